@@ -862,7 +862,8 @@ void TDsAbstractRODataset::PrepareFilterSlots() {
     FFilterVariables = FFilterExpression->GetDefaultVariables();
     FFilterFunctions = FFilterExpression->GetDefaultFunctions();
     FFilterManager = FFilterExpression->GetVariantManager();
-    FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables);
+    FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables,
+                                 FResultSet ? FResultSet->GetMetadata().get() : nullptr);
     FFilterNamesStamp = FFilterVariables->GetNamesStamp();
     FFilterFieldsCurrent = true;
 }
@@ -2054,7 +2055,7 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         // The column types are asked once; rows already fetched are walked
         // without fetching (nor the hour-glass).
         const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
-        PrepareSearchValues(types, values, caseInsensitive, partialKey);
+        if (!PrepareSearchValues(types, values, caseInsensitive, partialKey)) return -1;
         TDsSearchMatcher matcher(fields, types, values, caseInsensitive, partialKey);
         IDsResultSet& resultSet = *FResultSet;
         // Rows of a cache with the record layout are read in place through

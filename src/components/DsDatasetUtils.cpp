@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "components/DsConnection.h"
@@ -544,15 +545,62 @@ std::vector<TDsSQLType> ColumnTypesOfFields(const TDsFieldArray& Fields, IDsResu
     return types;
 }
 
-void PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values,
+bool PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values,
                          IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey) {
-    PrepareSearchValues(ColumnTypesOfFields(Fields, ResultSet), Values, CaseInsensitive,
-                        PartialKey);
+    return PrepareSearchValues(ColumnTypesOfFields(Fields, ResultSet), Values, CaseInsensitive,
+                               PartialKey);
 }
 
-void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArray& Values,
+namespace {
+
+// A decimal without a fraction, within 64 bits, as that integer.
+bool IntegerOfDecimal(const TDsDecimal& Value, int64_t& Result) {
+    if (Value.Scale != 0 || Value.Unscaled < std::numeric_limits<int64_t>::min() ||
+        Value.Unscaled > std::numeric_limits<int64_t>::max())
+        return false;
+    Result = static_cast<int64_t>(Value.Unscaled);
+    return true;
+}
+
+// Value made the integer key it stands for; false when it stands for none
+// (a fraction, a number beyond 64 bits, a text that is no number), which
+// converted would be cut to a neighbour or read as 0.
+bool ToIntegerKey(const IDsVariantManager& Manager, TDsVariant& Value) {
+    int64_t integer = 0;
+    switch (Value.Kind) {
+        case vtFloat: {
+            const long double number = Value.FloatValue;
+            constexpr long double limit = 9223372036854775808.0L;  // 2^63
+            if (!(number >= -limit && number < limit) || std::trunc(number) != number) return false;
+            integer = static_cast<int64_t>(number);
+            break;
+        }
+        case vtDecimal:
+            if (!IntegerOfDecimal(Value.DecimalValue, integer)) return false;
+            break;
+        case vtString:
+        case vtUnicodeString: {
+            const std::string text = Manager.GetAsString(Value);
+            TDsDecimal exact;
+            if (!TryStrToInt64(text, integer) &&
+                !(TryTextToDecimal(text, exact) && IntegerOfDecimal(exact, integer)))
+                return false;
+            break;
+        }
+        default:
+            Value = Manager.Convert(Value, vtInteger);
+            return true;
+    }
+    Manager.SetAsInteger(Value, integer);
+    return true;
+}
+
+}  // namespace
+
+bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArray& Values,
                          bool CaseInsensitive, bool PartialKey) {
     const IDsVariantManagerPtr& manager = SoftVariantManager();
+    bool matchable = true;
     for (size_t i = 0; i < Types.size() && i < Values.size(); ++i) {
         TDsVariant& value = Values[i];
         if (manager->IsNull(value)) continue;
@@ -575,7 +623,7 @@ void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
             case stShort:
             case stInteger:
             case stLong:
-                value = manager->Convert(value, vtInteger);
+                if (!ToIntegerKey(*manager, value)) matchable = false;
                 break;
             case stBigDecimal: {
                 // A decimal given by its digits is looked for by them: a
@@ -584,9 +632,16 @@ void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                 TDsDecimal exact;
                 if (value.Kind == vtInteger) {
                     value = manager->Convert(value, vtString);
-                } else if ((value.Kind == vtString || value.Kind == vtUnicodeString) &&
-                           TryTextToDecimal(manager->GetAsString(value), exact)) {
-                    manager->SetAsString(value, DecimalToText(exact));
+                } else if (value.Kind == vtString || value.Kind == vtUnicodeString) {
+                    // A text that is no number is the key of no row (read
+                    // as a float it would be 0).
+                    const std::string text = manager->GetAsString(value);
+                    if (TryTextToDecimal(text, exact))
+                        manager->SetAsString(value, DecimalToText(exact));
+                    else if (const long double number = SqlStrToFloatDef(text, NAN); std::isnan(number))
+                        matchable = false;
+                    else
+                        manager->SetAsFloat(value, number);
                 } else {
                     value = manager->Convert(value, vtFloat);
                 }
@@ -605,7 +660,8 @@ void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                 if (!CaseInsensitive) {
                     value = manager->Convert(value, vtUnicodeString);
                 } else if (value.Kind == vtString) {
-                    value.UnicodeValue = Utf8ToUtf16(UpperCase(value.StringValue));
+                    // As the row's text is upper-cased: accented letters too.
+                    value.UnicodeValue = Utf8ToUtf16(AnsiUpperCase(value.StringValue));
                 } else {
                     value.UnicodeValue = UpperWide(value.UnicodeValue);
                 }
@@ -616,6 +672,7 @@ void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                 break;
         }
     }
+    return matchable;
 }
 
 bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArray& Values,
@@ -857,8 +914,10 @@ TDsFieldArray FieldsOfFilterVariables(const TDataSet& DataSet, const IDsExpressi
 namespace {
 
 // Sets Value, in place, to Field's value in the result set's current row.
-void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, IDsResultSet& ResultSet,
-                    TDsVariant& Value) {
+// Decimal: the field reads a decimal column, whose value of more digits than
+// a double keeps is loaded exact.
+void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, bool Decimal,
+                    IDsResultSet& ResultSet, TDsVariant& Value) {
     const int32_t column = Field.GetFieldNo();
     if (ResultSet.IsNull(column)) {
         Manager.SetNull(Value);
@@ -877,6 +936,12 @@ void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, IDsRe
             Manager.SetAsBoolean(Value, ResultSet.GetBoolean(column));
             break;
         case ftFloat:
+            if (TDsDecimal exact; Decimal && TryTextToDecimal(ResultSet.GetString(column), exact) &&
+                                  IsWiderThanDouble(exact)) {
+                Value.DecimalValue = exact;
+                Value.Kind = vtDecimal;
+                break;
+            }
             Manager.SetAsFloat(Value, ResultSet.GetDouble(column));
             break;
         case ftCurrency:
@@ -904,20 +969,28 @@ void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, IDsRe
 
 void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
                          IDsVariablesList& Variables) {
-    LoadFilterSlots(FilterSlotsOf(Fields, Variables), ResultSet);
+    LoadFilterSlots(FilterSlotsOf(Fields, Variables, ResultSet.GetMetadata().get()), ResultSet);
 }
 
-TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables) {
+TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables,
+                             IDsResultSetMetadata* Metadata) {
     TDsFilterSlots slots;
-    for (size_t i = 0; i < Fields.size(); ++i)
-        if (Fields[i]) slots.push_back({Fields[i], &Variables.ValueAt(static_cast<int32_t>(i))});
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const TField* field = Fields[i];
+        if (!field) continue;
+        const int32_t column = field->GetFieldNo();
+        const bool decimal = Metadata && field->GetDataType() == ftFloat && column >= 1 &&
+                             column <= Metadata->GetColumnCount() &&
+                             Metadata->GetColumnType(column) == stBigDecimal;
+        slots.push_back({field, &Variables.ValueAt(static_cast<int32_t>(i)), decimal});
+    }
     return slots;
 }
 
 void LoadFilterSlots(const TDsFilterSlots& Slots, IDsResultSet& ResultSet) {
     static const IDsVariantManager& manager = *DefaultVariantManager();
     for (const TDsFilterSlot& slot : Slots)
-        LoadFieldValue(manager, *slot.Field, ResultSet, *slot.Value);
+        LoadFieldValue(manager, *slot.Field, slot.Decimal, ResultSet, *slot.Value);
 }
 
 bool BindFilterSlots(const TDsFilterSlots& Slots, const TDsRowAccessor& Rows,

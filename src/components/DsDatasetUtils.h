@@ -75,10 +75,13 @@ TDsVariantDynArray ReadValuesFromBuffer(const TDsFieldArray& Fields,
 
 // The result set's column type of each field, asked once for a whole search.
 std::vector<TDsSQLType> ColumnTypesOfFields(const TDsFieldArray& Fields, IDsResultSet& ResultSet);
-// Converts locate values to the types of the fields' columns.
-void PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values,
+// Converts locate values to the types of the fields' columns. False when a
+// value is none its column holds (a fraction or a number beyond 64 bits for
+// an integer column, a text that is no number for a numeric one): no row
+// matches it.
+bool PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values,
                          IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey);
-void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArray& Values,
+bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArray& Values,
                          bool CaseInsensitive, bool PartialKey);
 // Tests rows against prepared locate values. What depends only on the
 // values (their columns and types, which are null) is worked out once for a
@@ -171,10 +174,13 @@ void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
 struct TDsFilterSlot {
     const TField* Field;
     TDsVariant* Value;
+    bool Decimal;  // a Float field on a decimal column of Metadata
 };
 using TDsFilterSlots = std::vector<TDsFilterSlot>;
-// The slots of Fields (as FieldsOfFilterVariables gives them) in Variables.
-TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables);
+// The slots of Fields (as FieldsOfFilterVariables gives them) in Variables;
+// Metadata, where given, describes the rows they will be loaded from.
+TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables,
+                             IDsResultSetMetadata* Metadata);
 // LoadFilterVariables over slots.
 void LoadFilterSlots(const TDsFilterSlots& Slots, IDsResultSet& ResultSet);
 

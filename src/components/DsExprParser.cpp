@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 
@@ -55,10 +56,19 @@ void TDsExpressionParser::Tokenize() {
     for (const TDsToken& token : tokens) {
         TDsExpressionToken item;
         switch (token.TokenType) {
-            case tkFloat:
+            case tkFloat: {
+                // A number of more digits than a double keeps stays exact,
+                // so that it is compared by its digits.
                 item.TokenType = ekConstant;
-                manager.SetAsFloat(item.Value, SqlStrToFloat(token.Value));
+                TDsDecimal exact;
+                if (TryTextToDecimal(token.Value, exact) && IsWiderThanDouble(exact)) {
+                    item.Value.Kind = vtDecimal;
+                    item.Value.DecimalValue = exact;
+                } else {
+                    manager.SetAsFloat(item.Value, SqlStrToFloat(token.Value));
+                }
                 break;
+            }
             case tkInteger:
                 item.TokenType = ekConstant;
                 manager.SetAsInteger(item.Value, StrToInt(token.Value));

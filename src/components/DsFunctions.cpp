@@ -284,6 +284,11 @@ TDsVariant TDsAbsFunction::Execute(TDsExecutionStack* Stack,
             return IntegerValue(VariantManager, std::abs(value.IntegerValue));
         case vtFloat:
             return FloatValue(VariantManager, std::fabs(value.FloatValue));
+        case vtDecimal: {
+            TDsVariant result = value;
+            if (result.DecimalValue.Unscaled < 0) result.DecimalValue.Unscaled = -result.DecimalValue.Unscaled;
+            return result;
+        }
         default:
             return value;
     }

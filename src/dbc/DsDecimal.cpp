@@ -1,6 +1,7 @@
 #include "dbc/DsDecimal.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "dbc/DsDbcIntfs.h"
@@ -183,6 +184,25 @@ double DecimalToDouble(const TDsDecimal& Value) {
     double result = 0;
     std::from_chars(text.data(), text.data() + text.size(), result);
     return result;
+}
+
+bool IsWiderThanDouble(const TDsDecimal& Value) {
+    Unsigned magnitude = Magnitude(Value);
+    while (magnitude != 0 && magnitude % 10 == 0) magnitude /= 10;
+    // 10^15: sixteen digits and more.
+    return magnitude >= PowerOfTen(15);
+}
+
+bool TryFloatToDecimal(long double Value, TDsDecimal& Result) {
+    if (!std::isfinite(Value)) return false;
+    char buffer[64];
+    const double narrow = static_cast<double>(Value);
+    const std::to_chars_result written =
+        static_cast<long double>(narrow) == Value
+            ? std::to_chars(buffer, buffer + sizeof buffer, narrow)
+            : std::to_chars(buffer, buffer + sizeof buffer, Value);
+    if (written.ec != std::errc()) return false;
+    return TryTextToDecimal(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer)), Result);
 }
 
 bool IsNumberText(std::string_view Text) {

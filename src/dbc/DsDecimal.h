@@ -81,6 +81,13 @@ int CompareDecimals(const TDsDecimal& A, const TDsDecimal& B);
 // The nearest long double and the nearest double.
 long double DecimalToFloat(const TDsDecimal& Value);
 double DecimalToDouble(const TDsDecimal& Value);
+// Whether Value has more significant digits (leading and trailing zeros not
+// counted) than a double keeps: 15.
+bool IsWiderThanDouble(const TDsDecimal& Value);
+// The digits of a float as its shortest text gives them, the shortest text
+// of the double it holds where it holds one; false for a value that is no
+// number or needs more than MaxDecimalDigits digits.
+bool TryFloatToDecimal(long double Value, TDsDecimal& Result);
 // Whether Text is a number in the form TryTextToDecimal reads, without
 // spaces and of any length: a text a statement may hold as a numeric literal.
 bool IsNumberText(std::string_view Text);

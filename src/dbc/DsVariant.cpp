@@ -114,6 +114,8 @@ bool ConvertWidening(const TDsVariant& Value, TDsVariantType NewKind, TDsVariant
                 Result.FloatValue = Value.BooleanValue ? 1 : 0;
             else if (Value.Kind == vtInteger)
                 Result.FloatValue = static_cast<long double>(Value.IntegerValue);
+            else if (Value.Kind == vtDecimal)
+                Result.FloatValue = DecimalToFloat(Value.DecimalValue);
             else
                 return false;
             return true;
@@ -128,6 +130,29 @@ bool ConvertWidening(const TDsVariant& Value, TDsVariantType NewKind, TDsVariant
         default:
             return false;
     }
+}
+
+// A number as an exact decimal: a decimal, an integer, a float by its
+// shortest digits, and null as zero (what converting a null gives). False
+// for any other kind and for a float of no such digits.
+bool ExactDecimalOf(const TDsVariant& Value, TDsDecimal& Result) {
+    switch (Value.Kind) {
+        case vtNull: Result = {}; return true;
+        case vtInteger: Result = {Value.IntegerValue, 0}; return true;
+        case vtFloat: return TryFloatToDecimal(Value.FloatValue, Result);
+        case vtDecimal: Result = Value.DecimalValue; return true;
+        default: return false;
+    }
+}
+
+// A decimal truncated toward zero; values outside the 64-bit range raise the
+// floating-point error, as a float's do.
+int64_t TruncDecimalToInt64(const TDsDecimal& Value) {
+    __int128 whole = Value.Unscaled;
+    for (int32_t i = 0; i < Value.Scale; ++i) whole /= 10;
+    if (whole < std::numeric_limits<int64_t>::min() || whole > std::numeric_limits<int64_t>::max())
+        throw EInvalidOp(SInvalidOp);
+    return static_cast<int64_t>(whole);
 }
 
 TDsVariant DecimalToZVariant(const TDecimal& value) {
@@ -195,9 +220,19 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
         case vtBoolean:
             return CompareValues(Value1.BooleanValue, GetAsBoolean(Value2));
         case vtInteger:
+            if (Value2.Kind == vtDecimal)
+                return CompareDecimals({Value1.IntegerValue, 0}, Value2.DecimalValue);
             return CompareIntegerValues(Value1.IntegerValue, GetAsInteger(Value2));
         case vtFloat:
+            if (TDsDecimal left; Value2.Kind == vtDecimal && TryFloatToDecimal(Value1.FloatValue, left))
+                return CompareDecimals(left, Value2.DecimalValue);
             return CompareFloatValues(Value1.FloatValue, GetAsFloat(Value2));
+        case vtDecimal:
+            // By the digits beside a number: the tolerance of two floats
+            // would take a neighbour one digit away for the value.
+            if (TDsDecimal right; ExactDecimalOf(Value2, right))
+                return CompareDecimals(Value1.DecimalValue, right);
+            return CompareFloatValues(DecimalToFloat(Value1.DecimalValue), GetAsFloat(Value2));
         case vtString:
             // Two 8-bit texts are compared where they are, without a copy.
             if (Value2.Kind == vtString)
@@ -303,6 +338,9 @@ TDsVariant TDsDefaultVariantManager::OpAdd(const TDsVariant& Value1,
         case vtFloat:
             SetAsFloat(result, Value1.FloatValue + GetAsFloat(Value2));
             break;
+        case vtDecimal:
+            SetAsFloat(result, DecimalToFloat(Value1.DecimalValue) + GetAsFloat(Value2));
+            break;
         case vtString:
             SetAsString(result, Value1.StringValue + GetAsString(Value2));
             break;
@@ -328,6 +366,8 @@ TDsVariant TDsDefaultVariantManager::ByNumericKind(const TDsVariant& Value, OnIn
             return onInteger(Value.IntegerValue);
         case vtFloat:
             return onFloat(Value.FloatValue);
+        case vtDecimal:
+            return onFloat(DecimalToFloat(Value.DecimalValue));
         default:
             RaiseUnsupportedOperation();
     }
@@ -435,6 +475,12 @@ TDsVariant TDsDefaultVariantManager::OpNot(const TDsVariant& Value) const {
 }
 
 TDsVariant TDsDefaultVariantManager::OpNegative(const TDsVariant& Value) const {
+    if (Value.Kind == vtDecimal) {
+        // Exact: below 10^38, the negated digits always fit.
+        TDsVariant result = Value;
+        result.DecimalValue.Unscaled = -result.DecimalValue.Unscaled;
+        return result;
+    }
     return ByNumericKind(
         Value, [](int64_t operand) { return MakeInteger(Wrap(0 - U(operand))); },
         [](long double operand) { return MakeFloat(-operand); });
@@ -485,6 +531,7 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
             switch (Value.Kind) {
                 case vtInteger: result.BooleanValue = Value.IntegerValue != 0; break;
                 case vtFloat: result.BooleanValue = Value.FloatValue != 0; break;
+                case vtDecimal: result.BooleanValue = Value.DecimalValue.Unscaled != 0; break;
                 case vtDateTime: result.BooleanValue = Value.DateTimeValue != 0; break;
                 default:
                     if (!isText) RaiseTypeMismatchError();
@@ -494,6 +541,7 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
         case vtInteger:
             switch (Value.Kind) {
                 case vtFloat: result.IntegerValue = TruncToInt64(Value.FloatValue); break;
+                case vtDecimal: result.IntegerValue = TruncDecimalToInt64(Value.DecimalValue); break;
                 case vtDateTime: result.IntegerValue = TruncToInt64(Value.DateTimeValue); break;
                 case vtPointer: result.IntegerValue = PointerToInteger(Value.PointerValue); break;
                 default:
@@ -522,6 +570,7 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                     break;
                 case vtInteger: text = IntToStr(Value.IntegerValue); break;
                 case vtFloat: text = FloatToSqlStr(Value.FloatValue); break;
+                case vtDecimal: text = DecimalToText(Value.DecimalValue); break;
                 case vtDateTime: text = DateTimeToAnsiSqlDate(Value.DateTimeValue); break;
                 default: RaiseTypeMismatchError();
             }
@@ -538,6 +587,9 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                     break;
                 case vtFloat:
                     result.DateTimeValue = static_cast<TDateTime>(Value.FloatValue);
+                    break;
+                case vtDecimal:
+                    result.DateTimeValue = static_cast<TDateTime>(DecimalToFloat(Value.DecimalValue));
                     break;
                 default:
                     if (!isText) RaiseTypeMismatchError();
@@ -653,6 +705,8 @@ Variant DsVariantToOleVariant(const TDsVariant& Value) {
             return Variant(IntToStr(Value.IntegerValue));
         case vtFloat:
             return Variant(static_cast<double>(Value.FloatValue));
+        case vtDecimal:
+            return Variant(DecimalToDouble(Value.DecimalValue));
         case vtString:
             return Variant(Value.StringValue);
         case vtUnicodeString:

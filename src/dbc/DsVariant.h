@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbc/DsClasses.h"
+#include "dbc/DsDecimal.h"
 #include "rtl/Interfaces.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Types.h"
@@ -23,7 +24,8 @@ enum TDsVariantType : uint8_t {
     vtUnicodeString,  // wide string
     vtDateTime,
     vtPointer,
-    vtInterface
+    vtInterface,
+    vtDecimal  // exact decimal of more digits than a double keeps
 };
 
 // Only the field of the current kind is meaningful.
@@ -37,6 +39,7 @@ struct TDsVariant {
     TDateTime DateTimeValue = 0;
     void* PointerValue = nullptr;
     IInterfacePtr InterfaceValue;
+    TDsDecimal DecimalValue;
 };
 using TDsVariantDynArray = std::vector<TDsVariant>;
 
@@ -56,13 +59,15 @@ inline void CopyVariantValue(const TDsVariant& Src, TDsVariant& Dst) {
         case vtFloat: Dst.FloatValue = Src.FloatValue; break;
         case vtDateTime: Dst.DateTimeValue = Src.DateTimeValue; break;
         case vtPointer: Dst.PointerValue = Src.PointerValue; break;
+        case vtDecimal: Dst.DecimalValue = Src.DecimalValue; break;
         default: CopyVariantObject(Src, Dst); return;
     }
     Dst.Kind = Src.Kind;
 }
 
 // The order Compare gives two integers, and two floats (equal when they
-// differ by at most 0.00001): -1, 0 or 1.
+// differ by at most 0.00001): -1, 0 or 1. A decimal beside an integer, a
+// float or a decimal is compared exactly by its digits.
 inline int CompareIntegerValues(int64_t Left, int64_t Right) {
     return Left < Right ? -1 : (Right < Left ? 1 : 0);
 }

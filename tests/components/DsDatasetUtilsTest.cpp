@@ -239,7 +239,7 @@ TEST_F(DsDatasetUtilsTest, LocateComparesByColumnType) {
           {"W", stUnicodeString, 10}},
          {{DFloat(1.250004), DText("John"), DDate(moment), DInt(7), DWide(u"Ana")},
           {DFloat(1.2501), DText("JOSE"), DDate(moment + 1e-6), DNull(), DWide(u"ANA")},
-          {DNull(), DText("maria"), DNull(), DInt(8), DNull()}});
+          {DNull(), DText("maria"), DNull(), DInt(8), DWide(u"João")}});
 
     struct Case {
         const char* Field;
@@ -260,6 +260,9 @@ TEST_F(DsDatasetUtilsTest, LocateComparesByColumnType) {
         {"W", DText("ana"), true, false, {true, true, false}},
         {"W", DWide(u"ANA"), false, false, {false, true, false}},
         {"W", DText("An"), false, true, {true, false, false}},
+        {"W", DText("joão"), true, false, {false, false, true}},
+        {"W", DText("JOÃO"), true, false, {false, false, true}},
+        {"W", DWide(u"joão"), true, false, {false, false, true}},
     };
     for (const Case& c : cases) {
         TDsFieldArray fields = Fields(c.Field);

@@ -48,6 +48,49 @@ struct TNotANumberCase {
     const char* NaN;
 };
 
+// A row of a filter check: a value as an INSERT writes it (and as a plain
+// statement reads it back) and the row's name.
+struct TNamedValue {
+    const char* Literal;
+    const char* Name;
+};
+
+// A filter expression and the names of the rows it shows, in the rows'
+// order, "," between them.
+struct TFilterCase {
+    const char* Filter;
+    const char* Names;
+};
+
+// Decimals of two places beside neighbours one cent away, of more digits
+// than a double keeps, up to 38; and the filters that pick them out. A
+// server whose decimals hold 38 digits runs them over a column of (38,2).
+inline const std::vector<TNamedValue> WideDecimalRows = {
+    {"12345678901234567.88", "a"}, {"12345678901234567.89", "b"},
+    {"12345678901234567.90", "c"}, {"-12345678901234567.89", "d"},
+    {"999999999999999999999999999999999999.98", "e"},
+    {"999999999999999999999999999999999999.99", "f"}, {"1.50", "g"},
+};
+inline const std::vector<TFilterCase> WideDecimalFilters = {
+    {"V = 12345678901234567.89", "b"},
+    {"V <> 12345678901234567.89", "a,c,d,e,f,g"},
+    {"V < 12345678901234567.89", "a,d,g"},
+    {"V > 12345678901234567.89", "c,e,f"},
+    {"V >= 12345678901234567.88 AND V <= 12345678901234567.89", "a,b"},
+    {"V > 12345678901234567.88 AND V < 12345678901234567.90", "b"},
+    {"V = -12345678901234567.89", "d"},
+    {"V < -12345678901234567.88", "d"},
+    {"V = 999999999999999999999999999999999999.99", "f"},
+    {"V < 999999999999999999999999999999999999.99 AND V > 12345678901234567.90", "e"},
+    // More places than the column keeps.
+    {"V = 12345678901234567.890", "b"},
+    {"V = 12345678901234567.891", ""},
+    {"V > 12345678901234567.889 AND V < 12345678901234567.891", "b"},
+    // Values a double keeps compare as before.
+    {"V = 1.5", "g"},
+    {"V > 1.4999 AND V < 1.5001", "g"},
+};
+
 // The name a parameterised test takes for its where mode.
 inline std::string WhereModeName(const ::testing::TestParamInfo<TDsWhereMode>& Info) {
     return Info.param == wmWhereAll ? "WhereAll" : "WhereKeyOnly";
@@ -383,6 +426,69 @@ public:
                 query.Close();
                 EXPECT_EQ(row(2), std::string(c.Number) + " z");
             }
+        }
+    }
+
+    // A key that is no value of its column (a fraction or a number beyond
+    // 64 bits for an integer, a text that is no number) is found in no row,
+    // by Locate nor by Lookup: converted, it was cut to a neighbour or read
+    // as 0. The keys such a value may stand for find their rows.
+    void CheckKeysOfNoValue(const std::string& IntegerType, const std::string& DecimalType) {
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, K " + IntegerType + ", D " +
+                                           DecimalType + ", N VARCHAR(10)");
+        Run("INSERT INTO " + table + " (ID, K, D, N) VALUES (1, 0, 0, 'zero')");
+        Run("INSERT INTO " + table + " (ID, K, D, N) VALUES (2, 1, 1, 'one')");
+        Run("INSERT INTO " + table + " (ID, K, D, N) VALUES (3, 9223372036854775807, 1.5, 'max')");
+        struct Case {
+            const char* Field;
+            Variant Key;
+            const char* Name;  // nullptr: no row
+        };
+        const Case cases[] = {
+            {"K", Variant("9223372036854775808"), nullptr}, {"K", Variant("-9223372036854775809"), nullptr},
+            {"K", Variant("x"), nullptr},                   {"K", Variant(""), nullptr},
+            {"K", Variant(1.5), nullptr},                   {"K", Variant(0.5), nullptr},
+            {"K", Variant(1e19), nullptr},                  {"K", Variant("9223372036854775807"), "max"},
+            {"K", Variant("1.0"), "one"},                   {"K", Variant(1.0), "one"},
+            {"D", Variant("x"), nullptr},                   {"D", Variant(""), nullptr},
+            {"D", Variant("1.5"), "max"},                   {"D", Variant("0"), "zero"},
+        };
+        TDsQuery query(nullptr);
+        Prepare(query, wmWhereKeyOnly, "SELECT ID, K, D, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Field) + " " + c.Key.ToString());
+            query.Next();
+            const std::string before = query.FieldByName("N")->GetAsString();
+            const bool found = query.Locate(c.Field, c.Key, TLocateOptions{});
+            EXPECT_EQ(found, c.Name != nullptr);
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), c.Name ? c.Name : before);
+            const Variant looked = query.Lookup(c.Field, c.Key, "N");
+            EXPECT_EQ(looked.IsNull() ? "null" : looked.ToString(), c.Name ? c.Name : "null");
+        }
+    }
+
+    // Rows holding Values in a column V of Type, filtered by each case's
+    // expression, show the rows it names.
+    void CheckFiltered(const std::string& Type, const std::vector<TNamedValue>& Values,
+                       const std::vector<TFilterCase>& Cases) {
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, V " + Type + ", N VARCHAR(10)");
+        int id = 0;
+        for (const TNamedValue& v : Values) {
+            const std::string key = std::to_string(++id);
+            Run("INSERT INTO " + table + " (ID, V, N) VALUES (" + key + ", " + v.Literal + ", '" + v.Name + "')");
+            ASSERT_EQ(Plain("SELECT V FROM " + table + " WHERE ID = " + key), v.Literal);
+        }
+        TDsQuery query(nullptr);
+        Prepare(query, wmWhereKeyOnly, "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        query.SetFiltered(true);
+        for (const TFilterCase& c : Cases) {
+            query.SetFilter(c.Filter);
+            std::string names;
+            for (query.First(); !query.GetEof(); query.Next())
+                names += (names.empty() ? "" : ",") + query.FieldByName("N")->GetAsString();
+            EXPECT_EQ(names, c.Names) << c.Filter;
         }
     }
 

@@ -21,6 +21,7 @@ inline std::string ValueText(const TDsVariant& Value) {
         case vtFloat: return "float:" + text;
         case vtString: return "str:" + text;
         case vtDateTime: return "date:" + text;
+        case vtDecimal: return "decimal:" + text;
         default: return "other:" + text;
     }
 }

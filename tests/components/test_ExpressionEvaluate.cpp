@@ -66,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluateCase{"'abc' LIKE 'A*'", "bool:TRUE"},
                       EvaluateCase{"'abc' LIKE 'a%'", "bool:FALSE"},
                       EvaluateCase{"'abc' NOT LIKE 'a?c'", "bool:FALSE"},
+                      // Numbers of more digits than a double keeps, exact.
+                      EvaluateCase{"-12345678901234567.890", "decimal:-12345678901234567.89"},
+                      EvaluateCase{"999999999999999999999999999999999999.99 > 999999999999999999999999999999999999.98",
+                                   "bool:TRUE"},
+                      EvaluateCase{"2147483647 < 2147483647.0000000001", "bool:TRUE"},
+                      EvaluateCase{"1.5 = 1.50000000000000000001", "bool:FALSE"},
+                      EvaluateCase{"-12345678901234567.89 < -12345678901234567.88", "bool:TRUE"},
                       EvaluateCase{"1 / 0", "error: Divisão por zero"},
                       EvaluateCase{"TRUE + 1", "error: Unsupported operation"},
                       EvaluateCase{"", "error: Internal error"}));
@@ -101,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         EvaluateCase{"EMPTY(0)", "bool:FALSE"},
         EvaluateCase{"ABS(-3)", "int:3"},
         EvaluateCase{"ABS(-2.5)", "float:2.5"},
+        EvaluateCase{"ABS(-12345678901234567.89)", "decimal:12345678901234567.89"},
         EvaluateCase{"ABS('-1')", "str:-1"},
         EvaluateCase{"UPPER('ação')", "str:AÇÃO"},
         EvaluateCase{"LOWER('AÇÃO')", "str:ação"},

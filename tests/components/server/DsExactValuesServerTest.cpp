@@ -76,6 +76,14 @@ TEST_P(DsExactValuesServer, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) 
 
 // At the connection's default level too: the server holds the statements
 // out of auto-commit.
+TEST_P(DsExactValuesServer, AKeyOfNoValueOfItsColumnFindsNoRow) {
+    Values->CheckKeysOfNoValue("BIGINT", "DECIMAL(20,2)");
+}
+
+TEST_P(DsExactValuesServer, AFilterComparesAWideDecimalByItsDigits) {
+    Values->CheckFiltered("DECIMAL(38,2)", WideDecimalRows, WideDecimalFilters);
+}
+
 TEST_P(DsExactValuesServer, CachedUpdatesAndTransactionsAreAllOrNothing) {
     Values->CheckAllOrNothing(tiNone);
 }

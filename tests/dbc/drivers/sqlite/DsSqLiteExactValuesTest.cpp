@@ -83,6 +83,26 @@ TEST_P(SqLiteExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
 }
 
 // SQLite would store a bound value that is not a number as NULL.
+TEST_P(SqLiteExactValues, AKeyOfNoValueOfItsColumnFindsNoRow) {
+    Values->CheckKeysOfNoValue("BIGINT", "DECIMAL(20,2)");
+}
+
+// A decimal column keeps whole 64-bit integers exactly: a filter tells each
+// from its neighbour one apart, up to the ends of the type.
+TEST_P(SqLiteExactValues, AFilterComparesAWideDecimalByItsDigits) {
+    Values->CheckFiltered("NUMERIC(19,0)",
+                          {{"9223372036854775806", "a"}, {"9223372036854775807", "b"},
+                           {"-9223372036854775808", "c"}, {"-9223372036854775807", "d"},
+                           {"9007199254740993", "e"}, {"9007199254740992", "f"}},
+                          {{"V = 9223372036854775807.0", "b"},
+                           {"V < 9223372036854775807.0 AND V > 9007199254740993.0", "a"},
+                           {"V = -9223372036854775808.0", "c"},
+                           {"V > -9223372036854775808.0 AND V < 0.0", "d"},
+                           {"V = 9007199254740993.0", "e"},
+                           {"V <> 9007199254740993.0", "a,b,c,d,f"},
+                           {"V >= 9007199254740992.5", "a,b,e"}});
+}
+
 TEST_P(SqLiteExactValues, AValueThatIsNotANumberIsRefusedByName) {
     const auto read = [&](const std::string& Table, int Id) {
         return Stored("SELECT typeof(MEASURE) || ':' || quote(MEASURE) FROM " + Table + " WHERE ID = " +

@@ -134,6 +134,14 @@ TEST_P(PgExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
     Values->CheckFoundByKey(Keys, GetParam());
 }
 
+TEST_P(PgExactValues, AKeyOfNoValueOfItsColumnFindsNoRow) {
+    Values->CheckKeysOfNoValue("bigint", "numeric(20,2)");
+}
+
+TEST_P(PgExactValues, AFilterComparesAWideNumericByItsDigits) {
+    Values->CheckFiltered("numeric(38,2)", WideDecimalRows, WideDecimalFilters);
+}
+
 TEST_P(PgExactValues, TextsAsLongAsTheirColumnsTravelWhole) {
     Values->CheckFullTexts("varchar(4)", "char(2)", GetParam());
 }

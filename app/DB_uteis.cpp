@@ -514,6 +514,11 @@ void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,
 }
 
 std::string TextoSQL(TDsConnection* Conexao, const std::string& Texto) {
+    // The server would keep a zero character, but every read of the value
+    // stops at it: the text is refused before any statement is built.
+    if (Texto.find('\0') != std::string::npos)
+        throw Exception("Um texto digitado contém o caractere zero, que não pode ser gravado: apague-o e tente de "
+                        "novo.");
     if (!Conexao->GetConnected()) Conexao->Connect();
     Conexao->CheckOpened();
     return Conexao->GetDbcConnection()->EscapeString(Texto);

@@ -141,7 +141,8 @@ void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,
 
 // A text value ready to be pasted between the double quotes of an SQL text:
 // escaped by the connection's own routine (connecting first when needed),
-// so no quote or backslash in it can end the literal.
+// so no quote or backslash in it can end the literal. A text with a zero
+// character raises Exception.
 std::string TextoSQL(TDsConnection* Conexao, const std::string& Texto);
 // The same for the data module's connection.
 std::string TextoSQL(const std::string& Texto);

@@ -173,9 +173,10 @@ void TfrmImprimeCarteraEstudantil::ImprimeSelecionadosClick(TObject* Sender) { H
 
 void TfrmImprimeCarteraEstudantil::AdMatriculaClick(TObject* Sender) {
     TDsQuery* query = Bases->DsMySqlQuery1;
+    // Blanks typed or pasted around the number are no part of it.
     if (AbreSQL(query, Format("SELECT MATRICULA, NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\" AND STATUS = "
                               "\"A\" AND FOTO IS NOT NULL",
-                              TextoSQL(Edit1->GetText()))))
+                              TextoSQL(Trim(Edit1->GetText())))))
         AdicionaLinha(AlunosSelecionados,
                       {query->FieldByName("MATRICULA")->GetAsString(), query->FieldByName("NOME")->GetAsString()});
     else

@@ -88,6 +88,10 @@ std::string TfrmMatriculaExOficio::NovaMatricula(const std::string& Ano, const s
 
 std::string TfrmMatriculaExOficio::DadosInvalidos() const {
     if (Vazio(Edit1->GetText())) return "Preencha o campo \"Nome do aluno\".";
+    // A pasted zero character would be stored, and every read of the record
+    // would stop at it.
+    if (Edit1->GetText().find('\0') != std::string::npos)
+        return "O campo \"Nome do aluno\" não pode conter o caractere zero.";
     const std::string data = DataMatricula->GetText();
     if (Vazio(StringReplace(data, "/", "", rfReplaceAll))) return "Preencha o campo \"Data da matrícula\".";
     TDateTime dia;

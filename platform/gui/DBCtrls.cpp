@@ -212,6 +212,8 @@ void TDBEdit::Dispatch(TMessage& m) {
 
 TDBMemo::TDBMemo(TComponent* owner) : TCustomMemo(owner), FDataLink(NewFieldLink(this)) {
     TCustomEdit::SetReadOnly(true);
+    // The limit taken from a text field is its size: characters.
+    SetMaxLengthInCharacters(true);
     FDataLink->OnDataChange = [this](TObject*) { DataChange(); };
     FDataLink->OnEditingChange = [this](TObject*) { EditingChange(); };
     FDataLink->OnUpdateData = [this](TObject*) { UpdateData(); };
@@ -245,8 +247,18 @@ void TDBMemo::LoadMemo() {
     EditingChange();
 }
 
+void TDBMemo::TakeFieldLimit(TField* field) {
+    // A limit set on the memo itself stays.
+    if (IsDesigning() || (GetMaxLength() != 0 && GetMaxLength() != FFieldLimit)) return;
+    const bool text = field && !field->IsBlob() &&
+                      (field->GetDataType() == ftString || field->GetDataType() == ftWideString);
+    FFieldLimit = text ? std::max(0, field->GetSize()) : 0;
+    SetMaxLength(FFieldLimit);
+}
+
 void TDBMemo::DataChange() {
     TField* field = FDataLink->GetField();
+    TakeFieldLimit(field);
     if (!field) {
         SetText(IsDesigning() ? GetName() : std::string());
         FMemoLoaded = false;

@@ -91,10 +91,15 @@ protected:
     virtual void UpdateData();
 
 private:
+    // A text field of a limited size limits the memo to its characters, as
+    // it limits an edit; a limit taken so follows the field the memo shows.
+    void TakeFieldLimit(TField* field);
+
     TFieldDataLink* FDataLink;
     bool FAutoDisplay = true;
     bool FMemoLoaded = false;
     bool FExiting = false;
+    int FFieldLimit = 0;   // the limit taken from the field, 0 when none
 };
 
 // ---------------------------------------------------------------------------

@@ -16,7 +16,9 @@
 #include <QHash>
 #include <QImage>
 #include <QPaintEngine>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -30,6 +32,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QValidator>
 
 #include "gui/Forms.h"
@@ -39,37 +42,110 @@
 
 namespace {
 
+// The length of a text against an edit's limit: the bytes of its UTF-8 form
+// (a pair of surrogates, four; a lone one, as the three bytes of the
+// replacement character), or its characters (a character outside the
+// 16-bit range counts once). A memo gives its line breaks out as CR LF and
+// its no-break spaces as spaces: with lineBreaks set, a line break (CR LF,
+// CR, LF or a line or paragraph separator) counts two and a no-break space
+// one.
+qsizetype LimitedLength(QStringView text, bool characters, bool lineBreaks = false) {
+    qsizetype length = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (lineBreaks) {
+            if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+                if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
+                length += 2;
+                continue;
+            }
+            if (c == QChar::Nbsp) {
+                length += 1;
+                continue;
+            }
+        }
+        if (characters) {
+            length += c.isLowSurrogate() ? 0 : 1;
+        } else if (c.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            length += 4;
+            ++i;
+        } else {
+            const char16_t u = c.unicode();
+            length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        }
+    }
+    return length;
+}
+
 // Limits the text to a number of bytes of its UTF-8 form, or of its
-// characters (a character outside the 16-bit range counts once).
+// characters.
 class TTextLimitValidator : public QValidator {
 public:
     TTextLimitValidator(int limit, bool characters, QObject* parent)
         : QValidator(parent), FLimit(limit), FCharacters(characters) {}
     State validate(QString& input, int&) const override {
         if (FLimit <= 0) return Acceptable;
-        // Counted as the text's UTF-8 bytes (a pair of surrogates, four;
-        // a lone one, as the three bytes of the replacement character), or
-        // as its characters.
-        qsizetype length = 0;
-        const qsizetype size = input.size();
-        for (qsizetype i = 0; i < size; ++i) {
-            const QChar c = input[i];
-            if (FCharacters) {
-                length += c.isLowSurrogate() ? 0 : 1;
-            } else if (c.isHighSurrogate() && i + 1 < size && input[i + 1].isLowSurrogate()) {
-                length += 4;
-                ++i;
-            } else {
-                const char16_t u = c.unicode();
-                length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-            }
-        }
-        return length <= FLimit ? Acceptable : Invalid;
+        return LimitedLength(input, FCharacters) <= FLimit ? Acceptable : Invalid;
     }
 
 private:
     int FLimit;
     bool FCharacters;
+};
+
+// The widget of memos: typing, pasting, dropping and input methods insert
+// no text that would take the memo past its limit (MaxLength, counted as
+// the text the memo gives out); such an insertion is refused whole, as an
+// edit's is.
+class TMemoWidget : public TBridgedScrollArea<QPlainTextEdit> {
+public:
+    using TBridgedScrollArea<QPlainTextEdit>::TBridgedScrollArea;
+
+    // Whether the text with its selection replaced by inserted stays
+    // within the limit.
+    bool Fits(const QString& inserted) const {
+        const auto* memo = static_cast<const TCustomEdit*>(Control);
+        if (!memo || memo->GetMaxLength() <= 0 || inserted.isEmpty()) return true;
+        const bool characters = memo->GetMaxLengthInCharacters();
+        const qsizetype length = LimitedLength(toPlainText(), characters, true) -
+                                 LimitedLength(textCursor().selection().toPlainText(), characters, true) +
+                                 LimitedLength(inserted, characters, true);
+        return length <= memo->GetMaxLength();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!isReadOnly() && !Fits(Typed(*event))) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (!isReadOnly() && !Fits(event->commitString())) event->setCommitString(QString());
+        QPlainTextEdit::inputMethodEvent(event);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source && source->hasText() && !Fits(source->text())) return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    // The text a key would insert: a line break for Return and Enter, its
+    // characters for a key that carries any but control ones (a tab
+    // aside); none for a shortcut held with Ctrl alone.
+    static QString Typed(const QKeyEvent& event) {
+        if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return QStringLiteral("\n");
+        const QString text = event.text();
+        const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+        if (text.isEmpty() || modifiers == Qt::ControlModifier ||
+            modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+            return {};
+        const QChar first = text[0];
+        if (first.category() == QChar::Other_Control && first != u'\t') return {};
+        return text;
+    }
 };
 
 void ApplyTextLimit(QLineEdit* edit, int limit, bool characters = false) {
@@ -571,8 +647,14 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
         }
         case EM_REPLACESEL: {
             const QString text = Lf(ApplyCharCase(m.LParam ? reinterpret_cast<const char*>(m.LParam) : ""));
-            if (edit) edit->insert(text);
-            else if (memo) memo->insertPlainText(text);
+            if (edit) {
+                edit->insert(text);
+            } else if (memo) {
+                // Past a memo's limit the text is refused whole, as the
+                // line edit's validator refuses it.
+                if (auto* limited = dynamic_cast<TMemoWidget*>(memo); limited && !limited->Fits(text)) return;
+                memo->insertPlainText(text);
+            }
             else FText += FromQString(text);
             return;
         }
@@ -1291,7 +1373,7 @@ TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), FLines(new TMe
 TCustomMemo::~TCustomMemo() { delete FLines; }
 
 QWidget* TCustomMemo::CreateWidget() {
-    auto* memo = new TBridgedScrollArea<QPlainTextEdit>(this);
+    auto* memo = new TMemoWidget(this);
     QObject::connect(memo, &QPlainTextEdit::textChanged, [memo] {
         OnControl<TCustomMemo>(memo, [](TCustomMemo* control) { control->SendCommandNotification(EN_CHANGE); });
     });

@@ -408,6 +408,29 @@ TEST_F(DBCtrlsTest, TextAndMemoFollowTheRecordAndTheMemoEdits) {
     EXPECT_NE(Data->Stored(2, "NOTES").ToString().find('x'), std::string::npos);
 }
 
+// Over a text field a memo takes the field's size as its limit in
+// characters, so what it shows is what the record gets; over a memo field,
+// or with a limit of its own, it keeps none or that one.
+TEST_F(DBCtrlsTest, AMemoOverATextFieldTakesItsSizeAsItsLimit) {
+    auto* kids = Place<TDBMemo>(10, 40, 200, 60, "KIDS");   // a text field of 5
+    Open();
+    EXPECT_EQ(kids->GetMaxLength(), 5);
+    kids->SetFocus();
+    kids->SetSelStart(3);
+    TypeText(kids, "😀ab");
+    EXPECT_EQ(kids->GetText(), "Sim😀a");
+    Data->Post();
+    EXPECT_EQ(Data->Stored(1, "KIDS").ToString(), "Sim😀a");
+
+    kids->SetDataField("NOTES");
+    EXPECT_EQ(kids->GetMaxLength(), 0);
+    kids->SetDataField("UF");
+    EXPECT_EQ(kids->GetMaxLength(), 2);
+    kids->SetMaxLength(40);
+    kids->SetDataField("NAME");
+    EXPECT_EQ(kids->GetMaxLength(), 40);
+}
+
 TEST_F(DBCtrlsTest, AnImageShowsJpegAndBitmapDataAndNothingForOtherBytes) {
     auto* photo = Place<TDBImage>(10, 10, 100, 80, "PHOTO");
     photo->SetStretch(true);

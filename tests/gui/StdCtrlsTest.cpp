@@ -580,6 +580,66 @@ TEST_F(StdCtrlsTest, MemoLinesAndTextAgree) {
     EXPECT_NE(memo->Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS, 0);
 }
 
+// A memo's limit holds for whatever puts text in at the caret: typing and
+// Enter stop at it, and a text pasted or inserted past it is refused whole,
+// so a character beyond the 16-bit range is never cut in half. It counts
+// the text the memo gives out (a line break is CR LF), in bytes of UTF-8 or
+// in characters.
+TEST_F(StdCtrlsTest, MemoLimitHoldsForTypingPastingAndInsertedText) {
+    auto* memo = Add<TMemo>(10, 10);
+    ShowForm();
+    enum class THow { Type, Enter, Paste, Insert };
+    struct TCase {
+        int Limit;
+        bool Characters;
+        const char* Before;
+        THow How;
+        const char* Put;
+        const char* After;
+    };
+    const TCase cases[] = {
+        {6, false, "abcd", THow::Type, "efg", "abcdef"},
+        {6, false, "abc", THow::Type, "çç", "abcç"},
+        {6, false, "abcd", THow::Type, "😀", "abcd"},
+        {6, false, "ab", THow::Type, "😀x", "ab😀"},
+        {6, false, "abcd", THow::Enter, "", "abcd\r\n"},
+        {6, false, "abcde", THow::Enter, "", "abcde"},
+        {6, false, "abcd", THow::Paste, "xyz", "abcd"},
+        {6, false, "abcd", THow::Paste, "xy", "abcdxy"},
+        {6, false, "abc", THow::Paste, "x\ny", "abc"},
+        {6, false, "abcde", THow::Insert, "é", "abcde"},
+        {6, false, "abcd", THow::Insert, "é", "abcdé"},
+        {3, true, "ab", THow::Type, "😀x", "ab😀"},
+        {3, true, "a", THow::Paste, "€😀", "a€😀"},
+        {3, true, "a", THow::Insert, "€😀x", "a"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Before) + " + " + c.Put);
+        memo->SetMaxLength(0);
+        memo->SetText(c.Before);
+        memo->SetMaxLength(c.Limit);
+        memo->SetMaxLengthInCharacters(c.Characters);
+        memo->SetSelStart(static_cast<int>(QString::fromUtf8(c.Before).size()));
+        switch (c.How) {
+            case THow::Type: TypeText(memo, c.Put); break;
+            case THow::Enter: PressKey(memo, VK_RETURN); break;
+            case THow::Paste:
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(c.Put));
+                memo->PasteFromClipboard();
+                break;
+            case THow::Insert: memo->SetSelText(c.Put); break;
+        }
+        EXPECT_EQ(memo->GetText(), c.After);
+    }
+    // Typing over a selection replaces it within the limit.
+    memo->SetText("abcdef");
+    memo->SetMaxLengthInCharacters(false);
+    memo->SetMaxLength(6);
+    memo->SelectAll();
+    TypeText(memo, "z");
+    EXPECT_EQ(memo->GetText(), "z");
+}
+
 TEST_F(StdCtrlsTest, DisabledButtonsAreDrawnGreyed) {
     // The darkest pixel of a grab: the caption's ink.
     const auto tinta = [](const QImage& imagem) {

@@ -129,6 +129,9 @@ TEST_F(QueryRoutinesTest, EscapedTextsCannotLeaveTheirQuotes) {
         EXPECT_EQ(q->FieldByName("NOME")->GetAsString(), nome);
         ExecutaSQL(q, "DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"99Z001\"");
     }
+    // A text with a zero character is refused: every read of it back would
+    // stop there.
+    EXPECT_THROW(TextoSQL(std::string("ZÉ\0 D'ÁVILA", 12)), Exception);
     // A typed number that is not one never reaches the statement.
     EXPECT_THROW(ExecutaSQL(q, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %s", InteiroSQL("1 OR 1=1"))),
                  EConvertError);

@@ -4,6 +4,9 @@
 // when the server ends their connection while they are open.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -1120,6 +1123,36 @@ TEST_F(EdicoesTest, TheExtraCurricularPickerOfAStudentInNoCurriculumListsTheCurr
         EXPECT_NE(codigos.find(codigo), std::string::npos) << codigo << " in " << codigos;
     EXPECT_EQ(Nota("24M003", "DCC202"), "1|2020|B|C|");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE COD_DISC = 'DCC202' AND ANO = '2020'"), "1");
+}
+
+// A name pasted with a zero character in it is refused before the
+// confirmation and before anything is stored: the server would keep the
+// whole text, but every read of the record stops at the zero, so the student
+// would show, and be confirmed, under a cut name. The window stays open on
+// what was typed.
+TEST_F(EdicoesTest, ATransferInNameWithAZeroCharacterIsRefusedBeforeAnythingIsStored) {
+    TModalResult resultado = mrOk;
+    NaJanela = [&resultado](TCustomForm* form) {
+        auto* janela = dynamic_cast<TfrmMatriculaExOficio*>(form);
+        ASSERT_NE(janela, nullptr);
+        QString nome = QString::fromUtf8("ZÉ");
+        nome += QChar(0);
+        nome += QString::fromUtf8(" D'ÁVILA");
+        QGuiApplication::clipboard()->setText(nome);
+        janela->Edit1->PasteFromClipboard();
+        janela->DataMatricula->SetText("10/03/2024");
+        janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+        janela->CursoSelChange(janela->CursoSel);
+        Click(janela->BitBtn1);
+        resultado = janela->GetModalResult();
+        Click(janela->BitBtn2);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->MatriculaExOficio);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"Nome do aluno\" não pode conter o caractere zero."});
+    EXPECT_EQ(resultado, mrNone);
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004' OR NOME LIKE 'ZÉ%'"), "0");
+    EXPECT_FALSE(frmCadastro->GetVisible());
 }
 
 }  // namespace

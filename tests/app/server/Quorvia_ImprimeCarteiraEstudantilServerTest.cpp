@@ -4,6 +4,9 @@
 #include <fstream>
 #include <memory>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "app/Quorvia_ImprimeCarteiraEstudantil.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
@@ -111,6 +114,29 @@ TEST_F(CarteiraTest, OnlyActiveStudentsWithAPhotoCanBeAddedToTheList) {
     Click(frmImprimeCarteraEstudantil->ImprimeTodos);
     EXPECT_FALSE(frmImprimeCarteraEstudantil->Edit1->GetEnabled());
     SaveGrab(frmImprimeCarteraEstudantil, "app-carteira-estudantil");
+}
+
+// Blanks typed or pasted around a number are no part of it, as in the
+// search: the student is added, not reported as unknown.
+TEST_F(CarteiraTest, ANumberWithBlanksAroundItIsAddedFromTheMenusWindow) {
+    Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\nArquivoCarteira=" +
+                     (Layouts / "Carteira.rlf").string() + "\n");
+    std::vector<std::string> linhas;
+    Dialogos.Responder.OnModal = [&linhas](TCustomForm* form) {
+        ASSERT_EQ(form, frmImprimeCarteraEstudantil);
+        Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+        TypeText(frmImprimeCarteraEstudantil->Edit1, " 24M001");
+        Click(frmImprimeCarteraEstudantil->AdMatricula);
+        QGuiApplication::clipboard()->setText(QStringLiteral(" 24C004  "));
+        frmImprimeCarteraEstudantil->Edit1->PasteFromClipboard();
+        Click(frmImprimeCarteraEstudantil->AdMatricula);
+        TListItems* itens = frmImprimeCarteraEstudantil->AlunosSelecionados->GetItems();
+        for (int i = 0; i < itens->GetCount(); ++i) linhas.push_back(itens->GetItem(i)->GetCaption());
+    };
+    Jan_Inicial->Show();
+    ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Jan_Inicial->ImprCarteiraEstudante));
+    EXPECT_EQ(linhas, (std::vector<std::string>{"24M001", "24C004"}));
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
 }
 
 TEST_F(CarteiraTest, PrintingAllGivesTheActiveStudentsWithAPhotoThenTheControlListUsesTheSameRows) {

@@ -1,7 +1,8 @@
 // Any bytes as the registry's store file: every key and value it holds reads
 // through TRegistry without a fault (a value of another type raises the
 // registry's error), and after a value is written the file saved holds
-// exactly what the store held: read again, it gives the same keys and values.
+// exactly what the store held: read again, it gives the same keys (as keys
+// compare, without regard to case) and values.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "rtl/Registry.h"
+#include "rtl/SysUtils.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
@@ -29,7 +31,9 @@ const HKEY kRoots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,     HKEY_LOCAL_MACH
 // sub-keys, read with the getter of its type, as lines of text.
 void ReadKey(TRegistry& reg, const std::string& path, int depth, std::vector<std::string>& out) {
     if (depth > 16 || !reg.OpenKeyReadOnly("\\" + path)) return;
-    out.push_back("[" + path + "]");
+    // A key made as the parent of another takes the case of the first path
+    // that names it, which may change with the order of the saved file.
+    out.push_back("[" + AnsiLowerCase(path) + "]");
     TStringList names;
     reg.GetValueNames(&names);
     for (int i = 0; i < names.GetCount(); ++i) {

@@ -251,8 +251,10 @@ void TrpBarCodeView::LoadFromStream(TStream* stream)
     Param.cModul = rpReadInt(stream);
     Param.cRatio = ReadDouble(stream);
     Param.cAngle = ReadDouble(stream);
+    // The editor sets a quarter turn; an angle beyond a full turn could not
+    // be drawn (its tenths of a degree overflow).
     if (!std::isfinite(Param.cRatio) || !std::isfinite(Param.cAngle) || std::fabs(Param.cRatio) > 1000 ||
-        Param.cType >= bcTypeCount)
+        std::fabs(Param.cAngle) > 360 || Param.cType >= bcTypeCount)
         throw EReadError("Stream read error: barcode type, ratio or angle out of range");
 }
 

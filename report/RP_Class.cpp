@@ -675,9 +675,10 @@ void TrpPictureView::LoadFromStream(TStream* stream)
         default: break;   // unknown kinds are skipped
     }
     if (g) {
+        // A count of 0 would copy the whole stream from its start.
         const int64_t size = endPos - stream->GetPosition();
         TMemoryStream part;
-        part.CopyFrom(stream, size);
+        if (size > 0) part.CopyFrom(stream, size);
         part.SetPosition(0);
         g->LoadFromStream(&part);
         Picture->SetGraphic(g.get());

@@ -1,6 +1,9 @@
 #include "report/RP_Stream.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -270,12 +273,17 @@ TFontStyles rpFontStyleFromInt(uint16_t value)
 int32_t rpEncodeFrameWidth(float width)
 {
     const double w = width;
-    if (w == std::floor(w) && w <= 10) return static_cast<int32_t>(w);
+    // Widths beyond what the format holds (a file's widest read back, or
+    // a script's) are stored as its widest; one that is no number as none.
+    constexpr double lowest = std::numeric_limits<int32_t>::min();
+    constexpr double highest = std::numeric_limits<int32_t>::max();
+    if (std::isnan(w)) return 0;
+    if (w == std::floor(w) && w <= 10) return static_cast<int32_t>(std::max(w, lowest));
     // Anything else goes in thousandths. A value of 10 or less would be read
     // back as whole units, so the thinnest non-zero width stored this way is
     // 0.011; widths above 10 are stored in thousandths too, never as
     // themselves.
-    auto stored = static_cast<int32_t>(std::nearbyint(w * 1000.0));
+    auto stored = static_cast<int32_t>(std::clamp(std::nearbyint(w * 1000.0), lowest, highest));
     if (w > 0 && stored <= 10) stored = 11;
     return stored;
 }

@@ -9,10 +9,12 @@
 // would give at that baseline.
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <functional>
 #include <string_view>

@@ -145,6 +145,31 @@ TEST_F(BarCodeObject, StreamKeepsTheTwentyFourByteBlock)
     EXPECT_DOUBLE_EQ(assigned.Param.cAngle, 270.0);
 }
 
+TEST_F(BarCodeObject, AStoredAngleBeyondAFullTurnIsRefused)
+{
+    // The angle is the block's last eight bytes.
+    const struct {
+        double angle;
+        bool loads;
+    } cases[] = {{-270, true}, {360, true}, {-360, true}, {361, false}, {1e300, false}, {-1e300, false}};
+    TMemoryStream saved;
+    view.SaveToStream(&saved);
+    for (const auto& c : cases) {
+        TMemoryStream s;
+        s.WriteBuffer(saved.Memory(), saved.GetSize());
+        s.SetPosition(s.GetSize() - 8);
+        s.WriteBuffer(&c.angle, 8);
+        s.SetPosition(0);
+        TrpBarCodeView copy;
+        if (c.loads) {
+            copy.LoadFromStream(&s);
+            EXPECT_DOUBLE_EQ(copy.Param.cAngle, c.angle);
+        } else {
+            EXPECT_THROW(copy.LoadFromStream(&s), EReadError) << c.angle;
+        }
+    }
+}
+
 TEST_F(BarCodeObject, PrintEvaluatesABracketedFirstLineOnly)
 {
     std::vector<std::string> asked;

@@ -407,6 +407,33 @@ TEST(RpReportStream, MetafilePicturesSurviveLoadAndSave)
     EXPECT_EQ(Save(b), bytes);
 }
 
+TEST(RpReportStream, APictureRecordWithNoBytesReadsNothingOutsideIt)
+{
+    // A picture view saved with a metafile, then its picture cut down to no
+    // bytes: the record ends where its data would begin.
+    TrpPictureView saved;
+    TrpMetafile meta;
+    meta.SetData(std::string(24, '\x01'));
+    saved.Picture->SetGraphic(&meta);
+    TMemoryStream m;
+    m.WriteBuffer("lead", 4);
+    saved.SaveToStream(&m);
+    auto bytes = m.Bytes();
+    bytes.resize(bytes.size() - 24);
+    const auto end = static_cast<int32_t>(bytes.size());
+    TMemoryStream cut;
+    cut.WriteBuffer(bytes.data(), end - 4);
+    rpWriteInt(&cut, end);
+    cut.WriteBuffer("tail", 4);
+    cut.SetPosition(4);
+
+    TrpPictureView loaded;
+    loaded.LoadFromStream(&cut);
+    TGraphic* g = loaded.Picture->GetGraphic();
+    EXPECT_TRUE(!g || g->GetEmpty());
+    EXPECT_EQ(cut.GetPosition(), end);
+}
+
 TEST(RpReportStream, PictureBlobKindsGoByTheirFirstBytes)
 {
     TBitmap bmp;

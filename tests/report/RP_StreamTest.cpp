@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "report/RP_Stream.h"
 
 namespace {
@@ -151,6 +154,13 @@ TEST(RpStreamEncoding, FrameWidthRoundTrips)
     }
     // Files from elsewhere: 12 stored as is means 0.012.
     EXPECT_FLOAT_EQ(rpDecodeFrameWidth(12), 0.012f);
+    // The widest width a file holds, and widths beyond it, are stored as the
+    // widest the format can say instead of turning round to another sign; a
+    // width that is no number as no frame.
+    EXPECT_EQ(rpEncodeFrameWidth(rpDecodeFrameWidth(INT32_MAX)), INT32_MAX);
+    EXPECT_EQ(rpEncodeFrameWidth(1e30f), INT32_MAX);
+    EXPECT_EQ(rpEncodeFrameWidth(-1e30f), INT32_MIN);
+    EXPECT_EQ(rpEncodeFrameWidth(std::nanf("")), 0);
 }
 
 TEST(RpStreamEncoding, FontStyleWord)

@@ -5,8 +5,22 @@
 
 #include "gui/Graphics.h"
 #include "gui/QtSupport.h"
+#include "support/CraftedPictures.h"
+#include "support/FuzzSeeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Small files of every depth, bottom-up and top-down, and both run-length
+    // codings (rows of end-of-line codes).
+    MaybeWriteFuzzSeeds({
+        crafted::BmpDeclaring(4, 4, 1, 0),
+        crafted::BmpDeclaring(4, 4, 4, 0),
+        crafted::BmpDeclaring(4, 4, 8, 0),
+        crafted::BmpDeclaring(4, -4, 16, 3),
+        crafted::BmpDeclaring(4, 4, 24, 0),
+        crafted::BmpDeclaring(4, 4, 32, 0),
+        crafted::BmpDeclaring(4, 4, 8, 1),
+        crafted::BmpDeclaring(4, 4, 4, 2),
+    });
     EnsureQtApplication();
     return 0;
 }

@@ -5,8 +5,11 @@
 
 #include "controls/image/DsGif.h"
 #include "gui/QtSupport.h"
+#include "support/CraftedPictures.h"
+#include "support/FuzzSeeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    MaybeWriteFuzzSeeds({crafted::Gif(8, 8, 8, 8, 16), crafted::Gif(2, 2, 2, 2, 1), crafted::Gif(4, 4, 8, 2, 4)});
     EnsureQtApplication();
     return 0;
 }

@@ -1,0 +1,55 @@
+// Any bytes as an icon file read by TIcon and drawn on a bitmap: an icon or
+// the invalid-graphic error, never a fault.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "gui/Graphics.h"
+#include "gui/QtSupport.h"
+#include "support/FuzzSeeds.h"
+
+namespace {
+
+std::string IcoOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "ICO");
+    return bytes.toStdString();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    EnsureQtApplication();
+    if (std::getenv("QUORVIA_FUZZ_SEEDS")) {
+        QImage argb(3, 2, QImage::Format_ARGB32);
+        argb.fill(qRgba(10, 200, 30, 128));
+        QImage mono(16, 16, QImage::Format_Mono);
+        mono.fill(1);
+        QImage indexed = argb.convertToFormat(QImage::Format_Indexed8);
+        MaybeWriteFuzzSeeds({IcoOf(argb), IcoOf(mono), IcoOf(indexed)});
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TIcon icon;
+    TMemoryStream source;
+    source.WriteBuffer(data, static_cast<int64_t>(size));
+    source.SetPosition(0);
+    try {
+        icon.LoadFromStream(&source);
+    } catch (const EInvalidGraphic&) {
+        return 0;
+    }
+    TBitmap target;
+    target.SetSize(8, 8);
+    icon.Draw(target.GetCanvas(), TRect{0, 0, 8, 8});
+    return 0;
+}

@@ -306,8 +306,17 @@ bool TrpReport::PrepareReport()
     FFirstPass = true;
     Terminated = false;
     if (OnBeginDoc) OnBeginDoc(this);
-    const bool done = RunWithProgress("Report preparing", DoublePass ? "Performing 1st pass:" : "Processing page:",
-                                      [this] { return DoPrepareReport(); });
+    bool done = false;
+    try {
+        done = RunWithProgress("Report preparing", DoublePass ? "Performing 1st pass:" : "Processing page:",
+                               [this] { return DoPrepareReport(); });
+    } catch (...) {
+        // The pages formed before the failure (a source whose server went
+        // away) are not the report: none is kept to be shown or printed.
+        FinalPass = false;
+        EMFPages->Clear();
+        throw;
+    }
     FinalPass = false;
     if (OnEndDoc) OnEndDoc(this);
     return done;

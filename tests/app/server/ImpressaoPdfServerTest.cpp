@@ -3,12 +3,16 @@
 // printer, the file name asked for, and the PDF read back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 #include "gui/Printers.h"
+#include "report/RP_Page.h"
 #include "report/RP_PrDlg.h"
 #include "report/RP_Prntr.h"
 #include "report/RP_Report.h"
@@ -204,6 +208,51 @@ TEST_F(ImpressaoPdfTest, TheHeaderShowsTheFiguresAsThePrintoutDoes) {
         frmHistorico->Close();
     }
     ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+}
+
+// The session ends while the transcript's pages are formed: the rows were
+// read when the window opened, so the PDF is whole (else the user is told
+// and no PDF is left); printed again, the transcript is the same. Run in a
+// child process started afresh under a time limit: a lost session must not
+// hang the print.
+int HistoricoComSessaoEncerrada(const std::function<void()>& Imprime, const std::filesystem::path& Primeiro,
+                                const std::filesystem::path& Segundo, const std::vector<TMessageRequest>& Mensagens) {
+    const std::string sessao = ValorSQL("SELECT CONNECTION_ID()");
+    bool encerrada = false;
+    frmHistorico->rpHistorico->OnBeginBand = [&](TrpBand* Faixa) {
+        if (encerrada || Faixa->Typ != btMasterData) return;
+        encerrada = true;
+        ExecutaNoServidor("-e \"KILL " + sessao + "\"");
+    };
+    Imprime();
+    frmHistorico->rpHistorico->OnBeginBand = nullptr;
+    if (!encerrada) return 1;
+    const bool avisado = !Mensagens.empty();
+    if (avisado && std::filesystem::exists(Primeiro)) return 2;
+    if (!avisado && !std::filesystem::exists(Primeiro)) return 3;
+    Imprime();
+    if (!std::filesystem::exists(Segundo)) return 4;
+    const std::string texto = TextoPdf(Segundo);
+    for (const char* esperado : {"23C003", "CARLA MENDES DA SILVA", "MAT101", "Página: 1/1"})
+        if (texto.find(esperado) == std::string::npos) return 5;
+    if (!avisado && TextoPdf(Primeiro) != texto) return 6;
+    return 0;
+}
+
+TEST_F(ImpressaoPdfTest, TheTranscriptPrintedWhileTheSessionEndsIsWholeOrNotLeftAsAFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+            const std::filesystem::path primeiro = RespondeArquivo("historico1.pdf");
+            const std::filesystem::path segundo = RespondeArquivo("historico2.pdf");
+            std::_Exit(frmHistorico->GetVisible()
+                           ? HistoricoComSessaoEncerrada([] { Click(frmHistorico->BitBtn4); }, primeiro, segundo,
+                                                         Dialogos.Responder.Messages)
+                           : 10);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Giving up at the file name prints nothing and says nothing.

@@ -11,6 +11,7 @@
 
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/DsSqlUpdate.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
@@ -596,6 +597,53 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
         EXPECT_EQ(stored(), "after,two");
         return;
     }
+    if (variant == "statements") {
+        // An edit an update object stores with two statements, the second
+        // writing a log row, on a connection in auto-commit: the session
+        // ends between them. The post fails and stores neither; once
+        // connected anew the same post stores both, once.
+        auto logged = Connection->CreateStatement()->ExecuteQuery(
+            "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KILLED_LOG'");
+        if (logged->Next() && logged->GetInt(1) > 0) run("DROP TABLE KILLED_LOG");
+        run("CREATE TABLE KILLED_LOG (ID INTEGER, NOTE VARCHAR(20))");
+        Connection->Commit();
+        const auto log = [&] {
+            auto rows = Connect()->CreateStatement()->ExecuteQuery("SELECT NOTE FROM KILLED_LOG");
+            std::string notes;
+            while (rows->Next()) notes += (notes.empty() ? "" : ",") + rows->GetString(1);
+            return notes;
+        };
+        TDsUpdateSQL update(nullptr);
+        update.GetModifySQL()->SetText(
+            "UPDATE KILLED_ROWS SET NAME = :NAME WHERE ID = :OLD_ID; INSERT INTO KILLED_LOG VALUES (:ID, :NAME)");
+        bool cut = true;
+        update.BeforeModifySQLStatement = [&](TObject*, int32_t Index, bool&) {
+            if (!cut || Index != 1) return;
+            cut = false;
+            KillSession(component.GetDbcConnection());
+        };
+        query.SetUpdateObject(&update);
+        const auto edit = [&] {
+            query.Open();
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString("changed");
+            query.Post();
+        };
+        EXPECT_NE(ErrorOf(edit), "no error");
+        EXPECT_FALSE(cut);
+        EXPECT_EQ(stored(), "one");
+        EXPECT_EQ(log(), "");
+        ErrorOf([&] { query.Cancel(); });
+        ErrorOf([&] { query.Close(); });
+        ErrorOf([&] { component.Disconnect(); });
+        component.Connect();
+        edit();
+        query.Close();
+        component.Disconnect();
+        EXPECT_EQ(stored(), "changed");
+        EXPECT_EQ(log(), "changed");
+        return;
+    }
     if (variant == "apply") {
         // Three cached changes (an edit, a new row, a deletion) pending when
         // the session ends: applying them fails, none reaches the server,
@@ -682,12 +730,13 @@ TEST_F(FirebirdServer, AKilledSessionEndsClosed) {
             << variant;
 }
 
-// A session the server ends before a Commit of two posts, or before
-// cached updates of several rows are applied, loses what was not stored
-// with an error and stores nothing twice.
+// A session the server ends before a Commit of two posts, before cached
+// updates of several rows are applied, or between the two statements of an
+// update object's edit, loses what was not stored with an error and stores
+// nothing twice.
 TEST_F(FirebirdServer, AKilledSessionStoresNothingHalfWay) {
     if (!fbexit::ChildVariant().empty()) return;
-    for (const char* variant : {"commit", "apply"})
+    for (const char* variant : {"commit", "apply", "statements"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), fbexit::ChildFinished)
             << variant;
 }

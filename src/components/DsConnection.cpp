@@ -71,11 +71,15 @@ void TDsConnection::SetConnected(bool Value) {
 
 std::string TDsConnection::BuildConnectionURL(const std::string& User,
                                               const std::string& Password) const {
+    // An IPv6 address goes between brackets, so that its colons are not
+    // taken for the one before the port.
+    const std::string host = FHostName.find(':') != std::string::npos && !FHostName.starts_with('[')
+                                 ? "[" + FHostName + "]"
+                                 : FHostName;
     if (FPort != 0)
-        return Format("qdbc:%s://%s:%d/%s?UID=%s;PWD=%s", FProtocol, FHostName, FPort, FDatabase,
-                      User, Password);
-    return Format("qdbc:%s://%s/%s?UID=%s;PWD=%s", FProtocol, FHostName, FDatabase, User,
-                  Password);
+        return Format("qdbc:%s://%s:%d/%s?UID=%s;PWD=%s", FProtocol, host, FPort, FDatabase, User,
+                      Password);
+    return Format("qdbc:%s://%s/%s?UID=%s;PWD=%s", FProtocol, host, FDatabase, User, Password);
 }
 
 void TDsConnection::Connect() {

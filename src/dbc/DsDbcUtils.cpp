@@ -47,10 +47,18 @@ void ResolveDatabaseUrl(const std::string& Url, const TStrings* Info, std::strin
 
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
-        const auto hostEnd = rest.find_first_of("/:?");
-        if (hostEnd == std::string_view::npos) RaiseIncorrectUrl(Url);
-        HostName = std::string(rest.substr(0, hostEnd));
-        rest.remove_prefix(hostEnd);
+        if (rest.starts_with('[')) {
+            // An IPv6 address, between brackets.
+            const auto close = rest.find(']');
+            if (close == std::string_view::npos || close + 1 == rest.size()) RaiseIncorrectUrl(Url);
+            HostName = std::string(rest.substr(1, close - 1));
+            rest.remove_prefix(close + 1);
+        } else {
+            const auto hostEnd = rest.find_first_of("/:?");
+            if (hostEnd == std::string_view::npos) RaiseIncorrectUrl(Url);
+            HostName = std::string(rest.substr(0, hostEnd));
+            rest.remove_prefix(hostEnd);
+        }
 
         if (rest.front() == ':') {
             rest.remove_prefix(1);

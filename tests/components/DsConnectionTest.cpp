@@ -85,6 +85,39 @@ TEST_F(DsConnectionTest, BuildsTheUrlFromTheSettings) {
     }
 }
 
+// An IPv6 address reaches the driver as the host it is, with the port and
+// the database after it: its colons were read as the port's.
+TEST_F(DsConnectionTest, AnIpv6HostReachesTheDriverWhole) {
+    struct Case {
+        std::string Host;
+        int32_t Port;
+        std::string Url, ResolvedHost;
+    };
+    const Case cases[] = {
+        {"::1", 3306, "qdbc:mysql://[::1]:3306/quorvdb?UID=a;PWD=b", "::1"},
+        {"::1", 0, "qdbc:mysql://[::1]/quorvdb?UID=a;PWD=b", "::1"},
+        {"fd00::2", 5432, "qdbc:mysql://[fd00::2]:5432/quorvdb?UID=a;PWD=b", "fd00::2"},
+        {"[::1]", 3306, "qdbc:mysql://[::1]:3306/quorvdb?UID=a;PWD=b", "::1"},
+        {"127.0.0.1", 3306, "qdbc:mysql://127.0.0.1:3306/quorvdb?UID=a;PWD=b", "127.0.0.1"},
+    };
+    Connection->SetProtocol("mysql");
+    for (const Case& c : cases) {
+        Connection->SetHostName(c.Host);
+        Connection->SetPort(c.Port);
+        const std::string url = Connection->BuildConnectionURL("a", "b");
+        EXPECT_EQ(url, c.Url);
+        std::string host, database, user, password;
+        int32_t port = -1;
+        TStringList info;
+        ResolveDatabaseUrl(url, nullptr, host, port, database, user, password, info);
+        EXPECT_EQ(host, c.ResolvedHost) << url;
+        EXPECT_EQ(port, c.Port) << url;
+        EXPECT_EQ(database, "quorvdb") << url;
+        EXPECT_EQ(user, "a") << url;
+        EXPECT_EQ(password, "b") << url;
+    }
+}
+
 TEST_F(DsConnectionTest, ConnectPushesTheSettingsInOrderAndFiresTheEventsOnce) {
     WatchEvents();
     Connection->SetUser("ana");

@@ -83,7 +83,8 @@ TEST(DsDbcUtilsUrl, UserAndPasswordPrecedence) {
 TEST(DsDbcUtilsUrl, MalformedUrlsRaise) {
     for (const std::string url : {"qdbc:mysql://server", "qdbc:mysql//x", "qdbc:",
                                   "qdbc:mysql://server:3306", "qdbc:mysql://server:3306?x=1",
-                                  "qdbc:mysql://server?x=1"}) {
+                                  "qdbc:mysql://server?x=1", "qdbc:mysql://[::1", "qdbc:mysql://[::1]",
+                                  "qdbc:mysql://[::1]?x=1", "qdbc:mysql://[::1]x/db"}) {
         EXPECT_EQ(SqlError([&] { Resolve(url); }), "Incorrect connection URL: " + url) << url;
     }
     EXPECT_THROW(Resolve("qdbc:mysql://server:abc/db"), EConvertError);

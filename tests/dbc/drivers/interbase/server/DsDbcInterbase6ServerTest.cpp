@@ -105,6 +105,8 @@ TEST_F(FirebirdServer, ConnectsThroughEveryProtocolAndUrlForm) {
         {"qdbc:interbase-5://srv//db/a.fdb", "srv:/db/a.fdb", 1},
         {"qdbc:interbase-5://srv//db/a.fdb?dialect=3", "srv:/db/a.fdb", 3},
         {"qdbc:firebird-1.5://srv//db/a.fdb?dialect=abc", "srv:/db/a.fdb", 3},
+        {"qdbc:firebird-2.0://[::1]:3050//db/a.fdb", "[::1]:/db/a.fdb", 3},
+        {"qdbc:firebird-2.0://[fd00::2]:3051//db/a.fdb", "[fd00::2]/3051:/db/a.fdb", 3},
     };
     for (const Case& c : cases) {
         auto connection = std::dynamic_pointer_cast<TDsInterbase6Connection>(

@@ -72,10 +72,9 @@ void TDsConnection::SetConnected(bool Value) {
 std::string TDsConnection::BuildConnectionURL(const std::string& User,
                                               const std::string& Password) const {
     // An IPv6 address goes between brackets, so that its colons are not
-    // taken for the one before the port.
-    const std::string host = FHostName.find(':') != std::string::npos && !FHostName.starts_with('[')
-                                 ? "[" + FHostName + "]"
-                                 : FHostName;
+    // taken for the one before the port (a name given with its port,
+    // "host:3307", stays as it is).
+    const std::string host = IsIpv6Address(FHostName) ? "[" + FHostName + "]" : FHostName;
     if (FPort != 0)
         return Format("qdbc:%s://%s:%d/%s?UID=%s;PWD=%s", FProtocol, host, FPort, FDatabase, User,
                       Password);

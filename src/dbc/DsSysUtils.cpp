@@ -300,6 +300,10 @@ std::string BoolToString(uint8_t Value) {
     return Value == 1 ? "True" : "False";
 }
 
+bool IsIpv6Address(std::string_view Str) {
+    return !Str.starts_with('[') && std::count(Str.begin(), Str.end(), ':') >= 2;
+}
+
 bool IsIpAddress(std::string_view Str) {
     if (!IsMatch("*.*.*.*", Str)) return false;
     int dots = 0;

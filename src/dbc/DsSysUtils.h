@@ -96,6 +96,10 @@ std::string BoolToString(uint8_t Value);
 
 // Four dot-separated decimal parts of one to three digits, each below 256.
 bool IsIpAddress(std::string_view Str);
+// Whether Str is a host written as an IPv6 address not yet between
+// brackets: two colons or more ("::1", "fd00::2"); a name or an IPv4
+// address with its port ("host:3307") has one.
+bool IsIpv6Address(std::string_view Str);
 
 // The non-empty pieces of Str cut at every character of Delimiters.
 void AppendSplitString(TStrings& List, std::string_view Str, std::string_view Delimiters);

@@ -92,13 +92,16 @@ TEST_F(DsConnectionTest, AnIpv6HostReachesTheDriverWhole) {
         std::string Host;
         int32_t Port;
         std::string Url, ResolvedHost;
+        int32_t ResolvedPort;
     };
     const Case cases[] = {
-        {"::1", 3306, "qdbc:mysql://[::1]:3306/quorvdb?UID=a;PWD=b", "::1"},
-        {"::1", 0, "qdbc:mysql://[::1]/quorvdb?UID=a;PWD=b", "::1"},
-        {"fd00::2", 5432, "qdbc:mysql://[fd00::2]:5432/quorvdb?UID=a;PWD=b", "fd00::2"},
-        {"[::1]", 3306, "qdbc:mysql://[::1]:3306/quorvdb?UID=a;PWD=b", "::1"},
-        {"127.0.0.1", 3306, "qdbc:mysql://127.0.0.1:3306/quorvdb?UID=a;PWD=b", "127.0.0.1"},
+        {"::1", 3306, "qdbc:mysql://[::1]:3306/quorvdb?UID=a;PWD=b", "::1", 3306},
+        {"::1", 0, "qdbc:mysql://[::1]/quorvdb?UID=a;PWD=b", "::1", 0},
+        {"fd00::2", 5432, "qdbc:mysql://[fd00::2]:5432/quorvdb?UID=a;PWD=b", "fd00::2", 5432},
+        {"[::1]", 3306, "qdbc:mysql://[::1]:3306/quorvdb?UID=a;PWD=b", "::1", 3306},
+        {"127.0.0.1", 3306, "qdbc:mysql://127.0.0.1:3306/quorvdb?UID=a;PWD=b", "127.0.0.1", 3306},
+        // A name given with its port, as settings files hold it.
+        {"127.0.0.1:3307", 0, "qdbc:mysql://127.0.0.1:3307/quorvdb?UID=a;PWD=b", "127.0.0.1", 3307},
     };
     Connection->SetProtocol("mysql");
     for (const Case& c : cases) {
@@ -111,7 +114,7 @@ TEST_F(DsConnectionTest, AnIpv6HostReachesTheDriverWhole) {
         TStringList info;
         ResolveDatabaseUrl(url, nullptr, host, port, database, user, password, info);
         EXPECT_EQ(host, c.ResolvedHost) << url;
-        EXPECT_EQ(port, c.Port) << url;
+        EXPECT_EQ(port, c.ResolvedPort) << url;
         EXPECT_EQ(database, "quorvdb") << url;
         EXPECT_EQ(user, "a") << url;
         EXPECT_EQ(password, "b") << url;

@@ -11,7 +11,7 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
-#include "dbc/drivers/postgresql/PgTestServer.h"
+#include "dbc/drivers/postgresql/PgTestConnection.h"
 #include "rtl/DateUtils.h"
 #include "support/ChildProcess.h"
 #include "support/ErrorText.h"
@@ -87,23 +87,12 @@ const std::vector<TKeyPairCase> LiteralKeys = {
     {"time", "'23:59:59.998'", "'23:59:59.999999'"},
 };
 
-// Points a connection at the private test server.
-void PointAtTestServer(TDsConnection& Connection) {
-    const PgTestServerInfo& server = PgTestServer();
-    Connection.SetProtocol("postgresql-8");
-    Connection.SetHostName(server.Host);
-    Connection.SetPort(server.Port);
-    Connection.SetDatabase(server.Database);
-    Connection.SetUser(server.User);
-    Connection.SetPassword(server.Password);
-}
-
 class PgExactValues : public ::testing::TestWithParam<TDsWhereMode> {
 protected:
     void SetUp() override {
         DsRegisterDrivers();
         Connection = std::make_unique<TDsConnection>(nullptr);
-        PointAtTestServer(*Connection);
+        PointAtPgTestServer(*Connection);
         Connection->Connect();
         Values = std::make_unique<ExactValues>(
             *Connection, GetParam() == wmWhereAll ? "qv_exact_all" : "qv_exact_key");
@@ -573,7 +562,7 @@ TEST_P(PgExactValues, AKeyDateTheCalendarLacksIsRefusedByName) {
 // or refused, never cut.
 TEST_P(PgExactValues, LongBytesBesideLargeObjectsReadWholeAndStayAsStored) {
     TDsConnection connection(nullptr);
-    PointAtTestServer(connection);
+    PointAtPgTestServer(connection);
     connection.GetProperties()->Add("oidasblob=true");
     connection.Connect();
     ExactValues values(connection, GetParam() == wmWhereAll ? "qv_lbytes_all" : "qv_lbytes_key");
@@ -633,7 +622,7 @@ TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
         [] {
             DsRegisterDrivers();
             TDsConnection connection(nullptr);
-            PointAtTestServer(connection);
+            PointAtPgTestServer(connection);
             connection.SetTransactIsolationLevel(tiReadCommitted);
             connection.Connect();
             ExactValues values(connection, "qv_gone");
@@ -646,7 +635,7 @@ TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
                        " FOR EACH ROW EXECUTE PROCEDURE " + table + "_end()");
             const auto stored = [&] {
                 TDsConnection observer(nullptr);
-                PointAtTestServer(observer);
+                PointAtPgTestServer(observer);
                 observer.Connect();
                 return ExactValues(observer).Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table);
             };
@@ -696,7 +685,7 @@ TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
 void EndSession(TDsConnection& Connection) {
     const std::string pid = ExactValues(Connection).Plain("SELECT pg_backend_pid()");
     TDsConnection killer(nullptr);
-    PointAtTestServer(killer);
+    PointAtPgTestServer(killer);
     killer.Connect();
     ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
     killer.Disconnect();
@@ -706,7 +695,7 @@ void EndSession(TDsConnection& Connection) {
 // reads them.
 std::string StoredNames(const std::string& Table) {
     TDsConnection observer(nullptr);
-    PointAtTestServer(observer);
+    PointAtPgTestServer(observer);
     observer.Connect();
     return ExactValues(observer).Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + Table);
 }
@@ -721,7 +710,7 @@ TEST(PgServerGone, ASessionEndedBeforeAPostFailsItAndKeepsTheRow) {
             [level] {
                 DsRegisterDrivers();
                 TDsConnection connection(nullptr);
-                PointAtTestServer(connection);
+                PointAtPgTestServer(connection);
                 connection.SetTransactIsolationLevel(level);
                 connection.Connect();
                 ExactValues values(connection, "qv_gone_post");
@@ -760,7 +749,7 @@ TEST(PgServerGone, ASessionEndedBeforeCommitStoresNeitherPost) {
         [] {
             DsRegisterDrivers();
             TDsConnection connection(nullptr);
-            PointAtTestServer(connection);
+            PointAtPgTestServer(connection);
             connection.SetTransactIsolationLevel(tiReadCommitted);
             connection.Connect();
             ExactValues values(connection, "qv_gone_commit");
@@ -801,7 +790,7 @@ TEST(PgServerGone, ASessionEndedBeforeCommitStoresNeitherPost) {
 TEST(PgCachedUpdates, AnApplyWithoutALevelStoresEachRowOnce) {
     DsRegisterDrivers();
     TDsConnection connection(nullptr);
-    PointAtTestServer(connection);
+    PointAtPgTestServer(connection);
     connection.Connect();
     ASSERT_EQ(connection.GetTransactIsolationLevel(), tiNone);
     ExactValues values(connection, "qv_apply_once");

@@ -7,21 +7,11 @@
 #include "components/ExactValueChecks.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
-#include "dbc/drivers/postgresql/PgTestServer.h"
+#include "dbc/drivers/postgresql/PgTestConnection.h"
 #include "support/ChildProcess.h"
 #include "support/ErrorText.h"
 
 namespace {
-
-void PointAt(TDsConnection& Connection) {
-    const PgTestServerInfo& server = PgTestServer();
-    Connection.SetProtocol("postgresql-8");
-    Connection.SetHostName(server.Host);
-    Connection.SetPort(server.Port);
-    Connection.SetDatabase(server.Database);
-    Connection.SetUser(server.User);
-    Connection.SetPassword(server.Password);
-}
 
 // The session ends between the two statements of an edit (the second
 // writes a log row), at a transaction level: the post fails and stores
@@ -31,7 +21,7 @@ TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
         [] {
             DsRegisterDrivers();
             TDsConnection connection(nullptr);
-            PointAt(connection);
+            PointAtPgTestServer(connection);
             connection.SetTransactIsolationLevel(tiReadCommitted);
             connection.Connect();
             ExactValues values(connection, "qv_gone_two");
@@ -40,7 +30,7 @@ TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
             values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
             const auto stored = [&] {
                 TDsConnection observer(nullptr);
-                PointAt(observer);
+                PointAtPgTestServer(observer);
                 observer.Connect();
                 return ExactValues(observer).Plain("SELECT (SELECT string_agg(n, ',') FROM " + table +
                                                    ") || '|' || coalesce((SELECT string_agg(n, ',') FROM " +
@@ -54,7 +44,7 @@ TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
                 if (!cut || Index != 1) return;
                 const std::string pid = ExactValues(connection).Plain("SELECT pg_backend_pid()");
                 TDsConnection killer(nullptr);
-                PointAt(killer);
+                PointAtPgTestServer(killer);
                 killer.Connect();
                 ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
             };
@@ -92,7 +82,7 @@ struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
         const std::string pid = std::move(FPid);
         FPid.clear();
         TDsConnection killer(nullptr);
-        PointAt(killer);
+        PointAtPgTestServer(killer);
         killer.Connect();
         ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
     }
@@ -108,7 +98,7 @@ TEST(PgServerGone, ASessionEndedJustAfterACommitReportsItDone) {
         [] {
             DsRegisterDrivers();
             TDsConnection connection(nullptr);
-            PointAt(connection);
+            PointAtPgTestServer(connection);
             connection.SetTransactIsolationLevel(tiReadCommitted);
             connection.Connect();
             ExactValues values(connection, "qv_gone_commit_done");
@@ -133,7 +123,7 @@ TEST(PgServerGone, ASessionEndedJustAfterACommitReportsItDone) {
             DriverManager()->RemoveLoggingListener(listener);
             if (!listener->FPid.empty()) failed |= 2;
             TDsConnection observer(nullptr);
-            PointAt(observer);
+            PointAtPgTestServer(observer);
             observer.Connect();
             if (ExactValues(observer).Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table) != "one,two")
                 failed |= 4;

@@ -3,6 +3,8 @@
 #include "db/DB.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "db/DBConsts.h"
@@ -950,6 +952,44 @@ void TDataSet::CalculateFieldsOf(TRecordBuffer buffer) {
     FireEvent(OnCalcFields);
 }
 
+namespace {
+
+// What a lookup is asked for by a key field. A float field's value goes by
+// its digits: every digit of a decimal wider than a double (its text), else
+// the shortest digits that give its double back. A decimal key column is
+// then searched by those digits, not within a float's tolerance, which took
+// a neighbour (0.000001 for 0.000002) or, beyond a double's digits, none.
+Variant LookupKeyValue(const TField* key) {
+    if (key->GetDataType() != ftFloat || key->IsNull()) return key->GetAsVariant();
+    std::string text = key->GetAsString();
+    int digits = 0;
+    bool significant = false;
+    int zeros = 0;  // trailing zeros not yet counted
+    for (char c : text) {
+        if (c == 'E' || c == 'e') break;
+        if (c < '0' || c > '9') continue;
+        if (c == '0') {
+            if (significant) ++zeros;
+            continue;
+        }
+        significant = true;
+        digits += zeros + 1;
+        zeros = 0;
+    }
+    if (digits > 15) {
+        const char separator = FormatSettings().DecimalSeparator;
+        if (separator != '.') std::replace(text.begin(), text.end(), separator, '.');
+        return Variant(text);
+    }
+    const double value = key->GetAsFloat();
+    if (!std::isfinite(value)) return key->GetAsVariant();
+    char shortest[32];
+    const std::to_chars_result end = std::to_chars(shortest, shortest + sizeof shortest, value);
+    return Variant(std::string(shortest, end.ptr));
+}
+
+}  // namespace
+
 void TDataSet::CalculateLookupField(TField* field) {
     TDataSet* lookup = field->GetLookupDataSet();
     if (!lookup || !lookup->GetActive() || field->GetKeyFields().empty()) return;
@@ -957,10 +997,10 @@ void TDataSet::CalculateLookupField(TField* field) {
     GetFieldList(keys, field->GetKeyFields());
     Variant keyValues;
     if (keys.size() == 1) {
-        keyValues = keys[0]->GetAsVariant();
+        keyValues = LookupKeyValue(keys[0]);
     } else {
         TVariantArray values;
-        for (TField* key : keys) values.push_back(key->GetAsVariant());
+        for (TField* key : keys) values.push_back(LookupKeyValue(key));
         keyValues = VarArrayOf(values);
     }
     field->SetAsVariant(

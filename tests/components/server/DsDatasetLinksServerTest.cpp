@@ -337,6 +337,56 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
     }
 }
 
+// A lookup field keyed on such a key shows the name of the row of that exact
+// key, between its neighbours one apart.
+TEST_F(DsLinksServer, ALookupFieldFindsItsRowByTheExactDecimalKey) {
+    struct Case {
+        const char* Type;
+        const char* Keys[3];
+    };
+    const Case cases[] = {
+        {"DECIMAL(30,2)", {"12345678901234567.88", "12345678901234567.89", "12345678901234567.90"}},
+        {"DECIMAL(38,2)",
+         {"-999999999999999999999999999999999999.99", "-999999999999999999999999999999999999.98",
+          "-999999999999999999999999999999999999.97"}},
+        {"DECIMAL(20,0)", {"9007199254740992", "9007199254740993", "9007199254740994"}},
+        {"DECIMAL(18,6)", {"0.000001", "0.000002", "0.000003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Type);
+        const std::string type = c.Type;
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_busca_r, ds10_busca_s"});
+        RunSQL(*Connection,
+               {("CREATE TABLE ds10_busca_r (K " + type + " PRIMARY KEY, NOME VARCHAR(10))").c_str(),
+                ("CREATE TABLE ds10_busca_s (ID INT PRIMARY KEY, K " + type + ")").c_str(),
+                (std::string("INSERT INTO ds10_busca_r VALUES (") + c.Keys[0] + ", 'antes'), (" + c.Keys[1] +
+                 ", 'exata'), (" + c.Keys[2] + ", 'depois')")
+                    .c_str(),
+                (std::string("INSERT INTO ds10_busca_s VALUES (1, ") + c.Keys[1] + ")").c_str()});
+        TDsQuery names(nullptr);
+        names.SetConnection(Connection.get());
+        names.GetSQL()->SetText("SELECT K, NOME FROM ds10_busca_r ORDER BY K");
+        names.Open();
+        TDsQuery rows(nullptr);
+        rows.SetConnection(Connection.get());
+        rows.GetSQL()->SetText("SELECT ID, K FROM ds10_busca_s");
+        rows.GetFieldDefs()->Update();
+        for (int i = 0; i < rows.GetFieldDefs()->GetCount(); ++i)
+            rows.GetFieldDefs()->GetItem(i)->CreateField(&rows);
+        auto* name = new TStringField(&rows);
+        name->SetFieldName("NOME");
+        name->SetSize(10);
+        name->SetLookup(true);
+        name->SetKeyFields("K");
+        name->SetLookupDataSet(&names);
+        name->SetLookupKeyFields("K");
+        name->SetLookupResultField("NOME");
+        name->SetDataSet(&rows);
+        rows.Open();
+        EXPECT_EQ(rows.FieldByName("NOME")->GetAsString(), "exata");
+    }
+}
+
 // A refresh comes back to the row of the exact decimal key it was on, by
 // the key fields named and by every field, not to a neighbour whose key
 // has the same double.

@@ -51,7 +51,17 @@ void TfrmAdicionaEditaDisciplina::BitBtn1Click(TObject* Sender) {
     } else if (Vazio(DISCIPLINA->GetText())) {
         erro = "Preencha o campo \"Disciplina\".";
         campo = DISCIPLINA;
-    } else {
+    }
+    // A pasted zero character would be refused only once the dialog had
+    // closed, with what was typed gone: it is refused here.
+    for (const auto& [edit, rotulo] :
+         {std::pair<TEdit*, const char*>{CODIGO, "Código"}, {DISCIPLINA, "Disciplina"}, {APELIDO, "Apelido"}}) {
+        if (!erro.empty()) break;
+        if (edit->GetText().find('\0') == std::string::npos) continue;
+        erro = Format("O campo \"%s\" não pode conter o caractere zero.", rotulo);
+        campo = edit;
+    }
+    if (erro.empty()) {
         for (const auto& [edit, rotulo] : {std::pair<TEdit*, const char*>{CR, "Créditos"}, {CH, "Carga Horária"}}) {
             if (Vazio(edit->GetText())) continue;
             try {

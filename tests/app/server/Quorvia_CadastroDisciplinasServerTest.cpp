@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "app/DB_uteis.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
@@ -50,7 +53,13 @@ protected:
                                                          {dialogo->CR, Valores->CR}};
         for (const auto& [edit, valor] : campos) {
             edit->SetText("");
-            TypeText(edit, valor);
+            // No key types a zero character: such a text is pasted.
+            if (valor.find('\0') != std::string::npos) {
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(valor.data(), static_cast<int>(valor.size())));
+                edit->PasteFromClipboard();
+            } else {
+                TypeText(edit, valor);
+            }
         }
         SaveGrab(dialogo, "app-adiciona-edita-disciplina");
         Click(dialogo->BitBtn1);
@@ -180,6 +189,11 @@ TEST_F(CadastroDisciplinasTest, ASubjectWithoutCodeOrNameOrWithWordsForNumbersIs
         {{"TST6", "Teste", "", "-2147483649", "4"}, "Carga Horária: '-2147483649' não é um valor inteiro válido"},
         // No subject has negative credits.
         {{"TST6", "Teste", "", "60", "-1"}, "Créditos: o valor não pode ser negativo."},
+        // A pasted zero character is refused with the dialog still open.
+        {{std::string("TS\0T6", 5), "Teste", "", "60", "4"}, "O campo \"Código\" não pode conter o caractere zero."},
+        {{"TST6", std::string("Te\0ste", 6), "", "60", "4"},
+         "O campo \"Disciplina\" não pode conter o caractere zero."},
+        {{"TST6", "Teste", std::string("T\0", 2), "60", "4"}, "O campo \"Apelido\" não pode conter o caractere zero."},
     };
     for (const auto& [valores, mensagem] : casos) {
         Valores = valores;

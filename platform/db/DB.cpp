@@ -955,34 +955,21 @@ void TDataSet::CalculateFieldsOf(TRecordBuffer buffer) {
 namespace {
 
 // What a lookup is asked for by a key field. A float field's value goes by
-// its digits: every digit of a decimal wider than a double (its text), else
-// the shortest digits that give its double back. A decimal key column is
-// then searched by those digits, not within a float's tolerance, which took
-// a neighbour (0.000001 for 0.000002) or, beyond a double's digits, none.
+// its digits: every digit of a decimal wider than a double (its text, which
+// then holds more digits than FloatToStr shows), else the shortest digits
+// that give its double back. A decimal key column is then searched by those
+// digits, not within a float's tolerance, which took a neighbour (0.000001
+// for 0.000002) or, beyond a double's digits, none.
 Variant LookupKeyValue(const TField* key) {
     if (key->GetDataType() != ftFloat || key->IsNull()) return key->GetAsVariant();
+    const double value = key->GetAsFloat();
+    if (!std::isfinite(value)) return key->GetAsVariant();
     std::string text = key->GetAsString();
-    int digits = 0;
-    bool significant = false;
-    int zeros = 0;  // trailing zeros not yet counted
-    for (char c : text) {
-        if (c == 'E' || c == 'e') break;
-        if (c < '0' || c > '9') continue;
-        if (c == '0') {
-            if (significant) ++zeros;
-            continue;
-        }
-        significant = true;
-        digits += zeros + 1;
-        zeros = 0;
-    }
-    if (digits > 15) {
+    if (text != FloatToStr(value)) {
         const char separator = FormatSettings().DecimalSeparator;
         if (separator != '.') std::replace(text.begin(), text.end(), separator, '.');
         return Variant(text);
     }
-    const double value = key->GetAsFloat();
-    if (!std::isfinite(value)) return key->GetAsVariant();
     char shortest[32];
     const std::to_chars_result end = std::to_chars(shortest, shortest + sizeof shortest, value);
     return Variant(std::string(shortest, end.ptr));

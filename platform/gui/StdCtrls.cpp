@@ -654,8 +654,9 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
                 // line edit's validator refuses it.
                 if (auto* limited = dynamic_cast<TMemoWidget*>(memo); limited && !limited->Fits(text)) return;
                 memo->insertPlainText(text);
+            } else {
+                FText += FromQString(text);
             }
-            else FText += FromQString(text);
             return;
         }
         case EM_GETMODIFY:

@@ -74,7 +74,7 @@ std::string TDsConnection::BuildConnectionURL(const std::string& User,
     // An IPv6 address goes between brackets, so that its colons are not
     // taken for the one before the port (a name given with its port,
     // "host:3307", stays as it is).
-    const std::string host = IsIpv6Address(FHostName) ? "[" + FHostName + "]" : FHostName;
+    const std::string host = BracketedHost(FHostName);
     if (FPort != 0)
         return Format("qdbc:%s://%s:%d/%s?UID=%s;PWD=%s", FProtocol, host, FPort, FDatabase, User,
                       Password);

@@ -300,8 +300,9 @@ std::string BoolToString(uint8_t Value) {
     return Value == 1 ? "True" : "False";
 }
 
-bool IsIpv6Address(std::string_view Str) {
-    return !Str.starts_with('[') && std::count(Str.begin(), Str.end(), ':') >= 2;
+std::string BracketedHost(const std::string& Host) {
+    if (Host.starts_with('[') || std::count(Host.begin(), Host.end(), ':') < 2) return Host;
+    return "[" + Host + "]";
 }
 
 bool IsIpAddress(std::string_view Str) {

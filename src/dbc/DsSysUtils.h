@@ -96,10 +96,11 @@ std::string BoolToString(uint8_t Value);
 
 // Four dot-separated decimal parts of one to three digits, each below 256.
 bool IsIpAddress(std::string_view Str);
-// Whether Str is a host written as an IPv6 address not yet between
-// brackets: two colons or more ("::1", "fd00::2"); a name or an IPv4
-// address with its port ("host:3307") has one.
-bool IsIpv6Address(std::string_view Str);
+// A host as an address names it: an IPv6 address not yet between brackets
+// (two colons or more: "::1", "fd00::2") between brackets, so that its
+// colons are not taken for the one before a port; any other host (a name,
+// or an IPv4 address, with its port or not: "host:3307") as it is.
+std::string BracketedHost(const std::string& Host);
 
 // The non-empty pieces of Str cut at every character of Delimiters.
 void AppendSplitString(TStrings& List, std::string_view Str, std::string_view Delimiters);

@@ -20,6 +20,17 @@ void EndSession(const std::string& VictimId) {
     RunSQL(*killer, {("KILL CONNECTION " + VictimId).c_str()});
 }
 
+// The table of names, holding row 1 'a', and its empty log, made anew.
+void MakeTables(TDsConnection& Connection) {
+    RunSQL(Connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
+                        "CREATE TABLE dsg_names (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                        "CREATE TABLE dsg_log (ID INT, NOTE VARCHAR(20))",
+                        "INSERT INTO dsg_names VALUES (1, 'a')"});
+}
+
+// The server's id of the connection's session.
+std::string SessionOf(TDsConnection& Connection) { return ColumnOf(Connection, "SELECT CONNECTION_ID()").at(0); }
+
 // The rows of both tables as another session reads them.
 Strings Stored() {
     auto observer = MakeServerConnection();
@@ -49,10 +60,7 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
             [&c] {
                 auto connection = MakeServerConnection();
                 connection->Connect();
-                RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
-                                     "CREATE TABLE dsg_names (ID INT PRIMARY KEY, NAME VARCHAR(20))",
-                                     "CREATE TABLE dsg_log (ID INT, NOTE VARCHAR(20))",
-                                     "INSERT INTO dsg_names VALUES (1, 'a')"});
+                MakeTables(*connection);
                 TDsUpdateSQL update(nullptr);
                 update.GetModifySQL()->SetText(
                     "UPDATE dsg_names SET NAME = :NAME WHERE ID = :OLD_ID; "
@@ -74,7 +82,7 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
                 query.SetUpdateObject(&update);
                 query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
                 const auto change = [&] {
-                    id = ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0);
+                    id = SessionOf(*connection);
                     query.Open();
                     if (c.Kind == ukDelete) {
                         query.Delete();
@@ -133,58 +141,54 @@ struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
 // made anew.
 TEST(DsServerGone, ASessionEndedJustAfterACommitReportsItDone) {
     for (const bool cached : {false, true}) {
-    SCOPED_TRACE(cached ? "cached updates" : "transaction");
-    const int code = childprocess::Run(
-        [cached] {
-            auto connection = MakeServerConnection();
-            connection->Connect();
-            RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
-                                 "CREATE TABLE dsg_names (ID INT PRIMARY KEY, NAME VARCHAR(20))",
-                                 "CREATE TABLE dsg_log (ID INT, NOTE VARCHAR(20))",
-                                 "INSERT INTO dsg_names VALUES (1, 'a')"});
-            TDsQuery query(nullptr);
-            query.SetConnection(connection.get());
-            query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
-            query.SetCachedUpdates(cached);
-            query.Open();
-            if (!cached) connection->StartTransaction();
-            query.Edit();
-            query.FieldByName("NAME")->SetAsString("one");
-            query.Post();
-            query.Append();
-            query.FieldByName("ID")->SetAsInteger(2);
-            query.FieldByName("NAME")->SetAsString("two");
-            query.Post();
-            auto listener = std::make_shared<TEndSessionAfter>(
-                "Native Commit call", ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0));
-            DriverManager()->AddLoggingListener(listener);
-            int failed = 0;
-            const std::string error = ErrorOf<std::exception>([&] {
-                if (cached)
-                    query.SetCachedUpdates(false);
-                else
-                    connection->Commit();
-            });
-            if (error != "(no error)" || query.GetCachedUpdates()) failed |= 1;
-            DriverManager()->RemoveLoggingListener(listener);
-            if (!listener->FId.empty()) failed |= 2;
-            if (Stored() != Strings{"1:one", "2:two"}) failed |= 4;
-            if (!connection->GetAutoCommit()) failed |= 8;
-            ErrorOf<std::exception>([&] { connection->Disconnect(); });
-            connection->Connect();
-            query.SetCachedUpdates(false);
-            query.Open();
-            query.Edit();
-            query.FieldByName("NAME")->SetAsString("after");
-            query.Post();
-            if (Stored() != Strings{"1:after", "2:two"}) failed |= 16;
-            return failed;
-        },
-        60);
-    // 1: the Commit or apply raised, or left the changes pending; 2: the
-    // session was not ended; 4: not stored; 8: not back in auto-commit;
-    // 16: not stored after a reconnect.
-    EXPECT_EQ(code, 0);
+        SCOPED_TRACE(cached ? "cached updates" : "transaction");
+        const int code = childprocess::Run(
+            [cached] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTables(*connection);
+                TDsQuery query(nullptr);
+                query.SetConnection(connection.get());
+                query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+                query.SetCachedUpdates(cached);
+                query.Open();
+                if (!cached) connection->StartTransaction();
+                query.Edit();
+                query.FieldByName("NAME")->SetAsString("one");
+                query.Post();
+                query.Append();
+                query.FieldByName("ID")->SetAsInteger(2);
+                query.FieldByName("NAME")->SetAsString("two");
+                query.Post();
+                auto listener = std::make_shared<TEndSessionAfter>("Native Commit call", SessionOf(*connection));
+                DriverManager()->AddLoggingListener(listener);
+                int failed = 0;
+                const std::string error = ErrorOf<std::exception>([&] {
+                    if (cached)
+                        query.SetCachedUpdates(false);
+                    else
+                        connection->Commit();
+                });
+                if (error != "(no error)" || query.GetCachedUpdates()) failed |= 1;
+                DriverManager()->RemoveLoggingListener(listener);
+                if (!listener->FId.empty()) failed |= 2;
+                if (Stored() != Strings{"1:one", "2:two"}) failed |= 4;
+                if (!connection->GetAutoCommit()) failed |= 8;
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                query.SetCachedUpdates(false);
+                query.Open();
+                query.Edit();
+                query.FieldByName("NAME")->SetAsString("after");
+                query.Post();
+                if (Stored() != Strings{"1:after", "2:two"}) failed |= 16;
+                return failed;
+            },
+            60);
+        // 1: the Commit or apply raised, or left the changes pending; 2: the
+        // session was not ended; 4: not stored; 8: not back in auto-commit;
+        // 16: not stored after a reconnect.
+        EXPECT_EQ(code, 0);
     }
 }
 
@@ -196,11 +200,8 @@ TEST(DsServerGone, ATransactionStartedOnAnEndedSessionLeavesAutoCommitOn) {
         [] {
             auto connection = MakeServerConnection();
             connection->Connect();
-            RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
-                                 "CREATE TABLE dsg_names (ID INT PRIMARY KEY, NAME VARCHAR(20))",
-                                 "CREATE TABLE dsg_log (ID INT, NOTE VARCHAR(20))",
-                                 "INSERT INTO dsg_names VALUES (1, 'a')"});
-            EndSession(ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0));
+            MakeTables(*connection);
+            EndSession(SessionOf(*connection));
             int failed = 0;
             if (ErrorOf<std::exception>([&] { connection->StartTransaction(); }) == "(no error)") failed |= 1;
             if (!connection->GetAutoCommit()) failed |= 2;

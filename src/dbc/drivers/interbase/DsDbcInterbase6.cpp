@@ -161,7 +161,7 @@ void TDsInterbase6Connection::LogMessage(TDsLoggingCategory Category, const std:
 std::string TDsInterbase6Connection::AttachName() const {
     if (FHostName.empty()) return FDatabase;
     // An IPv6 address between brackets, or its colons end the host.
-    const std::string host = IsIpv6Address(FHostName) ? "[" + FHostName + "]" : FHostName;
+    const std::string host = BracketedHost(FHostName);
     if (FPort == DefaultServerPort) return host + ":" + FDatabase;
     return host + "/" + IntToStr(FPort) + ":" + FDatabase;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// A dataset connection pointed at the private PostgreSQL test server.
+// A dataset connection pointed at the private PostgreSQL test server, and
+// the end of a session of it.
 
 #include "components/DsConnection.h"
+#include "components/ExactValueChecks.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
 
 inline void PointAtPgTestServer(TDsConnection& Connection) {
@@ -13,4 +15,18 @@ inline void PointAtPgTestServer(TDsConnection& Connection) {
     Connection.SetDatabase(server.Database);
     Connection.SetUser(server.User);
     Connection.SetPassword(server.Password);
+}
+
+// Ends the server session of the backend Pid from a session of its own.
+inline void EndPgBackend(const std::string& Pid) {
+    TDsConnection killer(nullptr);
+    PointAtPgTestServer(killer);
+    killer.Connect();
+    ExactValues(killer).Plain("SELECT pg_terminate_backend(" + Pid + ")");
+    killer.Disconnect();
+}
+
+// Ends the server session of Connection from a session of its own.
+inline void EndSession(TDsConnection& Connection) {
+    EndPgBackend(ExactValues(Connection).Plain("SELECT pg_backend_pid()"));
 }

@@ -681,16 +681,6 @@ TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
     EXPECT_EQ(code, 0);
 }
 
-// Ends the server session of Connection from a session of its own.
-void EndSession(TDsConnection& Connection) {
-    const std::string pid = ExactValues(Connection).Plain("SELECT pg_backend_pid()");
-    TDsConnection killer(nullptr);
-    PointAtPgTestServer(killer);
-    killer.Connect();
-    ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
-    killer.Disconnect();
-}
-
 // The names of a table's rows in the order of their ids, as another session
 // reads them.
 std::string StoredNames(const std::string& Table) {

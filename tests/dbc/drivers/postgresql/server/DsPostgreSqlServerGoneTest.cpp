@@ -41,12 +41,7 @@ TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
                                            log + " VALUES (:id, :n)");
             bool cut = true;
             update.BeforeModifySQLStatement = [&](TObject*, int32_t Index, bool&) {
-                if (!cut || Index != 1) return;
-                const std::string pid = ExactValues(connection).Plain("SELECT pg_backend_pid()");
-                TDsConnection killer(nullptr);
-                PointAtPgTestServer(killer);
-                killer.Connect();
-                ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
+                if (cut && Index == 1) EndSession(connection);
             };
             TDsQuery query(nullptr);
             values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table);
@@ -81,10 +76,7 @@ struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
         if (FPid.empty() || Event.Message != FMessage || Event.ErrorCode != 0) return;
         const std::string pid = std::move(FPid);
         FPid.clear();
-        TDsConnection killer(nullptr);
-        PointAtPgTestServer(killer);
-        killer.Connect();
-        ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
+        EndPgBackend(pid);
     }
     std::string FMessage;
     std::string FPid;

@@ -2057,6 +2057,7 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
         if (!PrepareSearchValues(types, values, caseInsensitive, partialKey)) return -1;
         TDsSearchMatcher matcher(fields, types, values, caseInsensitive, partialKey);
+        matcher.TakeDecimalScales(*FResultSet->GetMetadata());
         IDsResultSet& resultSet = *FResultSet;
         // Rows of a cache with the record layout are read in place through
         // the dataset's own accessor, neither moving the cache nor calling it

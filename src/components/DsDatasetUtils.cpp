@@ -741,6 +741,15 @@ TDsSearchMatcher::TDsSearchMatcher(const TDsFieldArray& Fields,
     }
 }
 
+void TDsSearchMatcher::TakeDecimalScales(IDsResultSetMetadata& Metadata) {
+    for (TKey& key : FKeys) {
+        if (key.Type != stBigDecimal || key.Null || key.Exact) continue;
+        const int32_t scale = Metadata.GetScale(key.Column);
+        if (scale > 4 && scale <= MaxDecimalDigits)
+            key.Tolerance = 0.5L * std::pow(10.0L, static_cast<long double>(-scale));
+    }
+}
+
 bool TDsSearchMatcher::Matches(IDsResultSet& ResultSet) const {
     TResultSetRow row{ResultSet};
     return MatchesRow(row);
@@ -806,7 +815,7 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     }
                     // A key given as a float, or more digits than an exact
                     // decimal holds.
-                    equal = std::fabs(key.Float - ResultSet.GetBigDecimal(column)) < 1e-5L;
+                    equal = std::fabs(key.Float - ResultSet.GetBigDecimal(column)) < key.Tolerance;
                     break;
                 case stFloat:
                 case stDouble:
@@ -838,7 +847,9 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
 bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
                             const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
                             bool CaseInsensitive, bool PartialKey) {
-    return TDsSearchMatcher(Fields, Types, Values, CaseInsensitive, PartialKey).Matches(ResultSet);
+    TDsSearchMatcher matcher(Fields, Types, Values, CaseInsensitive, PartialKey);
+    matcher.TakeDecimalScales(*ResultSet.GetMetadata());
+    return matcher.Matches(ResultSet);
 }
 
 bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,

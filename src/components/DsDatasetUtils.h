@@ -91,6 +91,12 @@ class TDsSearchMatcher {
 public:
     TDsSearchMatcher(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
                      const TDsVariantDynArray& Values, bool CaseInsensitive, bool PartialKey);
+    // A float key on a decimal column stands for a cell within the float
+    // tolerance of it; a column of more than four decimals (as Metadata
+    // gives its scale) narrows that to half a unit of its last digit, so
+    // that a neighbour one digit away (0.000001 for 0.000002) is not taken
+    // while a computed key (0.1 + 0.2 for 0.30) still finds its row.
+    void TakeDecimalScales(IDsResultSetMetadata& Metadata);
     // The result set's current row holds the values.
     bool Matches(IDsResultSet& ResultSet) const;
     // The current buffer of a cache's row accessor holds them.
@@ -132,6 +138,9 @@ private:
         bool Exact = false;
         TDsDecimal Decimal;
         long double Float = 0;
+        // How far a float key may lie from a decimal cell (see
+        // TakeDecimalScales).
+        long double Tolerance = 1e-5L;
     };
     template <typename Row>
     bool MatchesRow(Row& Reader) const;

@@ -466,6 +466,28 @@ public:
             const Variant looked = query.Lookup(c.Field, c.Key, "N");
             EXPECT_EQ(looked.IsNull() ? "null" : looked.ToString(), c.Name ? c.Name : "null");
         }
+        query.Close();
+
+        // A float key on a column of six decimals: a neighbour one digit
+        // away is no match, a computed key still finds its row.
+        const std::string fine = NewTable("ID INTEGER NOT NULL PRIMARY KEY, D DECIMAL(18,6), N VARCHAR(10)");
+        Run("INSERT INTO " + fine + " (ID, D, N) VALUES (1, 0.000001, 'one')");
+        Run("INSERT INTO " + fine + " (ID, D, N) VALUES (2, 0.000003, 'three')");
+        Run("INSERT INTO " + fine + " (ID, D, N) VALUES (3, 0.3, 'tenths')");
+        const Case floats[] = {
+            {"D", Variant(0.000002), nullptr}, {"D", Variant(0.000004), nullptr},
+            {"D", Variant(0.000001), "one"},   {"D", Variant(0.000003), "three"},
+            {"D", Variant(0.1 + 0.2), "tenths"}, {"D", Variant(0.300002), nullptr},
+        };
+        Prepare(query, wmWhereKeyOnly, "SELECT ID, D, N FROM " + fine + " ORDER BY ID");
+        query.Open();
+        for (const Case& c : floats) {
+            SCOPED_TRACE("DECIMAL(18,6) " + c.Key.ToString());
+            query.First();
+            EXPECT_EQ(query.Locate(c.Field, c.Key, TLocateOptions{}), c.Name != nullptr);
+            const Variant looked = query.Lookup(c.Field, c.Key, "N");
+            EXPECT_EQ(looked.IsNull() ? "null" : looked.ToString(), c.Name ? c.Name : "null");
+        }
     }
 
     // Rows holding Values in a column V of Type, filtered by each case's

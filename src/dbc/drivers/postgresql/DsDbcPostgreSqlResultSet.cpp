@@ -19,6 +19,7 @@ constexpr TPGOid OidName = 19;
 constexpr TPGOid OidRegproc = 24;
 constexpr TPGOid OidMoney = 790;
 constexpr TPGOid OidBpchar = 1042;
+constexpr TPGOid OidNumeric = 1700;
 constexpr TPGOid OidInterval = 1186;
 // Types of texts of any length the driver has no type of its own for.
 constexpr TPGOid OidJson = 114;
@@ -167,6 +168,12 @@ void TDsPostgreSQLResultSet::Open() {
         if (info.ColumnType == stTime || info.ColumnType == stTimestamp) {
             const int digits = FPlainDriver->Fmod(FQueryHandle, i);
             info.Scale = digits >= 0 ? digits : 6;
+        }
+        // A numeric's declared scale: the low half of its modifier, after
+        // the four the server adds (none declared: -1).
+        if (FPlainDriver->Ftype(FQueryHandle, i) == OidNumeric) {
+            const int modifier = FPlainDriver->Fmod(FQueryHandle, i);
+            if (modifier >= 4) info.Scale = (modifier - 4) & 0xFFFF;
         }
         if (info.Precision == 0)
             info.Precision = std::max({FPlainDriver->Fmod(FQueryHandle, i) - 4,

@@ -622,7 +622,29 @@ void TrpPreviewForm::PrintBtnClick(TObject*)
         if (!FReport->ChangePrinter(oldIndex, newIndex)) return;
         delete FPages;
         FPages = nullptr;
-        FReport->PrepareReport();
+        bool formed = false;
+        try {
+            formed = FReport->PrepareReport();
+        } catch (...) {
+            // The window holds what the failed forming left: no page.
+            TakePages(FReport);
+            ResetView();
+            throw;
+        }
+        if (!formed) {
+            // The pages formed before a cancel or an error are not the report
+            // for this printer: none is printed. After an error none is kept,
+            // as when the report is shown.
+            if (rpErrorOccured) FReport->EMFPages->Clear();
+            TakePages(FReport);
+            ResetView();
+            if (rpErrorOccured)
+                Application->MessageBox(rpErrorText, "Error", MB_OK | MB_ICONSTOP);
+            else
+                Application->MessageBox("The report was not printed: forming it for the printer chosen was cancelled.",
+                                        "Print", MB_OK | MB_ICONINFORMATION);
+            return;
+        }
         TakePages(FReport);
     }
     std::string pages;

@@ -5,6 +5,7 @@
 #include "components/DsAbstractRODataset.h"
 #include "components/DsDatasetUtils.h"
 #include "components/DsSequence.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 
 namespace {
@@ -75,10 +76,13 @@ std::string TDsConnection::BuildConnectionURL(const std::string& User,
     // taken for the one before the port (a name given with its port,
     // "host:3307", stays as it is).
     const std::string host = BracketedHost(FHostName);
+    // A "?" of the database (a file name may hold one) would start the
+    // properties: it is written escaped, and the driver reads it back.
+    const std::string database = UrlDatabasePart(FDatabase);
     if (FPort != 0)
-        return Format("qdbc:%s://%s:%d/%s?UID=%s;PWD=%s", FProtocol, host, FPort, FDatabase, User,
+        return Format("qdbc:%s://%s:%d/%s?UID=%s;PWD=%s", FProtocol, host, FPort, database, User,
                       Password);
-    return Format("qdbc:%s://%s/%s?UID=%s;PWD=%s", FProtocol, host, FDatabase, User, Password);
+    return Format("qdbc:%s://%s/%s?UID=%s;PWD=%s", FProtocol, host, database, User, Password);
 }
 
 void TDsConnection::Connect() {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/DsTokenizer.h"
 #include "rtl/SysUtils.h"
 
 // ---------------------------------------------------------------------------
@@ -627,6 +629,23 @@ TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::GetColumnsDigest(
     TDsColumnsDigestPtr digest = DigestColumns(*cached->second);
     FColumnsDigests[key] = {cached->second, digest};
     return digest;
+}
+
+void TDsAbstractDatabaseMetadata::KeepColumnsOfQuery(const std::string& SQL) {
+    if (GetSelectColumnLinks(SQL)) return;
+    IDsConnectionPtr connection = GetConnection();
+    IDsDriverPtr driver = connection ? connection->GetDriver() : nullptr;
+    IDsTokenizerPtr tokenizer = driver ? driver->GetTokenizer() : nullptr;
+    IDsStatementAnalyserPtr analyser = driver ? driver->GetStatementAnalyser() : nullptr;
+    if (!tokenizer || !analyser) return;
+    IDsSelectSchemaPtr schema = analyser->DefineSelectSchemaFromQuery(*tokenizer, SQL);
+    if (!schema) return;
+    // The tables as TDsAbstractResultSetMetadata::GetTableColumns asks for them.
+    schema->LinkReferences(GetIdentifierConvertor());
+    for (int32_t i = 0; i < schema->GetTableCount(); ++i) {
+        const TDsTableRef& table = *schema->GetTable(i);
+        GetColumnsDigest(table.Catalog, table.Schema, AddEscapeCharToWildcards(table.Table), "");
+    }
 }
 
 IDsResultSetPtr TDsAbstractDatabaseMetadata::GetColumns(const std::string& Catalog,

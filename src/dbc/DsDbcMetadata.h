@@ -338,6 +338,11 @@ public:
     TDsAbstractDatabaseMetadata* AsAbstractMetadata() override { return this; }
     // Keeps Links for SQL (a bounded number of statements).
     void KeepSelectColumnLinks(const std::string& SQL, TDsSelectColumnLinksPtr Links);
+    // Reads and keeps the columns of every table SQL selects from, as the
+    // metadata of its result looks them up: a result that streams then finds
+    // them without a word to the server, which would first read its rows
+    // through. Nothing when the links of SQL are kept already.
+    void KeepColumnsOfQuery(const std::string& SQL);
     // With "\" as escape and the wildcards "_" and "%", a_b%c\d becomes
     // a\_b\%c\\d.
     std::string AddEscapeCharToWildcards(const std::string& Pattern) final;

@@ -14,6 +14,26 @@ namespace {
     throw EDsSQLException(Format(SIncorrectConnectionURL, url));
 }
 
+// The database part of a URL with "%25" and "%3F" (or "%3f") read back as
+// "%" and "?"; any other "%" is the character itself.
+std::string DatabaseOfUrlPart(std::string_view Part) {
+    std::string database;
+    database.reserve(Part.size());
+    for (std::size_t i = 0; i < Part.size(); ++i) {
+        const std::string_view code = Part.substr(i + 1, 2);
+        if (Part[i] == '%' && code == "25") {
+            database += '%';
+            i += 2;
+        } else if (Part[i] == '%' && (code == "3F" || code == "3f")) {
+            database += '?';
+            i += 2;
+        } else {
+            database += Part[i];
+        }
+    }
+    return database;
+}
+
 }  // namespace
 
 std::string GetProtocolFromUrl(const std::string& Url, const TStringDynArray& SupportedProtocols) {
@@ -72,18 +92,28 @@ void ResolveDatabaseUrl(const std::string& Url, const TStrings* Info, std::strin
     }
 
     const auto question = rest.find('?');
-    if (question != std::string_view::npos) {
-        Database = std::string(rest.substr(0, question));
-        AppendSplitString(ResultInfo, rest.substr(question + 1), ";");
-    } else {
-        Database = std::string(rest);
-    }
+    Database = DatabaseOfUrlPart(rest.substr(0, question));
+    if (question != std::string_view::npos) AppendSplitString(ResultInfo, rest.substr(question + 1), ";");
     if (Info) ResultInfo.AddStrings(Info);
 
     UserName = ResultInfo.GetValue("UID");
     if (UserName.empty()) UserName = ResultInfo.GetValue("username");
     Password = ResultInfo.GetValue("PWD");
     if (Password.empty()) Password = ResultInfo.GetValue("password");
+}
+
+std::string UrlDatabasePart(std::string_view Database) {
+    std::string part;
+    part.reserve(Database.size());
+    for (const char c : Database) {
+        if (c == '%')
+            part += "%25";
+        else if (c == '?')
+            part += "%3F";
+        else
+            part += c;
+    }
+    return part;
 }
 
 bool CheckConversion(TDsSQLType InitialType, TDsSQLType ResultType) {

@@ -18,6 +18,8 @@
 std::string GetProtocolFromUrl(const std::string& Url, const TStringDynArray& SupportedProtocols);
 
 // Splits "qdbc:<protocol>:[//host[:port]/]database[?name=value;...]".
+// The database ends at the first "?"; in it "%3F" stands for "?" and "%25"
+// for "%" (see UrlDatabasePart).
 // ResultInfo receives the URL's pairs, then the lines of Info (may be null).
 // The user is "UID" or else "username", the password "PWD" or else "password".
 // A malformed URL raises EDsSQLException "Incorrect connection URL: %s"; a
@@ -25,6 +27,10 @@ std::string GetProtocolFromUrl(const std::string& Url, const TStringDynArray& Su
 void ResolveDatabaseUrl(const std::string& Url, const TStrings* Info, std::string& HostName,
                         int32_t& Port, std::string& Database, std::string& UserName,
                         std::string& Password, TStrings& ResultInfo);
+
+// Database as the database part of a connection URL: "%" and "?" written
+// "%25" and "%3F", which ResolveDatabaseUrl reads back as they were.
+std::string UrlDatabasePart(std::string_view Database);
 
 // Whether a value of InitialType may be read as ResultType.
 bool CheckConversion(TDsSQLType InitialType, TDsSQLType ResultType);

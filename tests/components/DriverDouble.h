@@ -265,6 +265,7 @@ public:
 class TDoubleConnection : public TDsAbstractConnection {
 public:
     using TDsAbstractConnection::TDsAbstractConnection;
+    using TDsAbstractConnection::GetDatabase;
     using TDsAbstractConnection::GetInfo;
     using TDsAbstractConnection::GetPassword;
     using TDsAbstractConnection::GetUser;

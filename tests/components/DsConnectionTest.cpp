@@ -121,6 +121,35 @@ TEST_F(DsConnectionTest, AnIpv6HostReachesTheDriverWhole) {
     }
 }
 
+// Whatever a database name or password holds reaches the driver as it was
+// set: a "?" in the name was taken for the start of the URL's properties.
+TEST_F(DsConnectionTest, TheDatabaseAndPasswordReachTheDriverWhole) {
+    struct Case {
+        std::string Database, Password;
+    };
+    const Case cases[] = {
+        {"a?b", "pw"},
+        {"/tmp/a?b.db?UID=x;PWD=y", "pw"},
+        {"a#b&c;d=e", "p#w&x=y%z?q"},
+        {"100%", "a;b"},
+        {"a%3Fb%25c", "%3F"},
+        {"dir/with space \xf0\x9f\x98\x80.db", "?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Database);
+        Connection->SetDatabase(c.Database);
+        Connection->SetUser("ana");
+        Connection->SetPassword(c.Password);
+        Connection->Connect();
+        auto connection = std::dynamic_pointer_cast<TDoubleConnection>(Connection->GetDbcConnection());
+        ASSERT_NE(connection, nullptr);
+        EXPECT_EQ(connection->GetDatabase(), c.Database);
+        EXPECT_EQ(connection->GetUser(), "ana");
+        EXPECT_EQ(connection->GetPassword(), c.Password);
+        Connection->Disconnect();
+    }
+}
+
 TEST_F(DsConnectionTest, ConnectPushesTheSettingsInOrderAndFiresTheEventsOnce) {
     WatchEvents();
     Connection->SetUser("ana");

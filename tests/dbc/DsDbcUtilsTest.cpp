@@ -68,6 +68,34 @@ TEST(DsDbcUtilsUrl, HostAndDatabaseForms) {
     EXPECT_EQ(r.Info, (std::vector<std::string>{"x=1", "y= 2 "}));
 }
 
+// A "?" of the database name is written "%3F" and a "%" "%25"; any other
+// "%" stays as it is, so that a name written by hand keeps working.
+TEST(DsDbcUtilsUrl, TheDatabaseTakesItsEscapedCharactersBack) {
+    const struct {
+        std::string Url, Database;
+    } cases[] = {
+        {"qdbc:sqlite:/tmp/a%3Fb.db?x=1", "/tmp/a?b.db"},
+        {"qdbc:sqlite:/tmp/a%3fb.db", "/tmp/a?b.db"},
+        {"qdbc:sqlite:/tmp/100%25.db", "/tmp/100%.db"},
+        {"qdbc:sqlite:/tmp/a%253Fb", "/tmp/a%3Fb"},
+        {"qdbc:sqlite:/tmp/100%.db", "/tmp/100%.db"},
+        {"qdbc:sqlite:/tmp/a%20b%", "/tmp/a%20b%"},
+        {"qdbc:mysql://h/a#b&c;d=e?PWD=x", "a#b&c;d=e"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Resolve(c.Url).Database, c.Database) << c.Url;
+    EXPECT_EQ(Resolve("qdbc:sqlite:/tmp/a%3Fb.db?x=1").Info, std::vector<std::string>{"x=1"});
+}
+
+TEST(DsDbcUtilsUrl, TheDatabasePartRoundTrips) {
+    for (const std::string name : {"quorvdb", "a?b", "??", "100%", "a%3Fb", "%25", "a#b&c;d=e",
+                                   "/tmp/with space \xf0\x9f\x98\x80.db", ""}) {
+        const std::string part = UrlDatabasePart(name);
+        EXPECT_EQ(part.find('?'), std::string::npos) << name;
+        EXPECT_EQ(Resolve("qdbc:mysql://h/" + part + "?PWD=p").Database, name);
+    }
+    EXPECT_EQ(UrlDatabasePart("quorvdb"), "quorvdb");
+}
+
 TEST(DsDbcUtilsUrl, UserAndPasswordPrecedence) {
     EXPECT_EQ(Resolve("qdbc:mysql:db?username=a;UID=b").User, "b");
     EXPECT_EQ(Resolve("qdbc:mysql:db?password=p;PWD=q").Password, "q");

@@ -3,7 +3,10 @@
 // panel and the progress window.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "gui/GuiTest.h"
@@ -504,6 +507,83 @@ TEST_F(RpPreviewTest, PrintDialogCancelOrABadCopyCountKeepsThePages)
     EXPECT_EQ(f->GetPages()->GetCount(), 2) << "the window still holds its pages";
     EXPECT_EQ(report->EMFPages->GetCount(), 0);
     printers->Delete(printers->IndexOf("Test printer"));
+}
+
+// Print on another printer forms the report again for its paper. A forming
+// that was cancelled, failed on a value or raised is not the report: nothing
+// is printed, and the window says why (a raised error goes to its caller).
+TEST_F(RpPreviewTest, PrintOnAnotherPrinterPrintsNothingWhenTheReportIsNotFormedAgain)
+{
+    TStrings* printers = Printer()->GetPrinters();
+    printers->Add("Test printer");
+    printers->Add(TPrinter::PdfPrinterName);
+    rpGlobalPrinter()->SetPrinter(Printer());
+    const fs::path pdf = fs::temp_directory_path() / ("rp_view_print_" + std::to_string(::getpid()) + ".pdf");
+    // "[V]" is "dois" until the printer is chosen.
+    const TrpLanguageHooks language = rpLanguage;
+    const auto valueV = [](const std::string& e) { return e == "V" ? std::string("dois") : e; };
+    struct Case {
+        const char* Name;
+        std::function<void(TrpReport*)> Arm;   // once the printer is chosen
+        bool Raises;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"formed", [](TrpReport*) {}, false, ""},
+        {"cancelled",
+         [](TrpReport* r) {
+             rpLanguage.ExpandVariable = [r](const std::string& e) {
+                 r->Terminated = true;
+                 return e;
+             };
+         },
+         false, "The report was not printed: forming it for the printer chosen was cancelled."},
+        {"a value failed",
+         [](TrpReport*) {
+             rpLanguage.ExpandVariable = [](const std::string&) -> std::string { throw Exception("no value"); };
+         },
+         false, "An error occured during calculating\r[V]\rReport: Relatorio\rBand: Report title"},
+        {"raised", [](TrpReport* r) { r->OnProgress = [](int) { throw EDatabaseError("Lost connection"); }; },
+         true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        report->Pages->Clear();
+        rpLanguage.ExpandVariable = valueV;
+        report->OnProgress = nullptr;
+        Printer()->SetPrinterIndex(0);
+        responder.Responder.OnModal = [](TCustomForm*) {};
+        responder.Responder.ModalForms.clear();
+        Pages({"Um", "[V]"});
+        TrpPreviewForm* f = Preview();
+        Printer()->OutputFileName = pdf.string();
+        fs::remove(pdf);
+        responder.Responder.Messages.clear();
+        responder.Responder.OnModal = [&](TCustomForm* form) {
+            if (auto* dialog = dynamic_cast<TrpPrintForm*>(form)) {
+                dialog->CB1->SetItemIndex(1);
+                dialog->CB1Click(dialog);
+                dialog->SetModalResult(mrOk);
+                c.Arm(report);
+            }
+        };
+        if (c.Raises)
+            EXPECT_THROW(f->PrintBtnClick(f), EDatabaseError);
+        else
+            f->PrintBtnClick(f);
+        EXPECT_EQ(fs::exists(pdf), c.Message.empty() && !c.Raises) << "printed";
+        std::vector<std::string> shown;
+        for (const TMessageRequest& m : responder.Responder.Messages) shown.push_back(m.Text);
+        EXPECT_EQ(shown, c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+        EXPECT_NE(f->GetPages(), nullptr) << "the window holds a list of pages";
+        Printer()->OutputFileName.clear();
+    }
+    report->OnProgress = nullptr;
+    rpLanguage = language;
+    fs::remove(pdf);
+    printers->Delete(printers->IndexOf(TPrinter::PdfPrinterName));
+    printers->Delete(printers->IndexOf("Test printer"));
+    rpGlobalPrinter()->SetPrinter(Printer());
 }
 
 TEST_F(RpPreviewTest, PrintDialogCopiesAndRange)

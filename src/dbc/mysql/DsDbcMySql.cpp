@@ -9,6 +9,7 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySqlMetadata.h"
+#include "dbc/mysql/DsDbcMySqlResultSet.h"
 #include "dbc/mysql/DsDbcMySqlStatement.h"
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 #include "dbc/mysql/DsMySqlAnalyser.h"
@@ -333,6 +334,10 @@ void TDsMySQLConnection::ReadStreamedResultThrough() {
     // Taken out first: reading may not come back here.
     const std::shared_ptr<TDsCachedResultSet> result = std::exchange(FStreamedResult, {}).lock();
     if (!result || result->IsClosed()) return;
+    // A stream that has ended holds the connection no more: every row went
+    // to the cache, or the failure that ended it went to its reader.
+    const auto* native = dynamic_cast<const TDsMySQLResultSet*>(result->GetNativeResultSet().get());
+    if (native && !native->IsStreaming()) return;
     // A failure of the stream is the streamed result's: kept by it and
     // raised to its reader, also when the command that comes next would
     // take its own errors silently.

@@ -103,6 +103,19 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
 }
 
 IDsResultSetPtr TDsMySQLStatement::ExecuteQuery(const std::string& SQL) {
+    // A streamed result that a cache takes (a dataset's) has its tables'
+    // columns looked up: asked once its rows stream, the server would send
+    // every row first. They are read before; where that fails, the lookup
+    // that needs them asks again.
+    if (FUseResult && FResultSetType != rtForwardOnly) {
+        if (TDsMySQLConnection* connection = MySQLConnection()) {
+            try {
+                if (TDsAbstractDatabaseMetadata* metadata = connection->GetMetadata()->AsAbstractMetadata())
+                    metadata->KeepColumnsOfQuery(SQL);
+            } catch (const EDsSQLException&) {
+            }
+        }
+    }
     SendQuery(SQL);
     if (!FPlainDriver->HasResultColumns(FHandle)) throw EDsSQLException(SCanNotOpenResultSet);
     return CreateResultSet(SQL);

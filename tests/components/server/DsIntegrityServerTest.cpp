@@ -111,6 +111,28 @@ TEST_F(DsIntegrityServer, ADatasetOpensOnAStreamedResult) {
     EXPECT_EQ(ServerRows(), (Strings{"1:streamed", "2:John", "3:Ana"}));
 }
 
+// A streamed dataset reads its rows as it is walked, not when it opens (its
+// table's columns are looked up before the rows stream): a session that
+// ends midway fails the walk.
+TEST_F(DsIntegrityServer, AStreamedDatasetReadsItsRowsAsItIsWalked) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_stream",
+                         "CREATE TABLE ds16_stream (ID INT PRIMARY KEY, T CHAR(250))",
+                         "INSERT INTO ds16_stream SELECT seq, REPEAT('x', 250) FROM seq_1_to_60000"});
+    Connection->Disconnect();
+    Connection->GetProperties()->Add("useresult=true");
+    const std::string id = ColumnOf(*Connection, "SELECT CONNECTION_ID()").at(0);
+    auto killer = MakeServerConnection();
+    Query->GetSQL()->SetText("SELECT ID, T FROM ds16_stream ORDER BY ID");
+    Query->Open();
+    RunSQL(*killer, {("KILL " + id).c_str()});
+    int rows = 0;
+    const std::string error = ErrorOf<Exception>([&] {
+        for (Query->First(); !Query->GetEof(); Query->Next()) ++rows;
+    });
+    EXPECT_NE(error.find("Lost connection"), std::string::npos) << error << " after " << rows << " rows";
+    EXPECT_LT(rows, 60000);
+}
+
 // The server takes no command while a streamed result is unread; whatever
 // the connection sends next, the dataset's rows are read into its cache
 // first, and none is lost.

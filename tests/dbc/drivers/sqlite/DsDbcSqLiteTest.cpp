@@ -2,6 +2,8 @@
 // transaction kept open under an isolation level, and what is logged.
 #include <gtest/gtest.h>
 
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
@@ -40,6 +42,34 @@ TEST_F(SqLiteDriverTest, OpensTheDatabasePartAndIgnoresHostAndPort) {
     connection->CreateStatement()->ExecuteUpdate("CREATE TABLE t (a)");
     connection->Close();
     EXPECT_TRUE(std::filesystem::exists(File));
+}
+
+// The connection component creates and opens the file at exactly the path
+// given, whatever characters it holds; a "?" cut the path short.
+TEST_F(SqLiteDriverTest, TheComponentOpensTheFileAtThePathAsGiven) {
+    for (const std::string name : {"a?b.db", "a#b&c;d=e.db", "100%.db", "a%3Fb%25.db",
+                                   "with space \xf0\x9f\x98\x80.db"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = Folder / name;
+        TDsConnection component(nullptr);
+        component.SetProtocol("sqlite-3");
+        component.SetDatabase(file.string());
+        component.SetPassword("p?w;x=%");
+        component.Connect();
+        TDsQuery query(nullptr);
+        query.SetConnection(&component);
+        query.GetSQL()->SetText("CREATE TABLE t (a)");
+        query.ExecuteSQL();
+        component.Disconnect();
+        EXPECT_TRUE(std::filesystem::exists(file));
+        component.Connect();
+        query.GetSQL()->SetText("SELECT count(*) FROM t");
+        EXPECT_NO_THROW(query.Open()) << "the same file opens again";
+        query.Close();
+        component.Disconnect();
+    }
+    // Nothing but the files named.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder), std::filesystem::directory_iterator()), 5);
 }
 
 TEST_F(SqLiteDriverTest, AFileThatCannotBeOpenedRaisesCodeOne) {

@@ -1377,7 +1377,7 @@ int32_t TDsAbstractRODataset::BookmarkPosition(const TBookmark& Bookmark) {
     // Taken before the last Refresh: the row at its place now may be another.
     const std::string key = Bookmark.substr(BookmarkKeyAt);
     if (const auto found = FRefoundRows.find(key); found != FRefoundRows.end())
-        return VisiblePositionOf(found->second);
+        return found->second > 0 ? VisiblePositionOf(found->second) : -1;
     Variant keyValues;
     if (!FResultSet || !KeyFromBookmark(key, keyValues)) return -1;
     std::string keyFields = FProperties->GetValue("KeyFields");
@@ -1386,8 +1386,9 @@ int32_t TDsAbstractRODataset::BookmarkPosition(const TBookmark& Bookmark) {
     if (ParseFieldList(*this, keyFields, onlyDataFields).size() !=
         static_cast<size_t>(keyValues.IsArray() ? keyValues.ArrayCount() : 1))
         return -1;
+    // A key no row has now is asked for once; the search fetched every row.
     const int32_t position = SearchRow(keyFields, keyValues, TLocateOptions{});
-    if (position >= 0) FRefoundRows.emplace(key, FCurrentRows[static_cast<size_t>(position)]);
+    FRefoundRows.emplace(key, position >= 0 ? FCurrentRows[static_cast<size_t>(position)] : 0);
     return position;
 }
 
@@ -1963,6 +1964,8 @@ void TDsAbstractRODataset::RefilterRows() {
     UpdateCursorPos();
     const int32_t current = CurrentRowNo();
     FCurrentRows.clear();
+    // A row a bookmark's key did not find may pass the filter now.
+    FRefoundRows.clear();
     if (!RefilterCachedRows())
         for (int32_t row = 1; row <= FFetchCount; ++row)
             if (FilterRow(row)) FCurrentRows.push_back(row);

@@ -462,8 +462,8 @@ protected:
     bool FRefreshInProgress = false;
     // Counts the Refreshes: a bookmark of another count is found by its key.
     uint32_t FRefreshCount = 0;
-    // The rows the keys of bookmarks from before the last Refresh found,
-    // by the keys; for the rows the cursor has now.
+    // The rows the keys of bookmarks from before the last Refresh found
+    // (0: none), by the keys; for the rows the cursor has now.
     std::unordered_map<std::string, int32_t> FRefoundRows;
     std::unique_ptr<TDsDataLink> FDataLink;
     std::unique_ptr<TMasterDataLink> FMasterLink;

@@ -390,6 +390,23 @@ TEST_F(DsQueryTest, BookmarksFindTheirRowsAgainAfterARefreshByKeysOfEachType) {
     }
 }
 
+// A bookmark from before a Refresh whose row the filter hides is found once
+// the filter lets the row through again.
+TEST_F(DsQueryTest, ABookmarkOfARowTheFilterHidesIsFoundWhenItShowsAgain) {
+    NumberedRows(5);
+    OpenSQL("SELECT ID, NAME FROM T");
+    Query->MoveBy(2);
+    const TBookmark third = Query->GetBookmark();
+    Query->Refresh();
+    Query->SetFilter("ID <> 3");
+    Query->SetFiltered(true);
+    EXPECT_FALSE(Query->BookmarkValid(third));
+    Query->SetFiltered(false);
+    ASSERT_TRUE(Query->BookmarkValid(third));
+    Query->GotoBookmark(third);
+    EXPECT_EQ(Id(), 3);
+}
+
 TEST_F(DsQueryTest, TheRecordNumberOfAClosedDatasetCannotBeSet) {
     EXPECT_EQ(MessageOf<EDatabaseError>([&] { Query->SetRecNo(1); }), SOperationIsNotAllowed3);
 }

@@ -112,13 +112,14 @@ TEST_F(SqLiteBookmarks, ASelectionOfRowsIsTheSameRowsAfterARefresh) {
         selection.SetCurrentRowSelected(true);
     }
     ChangeElsewhereAndRefresh();
-    EXPECT_TRUE(selection.Refresh());   // 'f' is gone
-    ASSERT_EQ(selection.GetCount(), 2);
+    // The row that went does not hide the others, before the list lets it go.
     for (const char* name : {"a", "b", "c", "d", "h", "j"}) {
         GoTo(name);
         const bool chosen = std::string(name) == "d" || std::string(name) == "h";
         EXPECT_EQ(selection.GetCurrentRowSelected(), chosen) << name;
     }
+    EXPECT_TRUE(selection.Refresh());   // 'f' is gone
+    ASSERT_EQ(selection.GetCount(), 2);
     selection.Delete();
     link.SetDataSource(nullptr);
     EXPECT_EQ(Scalar("SELECT group_concat(name, '') FROM (SELECT name FROM pupil ORDER BY name)"),

@@ -749,6 +749,7 @@ TBookmark TDataSet::GetBookmark() {
     if (!buffer || ReadBookmarkFlag(buffer) != bfCurrent) return {};
     TBookmark bookmark(FBookmarkSize, '\0');
     ReadBookmark(buffer, bookmark.data());
+    ExtendBookmark(buffer, bookmark);
     return bookmark;
 }
 

@@ -1337,6 +1337,9 @@ protected:
     virtual void PositionOnBuffer(TRecordBuffer buffer) = 0;
     virtual void ReadBookmark(TRecordBuffer buffer, void* data) = 0;
     virtual void WriteBookmark(TRecordBuffer buffer, const void* data) = 0;
+    // What a bookmark holds after its fixed part (ReadBookmark, GetBookmarkSize
+    // bytes), for a dataset whose bookmarks carry more; nothing by default.
+    virtual void ExtendBookmark(TRecordBuffer buffer, TBookmark& bookmark) {}
     virtual TBookmarkFlag ReadBookmarkFlag(TRecordBuffer buffer) = 0;
     virtual void WriteBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) = 0;
     virtual bool IsBookmarkValid(const TBookmark& bookmark) { return false; }

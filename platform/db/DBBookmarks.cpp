@@ -21,17 +21,26 @@ int TBookmarkList::Compare(const TBookmarkStr& a, const TBookmarkStr& b) const {
 }
 
 bool TBookmarkList::Find(const TBookmarkStr& bookmark, int& index) const {
+    TDataSet* dataSet = DataSet();
     int low = 0;
     int high = GetCount() - 1;
     while (low <= high) {
         int middle = (low + high) / 2;
-        int order = Compare(FList[middle], bookmark);
+        // A row gone from the dataset has no place in its order: the search
+        // looks at the next entry that has one.
+        int probe = middle;
+        while (dataSet && probe <= high && !dataSet->BookmarkValid(FList[probe])) ++probe;
+        if (probe > high) {
+            high = middle - 1;
+            continue;
+        }
+        int order = Compare(FList[probe], bookmark);
         if (order == 0) {
-            index = middle;
+            index = probe;
             return true;
         }
         if (order < 0)
-            low = middle + 1;
+            low = probe + 1;
         else
             high = middle - 1;
     }

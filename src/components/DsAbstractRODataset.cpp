@@ -138,11 +138,151 @@ int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* 
                     : ScanIntegerKey<false>(Source, RowNos, From, End, Key);
 }
 
-// The result-set row number a bookmark holds.
+// A bookmark holds the result-set row number, then the refresh count it was
+// taken at and the row's key values (KeyFromBookmark), by which the row is
+// found again after a Refresh. The row number alone is of the current count.
 int32_t BookmarkRow(const TBookmark& Bookmark) {
     int32_t row = 0;
     if (Bookmark.size() >= sizeof(row)) std::memcpy(&row, Bookmark.data(), sizeof(row));
     return row;
+}
+
+constexpr size_t BookmarkKeyAt = sizeof(int32_t) + sizeof(uint32_t);
+
+bool IsOfRefreshCount(const TBookmark& Bookmark, uint32_t Count) {
+    if (Bookmark.size() < BookmarkKeyAt) return true;
+    uint32_t count = 0;
+    std::memcpy(&count, Bookmark.data() + sizeof(int32_t), sizeof(count));
+    return count == Count;
+}
+
+template <typename T>
+void AppendBytes(std::string& Out, const T& Value) {
+    Out.append(reinterpret_cast<const char*>(&Value), sizeof(Value));
+}
+
+template <typename T>
+bool TakeBytes(std::string_view& In, T& Value) {
+    if (In.size() < sizeof(Value)) return false;
+    std::memcpy(&Value, In.data(), sizeof(Value));
+    In.remove_prefix(sizeof(Value));
+    return true;
+}
+
+// One key value: its type, then the value. False for a kind a key is not
+// written in (the bookmark then holds no key).
+bool AppendKeyValue(std::string& Out, const Variant& Value) {
+    const TVarType type = Value.VarType();
+    AppendBytes(Out, type);
+    switch (type) {
+        case varEmpty:
+        case varNull:
+            return true;
+        case varBoolean:
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64:
+            AppendBytes(Out, Value.RawInt());
+            return true;
+        case varSingle:
+        case varDouble:
+        case varDate:
+            AppendBytes(Out, Value.RawFloat());
+            return true;
+        case varString:
+            AppendBytes(Out, static_cast<uint32_t>(Value.RawString().size()));
+            Out += Value.RawString();
+            return true;
+        case varOleStr:
+            AppendBytes(Out, static_cast<uint32_t>(Value.RawWide().size()));
+            Out.append(reinterpret_cast<const char*>(Value.RawWide().data()),
+                       Value.RawWide().size() * sizeof(char16_t));
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TakeKeyValue(std::string_view& In, Variant& Value) {
+    TVarType type = varEmpty;
+    if (!TakeBytes(In, type)) return false;
+    int64_t integer = 0;
+    double real = 0;
+    uint32_t size = 0;
+    switch (type) {
+        case varEmpty:
+            Value = Variant();
+            return true;
+        case varNull:
+            Value = Variant::Null();
+            return true;
+        case varBoolean:
+            if (!TakeBytes(In, integer)) return false;
+            Value = Variant(integer != 0);
+            return true;
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64:
+            if (!TakeBytes(In, integer)) return false;
+            Value = Variant(static_cast<long long>(integer));
+            return true;
+        case varSingle:
+        case varDouble:
+        case varDate:
+            if (!TakeBytes(In, real)) return false;
+            Value = type == varDate ? Variant::FromDate(real) : Variant(real);
+            return true;
+        case varString:
+            if (!TakeBytes(In, size) || In.size() < size) return false;
+            Value = Variant(std::string(In.substr(0, size)));
+            In.remove_prefix(size);
+            return true;
+        case varOleStr: {
+            if (!TakeBytes(In, size) || In.size() / sizeof(char16_t) < size) return false;
+            std::u16string text(size, u'\0');
+            std::memcpy(text.data(), In.data(), size * sizeof(char16_t));
+            In.remove_prefix(size * sizeof(char16_t));
+            Value = Variant(std::move(text));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// The key values as a bookmark holds them: their count, then each value;
+// empty when one of them cannot be written.
+std::string KeyForBookmark(const Variant& KeyValues) {
+    std::string key;
+    const bool many = KeyValues.IsArray();
+    const uint32_t count = many ? static_cast<uint32_t>(KeyValues.ArrayCount()) : 1;
+    AppendBytes(key, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Variant& value =
+            many ? KeyValues.GetElement(KeyValues.ArrayLowBound() + static_cast<int>(i)) : KeyValues;
+        if (!AppendKeyValue(key, value)) return {};
+    }
+    return key;
+}
+
+// The key values a bookmark holds, as LocateRow takes them; false when it
+// holds none.
+bool KeyFromBookmark(std::string_view Key, Variant& KeyValues) {
+    uint32_t count = 0;
+    if (!TakeBytes(Key, count) || count == 0 || count > Key.size()) return false;
+    TVariantArray values(count);
+    for (Variant& value : values)
+        if (!TakeKeyValue(Key, value)) return false;
+    KeyValues = count == 1 ? values[0] : Variant::ArrayOf(values);
+    return Key.empty();
 }
 
 // The classes of field types that a persistent field and its column must
@@ -662,6 +802,7 @@ void TDsAbstractRODataset::CloseCursor() {
     }
     if (!FRefreshInProgress) DestroyDefaultFields();
     FCurrentRows.clear();
+    FRefoundRows.clear();
     FFieldsLookupTable.clear();
     FLinkedFieldList.clear();
     FFilterFieldRefs.clear();
@@ -1210,6 +1351,19 @@ void TDsAbstractRODataset::WriteBookmark(TRecordBuffer Buffer, const void* Data)
     std::memcpy(&RowBufferOf(Buffer)->Index, Data, sizeof(int32_t));
 }
 
+void TDsAbstractRODataset::ExtendBookmark(TRecordBuffer Buffer, TBookmark& Bookmark) {
+    AppendBytes(Bookmark, FRefreshCount);
+    std::string keyFields;
+    Variant keyValues;
+    try {
+        if (RowKey(RowBufferOf(Buffer)->Index, keyFields, keyValues) && !keyFields.empty())
+            Bookmark += KeyForBookmark(keyValues);
+    } catch (const std::exception&) {
+        // A key that cannot be read (KeyFields naming no field): the
+        // bookmark leads to its row until the next Refresh only.
+    }
+}
+
 TBookmarkFlag TDsAbstractRODataset::ReadBookmarkFlag(TRecordBuffer Buffer) {
     return static_cast<TBookmarkFlag>(RowBufferOf(Buffer)->BookmarkFlag);
 }
@@ -1218,8 +1372,28 @@ void TDsAbstractRODataset::WriteBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag
     RowBufferOf(Buffer)->BookmarkFlag = static_cast<uint8_t>(Flag);
 }
 
+int32_t TDsAbstractRODataset::BookmarkPosition(const TBookmark& Bookmark) {
+    if (IsOfRefreshCount(Bookmark, FRefreshCount)) return VisiblePositionOf(BookmarkRow(Bookmark));
+    // Taken before the last Refresh: the row at its place now may be another.
+    const std::string key = Bookmark.substr(BookmarkKeyAt);
+    if (const auto found = FRefoundRows.find(key); found != FRefoundRows.end())
+        return found->second > 0 ? VisiblePositionOf(found->second) : -1;
+    Variant keyValues;
+    if (!FResultSet || !KeyFromBookmark(key, keyValues)) return -1;
+    std::string keyFields = FProperties->GetValue("KeyFields");
+    if (keyFields.empty()) keyFields = DefaultKeyFieldList(*GetFields());
+    bool onlyDataFields = true;
+    if (ParseFieldList(*this, keyFields, onlyDataFields).size() !=
+        static_cast<size_t>(keyValues.IsArray() ? keyValues.ArrayCount() : 1))
+        return -1;
+    // A key no row has now is asked for once; the search fetched every row.
+    const int32_t position = SearchRow(keyFields, keyValues, TLocateOptions{});
+    FRefoundRows.emplace(key, position >= 0 ? FCurrentRows[static_cast<size_t>(position)] : 0);
+    return position;
+}
+
 void TDsAbstractRODataset::GotoBookmarkRow(const TBookmark& Bookmark) {
-    const int32_t position = VisiblePositionOf(BookmarkRow(Bookmark));
+    const int32_t position = BookmarkPosition(Bookmark);
     if (position < 0) throw EDsDatabaseError(SBookmarkWasNotFound);
     FCurrentRow = position + 1;
 }
@@ -1235,15 +1409,15 @@ void TDsAbstractRODataset::PositionOnBuffer(TRecordBuffer Buffer) {
 
 int TDsAbstractRODataset::CompareBookmarkPositions(const TBookmark& A, const TBookmark& B) {
     if (A.empty() || B.empty()) return 0;
-    const int32_t a = VisiblePositionOf(BookmarkRow(A));
-    const int32_t b = VisiblePositionOf(BookmarkRow(B));
+    const int32_t a = BookmarkPosition(A);
+    const int32_t b = BookmarkPosition(B);
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
 bool TDsAbstractRODataset::IsBookmarkValid(const TBookmark& Bookmark) {
     try {
         return GetActive() && !Bookmark.empty() && FResultSet &&
-               VisiblePositionOf(BookmarkRow(Bookmark)) >= 0;
+               BookmarkPosition(Bookmark) >= 0;
     } catch (...) {
         return false;
     }
@@ -1790,6 +1964,8 @@ void TDsAbstractRODataset::RefilterRows() {
     UpdateCursorPos();
     const int32_t current = CurrentRowNo();
     FCurrentRows.clear();
+    // A row a bookmark's key did not find may pass the filter now.
+    FRefoundRows.clear();
     if (!RefilterCachedRows())
         for (int32_t row = 1; row <= FFetchCount; ++row)
             if (FilterRow(row)) FCurrentRows.push_back(row);
@@ -2043,6 +2219,11 @@ bool TDsAbstractRODataset::FindFilteredRecord(bool Restart, bool GoForward) {
 int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Variant& KeyValues,
                                         TLocateOptions Options) {
     CheckBrowseMode();
+    return SearchRow(KeyFields, KeyValues, Options);
+}
+
+int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Variant& KeyValues,
+                                        TLocateOptions Options) {
     bool onlyDataFields = true;
     const TDsFieldArray fields = ParseFieldList(*this, KeyFields, onlyDataFields);
     if (fields.empty() || !FResultSet) return -1;
@@ -2162,34 +2343,39 @@ Variant TDsAbstractRODataset::LookupValues(const std::string& KeyFields, const V
 // ---------------------------------------------------------------------------
 // Refreshing
 
+bool TDsAbstractRODataset::RowKey(int32_t RowNo, std::string& KeyFields, Variant& KeyValues) {
+    if (RowNo <= 0 || !FResultSet) return false;
+    if (FResultSet->GetRow() != RowNo) FResultSet->MoveAbsolute(RowNo);
+    KeyFields = FProperties->GetValue("KeyFields");
+    if (KeyFields.empty()) KeyFields = DefaultKeyFieldList(*GetFields());
+    bool onlyDataFields = true;
+    const TDsFieldArray fields = ParseFieldList(*this, KeyFields, onlyDataFields);
+    TDsVariantDynArray values = ReadValuesFromResultSet(fields, *FResultSet);
+    // A decimal key is looked for by its digits: its double may be a
+    // neighbouring key's too.
+    const IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int32_t column = fields[i]->GetFieldNo();
+        if (column >= 1 && column <= metadata->GetColumnCount() &&
+            metadata->GetColumnType(column) == stBigDecimal && !FResultSet->IsNull(column))
+            DefaultVariantManager()->SetAsString(values[i], FResultSet->GetString(column));
+    }
+    KeyValues = values.size() == 1 ? DsVariantToOleVariant(values[0])
+                                   : DsVariantArrayToOleVariant(values);
+    return true;
+}
+
 void TDsAbstractRODataset::RefreshCursor() {
     if (!GetActive()) return;
     std::string keyFields;
     Variant keyValues;
-    const int32_t row = CurrentRowNo();
-    if (row > 0 && FResultSet) {
-        if (FResultSet->GetRow() != row) FResultSet->MoveAbsolute(row);
-        keyFields = FProperties->GetValue("KeyFields");
-        if (keyFields.empty()) keyFields = DefaultKeyFieldList(*GetFields());
-        bool onlyDataFields = true;
-        const TDsFieldArray fields = ParseFieldList(*this, keyFields, onlyDataFields);
-        TDsVariantDynArray values = ReadValuesFromResultSet(fields, *FResultSet);
-        // A decimal key is looked for by its digits: its double may be a
-        // neighbouring key's too.
-        const IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const int32_t column = fields[i]->GetFieldNo();
-            if (column >= 1 && column <= metadata->GetColumnCount() &&
-                metadata->GetColumnType(column) == stBigDecimal && !FResultSet->IsNull(column))
-                DefaultVariantManager()->SetAsString(values[i], FResultSet->GetString(column));
-        }
-        keyValues = values.size() == 1 ? DsVariantToOleVariant(values[0])
-                                       : DsVariantArrayToOleVariant(values);
-    }
+    RowKey(CurrentRowNo(), keyFields, keyValues);
 
     bool located = false;
     DisableControls();
     try {
+        // Bookmarks taken so far find their rows by their keys from now on.
+        ++FRefreshCount;
         FRefreshInProgress = true;
         CloseCursor();
         OpenCursor();

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "components/DsDatasetUtils.h"
@@ -221,6 +222,8 @@ protected:
     void PositionOnBuffer(TRecordBuffer Buffer) override;
     void ReadBookmark(TRecordBuffer Buffer, void* Data) override;
     void WriteBookmark(TRecordBuffer Buffer, const void* Data) override;
+    // After the row number: the refresh generation and the row's key values.
+    void ExtendBookmark(TRecordBuffer Buffer, TBookmark& Bookmark) override;
     TBookmarkFlag ReadBookmarkFlag(TRecordBuffer Buffer) override;
     void WriteBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Flag) override;
     bool IsBookmarkValid(const TBookmark& Bookmark) override;
@@ -313,6 +316,9 @@ protected:
     // The visible position (from 0) of the first row matching the key
     // values, fetching rows as the search needs them; -1 when none does.
     int32_t LocateRow(const std::string& KeyFields, const Variant& KeyValues,
+                      TLocateOptions Options);
+    // LocateRow without leaving an edit first.
+    int32_t SearchRow(const std::string& KeyFields, const Variant& KeyValues,
                       TLocateOptions Options);
     // Makes the visible row at Position (from 1) current and shows it.
     void MoveToVisibleRow(int32_t Position);
@@ -454,6 +460,11 @@ protected:
     TDsAbstractCachedResultSet* FRowsAs = nullptr;
     IDsResultSetPtr FResultSet;
     bool FRefreshInProgress = false;
+    // Counts the Refreshes: a bookmark of another count is found by its key.
+    uint32_t FRefreshCount = 0;
+    // The rows the keys of bookmarks from before the last Refresh found
+    // (0: none), by the keys; for the rows the cursor has now.
+    std::unordered_map<std::string, int32_t> FRefoundRows;
     std::unique_ptr<TDsDataLink> FDataLink;
     std::unique_ptr<TMasterDataLink> FMasterLink;
     std::string FLinkedFields;
@@ -475,6 +486,13 @@ private:
     }
     // Position (from 0) of a result-set row in the visible rows, or -1.
     int32_t VisiblePositionOf(int32_t RowNo) const;
+    // The visible position of a bookmark's row, or -1. A bookmark taken
+    // before the last Refresh finds its row by the key values it holds.
+    int32_t BookmarkPosition(const TBookmark& Bookmark);
+    // The key fields a Refresh finds the current row again by, and the
+    // values of result-set row RowNo (a decimal by its digits); false when
+    // there is no such row.
+    bool RowKey(int32_t RowNo, std::string& KeyFields, Variant& KeyValues);
     // The row passes the master link: each linked field equals its master field.
     bool MatchesMaster();
     // Result compares the detail field's value in the result set's current

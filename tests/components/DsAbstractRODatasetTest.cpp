@@ -345,6 +345,68 @@ TEST_F(DsQueryTest, BookmarksAndRecordNumbers) {
               SBookmarkWasNotFound);
 }
 
+// After a Refresh another row stands at each bookmark's place: a row came
+// before them and the second went. Bookmarks find their rows by their keys,
+// of each type (a null key among them), or are found no more.
+TEST_F(DsQueryTest, BookmarksFindTheirRowsAgainAfterARefreshByKeysOfEachType) {
+    const TDateTime day = EncodeDate(2008, 9, 1);
+    struct Case {
+        const char* Name;
+        TDoubleColumn Key;
+        TDsVariant First, Second, Third, Before;
+    };
+    const Case cases[] = {
+        {"integer", {"K", stInteger}, DInt(10), DInt(20), DInt(30), DInt(5)},
+        {"large integer", {"K", stLong}, DInt(5000000001LL), DInt(5000000002LL), DInt(5000000003LL), DInt(1)},
+        {"text", {"K", stString, 10}, DText("b"), DText("c"), DText("d"), DText("a")},
+        {"wide text", {"K", stUnicodeString, 10}, DWide(u"ação"), DWide(u"b"), DWide(u"c"), DWide(u"a")},
+        {"float", {"K", stDouble}, DFloat(0.5), DFloat(1.5), DFloat(2.5), DFloat(-1)},
+        {"timestamp", {"K", stTimestamp}, DDate(day + 0.25), DDate(day + 0.5), DDate(day + 0.75), DDate(day)},
+        {"null key", {"K", stInteger}, DNull(), DInt(20), DInt(30), DInt(5)},
+    };
+    for (const char* keyFields : {"K", ""}) {
+        Query->GetProperties()->Clear();
+        if (*keyFields) Query->GetProperties()->Add(std::string("KeyFields=") + keyFields);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (*keyFields ? " (KeyFields)" : " (every field)"));
+            const std::vector<TDoubleColumn> columns = {c.Key, {"NAME", stString, 10}};
+            DoubleServer().SetTable(columns, {{c.First, DText("first")},
+                                              {c.Second, DText("second")},
+                                              {c.Third, DText("third")}});
+            OpenSQL("SELECT K, NAME FROM T");
+            std::vector<TBookmark> marks;
+            for (; !Query->GetEof(); Query->Next()) marks.push_back(Query->GetBookmark());
+            DoubleServer().SetTable(columns, {{c.Before, DText("before")},
+                                              {c.First, DText("first")},
+                                              {c.Third, DText("third")}});
+            Query->Refresh();
+            for (size_t i : {size_t{2}, size_t{0}}) {
+                Query->GotoBookmark(marks[i]);
+                EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), i == 0 ? "first" : "third");
+            }
+            EXPECT_FALSE(Query->BookmarkValid(marks[1]));
+            Query->Close();
+        }
+    }
+}
+
+// A bookmark from before a Refresh whose row the filter hides is found once
+// the filter lets the row through again.
+TEST_F(DsQueryTest, ABookmarkOfARowTheFilterHidesIsFoundWhenItShowsAgain) {
+    NumberedRows(5);
+    OpenSQL("SELECT ID, NAME FROM T");
+    Query->MoveBy(2);
+    const TBookmark third = Query->GetBookmark();
+    Query->Refresh();
+    Query->SetFilter("ID <> 3");
+    Query->SetFiltered(true);
+    EXPECT_FALSE(Query->BookmarkValid(third));
+    Query->SetFiltered(false);
+    ASSERT_TRUE(Query->BookmarkValid(third));
+    Query->GotoBookmark(third);
+    EXPECT_EQ(Id(), 3);
+}
+
 TEST_F(DsQueryTest, TheRecordNumberOfAClosedDatasetCannotBeSet) {
     EXPECT_EQ(MessageOf<EDatabaseError>([&] { Query->SetRecNo(1); }), SOperationIsNotAllowed3);
 }

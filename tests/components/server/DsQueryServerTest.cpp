@@ -258,6 +258,29 @@ TEST_F(DsQueryServer, NavigatesByBookmarkAndRecordNumber) {
               SBookmarkWasNotFound);
 }
 
+// Another session adds a row before a bookmarked one and deletes another:
+// after the Refresh each bookmark leads to its own row or is found no more.
+TEST_F(DsQueryServer, ABookmarkFindsItsOwnRowAfterARefresh) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds9_marks",
+                         "CREATE TABLE ds9_marks (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                         "INSERT INTO ds9_marks VALUES (1, 'b'), (2, 'd'), (3, 'f')"});
+    OpenSQL("SELECT ID, NAME FROM ds9_marks ORDER BY NAME");
+    std::vector<TBookmark> marks;
+    for (; !Query->GetEof(); Query->Next()) marks.push_back(Query->GetBookmark());
+    auto other = MakeConnection();
+    RunSQL(*other, {"INSERT INTO ds9_marks VALUES (4, 'a')", "DELETE FROM ds9_marks WHERE ID = 2"});
+    Query->Refresh();
+    for (int id : {3, 1}) {
+        Query->GotoBookmark(marks[static_cast<size_t>(id - 1)]);
+        EXPECT_EQ(Id(), id);
+    }
+    EXPECT_FALSE(Query->BookmarkValid(marks[1]));
+    EXPECT_EQ(MessageOf<EDsDatabaseError>([&] { Query->GotoBookmark(marks[1]); }),
+              SBookmarkWasNotFound);
+    EXPECT_EQ(Query->CompareBookmarks(marks[0], marks[2]), -1);
+    RunSQL(*Connection, {"DROP TABLE ds9_marks"});
+}
+
 TEST_F(DsQueryServer, StreamsABlobInAndOutByteForByte) {
     std::string bytes;
     for (int i = 0; i < 3 * 256; ++i) bytes += static_cast<char>(i % 256);

@@ -1,0 +1,127 @@
+// Bookmarks of a dataset on an SQLite file after a Refresh that brings rows
+// another connection added before them, or took away: each leads back to its
+// own row, or is found no more.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "db/DBBookmarks.h"
+#include "dbc/DsMessages.h"
+#include "dbc/drivers/sqlite/SqLiteTestSupport.h"
+
+namespace {
+
+class SqLiteBookmarks : public SqLiteFileTest {
+protected:
+    void SetUp() override {
+        SqLiteFileTest::SetUp();
+        Connect();
+        Run("CREATE TABLE pupil (id integer PRIMARY KEY, name varchar(20))");
+        Run("INSERT INTO pupil VALUES (1, 'b'), (2, 'd'), (3, 'f'), (4, 'h'), (5, 'j')");
+        Component = std::make_unique<TDsConnection>(nullptr);
+        Component->SetProtocol("sqlite-3");
+        Component->SetDatabase(File);
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Component.get());
+        Query->GetSQL()->SetText("SELECT id, name FROM pupil ORDER BY name");
+        Query->Open();
+    }
+    void TearDown() override {
+        Query.reset();
+        Component.reset();
+        SqLiteFileTest::TearDown();
+    }
+
+    std::string Name() { return Query->FieldByName("name")->GetAsString(); }
+    void GoTo(const std::string& Name) {
+        ASSERT_TRUE(Query->Locate("name", Variant(Name), TLocateOptions{})) << Name;
+    }
+    TBookmark BookmarkOf(const std::string& Name) {
+        GoTo(Name);
+        return Query->GetBookmark();
+    }
+    // The rows the other connection added and took away meanwhile: 'a'
+    // before all of them, 'c' after 'b', and 'f' gone.
+    void ChangeElsewhereAndRefresh() {
+        Run("INSERT INTO pupil VALUES (6, 'a'), (7, 'c')");
+        Run("DELETE FROM pupil WHERE name = 'f'");
+        Query->Refresh();
+    }
+    std::string NotFoundError(const std::function<void()>& Action) {
+        try {
+            Action();
+        } catch (const EDsDatabaseError& e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+
+    std::unique_ptr<TDsConnection> Component;
+    std::unique_ptr<TDsQuery> Query;
+};
+
+}   // namespace
+
+TEST_F(SqLiteBookmarks, ABookmarkLeadsBackToItsOwnRowOrIsGone) {
+    const TBookmark d = BookmarkOf("d");
+    const TBookmark f = BookmarkOf("f");
+    const TBookmark j = BookmarkOf("j");
+    ChangeElsewhereAndRefresh();
+    for (const auto& [bookmark, name] :
+         std::vector<std::pair<TBookmark, std::string>>{{d, "d"}, {j, "j"}, {d, "d"}}) {
+        EXPECT_TRUE(Query->BookmarkValid(bookmark)) << name;
+        Query->GotoBookmark(bookmark);
+        EXPECT_EQ(Name(), name);
+    }
+    // The row deleted elsewhere: no neighbour stands in for it.
+    EXPECT_FALSE(Query->BookmarkValid(f));
+    EXPECT_EQ(NotFoundError([&] { Query->GotoBookmark(f); }), SBookmarkWasNotFound);
+    EXPECT_EQ(Name(), "d");
+
+    // Bookmarks from before and after the Refresh compare by the rows' order.
+    GoTo("c");
+    const TBookmark c = Query->GetBookmark();
+    EXPECT_EQ(Query->CompareBookmarks(d, c), 1);
+    EXPECT_EQ(Query->CompareBookmarks(c, d), -1);
+    EXPECT_EQ(Query->CompareBookmarks(d, j), -1);
+    GoTo("d");
+    EXPECT_EQ(Query->CompareBookmarks(d, Query->GetBookmark()), 0);
+
+    // A second Refresh finds them again as well.
+    Query->Refresh();
+    Query->GotoBookmark(j);
+    EXPECT_EQ(Name(), "j");
+}
+
+// The selected rows of a multi-selecting grid are its data link's bookmark
+// list: after the Refresh they are the rows the user chose, and deleting the
+// selection deletes those rows and no other.
+TEST_F(SqLiteBookmarks, ASelectionOfRowsIsTheSameRowsAfterARefresh) {
+    TDataSource source(nullptr);
+    source.SetDataSet(Query.get());
+    TDataLink link;
+    link.SetDataSource(&source);
+    TBookmarkList selection(&link);
+    for (const char* name : {"d", "f", "h"}) {
+        GoTo(name);
+        selection.SetCurrentRowSelected(true);
+    }
+    ChangeElsewhereAndRefresh();
+    // The row that went does not hide the others, before the list lets it go.
+    for (const char* name : {"a", "b", "c", "d", "h", "j"}) {
+        GoTo(name);
+        const bool chosen = std::string(name) == "d" || std::string(name) == "h";
+        EXPECT_EQ(selection.GetCurrentRowSelected(), chosen) << name;
+    }
+    EXPECT_TRUE(selection.Refresh());   // 'f' is gone
+    ASSERT_EQ(selection.GetCount(), 2);
+    selection.Delete();
+    link.SetDataSource(nullptr);
+    EXPECT_EQ(Scalar("SELECT group_concat(name, '') FROM (SELECT name FROM pupil ORDER BY name)"),
+              "abcj");
+}

@@ -534,6 +534,24 @@ TEST_P(SqLiteExactValues, KeysWithAZeroByteOrABlobReachTheirOwnRowAlone) {
     }
 }
 
+// Values at the edges of their types, next to each other: reals of
+// seventeen digits, times of microseconds, integers about 2^63, and an
+// empty text beside a null.
+TEST_P(SqLiteExactValues, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
+    Values->CheckNeighbours({
+        {"REAL", "0.3", "0.30000000000000004"},
+        {"REAL", "0.10000000000000001", "0.10000000000000003"},
+        {"DOUBLE", "1.7976931348623155e308", "1.7976931348623157e308"},
+        {"FLOAT", "0.1", "0.10000000149011612"},
+        {"BIGINT", "9223372036854775806", "9223372036854775807"},
+        {"TIMESTAMP", "'2020-01-01 12:00:00.000001'", "'2020-01-01 12:00:00.000002'", true},
+        {"TIME", "'12:00:00.000001'", "'12:00:00.000002'", true},
+        {"VARCHAR(10)", "NULL", "''"},
+        {"CHAR(3)", "NULL", "''"},
+        {"VARCHAR(10)", "''", "' '"},
+    }, GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

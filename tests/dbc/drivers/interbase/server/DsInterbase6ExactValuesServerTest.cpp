@@ -1,6 +1,7 @@
 // Exact decimals through datasets, readers and parameters on the server.
 #include <gtest/gtest.h>
 
+#include "components/DsSequence.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/FirebirdExactValues.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
@@ -191,6 +192,58 @@ TEST_F(FirebirdServerExact, AValueThatIsNotANumberIsStored) {
         ExactValues values(*Connection, where == wmWhereAll ? "QV_NAN_A" : "QV_NAN_K");
         values.CheckNotANumber({{"DOUBLE PRECISION", "1.5", "NAN"}, {"FLOAT", "1.5", "NAN"}}, where);
     }
+}
+
+
+// Values at the edges of their types, next to each other: single and
+// double floats of every digit they hold, integers about 2^63, time stamps
+// of ten-thousandths, and an empty text beside a null.
+TEST_F(FirebirdServerExact, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues values(*Connection, where == wmWhereAll ? "QV_NEAR_A" : "QV_NEAR_K");
+        values.CheckNeighbours({
+            {"FLOAT", "CAST(0.1 AS FLOAT)", "CAST(0.2 AS FLOAT)"},
+            {"FLOAT", "CAST(0.1 AS FLOAT)", "CAST(0.100000009 AS FLOAT)"},
+            {"DOUBLE PRECISION", "0.3", "0.30000000000000004"},
+            {"BIGINT", "9223372036854775806", "9223372036854775807"},
+            {"TIMESTAMP", "'2020-01-01 12:00:00.0001'", "'2020-01-01 12:00:00.0002'", true},
+            {"VARCHAR(10)", "NULL", "''"},
+            {"CHAR(3)", "NULL", "''"},
+        }, where);
+    }
+}
+
+// A new row takes the next value of a generator beyond 2^53, given by the
+// dataset's sequence, and is found by it for an edit and a deletion.
+TEST_F(FirebirdServerExact, ANewRowTakesItsSequencesValueBeyondADouble) {
+    ExactValues values(*Connection, "QV_GEN");
+    const std::string table = values.NewTable("ID BIGINT NOT NULL PRIMARY KEY, N VARCHAR(10)");
+    try {
+        values.Run("DROP SEQUENCE " + table + "_G");
+    } catch (const std::exception&) {
+        // Not there.
+    }
+    values.Run("CREATE SEQUENCE " + table + "_G");
+    values.Run("ALTER SEQUENCE " + table + "_G RESTART WITH 9007199254740992");
+    TDsSequence sequence(nullptr);
+    sequence.SetConnection(Connection.get());
+    sequence.SetSequenceName(table + "_G");
+    TDsQuery query(nullptr);
+    values.Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table);
+    query.SetSequence(&sequence);
+    query.SetSequenceField("ID");
+    query.Open();
+    query.Append();
+    query.FieldByName("N")->SetAsString("new");
+    query.Post();
+    EXPECT_EQ(query.FieldByName("ID")->GetAsString(), "9007199254740993");
+    query.Edit();
+    query.FieldByName("N")->SetAsString("edited");
+    query.Post();
+    EXPECT_EQ(values.Plain("SELECT ID || ' ' || N FROM " + table), "9007199254740993 edited");
+    query.Delete();
+    EXPECT_EQ(values.Plain("SELECT COUNT(*) FROM " + table), "0");
 }
 
 }  // namespace

@@ -806,6 +806,25 @@ TEST(PgCachedUpdates, AnApplyWithoutALevelStoresEachRowOnce) {
     EXPECT_EQ(values.Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table), "one,two,three");
 }
 
+// Values at the edges of their types, next to each other: times and time
+// stamps of microseconds, single and double floats of every digit they
+// hold, and an empty text beside a null.
+TEST_P(PgExactValues, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
+    Values->CheckNeighbours({
+        {"time", "'12:00:00.000001'", "'12:00:00.000002'", true},
+        {"timestamptz", "'2020-01-01 12:00:00.000001+00'", "'2020-01-01 12:00:00.000002+00'", true},
+        {"timestamp", "'2020-01-01 12:00:00.5'", "'2020-01-01 12:00:00.500001'", true},
+        {"real", "CAST(0.1 AS real)", "CAST(0.2 AS real)"},
+        {"real", "CAST(0.1 AS real)", "CAST(0.100000009 AS real)"},
+        {"real", "CAST(3.4028235e38 AS real)", "'Infinity'"},
+        {"float8", "0.3", "0.30000000000000004"},
+        {"float8", "1.7976931348623155e308", "1.7976931348623157e308"},
+        {"varchar(10)", "NULL", "''"},
+        {"char(3)", "NULL", "''"},
+        {"varchar(10)", "''", "' '"},
+    }, GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

@@ -552,6 +552,50 @@ TEST_P(SqLiteExactValues, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
     }, GetParam());
 }
 
+// A new row takes the row id the library gave it as its key. One beyond the
+// 32 bits of an INTEGER key is not held: the key shows empty, and by the
+// key alone an edit or a deletion is refused, where the id cut to 32 bits
+// reached the row keyed 1; by every column the other columns find the row.
+TEST_P(SqLiteExactValues, ANewRowsIdBeyondItsKeyColumnNeverFindsAnotherRow) {
+    const struct {
+        const char* Next;
+        bool Held;
+    } cases[] = {{"2147483647", true}, {"4294967297", false}};
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Next);
+        const std::string table = Values->NewTable("ID INTEGER PRIMARY KEY AUTOINCREMENT, N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " (ID, N) VALUES (1, 'other')");
+        Values->Run("INSERT INTO " + table + " (ID, N) VALUES (" + std::to_string(std::stoll(c.Next) - 1) + ", 'x')");
+        Values->Run("DELETE FROM " + table + " WHERE N = 'x'");
+        const auto stored = [&] {
+            return Stored("SELECT group_concat(ID || ':' || N) FROM (SELECT ID, N FROM " + table + " ORDER BY ID)");
+        };
+        const std::string other = "1:other,";
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table);
+        query.Open();
+        query.Append();
+        query.FieldByName("N")->SetAsString("new");
+        query.Post();
+        EXPECT_EQ(query.FieldByName("ID")->GetAsString(), c.Held ? c.Next : "");
+        EXPECT_EQ(stored(), other + c.Next + ":new");
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        if (byKey && !c.Held) {
+            EXPECT_NE(ErrorOf([&] { query.Post(); }).find("key ID"), std::string::npos);
+            query.Cancel();
+            EXPECT_NE(ErrorOf([&] { query.Delete(); }).find("key ID"), std::string::npos);
+            EXPECT_EQ(stored(), other + c.Next + ":new");
+        } else {
+            query.Post();
+            EXPECT_EQ(stored(), other + c.Next + ":edited");
+            query.Delete();
+            EXPECT_EQ(stored(), "1:other");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

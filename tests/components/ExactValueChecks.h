@@ -40,6 +40,15 @@ struct TKeyPairCase {
     const char* Upper;
 };
 
+// Two neighbouring values of one type, as literals in ascending order, and
+// whether they lie closer than a row tells them apart.
+struct TNeighbourCase {
+    const char* Type;
+    const char* Lower;
+    const char* Upper;
+    bool Refused = false;
+};
+
 // A float column's SQL type, 1.5 as the reader shows it, and a value that is
 // not a number as the reader shows it (nullptr: the server holds none).
 struct TNotANumberCase {
@@ -216,6 +225,65 @@ public:
             EXPECT_EQ(Plain("SELECT N FROM " + table + " WHERE K = " + c.Lower), "lower");
             EXPECT_EQ(Plain("SELECT N FROM " + table + " WHERE K = " + c.Upper), "edited");
             EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table), "2");
+        }
+    }
+
+    // Two rows told apart by their values of one type alone, next to each
+    // other: as the table's key, and in a table of no key, where every
+    // column finds the row. An edit of the upper row, posted writing every
+    // column, and its deletion reach that row alone, the value staying as
+    // stored; then an edit of the lower row finds it. Values closer than a
+    // row keeps them apart are refused instead, and neither row changes. A
+    // case's Lower of "NULL" is tried in the table of no key only.
+    void CheckNeighbours(const std::vector<TNeighbourCase>& Cases, TDsWhereMode Where) {
+        for (const TNeighbourCase& c : Cases) {
+            for (const bool keyed : {true, false}) {
+                if (keyed && std::string(c.Lower) == "NULL") continue;
+                SCOPED_TRACE(std::string(c.Type) + " " + c.Upper + (keyed ? " key" : " no key"));
+                const std::string table = NewTable(std::string("K ") + c.Type +
+                                                   (keyed ? " NOT NULL PRIMARY KEY" : "") + ", N VARCHAR(10)");
+                Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Lower + ", 'a')");
+                Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Upper + ", 'a')");
+                const std::string lower = std::string(c.Lower) == "NULL" ? "K IS NULL" : "K = " + std::string(c.Lower);
+                const std::string upper = "K = " + std::string(c.Upper);
+                const auto count = [&](const std::string& Condition) {
+                    return Plain("SELECT COUNT(*) FROM " + table + " WHERE " + Condition);
+                };
+                TDsQuery query(nullptr);
+                // A null first, as not every server sorts it so.
+                Prepare(query, Where,
+                        "SELECT K, N FROM " + table + " ORDER BY CASE WHEN K IS NULL THEN 0 ELSE 1 END, K");
+                query.SetUpdateMode(umUpdateAll);
+                query.Open();
+                query.Last();
+                query.Edit();
+                query.FieldByName("N")->SetAsString("edited");
+                if (c.Refused) {
+                    EXPECT_THROW(query.Post(), std::exception);
+                    query.Cancel();
+                    EXPECT_THROW(query.Delete(), std::exception);
+                    EXPECT_EQ(count(upper + " AND N = 'a'") + count(lower + " AND N = 'a'"), "11");
+                    continue;
+                }
+                try {
+                    query.Post();
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                    query.Cancel();
+                    continue;
+                }
+                EXPECT_EQ(count(upper + " AND N = 'edited'"), "1");
+                EXPECT_EQ(count(lower + " AND N = 'a'"), "1");
+                query.Delete();
+                EXPECT_EQ(count("1 = 1"), "1");
+                EXPECT_EQ(count(lower + " AND N = 'a'"), "1");
+                query.First();
+                query.Edit();
+                query.FieldByName("N")->SetAsString("edited");
+                query.Post();
+                query.Close();
+                EXPECT_EQ(count(lower + " AND N = 'edited'"), "1");
+            }
         }
     }
 

@@ -451,8 +451,10 @@ TEST_P(DsEdgeValuesServer, ANewRowTakesItsGeneratedKeyOfEveryIntegerType) {
     const std::pair<const char*, const char*> cases[] = {
         {"INT", "2147483646"},
         {"INT UNSIGNED", "4294967294"},
+        {"BIGINT", "9007199254740993"},
         {"BIGINT", "9223372036854775806"},
         {"BIGINT UNSIGNED", "7"},
+        {"BIGINT UNSIGNED", "9223372036854775808"},
         {"BIGINT UNSIGNED", "18446744073709551614"},
     };
     for (const auto& [type, next] : cases) {
@@ -466,7 +468,7 @@ TEST_P(DsEdgeValuesServer, ANewRowTakesItsGeneratedKeyOfEveryIntegerType) {
         query.Append();
         query.FieldByName("N")->SetAsString("new");
         query.Post();
-        EXPECT_FALSE(query.FieldByName("ID")->IsNull());
+        EXPECT_EQ(query.FieldByName("ID")->GetAsString(), next);
         query.Edit();
         query.FieldByName("N")->SetAsString("edited");
         query.Post();
@@ -636,6 +638,31 @@ TEST_P(DsEdgeValuesServer, ASinglePrecisionFloatNeverFindsAnotherRow) {
             EXPECT_EQ(stored(), "0:lower");
         }
     }
+}
+
+// Values at the edges of their types, next to each other: times of
+// microseconds, beyond a day and below zero, years, a truth value holding
+// 2, unsigned integers about 2^63, doubles of 17 digits, and an empty text
+// beside a null.
+TEST_P(DsEdgeValuesServer, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
+    Values->CheckNeighbours({
+        {"TIME(6)", "'12:00:00.000001'", "'12:00:00.000002'"},
+        {"TIME(6)", "'838:59:58.999999'", "'838:59:59'"},
+        {"TIME(6)", "'-838:59:59'", "'-838:59:58.999999'"},
+        {"TIME(6)", "'-00:00:00.000001'", "'00:00:00'"},
+        {"TIME", "'00:00:00'", "'24:00:00'"},
+        {"YEAR", "1901", "2155"},
+        {"YEAR", "0", "1901"},
+        {"TINYINT(1)", "1", "2"},
+        {"TINYINT", "-128", "-1"},
+        {"BIGINT UNSIGNED", "9223372036854775807", "9223372036854775808"},
+        {"DOUBLE", "0.3", "0.30000000000000004"},
+        {"DOUBLE", "1.7976931348623155e308", "1.7976931348623157e308"},
+        {"DATETIME(6)", "'2020-01-01 12:00:00.000001'", "'2020-01-01 12:00:00.000002'", true},
+        {"TIMESTAMP(6)", "'2020-01-01 12:00:00.5'", "'2020-01-01 12:00:00.500001'", true},
+        {"VARCHAR(10)", "NULL", "''"},
+        {"CHAR(3)", "NULL", "''"},
+    }, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, DsEdgeValuesServer,

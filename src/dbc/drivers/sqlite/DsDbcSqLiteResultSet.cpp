@@ -39,6 +39,17 @@ bool MatchesDateTime(const char* Text, const char* Pattern) {
     return IsMatch(Pattern, text);
 }
 
+// Whether a column of Type holds Number as it is (a Byte, Short or Integer
+// column holds 8, 16 or 32 bits of it).
+bool FitsIntegerType(TDsSQLType Type, int64_t Number) {
+    switch (Type) {
+        case stByte: return Number >= INT8_MIN && Number <= INT8_MAX;
+        case stShort: return Number >= INT16_MIN && Number <= INT16_MAX;
+        case stInteger: return Number >= INT32_MIN && Number <= INT32_MAX;
+        default: return true;
+    }
+}
+
 // A text that matches Pattern is read as an SQL date-time, any other as a
 // compact timestamp.
 TDateTime ReadDateTime(const char* Text, const char* Pattern) {
@@ -923,13 +934,7 @@ bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type, TDateTime 
         default: break;
     }
     if (stored != SQLiteInteger) return false;
-    const int64_t number = FPlainDriver->ColumnInt64(FVM, Column - 1);
-    switch (Type) {
-        case stByte: return number >= INT8_MIN && number <= INT8_MAX;
-        case stShort: return number >= INT16_MIN && number <= INT16_MAX;
-        case stInteger: return number >= INT32_MIN && number <= INT32_MAX;
-        default: return true;
-    }
+    return FitsIntegerType(Type, FPlainDriver->ColumnInt64(FVM, Column - 1));
 }
 
 template <typename T>
@@ -1483,7 +1488,18 @@ void TDsSQLiteCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     try {
         IDsResultSetPtr rows = statement->ExecuteQuery("SELECT LAST_INSERT_ROWID()");
         try {
-            if (rows->Next()) NewRowAccessor->SetLong(column, rows->GetLong(1));
+            if (rows->Next()) {
+                // A row id beyond the column's type (an INTEGER key past 32
+                // bits) would be kept cut, which is another row's key: it is
+                // marked as not held, as the reader marks it.
+                const int64_t id = rows->GetLong(1);
+                if (FitsIntegerType(NewRowAccessor->ColumnTypeOf(column), id)) {
+                    NewRowAccessor->SetLong(column, id);
+                } else {
+                    NewRowAccessor->SetNull(column);
+                    NewRowAccessor->MarkInexact(column);
+                }
+            }
         } catch (...) {
             rows->Close();
             throw;

@@ -534,6 +534,68 @@ TEST_P(SqLiteExactValues, KeysWithAZeroByteOrABlobReachTheirOwnRowAlone) {
     }
 }
 
+// Values at the edges of their types, next to each other: reals of
+// seventeen digits, times of microseconds, integers about 2^63, and an
+// empty text beside a null.
+TEST_P(SqLiteExactValues, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
+    Values->CheckNeighbours({
+        {"REAL", "0.3", "0.30000000000000004"},
+        {"REAL", "0.10000000000000001", "0.10000000000000003"},
+        {"DOUBLE", "1.7976931348623155e308", "1.7976931348623157e308"},
+        {"FLOAT", "0.1", "0.10000000149011612"},
+        {"BIGINT", "9223372036854775806", "9223372036854775807"},
+        {"TIMESTAMP", "'2020-01-01 12:00:00.000001'", "'2020-01-01 12:00:00.000002'", true},
+        {"TIME", "'12:00:00.000001'", "'12:00:00.000002'", true},
+        {"VARCHAR(10)", "NULL", "''"},
+        {"CHAR(3)", "NULL", "''"},
+        {"VARCHAR(10)", "''", "' '"},
+    }, GetParam());
+}
+
+// A new row takes the row id the library gave it as its key. One beyond the
+// 32 bits of an INTEGER key is not held: the key shows empty, and by the
+// key alone an edit or a deletion is refused, where the id cut to 32 bits
+// reached the row keyed 1; by every column the other columns find the row.
+TEST_P(SqLiteExactValues, ANewRowsIdBeyondItsKeyColumnNeverFindsAnotherRow) {
+    const struct {
+        const char* Next;
+        bool Held;
+    } cases[] = {{"2147483647", true}, {"4294967297", false}};
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Next);
+        const std::string table = Values->NewTable("ID INTEGER PRIMARY KEY AUTOINCREMENT, N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " (ID, N) VALUES (1, 'other')");
+        Values->Run("INSERT INTO " + table + " (ID, N) VALUES (" + std::to_string(std::stoll(c.Next) - 1) + ", 'x')");
+        Values->Run("DELETE FROM " + table + " WHERE N = 'x'");
+        const auto stored = [&] {
+            return Stored("SELECT group_concat(ID || ':' || N) FROM (SELECT ID, N FROM " + table + " ORDER BY ID)");
+        };
+        const std::string other = "1:other,";
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table);
+        query.Open();
+        query.Append();
+        query.FieldByName("N")->SetAsString("new");
+        query.Post();
+        EXPECT_EQ(query.FieldByName("ID")->GetAsString(), c.Held ? c.Next : "");
+        EXPECT_EQ(stored(), other + c.Next + ":new");
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        if (byKey && !c.Held) {
+            EXPECT_NE(ErrorOf([&] { query.Post(); }).find("key ID"), std::string::npos);
+            query.Cancel();
+            EXPECT_NE(ErrorOf([&] { query.Delete(); }).find("key ID"), std::string::npos);
+            EXPECT_EQ(stored(), other + c.Next + ":new");
+        } else {
+            query.Post();
+            EXPECT_EQ(stored(), other + c.Next + ":edited");
+            query.Delete();
+            EXPECT_EQ(stored(), "1:other");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

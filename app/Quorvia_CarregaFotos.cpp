@@ -1,6 +1,7 @@
 #include "Quorvia_CarregaFotos.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -12,8 +13,10 @@
 #include "Quorvia_Cadastro.h"
 #include "Quorvia_MenuPrinc.h"
 #include "Quorvia_Controles.h"
+#include "controls/image/DsGif.h"
 #include "controls/image/DsImage.h"
 #include "gui/Graphics.h"
+#include "gui/Jpeg.h"
 #include "rtl/SysUtils.h"
 
 TfrmCarregaFotos* frmCarregaFotos = nullptr;
@@ -56,6 +59,40 @@ bool LeAte(const std::string& Caminho, int64_t Limite, std::string& Dados) {
     arquivo.read(Dados.data(), static_cast<std::streamsize>(Dados.size()));
     Dados.resize(static_cast<size_t>(arquivo.gcount()));
     return true;
+}
+
+// True when the whole picture can be read as the kind its first bytes say
+// (a header followed by anything else would be stored and show as
+// nothing). A JPEG is read at an eighth of its size: every byte is still
+// read, and its bitmap stays small whatever size the header claims.
+bool ImagemLegivel(const std::string& Dados) {
+    if (Dados.size() < 3) return false;
+    uint8_t cabecalho[3];
+    std::memcpy(cabecalho, Dados.data(), sizeof cabecalho);
+    TStringStream fluxo(Dados);
+    try {
+        switch (frmCadastro->Foto->DetectImageKind(cabecalho)) {
+            case ikJPEG: {
+                TJPEGImage jpeg;
+                jpeg.SetScale(TJPEGScale::jsEighth);
+                jpeg.LoadFromStream(&fluxo);
+                return !jpeg.GetEmpty();
+            }
+            case ikBitmap: {
+                TBitmap bitmap;
+                bitmap.LoadFromStream(&fluxo);
+                return !bitmap.GetEmpty();
+            }
+            case ikGIF: {
+                TDsGIFImage gif;
+                gif.LoadFromStream(&fluxo);
+                return !gif.GetEmpty();
+            }
+            default: return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -204,6 +241,10 @@ void TfrmCarregaFotos::CarregaFotos() {
         std::string foto;
         if (!LeAte(caminho, limite, foto) || !CabeNumComando(foto, limite)) {
             ++FotosGrandes;
+            continue;
+        }
+        if (!ImagemLegivel(foto)) {
+            ++FotosIgnoradas;
             continue;
         }
         TDsQuery* aluno = Bases->Query;

@@ -65,7 +65,8 @@ bool LeAte(const std::string& Caminho, int64_t Limite, std::string& Dados) {
 // first bytes say; -1 when it cannot (a header followed by anything else
 // would be stored and show as nothing). A JPEG is read at an eighth of its
 // size: every byte is still read, and its bitmap stays small whatever size
-// the header claims; its full size is eight times that, to a pixel or so.
+// the header claims; its full size is eight times that, give or take seven
+// pixels a side.
 int64_t PixelsDaImagem(const std::string& Dados) {
     if (Dados.size() < 3) return -1;
     uint8_t cabecalho[3];

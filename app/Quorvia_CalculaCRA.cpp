@@ -21,7 +21,10 @@ void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
     query->SetConnection(Conexao);
     const std::string n = TextoSQL(Conexao, Matricula);
 
-    double cra = 0, media = 0;
+    // A figure the graded rows leave undefined (their credits add up to
+    // zero, or none has a grade) is stored empty, and shows empty, instead
+    // of as 0. A student without graded rows keeps his row of zeros.
+    std::string cra = "0", media = "0";
     if (AbreSQL(query.get(),
                 Format("SELECT AVG(IF(C.NOTA2 IS NULL, C.NOTA, C.NOTA2)) AS MEDIA, (SUM((IF(C.NOTA2 IS NULL, "
                        "C.NOTA, C.NOTA2) * A.CR)) /  SUM(A.CR)) AS CRA, B.STATUS FROM quorvdb.GRADE_CURRICULAR A, "
@@ -29,8 +32,12 @@ void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
                        "AND C.MATRICULA = B.MATRICULA AND A.COD_DISC = C.COD_DISC AND C.STATUS IN (\"A\", \"R\", "
                        "\"F\") GROUP BY B.MATRICULA  ORDER BY CRA DESC;",
                        n))) {
-        cra = query->FieldByName("CRA")->GetAsFloat();
-        media = query->FieldByName("MEDIA")->GetAsFloat();
+        const auto figura = [&](const char* Nome) {
+            TField* campo = query->FieldByName(Nome);
+            return campo->IsNull() ? std::string("NULL") : RealParaSQL(campo->GetAsFloat());
+        };
+        cra = figura("CRA");
+        media = figura("MEDIA");
     }
 
     int totchEqv = 0, crCursados = 0, chCursada = 0, reprovacoes = 0, optCr = 0;
@@ -77,13 +84,13 @@ void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
                           "       REPROVACOES = %d,                OPT_CR = %d,                CR_CURSANDO = %d, "
                           "               CH_CURSANDO = %d,                CR_FALTANTE = %d WHERE MATRICULA = "
                           "\"%s\"",
-                          RealParaSQL(cra), totchEqv, crCursados, chCursada, RealParaSQL(media), reprovacoes, optCr,
+                          cra, totchEqv, crCursados, chCursada, media, reprovacoes, optCr,
                           crCursando, chCursando, crFaltante, n));
     else
         ExecutaSQL(query.get(),
                    Format("INSERT INTO quorvdb.CRA (MATRICULA, CRA, TOTCH_EQV, CR_CURSADOS, CH_CURSADA, MEDIA, "
                           "REPROVACOES, OPT_CR, CR_CURSANDO,  CH_CURSANDO, CR_FALTANTE) VALUES (\"%s\", %s, %d, %d, "
                           "%d, %s, %d, %d, %d, %d, %d);",
-                          n, RealParaSQL(cra), totchEqv, crCursados, chCursada, RealParaSQL(media), reprovacoes,
+                          n, cra, totchEqv, crCursados, chCursada, media, reprovacoes,
                           optCr, crCursando, chCursando, crFaltante));
 }

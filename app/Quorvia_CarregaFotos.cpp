@@ -1,6 +1,7 @@
 #include "Quorvia_CarregaFotos.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -12,8 +13,10 @@
 #include "Quorvia_Cadastro.h"
 #include "Quorvia_MenuPrinc.h"
 #include "Quorvia_Controles.h"
+#include "controls/image/DsGif.h"
 #include "controls/image/DsImage.h"
 #include "gui/Graphics.h"
+#include "gui/Jpeg.h"
 #include "rtl/SysUtils.h"
 
 TfrmCarregaFotos* frmCarregaFotos = nullptr;
@@ -56,6 +59,45 @@ bool LeAte(const std::string& Caminho, int64_t Limite, std::string& Dados) {
     arquivo.read(Dados.data(), static_cast<std::streamsize>(Dados.size()));
     Dados.resize(static_cast<size_t>(arquivo.gcount()));
     return true;
+}
+
+// The pixels of the picture when it can be read whole as the kind its
+// first bytes say; -1 when it cannot (a header followed by anything else
+// would be stored and show as nothing). A JPEG is read at an eighth of its
+// size: every byte is still read, and its bitmap stays small whatever size
+// the header claims; its full size is eight times that, give or take seven
+// pixels a side.
+int64_t PixelsDaImagem(const std::string& Dados) {
+    if (Dados.size() < 3) return -1;
+    uint8_t cabecalho[3];
+    std::memcpy(cabecalho, Dados.data(), sizeof cabecalho);
+    TStringStream fluxo(Dados);
+    const auto pixels = [](const TGraphic& Imagem, int64_t Escala) {
+        return Imagem.GetEmpty() ? -1 : int64_t{Imagem.GetWidth()} * Escala * Imagem.GetHeight() * Escala;
+    };
+    try {
+        switch (frmCadastro->Foto->DetectImageKind(cabecalho)) {
+            case ikJPEG: {
+                TJPEGImage jpeg;
+                jpeg.SetScale(TJPEGScale::jsEighth);
+                jpeg.LoadFromStream(&fluxo);
+                return pixels(jpeg, 8);
+            }
+            case ikBitmap: {
+                TBitmap bitmap;
+                bitmap.LoadFromStream(&fluxo);
+                return pixels(bitmap, 1);
+            }
+            case ikGIF: {
+                TDsGIFImage gif;
+                gif.LoadFromStream(&fluxo);
+                return pixels(gif, 1);
+            }
+            default: return -1;
+        }
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
 }  // namespace
@@ -166,7 +208,7 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
 }
 
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
-    FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = 0;
+    FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = FotosEnormes = 0;
     try {
         CarregaFotos();
     } catch (const std::exception& e) {
@@ -206,6 +248,18 @@ void TfrmCarregaFotos::CarregaFotos() {
             ++FotosGrandes;
             continue;
         }
+        // A picture that cannot be read whole is no picture; one of a size
+        // no photo has (a header claiming 16000 x 16000 pixels over
+        // anything) would take gigabytes wherever the record is shown.
+        const int64_t pixels = PixelsDaImagem(foto);
+        if (pixels < 0) {
+            ++FotosIgnoradas;
+            continue;
+        }
+        if (pixels > MaxPixelsFoto) {
+            ++FotosEnormes;
+            continue;
+        }
         TDsQuery* aluno = Bases->Query;
         if (!AbreSQL(aluno, Format("SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
                                    TextoSQL(linha->GetCaption())))) {
@@ -239,6 +293,9 @@ void TfrmCarregaFotos::MostraResumo() {
         resumo += Format(" %d arquivo(s) não carregado(s): nome diferente de \"<matrícula>.jpg\".", FotosOutroNome);
     if (FotosGrandes > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): maior(es) do que o servidor aceita.", FotosGrandes);
+    if (FotosEnormes > 0)
+        resumo += Format(" %d arquivo(s) não carregado(s): imagem com mais de %d megapixels.", FotosEnormes,
+                         static_cast<int>(MaxPixelsFoto / 1'000'000));
     Label2->SetCaption(resumo);
 }
 

@@ -2,6 +2,7 @@
 // registration numbers and stores each one, whole, in its student's FOTO.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@
 
 // The row image that marks a student with a photo.
 inline constexpr int ImagemTemFoto = 1;
+
+// The most pixels a stored photo may have (a 50-megapixel camera's): every
+// window that shows the record decodes it whole, four bytes a pixel.
+inline constexpr int64_t MaxPixelsFoto = 50'000'000;
 
 class TfrmCarregaFotos : public TForm {
 public:
@@ -53,6 +58,9 @@ public:
     // Files the last loading did not store because their name is more than
     // the registration number their row shows and ".jpg" ("24C001.copia.jpg").
     int FotosOutroNome = 0;
+    // Pictures the last loading did not store because they have more
+    // pixels than a photo is let to have (MaxPixelsFoto).
+    int FotosEnormes = 0;
 
 private:
     // The listed files' names, one per row of the list, in its order.

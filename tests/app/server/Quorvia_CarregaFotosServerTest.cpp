@@ -152,6 +152,47 @@ TEST_F(CarregaFotosTest, AnyCaseOfTheExtensionIsTakenAndFilesThatAreNoPictureAre
     EXPECT_EQ(Linha("23C002")->GetImageIndex(), ImagemTemFoto);
 }
 
+// A file that begins as a picture but cannot be shown (garbage after the
+// header, a picture cut short, a header claiming a huge size) is not stored
+// and is counted as no picture; one claiming 16000 x 16000 pixels over
+// enough bytes to be read (it would take gigabytes wherever the record is
+// shown) is not stored either, and told apart. The good file beside them
+// still reaches its own student.
+TEST_F(CarregaFotosTest, AFileThatBeginsAsAPictureButCannotBeReadIsNotStored) {
+    GravaJpeg(Fotos / "24M001.jpg", clBlue);
+    const std::string jpeg = LeArquivo(Fotos / "24M001.jpg");
+    // The start-of-frame's height and width claim 65500 x 65500 pixels.
+    const size_t quadro = jpeg.find("\xFF\xC0");
+    ASSERT_NE(quadro, std::string::npos);
+    std::string enorme = jpeg;
+    enorme.replace(quadro + 5, 4, "\xFF\xDC\xFF\xDC");
+    // 16000 x 16000, its scan followed by 1.2 MB of filler before the end.
+    std::string gigante = jpeg;
+    gigante.replace(quadro + 5, 4, "\x3E\x80\x3E\x80");
+    gigante.insert(gigante.rfind("\xFF\xD9"), std::string(1'200'000, '\x55'));
+    const std::pair<const char*, std::string> ruins[] = {
+        {"23C001.jpg", "\xFF\xD8\xFF\xE0 isto não é uma foto"},
+        {"23C002.jpg", jpeg.substr(0, jpeg.size() / 2)},
+        {"23C005.jpg", enorme},
+        {"24C001.jpg", gigante},
+    };
+    for (const auto& [nome, dados] : ruins) std::ofstream(Fotos / nome, std::ios::binary) << dados;
+    frmCarregaFotos->Show();
+    EscolhePasta(Fotos);
+    Click(frmCarregaFotos->Carrega);
+    for (const auto& [nome, dados] : ruins) {
+        SCOPED_TRACE(nome);
+        const std::string numero = std::string(nome).substr(0, 6);
+        EXPECT_EQ(FotoDe(numero), "NULL");
+        EXPECT_EQ(Linha(numero)->GetImageIndex(), -1);
+    }
+    EXPECT_EQ(FotoDe("24M001"), jpeg);
+    EXPECT_EQ(AlunosComFoto(), 1);
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
+              "Fotos carregadas: 1. 3 arquivo(s) ignorado(s): não contêm uma imagem. 1 arquivo(s) não "
+              "carregado(s): imagem com mais de 50 megapixels.");
+}
+
 // A file too long for one statement of the server (its max_allowed_packet,
 // counted as the escaped text the photo becomes) is left out and told; the
 // files after it are still stored, on the same connection.

@@ -1041,6 +1041,37 @@ TEST_F(EdicoesTest, AGradeOrAttendanceOutOfItsRangeIsRefusedAndAskedForAgain) {
     EXPECT_EQ(linha(), "7.25|12|80.00");
 }
 
+// Graded subjects whose credits add up to zero leave the CRA undefined: it
+// is stored and shown empty, not as 0 beside an average of 6,875, and stays
+// so after a grade is edited, while the average follows the grades.
+TEST_F(EdicoesTest, TheCRAOfGradedSubjectsWithoutCreditsIsEmptyNotZero) {
+    ExecutaSQLTeste("UPDATE quorvdb.GRADE_CURRICULAR SET CR = 0 WHERE COD_GRADE = (SELECT GRADE FROM "
+                    "quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C003')");
+    const auto armazenadas = [] {
+        return ValorSQL("SELECT CONCAT_WS('|', IFNULL(CRA, 'NULL'), MEDIA) FROM quorvdb.CRA WHERE MATRICULA = "
+                        "'23C003'");
+    };
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    EXPECT_EQ(armazenadas(), "NULL|6.875");
+    EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "");
+    EXPECT_EQ(frmHistorico->DBEdit6->GetText(), "6,875");
+
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+        frmEditaHistorico->DBEditNota->SetText("");
+        TypeText(frmEditaHistorico->DBEditNota, "9,5");
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+        frmEditaHistorico->Close();
+    };
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(armazenadas(), "NULL|7.5");
+    EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "");
+    EXPECT_EQ(frmHistorico->DBEdit6->GetText(), "7,5");
+}
+
 // The equivalence notes keep their grade from 0 to 10 with one decimal at
 // most and their credits not negative: out of range, the note is refused
 // with its message and stays in edit on what was typed; nothing is stored.

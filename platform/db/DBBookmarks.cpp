@@ -79,10 +79,14 @@ void TBookmarkList::Delete() {
     if (!dataSet || FList.empty()) return;
     dataSet->DisableControls();
     try {
-        while (!FList.empty()) {
-            dataSet->GotoBookmark(FList.back());
+        // A row the dataset does not find is passed over and stays in the
+        // list: one gone since it was selected (Refresh drops it), or one
+        // the filter hides, selected still when it shows again.
+        for (int i = GetCount() - 1; i >= 0; --i) {
+            if (!dataSet->BookmarkValid(FList[i])) continue;
+            dataSet->GotoBookmark(FList[i]);
             dataSet->Delete();
-            FList.pop_back();
+            FList.erase(FList.begin() + i);
         }
     } catch (...) {
         dataSet->EnableControls();

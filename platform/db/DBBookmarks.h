@@ -26,7 +26,8 @@ public:
     int IndexOf(const TBookmarkStr& bookmark) const;
     // The dataset's comparison of two bookmarks (-1, 0, 1).
     int Compare(const TBookmarkStr& a, const TBookmarkStr& b) const;
-    // Deletes every selected record from the dataset, controls disabled.
+    // Deletes every selected record the dataset finds, controls disabled;
+    // the bookmarks it does not find are passed over and kept.
     void Delete();
     // Drops the bookmarks the dataset no longer knows; answers whether any went.
     bool Refresh();

@@ -234,6 +234,58 @@ TEST_F(LookupTest, InlineFormatsOverrideTheObjectFormat) {
     EXPECT_EQ(rpExpandVariable("D #tyyyy"), "2008");
 }
 
+// A field of a decimal column the dataset keeps by its digits (as the
+// database components do) shows every digit, where a float would show 15 of
+// them in exponent form; expressions over it compute as before.
+TEST_F(LookupTest, ADecimalFieldShowsEveryDigitItKeeps) {
+    // Keeps a text stored in its decimal column as that decimal's digits.
+    class TDecimalDataSet : public TMemDataSet {
+    public:
+        using TMemDataSet::TMemDataSet;
+
+    protected:
+        bool ReadFieldDecimalText(const TField* field, std::string& text) override {
+            const Variant& value = Stored(GetRecNo(), field->GetFieldName());
+            if (!value.IsStringType()) return false;
+            text = value.ToString();
+            return true;
+        }
+    };
+    struct Case {
+        Variant Stored;
+        const char* Expression;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {Variant("9007199254740993"), "Dec.D", "9007199254740993"},
+        {Variant("12345678901234567"), "Dec.D", "12345678901234567"},
+        {Variant("-9007199254740993"), "Dec.D", "-9007199254740993"},
+        {Variant("12345678901234567.89"), "Dec.D", "12345678901234567,89"},
+        {Variant("9007199254740993"), "Dec.D #N0,2", "9007199254740993,00"},
+        {Variant("9007199254740993"), "Dec.D + 1", "9,00719925474099E15"},
+        {Variant("9007199254740993"), "Dec.D * 2 - Dec.D", "9,00719925474099E15"},
+        {Variant("9007199254740993"), "Dec.D > 1", "1"},
+        {Variant("9007199254740993"), "Dec.D < 0", "0"},
+        // Digits a float keeps, and a float: as ever.
+        {Variant("7.5"), "Dec.D", "7,5"},
+        {Variant("0.1"), "Dec.D", "0,1"},
+        {Variant("0.00001"), "Dec.D", "1E-5"},
+        {Variant("7.5"), "Dec.D + 1", "8,5"},
+        {Variant("7.5"), "Dec.D #N0,2", "7,50"},
+        {Variant(1e300), "Dec.D", "1E300"},
+        {Variant::Null(), "Dec.D", " "},
+    };
+    memo->Format = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Expression) + " over " + c.Stored.ToString());
+        TDecimalDataSet decimals(module, {{"D", ftFloat}});
+        decimals.SetName("Dec");
+        decimals.AddRow({c.Stored});
+        decimals.Open();
+        EXPECT_EQ(rpExpandVariable(c.Expression), c.Text);
+    }
+}
+
 TEST_F(LookupTest, SelfReferenceRaisesUndefinedSymbol) {
     AddValue("Loop", vtFRVar, "Loop + 1");
     try {

@@ -125,3 +125,44 @@ TEST_F(SqLiteBookmarks, ASelectionOfRowsIsTheSameRowsAfterARefresh) {
     EXPECT_EQ(Scalar("SELECT group_concat(name, '') FROM (SELECT name FROM pupil ORDER BY name)"),
               "abcj");
 }
+
+// Deleting the selection straight after the Refresh: the row that went
+// elsewhere is passed over, every other selected row is deleted, and none
+// is left half done. A row the filter hides is not deleted and stays
+// selected for when it shows again.
+TEST_F(SqLiteBookmarks, DeletingASelectionPassesOverTheRowThatWent) {
+    struct Case {
+        const char* Filter;
+        const char* Left;
+        bool HiddenStaysSelected;
+    };
+    for (const Case& c : {Case{"", "abcj", false}, Case{"name <> 'h'", "abchj", true}}) {
+        SCOPED_TRACE(c.Filter);
+        Run("DELETE FROM pupil");
+        Run("INSERT INTO pupil VALUES (1, 'b'), (2, 'd'), (3, 'f'), (4, 'h'), (5, 'j')");
+        Query->Refresh();
+        TDataSource source(nullptr);
+        source.SetDataSet(Query.get());
+        TDataLink link;
+        link.SetDataSource(&source);
+        TBookmarkList selection(&link);
+        for (const char* name : {"d", "f", "h"}) {
+            GoTo(name);
+            selection.SetCurrentRowSelected(true);
+        }
+        ChangeElsewhereAndRefresh();
+        if (*c.Filter) {
+            Query->SetFilter(c.Filter);
+            Query->SetFiltered(true);
+        }
+        EXPECT_EQ(NotFoundError([&] { selection.Delete(); }), "(no error)");
+        EXPECT_EQ(Scalar("SELECT group_concat(name, '') FROM (SELECT name FROM pupil ORDER BY name)"),
+                  c.Left);
+        Query->SetFiltered(false);
+        if (c.HiddenStaysSelected) {
+            GoTo("h");
+            EXPECT_TRUE(selection.GetCurrentRowSelected());
+        }
+        link.SetDataSource(nullptr);
+    }
+}

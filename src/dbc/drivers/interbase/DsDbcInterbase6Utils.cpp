@@ -863,8 +863,10 @@ void TDsParamsSQLDA::StoreText(XSQLVAR& Var, const std::string& Value) {
     if (Value.size() > 32765) throw EDsIBConvertError(SConvertionError);
     const auto length = static_cast<int16_t>(Value.size());
     if (code == SQL_VARYING) {
+        // A varying value's length counts its text alone: the client reads
+        // the two bytes of its prefix beside it.
         ResizeData(Var, Value.size() + 2);
-        Var.sqllen = static_cast<int16_t>(length + 2);
+        Var.sqllen = length;
         const auto prefix = static_cast<uint16_t>(length);
         std::memcpy(Var.sqldata, &prefix, 2);
         std::memcpy(Var.sqldata + 2, Value.data(), Value.size());

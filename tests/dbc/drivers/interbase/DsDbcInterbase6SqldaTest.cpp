@@ -263,12 +263,14 @@ TEST(ParamsDescriptor, SettersForceTypesAndStoreValues) {
     EXPECT_EQ(ErrorOf([&] { block->SetString(4, "2024-02-30"); }), "Convertion error");
     EXPECT_EQ(ErrorOf([&] { block->SetBytes(4, StrToBytes("yesterday")); }), "Convertion error");
 
-    // Texts are stored whole, with their length.
+    // Texts are stored whole, with their length; a varying variable's
+    // length is its text's, as the client reads the prefix beside it (with
+    // the prefix counted too, it read two bytes past the buffer).
     block->SetString(5, "longer than three");
     uint16_t length = 0;
     std::memcpy(&length, sqlda->sqlvar[5].sqldata, 2);
     EXPECT_EQ(length, 17);
-    EXPECT_EQ(sqlda->sqlvar[5].sqllen, 19);
+    EXPECT_EQ(sqlda->sqlvar[5].sqllen, 17);
     block->SetBytes(5, StrToBytes("raw"));
     EXPECT_EQ(std::string(sqlda->sqlvar[5].sqldata + 2, 3), "raw");
     // A text the 16-bit length cannot hold raises; so does a stream too

@@ -11,6 +11,8 @@
 class TCustomImageList : public TComponent {
 public:
     explicit TCustomImageList(TComponent* owner);
+    // Those told it goes unregister from it while its links still live.
+    ~TCustomImageList() override { SendFreeNotifications(); }
 
     int GetWidth() const { return FWidth; }
     void SetWidth(int value);

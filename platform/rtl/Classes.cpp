@@ -975,14 +975,7 @@ TComponent::TComponent(TComponent* owner) {
 }
 
 TComponent::~TComponent() {
-    Destroying();
-    // Tell everyone linked by FreeNotification; each unlinks itself.
-    while (!FFreeNotifies.empty()) {
-        TComponent* other = FFreeNotifies.back();
-        FFreeNotifies.pop_back();
-        other->RemoveNotification(this);
-        other->Notification(this, opRemove);
-    }
+    SendFreeNotifications();
     DestroyComponents();
     if (FOwner) FOwner->RemoveComponent(this);
 }
@@ -1051,6 +1044,16 @@ void TComponent::DestroyComponents() {
             instance->FOwner = nullptr;
         }
         delete instance;
+    }
+}
+
+void TComponent::SendFreeNotifications() {
+    Destroying();
+    while (!FFreeNotifies.empty()) {
+        TComponent* other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        other->RemoveNotification(this);
+        other->Notification(this, opRemove);
     }
 }
 

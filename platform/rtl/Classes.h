@@ -380,6 +380,11 @@ protected:
     void NotifyOwned(TComponent* component, TOperation operation,
                      bool (*skip)(const TComponent* self, const TComponent* owned));
     void SetComponentStateFlag(TComponentStateFlag flag, bool on);
+    // Marks the component as going and tells everyone linked by
+    // FreeNotification, each unlinking itself. The destructor does it; a
+    // class whose members those told reach back into (to unregister from
+    // them) does it first in its own destructor, while the members live.
+    void SendFreeNotifications();
 
 private:
     void RemoveNotification(TComponent* component);

@@ -316,6 +316,9 @@ TEST(XcButtonGlyph, ListImagesTakeThePlaceOfTheGlyphInEachState) {
     const TColor redGrey = render(bpsInactive, 0);
     EXPECT_NE(redGrey, grey);
     EXPECT_EQ(GetRValue(redGrey), GetBValue(redGrey));
+    // The glyph gave its slot back and took one anew: the list it left,
+    // empty, went; the one of its size now is another.
+    list = XCCtrlsGlyphs::GlyphCache()->GetList(12, 12);
     EXPECT_EQ(list->GetUsedCount(), 1);
     EXPECT_EQ(list->GetCount(), listSize);
 }

@@ -2,6 +2,7 @@
 // another connection added before them, or took away: each leads back to its
 // own row, or is found no more.
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,26 @@ protected:
         GoTo(Name);
         return Query->GetBookmark();
     }
+    // The names of the rows the file holds, in order, as one text.
+    std::string StoredNames() {
+        return Scalar("SELECT group_concat(name, '') FROM (SELECT name FROM pupil ORDER BY name)");
+    }
+    // A multi-selecting grid's selection over the query (its data link's
+    // bookmark list), with the rows of Names selected.
+    struct TSelection {
+        TDataSource Source{nullptr};
+        TDataLink Link;
+        TBookmarkList List{&Link};
+        TSelection(SqLiteBookmarks& Test, std::initializer_list<const char*> Names) {
+            Source.SetDataSet(Test.Query.get());
+            Link.SetDataSource(&Source);
+            for (const char* name : Names) {
+                Test.GoTo(name);
+                List.SetCurrentRowSelected(true);
+            }
+        }
+        ~TSelection() { Link.SetDataSource(nullptr); }
+    };
     // The rows the other connection added and took away meanwhile: 'a'
     // before all of them, 'c' after 'b', and 'f' gone.
     void ChangeElsewhereAndRefresh() {
@@ -102,15 +123,8 @@ TEST_F(SqLiteBookmarks, ABookmarkLeadsBackToItsOwnRowOrIsGone) {
 // list: after the Refresh they are the rows the user chose, and deleting the
 // selection deletes those rows and no other.
 TEST_F(SqLiteBookmarks, ASelectionOfRowsIsTheSameRowsAfterARefresh) {
-    TDataSource source(nullptr);
-    source.SetDataSet(Query.get());
-    TDataLink link;
-    link.SetDataSource(&source);
-    TBookmarkList selection(&link);
-    for (const char* name : {"d", "f", "h"}) {
-        GoTo(name);
-        selection.SetCurrentRowSelected(true);
-    }
+    TSelection grid(*this, {"d", "f", "h"});
+    TBookmarkList& selection = grid.List;
     ChangeElsewhereAndRefresh();
     // The row that went does not hide the others, before the list lets it go.
     for (const char* name : {"a", "b", "c", "d", "h", "j"}) {
@@ -121,9 +135,7 @@ TEST_F(SqLiteBookmarks, ASelectionOfRowsIsTheSameRowsAfterARefresh) {
     EXPECT_TRUE(selection.Refresh());   // 'f' is gone
     ASSERT_EQ(selection.GetCount(), 2);
     selection.Delete();
-    link.SetDataSource(nullptr);
-    EXPECT_EQ(Scalar("SELECT group_concat(name, '') FROM (SELECT name FROM pupil ORDER BY name)"),
-              "abcj");
+    EXPECT_EQ(StoredNames(), "abcj");
 }
 
 // Deleting the selection straight after the Refresh: the row that went
@@ -141,28 +153,19 @@ TEST_F(SqLiteBookmarks, DeletingASelectionPassesOverTheRowThatWent) {
         Run("DELETE FROM pupil");
         Run("INSERT INTO pupil VALUES (1, 'b'), (2, 'd'), (3, 'f'), (4, 'h'), (5, 'j')");
         Query->Refresh();
-        TDataSource source(nullptr);
-        source.SetDataSet(Query.get());
-        TDataLink link;
-        link.SetDataSource(&source);
-        TBookmarkList selection(&link);
-        for (const char* name : {"d", "f", "h"}) {
-            GoTo(name);
-            selection.SetCurrentRowSelected(true);
-        }
+        TSelection grid(*this, {"d", "f", "h"});
+        TBookmarkList& selection = grid.List;
         ChangeElsewhereAndRefresh();
         if (*c.Filter) {
             Query->SetFilter(c.Filter);
             Query->SetFiltered(true);
         }
         EXPECT_EQ(NotFoundError([&] { selection.Delete(); }), "(no error)");
-        EXPECT_EQ(Scalar("SELECT group_concat(name, '') FROM (SELECT name FROM pupil ORDER BY name)"),
-                  c.Left);
+        EXPECT_EQ(StoredNames(), c.Left);
         Query->SetFiltered(false);
         if (c.HiddenStaysSelected) {
             GoTo("h");
             EXPECT_TRUE(selection.GetCurrentRowSelected());
         }
-        link.SetDataSource(nullptr);
     }
 }

@@ -328,6 +328,10 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
                 result += " AND " + exact;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i), Parameters[i - 1]);
                 ++i;
+            } else if (!FWhereHasKey && FLastRoundedKey.empty() && ComparesLoosely(column)) {
+                // Else the rows found are counted first.
+                FLastRoundedKey = Parameters[i - 1].ColumnName;
+                FLastLooseKeyMessage = SRowNotAloneLoose;
             }
         }
     }

@@ -103,6 +103,11 @@ public:
     virtual std::string ExactComparison(int32_t /*ColumnIndex*/, const std::string& /*QuotedColumn*/) {
         return {};
     }
+    // Whether "=" may take another value of the column for the one compared
+    // where ExactComparison gives no condition: a WHERE clause without a key
+    // of the table then counts the rows it finds first, and refuses more
+    // than one. Not here.
+    virtual bool ComparesLoosely(int32_t /*ColumnIndex*/) { return false; }
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);

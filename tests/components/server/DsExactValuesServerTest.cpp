@@ -190,6 +190,7 @@ TEST_P(DsExactValuesServer, ATextTheServerTakesForAnothersReachesItsOwnRowAlone)
         {"VARCHAR(10)", "'a'", "X'610062'"},
         {"CHAR(5)", "'a'", "'A'"},
         {"VARBINARY(10)", "'a'", "'A'"},
+        {"VARBINARY(10)", "'a'", "X'6100'"},
         {"TINYTEXT", "'a'", "'A '", true},
         {"TEXT", "'a'", "'b'", true},
         {"BLOB", "'a'", "'b'", true},

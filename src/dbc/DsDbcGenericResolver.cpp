@@ -191,8 +191,10 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
 
 void TDsGenericCachedResolver::DefineWhereKeyColumns(TDsResolverParameters& Parameters) {
     if (!FWhereColumnsDefined) {
-        if (!FWhereAll) {
-            // The primary key of the table, when every key column is in the result.
+        {
+            // The primary key of the table, when every key column is in the
+            // result: the WHERE columns in key-only mode; in a WHERE clause
+            // of every column it finds the row alone.
             int32_t first = 1;
             while (first <= FMetadata->GetColumnCount() && !HasTable(first)) ++first;
             if (first <= FMetadata->GetColumnCount()) {
@@ -208,13 +210,14 @@ void TDsGenericCachedResolver::DefineWhereKeyColumns(TDsResolverParameters& Para
                         if (FMetadata->GetColumnName(i) == keyName &&
                             FMetadata->GetTableName(i) == table)
                             found = i;
-                    if (found == 0)
+                    if (found == 0 || (FWhereAll && !IsSearchable(found)))
                         allFound = false;
                     else
                         keyColumns.emplace_back(found, keyName, stUnknown, false, "");
                 }
-                if (allFound) FWhereColumns = std::move(keyColumns);
-                FWhereIsKey = allFound && !FWhereColumns.empty();
+                FWhereHasKey = allFound && !keyColumns.empty();
+                if (FWhereHasKey && !FWhereAll) FWhereColumns = std::move(keyColumns);
+                FWhereIsKey = FWhereHasKey && !FWhereAll;
             }
         }
         if (FWhereColumns.empty()) {
@@ -222,6 +225,8 @@ void TDsGenericCachedResolver::DefineWhereKeyColumns(TDsResolverParameters& Para
                 if (IsSearchable(i))
                     FWhereColumns.emplace_back(i, FMetadata->GetColumnName(i),
                                                FMetadata->GetColumnType(i), false, "");
+                else if (FLeftOutColumn.empty() && HasTable(i) && HasName(i))
+                    FLeftOutColumn = FMetadata->GetColumnName(i);
         }
         FWhereColumnsDefined = true;
     }
@@ -314,6 +319,20 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         } else {
             result += "=" + ComparedParameter(column);
             ++i;
+            // Without a key, values the server's "=" takes for one (texts
+            // apart by case, accents or trailing blanks) would find another
+            // row as well: compared again exactly, by the old value again.
+            const std::string exact =
+                FWhereHasKey ? std::string() : ExactComparison(column, QuotedColumn(Parameters[i - 1]));
+            if (!exact.empty()) {
+                result += " AND " + exact;
+                Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i), Parameters[i - 1]);
+                ++i;
+            } else if (!FWhereHasKey && FLastRoundedKey.empty() && ComparesLoosely(column)) {
+                // Else the rows found are counted first.
+                FLastRoundedKey = Parameters[i - 1].ColumnName;
+                FLastLooseKeyMessage = SRowNotAloneLoose;
+            }
         }
     }
     // Without a condition the statement would reach every row.
@@ -342,6 +361,12 @@ std::string TDsGenericCachedResolver::FormStatement(TDsRowUpdateType UpdateType,
         DefineWhereKeyColumns(Parameters);
         if (Parameters.size() == first) throw EDsSQLException(SCanNotUpdateThisQueryType);
         FLastWhereClause = FormWhereClause(Parameters, first, OldRowAccessor);
+        // Rows told apart only by a column no WHERE clause compares (a
+        // text or binary stream) are all found by the others: counted first.
+        if (!FWhereHasKey && FLastRoundedKey.empty() && !FLeftOutColumn.empty()) {
+            FLastRoundedKey = FLeftOutColumn;
+            FLastLooseKeyMessage = SRowNotAloneWithout;
+        }
         FLastWhereFirst = first;
         FLastTable = table;
         return FLastWhereClause;

@@ -95,6 +95,19 @@ public:
     // What a WHERE clause compares the column with: its parameter mark, "?"
     // here.
     virtual std::string ComparedParameter(int32_t /*ColumnIndex*/) { return "?"; }
+    // For a column a WHERE clause without a key of the table compares by
+    // "=": a condition of one parameter mark, set to the column's old value
+    // as well, that tells apart the values "=" takes for one (texts apart by
+    // case or trailing blanks, where the server compares so); empty where
+    // "=" finds the value alone, as here.
+    virtual std::string ExactComparison(int32_t /*ColumnIndex*/, const std::string& /*QuotedColumn*/) {
+        return {};
+    }
+    // Whether "=" may take another value of the column for the one compared
+    // where ExactComparison gives no condition: a WHERE clause without a key
+    // of the table then counts the rows it finds first, and refuses more
+    // than one. Not here.
+    virtual bool ComparesLoosely(int32_t /*ColumnIndex*/) { return false; }
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);
@@ -171,12 +184,18 @@ protected:
     // finds are counted first, and more than one are refused with the
     // message FLastLooseKeyMessage.
     std::string FLastRoundedKey;
+    // The first column of the table a WHERE clause of every column leaves
+    // out (one it cannot compare, a stream); empty for none.
+    std::string FLeftOutColumn;
     const char* FLastLooseKeyMessage = nullptr;
     bool FInsertColumnsDefined = false;
     bool FUpdateColumnsDefined = false;
     bool FWhereColumnsDefined = false;
     // The WHERE columns are the table's primary key.
     bool FWhereIsKey = false;
+    // The WHERE columns hold the table's primary key (are it, or every
+    // column beside it).
+    bool FWhereHasKey = false;
     bool FCalcDefaults;
     bool FUpdateAll;
     bool FWhereAll;

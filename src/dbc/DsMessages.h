@@ -38,6 +38,9 @@ inline constexpr char SKeyNotExactTime[] =
 inline constexpr char SRowNotAloneWithout[] =
     "The row cannot be found alone: %s cannot be compared exactly, and the other columns find "
     "another row as well";
+inline constexpr char SRowNotAloneLoose[] =
+    "The row cannot be found alone: the server compares %s without regard to trailing blanks (or "
+    "case, by its collation), and finds another row as well";
 inline constexpr char SKeyEmptyDate[] =
     "The row cannot be found: its key %s holds a date read as empty, as another row's key does";
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";

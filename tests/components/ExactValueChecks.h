@@ -49,6 +49,17 @@ struct TNeighbourCase {
     bool Refused = false;
 };
 
+// Two texts of one type, as literals, that the server's "=" may take for
+// one (apart by case, accents or trailing blanks), and whether a table of no
+// key holding both leaves an edit of the row of Shown no way to find it
+// alone.
+struct TLooseTextCase {
+    const char* Type;
+    const char* Shown;
+    const char* Other;
+    bool Refused = false;
+};
+
 // A float column's SQL type, 1.5 as the reader shows it, and a value that is
 // not a number as the reader shows it (nullptr: the server holds none).
 struct TNotANumberCase {
@@ -283,6 +294,48 @@ public:
                 query.Post();
                 query.Close();
                 EXPECT_EQ(count(lower + " AND N = 'edited'"), "1");
+            }
+        }
+    }
+
+    // Two rows of a table of no key told apart by their texts alone: an
+    // edit of another column of the row of Shown, an edit of its text and
+    // its deletion each reach that row alone, never the row of Other too;
+    // or, for a Refused case, each is refused and neither row changes. The
+    // rows are told apart afterwards by a column the query does not read.
+    void CheckLooseTexts(const std::vector<TLooseTextCase>& Cases, TDsWhereMode Where) {
+        const char* const actions[] = {"edit of another column", "edit of the text", "deletion"};
+        for (const TLooseTextCase& c : Cases) {
+            for (int action = 0; action < 3; ++action) {
+                SCOPED_TRACE(std::string(c.Type) + " " + c.Shown + " beside " + c.Other + ", " +
+                             actions[action]);
+                const std::string table = NewTable(std::string("L INTEGER, K ") + c.Type + ", N VARCHAR(10)");
+                Run("INSERT INTO " + table + " (L, K, N) VALUES (1, " + c.Other + ", 'a')");
+                Run("INSERT INTO " + table + " (L, K, N) VALUES (2, " + c.Shown + ", 'a')");
+                const auto count = [&](const std::string& Condition) {
+                    return Plain("SELECT COUNT(*) FROM " + table + " WHERE " + Condition);
+                };
+                TDsQuery query(nullptr);
+                Prepare(query, Where, "SELECT K, N FROM " + table + " ORDER BY L");
+                query.Open();
+                query.Last();
+                const auto act = [&] {
+                    if (action == 2) return query.Delete();
+                    query.Edit();
+                    query.FieldByName(action == 0 ? "N" : "K")->SetAsString("z");
+                    query.Post();
+                };
+                if (c.Refused) {
+                    EXPECT_THROW(act(), std::exception);
+                    query.Cancel();
+                    EXPECT_EQ(count("N = 'a' AND K <> 'z'"), "2");
+                    continue;
+                }
+                act();
+                query.Close();
+                EXPECT_EQ(count("L = 1 AND N = 'a' AND K <> 'z'"), "1");
+                EXPECT_EQ(count(action == 2 ? "L = 2" : "L = 2 AND (N = 'z' OR K = 'z')"),
+                          action == 2 ? "0" : "1");
             }
         }
     }

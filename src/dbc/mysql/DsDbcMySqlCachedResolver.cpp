@@ -77,6 +77,17 @@ bool TDsMySQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
     return CatalogueTypeName(ColumnIndex) != "set";
 }
 
+std::string TDsMySQLCachedResolver::ExactComparison(int32_t ColumnIndex,
+                                                    const std::string& QuotedColumn) {
+    const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
+    if (type != stString && type != stUnicodeString) return {};
+    // Not a binary string, compared by its bytes already (and not a text of
+    // utf8mb4), nor an enumeration, whose members the collation tells apart.
+    const std::string& typeName = CatalogueTypeName(ColumnIndex);
+    if (typeName != "char" && typeName != "varchar") return {};
+    return "CAST(CONVERT(" + QuotedColumn + " USING utf8mb4) AS BINARY)=CAST(CONVERT(? USING utf8mb4) AS BINARY)";
+}
+
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,
                                                        TDsRowUpdateType UpdateType,
                                                        TDsRowAccessor* OldRowAccessor,

@@ -46,6 +46,11 @@ public:
     // declaration, so the text a row keeps of one typed in another order
     // ("c,a" for 'a,c') is not the text the server compares with.
     bool IsSearchable(int32_t ColumnIndex) override;
+    // A CHAR or VARCHAR column compared by its characters' bytes:
+    // its collation takes 'a', 'A' and 'a ' (and often 'e' and 'é') for one.
+    // Both sides go to utf8mb4 first, which holds every character of every
+    // character set, so that the column's own one counts not.
+    std::string ExactComparison(int32_t ColumnIndex, const std::string& QuotedColumn) override;
 
 private:
     // The type name the catalogue gives the column ("float", "enum", ...),

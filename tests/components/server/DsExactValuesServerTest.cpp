@@ -173,6 +173,30 @@ TEST_P(DsExactValuesServer, TextsOfEveryCharacterAndByteAreLocated) {
     EXPECT_EQ(order, "312");
 }
 
+// The server's collations take texts apart by case, trailing blanks,
+// accents, or (for utf8mb4_general_ci) any two characters beyond three bytes
+// for one; in a table of no key an edit of one of them reached the other's
+// row too. A TEXT or BLOB column is compared by no WHERE clause: rows told
+// apart by it alone are refused.
+TEST_P(DsExactValuesServer, ATextTheServerTakesForAnothersReachesItsOwnRowAlone) {
+    Values->CheckLooseTexts({
+        {"VARCHAR(10)", "'a'", "'A'"},
+        {"VARCHAR(10)", "'A'", "'a'"},
+        {"VARCHAR(10)", "'a'", "'a '"},
+        {"VARCHAR(10)", "'a '", "'a'"},
+        {"VARCHAR(10)", "'e'", "'é'"},
+        {"VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci", "'😀'", "'😁'"},
+        {"VARCHAR(10) CHARACTER SET latin1", "'é'", "'E'"},
+        {"VARCHAR(10)", "'a'", "X'610062'"},
+        {"CHAR(5)", "'a'", "'A'"},
+        {"VARBINARY(10)", "'a'", "'A'"},
+        {"VARBINARY(10)", "'a'", "X'6100'"},
+        {"TINYTEXT", "'a'", "'A '", true},
+        {"TEXT", "'a'", "'b'", true},
+        {"BLOB", "'a'", "'b'", true},
+    }, GetParam());
+}
+
 // A column left empty in a new row takes its default with every digit.
 TEST_P(DsExactValuesServer, ANewRowTakesADecimalDefaultWhole) {
     const std::string table = Values->NewTable(

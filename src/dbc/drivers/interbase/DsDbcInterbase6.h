@@ -134,6 +134,12 @@ public:
     // Time stamps and times of ten-thousandths of a second compare with
     // those written to the millisecond.
     bool FindsRoundedTimeKeys() override { return true; }
+    // A text: the server compares it without trailing blanks, and by a
+    // collation of no case (UNICODE_CI) or accents without them too.
+    bool ComparesLoosely(int32_t ColumnIndex) override {
+        const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
+        return type == stString || type == stUnicodeString;
+    }
 };
 
 // Registers the one Interbase/Firebird driver with the driver manager (once;

@@ -1475,6 +1475,13 @@ TDsSQLiteCachedResolver::TDsSQLiteCachedResolver(const IDsSQLitePlainDriverPtr& 
                                                  const IDsResultSetMetadataPtr& Metadata)
     : TDsGenericCachedResolver(Statement, Metadata), FPlainDriver(PlainDriver), FHandle(Handle) {}
 
+std::string TDsSQLiteCachedResolver::ExactComparison(int32_t ColumnIndex,
+                                                     const std::string& QuotedColumn) {
+    const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
+    if (type != stString && type != stUnicodeString) return {};
+    return QuotedColumn + "=? COLLATE BINARY";
+}
+
 void TDsSQLiteCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                           TDsRowUpdateType UpdateType,
                                           TDsRowAccessor* OldRowAccessor,

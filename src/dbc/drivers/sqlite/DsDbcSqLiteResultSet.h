@@ -416,6 +416,9 @@ public:
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
     // The library stores a float that is not a number as NULL.
     bool HoldsNotANumber(int32_t /*ColumnIndex*/) override { return false; }
+    // A text compared by its bytes: a column declared COLLATE NOCASE or
+    // RTRIM takes 'a', 'A' and 'a ' for one.
+    std::string ExactComparison(int32_t ColumnIndex, const std::string& QuotedColumn) override;
 
 private:
     IDsSQLitePlainDriverPtr FPlainDriver;

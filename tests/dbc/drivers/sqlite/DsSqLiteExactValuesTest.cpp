@@ -552,6 +552,18 @@ TEST_P(SqLiteExactValues, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
     }, GetParam());
 }
 
+// A column declared to compare without case or trailing blanks takes 'a',
+// 'A' and 'a ' for one; in a table of no key an edit of one of them reached
+// the other's row too.
+TEST_P(SqLiteExactValues, ATextTheLibraryTakesForAnothersReachesItsOwnRowAlone) {
+    Values->CheckLooseTexts({
+        {"VARCHAR(10) COLLATE NOCASE", "'a'", "'A'"},
+        {"VARCHAR(10) COLLATE RTRIM", "'a'", "'a '"},
+        {"VARCHAR(10) COLLATE RTRIM", "'a '", "'a'"},
+        {"VARCHAR(10)", "'a'", "'A'"},
+    }, GetParam());
+}
+
 // A new row takes the row id the library gave it as its key. One beyond the
 // 32 bits of an INTEGER key is not held: the key shows empty, and by the
 // key alone an edit or a deletion is refused, where the id cut to 32 bits

@@ -214,6 +214,26 @@ TEST_F(FirebirdServerExact, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
     }
 }
 
+// The server compares texts without trailing blanks, and by a collation
+// of no case without it: in a table of no key an edit of one of two rows
+// told apart by such texts alone reached the other's row too, and is
+// refused; texts "=" tells apart are found as before.
+TEST_F(FirebirdServerExact, ATextTheServerTakesForAnothersReachesItsOwnRowAlone) {
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues values(*Connection, where == wmWhereAll ? "QV_LOOSE_A" : "QV_LOOSE_K");
+        values.CheckLooseTexts({
+            {"VARCHAR(10)", "'a'", "'a '", true},
+            {"VARCHAR(10)", "'a '", "'a'", true},
+            {"VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI", "'a'", "'A'", true},
+            {"VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI_AI", "'e'", "'É'", true},
+            {"VARCHAR(10)", "'a'", "'A'"},
+            {"CHAR(5)", "'a'", "'A'"},
+            {"BLOB SUB_TYPE TEXT", "'a'", "'b'", true},
+        }, where);
+    }
+}
+
 // A new row takes the next value of a generator beyond 2^53, given by the
 // dataset's sequence or by the identity of its key column, and is found by
 // it for an edit and a deletion.

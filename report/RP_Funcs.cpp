@@ -1,5 +1,9 @@
 #include "report/RP_Funcs.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "db/DB.h"
 #include "gui/Dialogs.h"
 #include "report/RP_Class.h"
@@ -47,6 +51,38 @@ std::string Eval(const Variant& arg) { return rpParser->Calc(arg.ToString()).ToS
 std::string FloatText(long double v) { return FloatToStr(v); }
 
 long double ValueOrZero(const Variant& v) { return v.IsNull() || v.IsEmpty() ? 0 : v.ToExtended(); }
+
+// Whether a value counts as an integer in an aggregate (null and empty as
+// 0), and which.
+bool IntegerOf(const Variant& v, int64_t& i) {
+    if (v.IsNull() || v.IsEmpty()) {
+        i = 0;
+        return true;
+    }
+    if (!v.IsOrdinal()) return false;
+    i = v.ToInt64();
+    return true;
+}
+
+// The sum, least and greatest of integers, kept exactly while every value
+// taken is an integer; the sum while 64 bits hold it.
+struct TIntegerTally {
+    bool Integers = true;
+    bool SumFits = true;
+    int64_t Sum = 0;
+    int64_t Min = std::numeric_limits<int64_t>::max();
+    int64_t Max = std::numeric_limits<int64_t>::min();
+    void Take(const Variant& v) {
+        int64_t i;
+        if (!Integers || !IntegerOf(v, i)) {
+            Integers = false;
+            return;
+        }
+        if (SumFits && __builtin_add_overflow(Sum, i, &Sum)) SumFits = false;
+        Min = std::min(Min, i);
+        Max = std::max(Max, i);
+    }
+};
 
 int PropIndex(const std::string& name) {
     for (int i = 0; i < 16; ++i)
@@ -156,18 +192,32 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
         if (rpAggrBand && !rpAggrBand->Visible) return;
         long double sum = 0, mn = 1e200L, mx = -1e200L;
         int count = 0;
-        auto take = [&](long double v) {
+        TIntegerTally integers;
+        auto take = [&](const Variant& value) {
+            const long double v = ValueOrZero(value);
             sum += v;
             ++count;
             if (v < mn) mn = v;
             if (v > mx) mx = v;
+            integers.Take(value);
         };
         if (ds) {
             if (!ds->GetActive()) ds->Open();
             for (ds->First(); !ds->GetEof(); ds->Next())
-                take(FNo == fnCount || !field ? 0 : ValueOrZero(field->GetAsVariant()));
+                take(FNo == fnCount || !field ? Variant(0) : field->GetAsVariant());
         } else {
-            for (source->First(); !source->Eof(); source->Next()) take(0);
+            for (source->First(); !source->Eof(); source->Next()) take(Variant(0));
+        }
+        // Integers keep every digit, where a float keeps 15.
+        if (integers.Integers && count > 0) {
+            if (FNo == fnSum && integers.SumFits) {
+                Val = IntToStr(integers.Sum);
+                return;
+            }
+            if (FNo == fnMin || FNo == fnMax) {
+                Val = IntToStr(FNo == fnMin ? integers.Min : integers.Max);
+                return;
+            }
         }
         long double r = 0;
         switch (FNo) {
@@ -207,17 +257,36 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
         int index = values->IndexOfName(key);
         std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
         if (!entry.empty() && entry[0] == '1') return;  // this record was counted already
-        long double running;
-        if (index >= 0) running = StrToFloat(entry.substr(1));
-        else running = FNo == fnMin ? 1e200L : (FNo == fnMax ? -1e200L : 0);
-        long double v = FNo == fnCount ? 0 : ValueOrZero(rpParser->Calc(arg1));
-        switch (FNo) {
-            case fnMin: if (v < running) running = v; break;
-            case fnMax: if (v > running) running = v; break;
-            case fnCount: running += 1; break;
-            default: running += v; break;
+        const Variant value = FNo == fnCount ? Variant(0) : rpParser->Calc(arg1);
+        // Integers so far and an integer now: kept exactly while 64 bits
+        // hold the sum.
+        std::string shown;
+        if (int64_t i; FNo != fnCount && IntegerOf(value, i)) {
+            int64_t running = i;
+            bool exact = index < 0;
+            if (!exact && TryStrToInt64(entry.substr(1), running)) {
+                switch (FNo) {
+                    case fnMin: running = std::min(running, i); exact = true; break;
+                    case fnMax: running = std::max(running, i); exact = true; break;
+                    default: exact = !__builtin_add_overflow(running, i, &running); break;
+                }
+            }
+            if (exact) shown = IntToStr(running);
         }
-        std::string line = key + "=1" + FloatText(running);
+        if (shown.empty()) {
+            long double running;
+            if (index >= 0) running = StrToFloat(entry.substr(1));
+            else running = FNo == fnMin ? 1e200L : (FNo == fnMax ? -1e200L : 0);
+            long double v = FNo == fnCount ? 0 : ValueOrZero(value);
+            switch (FNo) {
+                case fnMin: if (v < running) running = v; break;
+                case fnMax: if (v > running) running = v; break;
+                case fnCount: running += 1; break;
+                default: running += v; break;
+            }
+            shown = FloatText(running);
+        }
+        std::string line = key + "=1" + shown;
         if (index >= 0) values->Put(index, line);
         else values->Add(line);
         return;

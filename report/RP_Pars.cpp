@@ -56,6 +56,13 @@ std::string CopyCharacters(const std::string& s, int from, int count) {
 
 bool IsText(const Variant& v) { return v.IsStringType(); }
 
+// An integer: 32 bits wide while it fits them, else 64.
+Variant IntegerValue(int64_t v) {
+    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+        return Variant(static_cast<int>(v));
+    return Variant(static_cast<long long>(v));
+}
+
 // An integer result stays an integer while it fits.
 Variant IntResult(long double v) {
     if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
@@ -76,6 +83,20 @@ Variant Arith(char op, const Variant& a, const Variant& b) {
     if (op == '+' && IsText(a) && IsText(b)) return Variant(a.ToString() + b.ToString());
     if (op == '+' && (IsText(a) && b.IsEmpty())) return a;
     if (op == '+' && (IsText(b) && a.IsEmpty())) return b;
+    // Two integers give their exact sum, difference or product while 64
+    // bits hold it; beyond, a float.
+    if (BothOrdinal(a, b)) {
+        const int64_t i = a.ToInt64(), j = b.ToInt64();
+        int64_t exact = 0;
+        bool overflow = false;
+        switch (op) {
+            case '+': overflow = __builtin_add_overflow(i, j, &exact); break;
+            case '-': overflow = __builtin_sub_overflow(i, j, &exact); break;
+            case '*': overflow = __builtin_mul_overflow(i, j, &exact); break;
+            default: break;
+        }
+        if (!overflow) return IntegerValue(exact);
+    }
     long double x = a.ToExtended();
     long double y = b.ToExtended();
     long double r = 0;
@@ -151,7 +172,11 @@ Variant Modulo(const Variant& a, const Variant& b) {
 
 Variant Negate(const Variant& b) {
     if (b.IsNull()) return b;
-    if (b.IsEmpty() || b.IsOrdinal()) return IntResult(-static_cast<long double>(b.ToInt64()));
+    if (b.IsEmpty() || b.IsOrdinal()) {
+        const int64_t i = b.ToInt64();
+        if (i != std::numeric_limits<int64_t>::min()) return IntegerValue(-i);
+        return IntResult(-static_cast<long double>(i));
+    }
     return Variant(static_cast<double>(-b.ToExtended()));
 }
 
@@ -177,8 +202,11 @@ std::string LiteralText(std::string_view lit) {
     return r;
 }
 
-// A number item: "," and "." both stand for the decimal separator.
+// A number item: "," and "." both stand for the decimal separator. Digits
+// alone are an integer while 64 bits hold it.
 Variant NumberValue(const std::string& word) {
+    if (int64_t i; word.find_first_not_of("0123456789") == std::string::npos && TryStrToInt64(word, i))
+        return IntegerValue(i);
     std::string text = word;
     for (char& c : text)
         if (c == ',') c = '.';

@@ -1030,6 +1030,12 @@ void TCustomDBGrid::HandleDataScroll(int distance) {
 }
 
 void TCustomDBGrid::DataChanged() {
+    // The selection keeps the rows the dataset still has: a row deleted,
+    // here or by another session and refreshed, leaves it. While a filter
+    // is on, a row it hides is not told from a row gone, and both stay
+    // until it is off.
+    if (FOptions.Contains(dgMultiSelect) && FDataLink->GetActive() && !FDataLink->GetDataSet()->GetFiltered())
+        FBookmarks->Refresh();
     UpdateRowCount();
     UpdateScrollBar();
     UpdateActive();
@@ -1432,12 +1438,17 @@ void TCustomDBGrid::HandleKeyDown(uint16_t& key, TShiftState shift) {
             case VK_END: dataSet->Last(); break;
             case VK_DELETE:
                 if (!FReadOnly && !dataSet->IsEmpty() && dataSet->CanModify() && CanEditModify()) {
-                    const bool many = FBookmarks->GetCount() > 1;
+                    // The selected rows the dataset shows; with none, the
+                    // current row is deleted.
+                    int selected = 0;
+                    for (int i = 0; i < FBookmarks->GetCount(); ++i)
+                        if (dataSet->BookmarkValid(FBookmarks->GetItem(i))) ++selected;
+                    const bool many = selected > 1;
                     if (!FOptions.Contains(dgConfirmDelete) ||
                         MessageDlg(many ? SDeleteMultipleRecordsQuestion : SDeleteRecordQuestion,
                                    TMsgDlgType::mtConfirmation,
                                    TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrCancel) {
-                        if (FBookmarks->GetCount() > 0)
+                        if (selected > 0)
                             FBookmarks->Delete();
                         else
                             dataSet->Delete();

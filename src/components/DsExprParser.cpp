@@ -69,10 +69,22 @@ void TDsExpressionParser::Tokenize() {
                 }
                 break;
             }
-            case tkInteger:
+            case tkInteger: {
+                // A 64-bit integer; beyond 64 bits a number stays exact as
+                // a decimal while it has the digits of one.
                 item.TokenType = ekConstant;
-                manager.SetAsInteger(item.Value, StrToInt(token.Value));
+                int64_t value;
+                TDsDecimal exact;
+                if (TryStrToInt64(token.Value, value)) {
+                    manager.SetAsInteger(item.Value, value);
+                } else if (TryTextToDecimal(token.Value, exact)) {
+                    item.Value.Kind = vtDecimal;
+                    item.Value.DecimalValue = exact;
+                } else {
+                    manager.SetAsFloat(item.Value, SqlStrToFloat(token.Value));
+                }
                 break;
+            }
             case tkSymbol:
                 item.TokenType = FindOperator(token.Value);
                 break;

@@ -1,5 +1,7 @@
 // The read-only dataset's sort specifications, filter event, searches over
 // calculated fields and provider operations, on the driver double.
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "DriverDouble.h"
@@ -138,6 +140,53 @@ TEST_F(DsSearchTest, FilterExpressionsReadEachRowsValuesAndNulls) {
         SCOPED_TRACE(c.Filter);
         Query->SetFilter(c.Filter);
         EXPECT_EQ(Ids(), c.Ids);
+    }
+}
+
+// Integer literals beyond 32 bits filter a 64-bit field by its exact value,
+// also past 2^53 where a double holds two neighbours as one, and beside a
+// 32-bit or a float field compare by their values.
+TEST_F(DsSearchTest, FilterLiteralsBeyond32BitsCompareExactly) {
+    DoubleServer().FetchedRows = true;
+    DoubleServer().SetTable(
+        {{"ID", stInteger}, {"BIG", stLong}, {"F", stDouble}},
+        {{DInt(1), DInt(5000000000LL), DFloat(5e9)},
+         {DInt(2), DInt(9007199254740992LL), DFloat(9007199254740992.0)},
+         {DInt(3), DInt(9007199254740993LL), DFloat(0.5)},
+         {DInt(4), DInt(-5000000000LL), DFloat(-5e9)},
+         {DInt(5), DInt(INT64_MAX), DNull()}});
+    OpenSQL("SELECT ID, BIG, F FROM T");
+    struct Case {
+        const char* Filter;
+        std::vector<int32_t> Ids;
+    };
+    const Case cases[] = {
+        {"BIG = 5000000000", {1}},
+        {"BIG = -5000000000", {4}},
+        {"BIG = 9007199254740993", {3}},
+        {"BIG = 9007199254740992", {2}},
+        {"BIG > 9007199254740992", {3, 5}},
+        {"BIG >= 9007199254740993", {3, 5}},
+        {"BIG < 9007199254740993", {1, 2, 4}},
+        {"BIG = 9223372036854775807", {5}},
+        {"BIG < 9223372036854775808", {1, 2, 3, 4, 5}},
+        {"BIG > 99999999999999999999", {}},
+        {"BIG - 9007199254740992 = 1", {3}},
+        {"ID < 5000000000", {1, 2, 3, 4, 5}},
+        {"ID > -5000000000 AND ID <> 4294967297", {1, 2, 3, 4, 5}},
+        {"F = 5000000000", {1}},
+        {"F < -4294967296", {4, 5}},   // a null below every value
+        {"F >= 9007199254740992", {2}},
+    };
+    Query->SetFiltered(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        try {
+            Query->SetFilter(c.Filter);
+            EXPECT_EQ(Ids(), c.Ids);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.what();
+        }
     }
 }
 

@@ -66,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluateCase{"'abc' LIKE 'A*'", "bool:TRUE"},
                       EvaluateCase{"'abc' LIKE 'a%'", "bool:FALSE"},
                       EvaluateCase{"'abc' NOT LIKE 'a?c'", "bool:FALSE"},
+                      // Integers beyond 32 bits are 64-bit integers; beyond
+                      // 64 bits, exact decimals.
+                      EvaluateCase{"5000000000 * 2", "int:10000000000"},
+                      EvaluateCase{"9007199254740993 - 9007199254740992", "int:1"},
+                      EvaluateCase{"9223372036854775807", "int:9223372036854775807"},
+                      EvaluateCase{"9223372036854775808", "decimal:9223372036854775808"},
+                      EvaluateCase{"9223372036854775807 < 9223372036854775808", "bool:TRUE"},
                       // Numbers of more digits than a double keeps, exact.
                       EvaluateCase{"-12345678901234567.890", "decimal:-12345678901234567.89"},
                       EvaluateCase{"999999999999999999999999999999999999.99 > 999999999999999999999999999999999999.98",

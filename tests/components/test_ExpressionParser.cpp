@@ -108,11 +108,15 @@ TEST(ExpressionParserVariablesTest, ParseStartsAfresh) {
     EXPECT_TRUE(parser.GetVariables().empty());
 }
 
-TEST(ExpressionParserLiteralTest, IntegerBeyond32BitsIsAConversionError) {
+// An integer literal is a 64-bit integer; beyond 64 bits, an exact decimal.
+TEST(ExpressionParserLiteralTest, IntegersBeyond32BitsKeepTheirValue) {
     TDsExpressionParser parser(MakeTokenizer(TokenizerKind::Expression));
-    EXPECT_THROW(parser.Parse("2147483648"), EConvertError);
-    parser.Parse("2147483647");
-    EXPECT_EQ(PostfixText(parser.GetResultTokens()), "2147483647");
+    for (const char* text : {"2147483647", "2147483648", "9007199254740993", "9223372036854775807"}) {
+        parser.Parse(text);
+        EXPECT_EQ(PostfixText(parser.GetResultTokens()), text);
+    }
+    parser.Parse("9223372036854775808");
+    EXPECT_EQ(PostfixText(parser.GetResultTokens()), "decimal:9223372036854775808");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "report/RP_Funcs.h"
 
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "db/MemDataSet.h"
@@ -166,6 +169,41 @@ TEST_F(LanguageTest, BandAggregatesCountEachRecordOnce) {
     // an empty result, and AVG cannot read it.
     EXPECT_EQ(rpExpandVariable("SUM(QTY * 2, MasterData1)"), " ");
     EXPECT_THROW(rpExpandVariable("AVG(QTY * 2, MasterData1)"), EConvertError);
+}
+
+// Collected over 64-bit integers, a sum, the least and the greatest keep
+// every digit; a float among them makes them floats, as before.
+TEST_F(LanguageTest, BandAggregatesOf64BitIntegersKeepEveryDigit) {
+    struct Case {
+        std::vector<Variant> Values;
+        const char* Sum;
+        const char* Max;
+        const char* Min;
+    };
+    const Case cases[] = {
+        {{Variant(9007199254740993LL), Variant(2), Variant(4)}, "9007199254740999", "9007199254740993", "2"},
+        {{Variant(-9007199254740993LL), Variant(-2)}, "-9007199254740995", "-2", "-9007199254740993"},
+        {{Variant(9007199254740993LL), Variant(0.5)}, "9,00719925474099E15", "9,00719925474099E15", "0,5"},
+        {{Variant(INT64_MAX), Variant(1)}, "9,22337203685478E18", "9223372036854775807", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sum);
+        footer->Values->Clear();
+        footer->Count = 0;
+        footer->Visible = true;
+        rpCurBand = data;
+        for (const Variant& qty : c.Values) {
+            rpVariables->SetVariable("QTY", qty);
+            Collect("SUM(QTY, MasterData1)");
+            Collect("MAX(QTY, MasterData1)");
+            Collect("MIN(QTY, MasterData1)");
+        }
+        rpAggrBand = footer;
+        rpCurBand = footer;
+        EXPECT_EQ(rpExpandVariable("SUM(QTY, MasterData1)"), c.Sum);
+        EXPECT_EQ(rpExpandVariable("MAX(QTY, MasterData1)"), c.Max);
+        EXPECT_EQ(rpExpandVariable("MIN(QTY, MasterData1)"), c.Min);
+    }
 }
 
 TEST_F(LanguageTest, BandAggregateOutsideAFooterShowsZero) {

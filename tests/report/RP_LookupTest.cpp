@@ -1,5 +1,8 @@
 #include "report/RP_Lookup.h"
 
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "db/MemDataSet.h"
@@ -282,6 +285,56 @@ TEST_F(LookupTest, ADecimalFieldShowsEveryDigitItKeeps) {
         decimals.SetName("Dec");
         decimals.AddRow({c.Stored});
         decimals.Open();
+        EXPECT_EQ(rpExpandVariable(c.Expression), c.Text);
+    }
+}
+
+// A 64-bit integer field keeps every digit through the sums, differences and
+// products of integers and through the aggregates over it, where a float
+// changed the last digit past 2^53; a float operand or a result beyond 64
+// bits computes as a float, as before.
+TEST_F(LookupTest, A64BitIntegerFieldComputesExactly) {
+    struct Case {
+        std::vector<long long> Ids;  // the first is the current record's
+        const char* Expression;
+        const char* Text;
+    };
+    const std::vector<long long> big = {9007199254740993LL, 2, 4};
+    const Case cases[] = {
+        {big, "Big.ID", "9007199254740993"},
+        {big, "Big.ID + 0", "9007199254740993"},
+        {big, "Big.ID + 1", "9007199254740994"},
+        {big, "1 + Big.ID", "9007199254740994"},
+        {big, "Big.ID - 9007199254740992", "1"},
+        {big, "Big.ID * 2 - Big.ID", "9007199254740993"},
+        {big, "-Big.ID", "-9007199254740993"},
+        {big, "Big.ID + 1 #N0,2", "9007199254740994,00"},
+        {big, "Big.ID > 9007199254740992", "1"},
+        {big, "SUM(Big.ID)", "9007199254740999"},
+        {big, "SUM(Big.ID) - 1", "9007199254740998"},
+        {big, "MAX(Big.ID)", "9007199254740993"},
+        {big, "MIN(Big.ID)", "2"},
+        {{-9007199254740993LL, -2}, "SUM(Big.ID)", "-9007199254740995"},
+        {{INT64_MAX, 1}, "MAX(Big.ID)", "9223372036854775807"},
+        // Floats beside it, and results beyond 64 bits: a float, as ever.
+        {big, "Big.ID + 0,5", "9,00719925474099E15"},
+        {big, "Big.ID * 1024", "9,22337203685478E18"},
+        {big, "Big.ID / 1", "9,00719925474099E15"},
+        {{INT64_MAX, 1}, "SUM(Big.ID)", "9,22337203685478E18"},
+        {{INT64_MAX, 1}, "Big.ID + 1", "9,22337203685478E18"},
+        // Integers of fewer digits, as ever.
+        {{7, 5}, "Big.ID + 1", "8"},
+        {{7, 5}, "SUM(Big.ID)", "12"},
+        {{7, 5}, "SUM(Big.ID) / 2", "6"},
+        {{7, 5}, "Big.ID * 1000000000", "7000000000"},
+    };
+    memo->Format = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Expression) + " over " + std::to_string(c.Ids.front()));
+        TMemDataSet rows(module, {{"ID", ftLargeint}});
+        rows.SetName("Big");
+        for (long long id : c.Ids) rows.AddRow({Variant(id)});
+        rows.Open();
         EXPECT_EQ(rpExpandVariable(c.Expression), c.Text);
     }
 }

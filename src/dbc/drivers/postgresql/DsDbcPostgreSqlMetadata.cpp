@@ -478,7 +478,9 @@ IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetColumns(
             columnSize = typeMod == -1 ? 0 : typeMod - 4;
             result->UpdateInt(7, columnSize);
         } else if (typeName == "numeric" || typeName == "decimal") {
-            const int32_t modifier = typeMod - 4;
+            // Digits and scale in the modifier's halves, after the four the
+            // server adds; a numeric declared without them (-1) tells none.
+            const int32_t modifier = typeMod >= 4 ? typeMod - 4 : 0;
             columnSize = (modifier >> 16) & 0xFFFF;
             result->UpdateInt(7, columnSize);
             result->UpdateInt(9, modifier & 0xFFFF);

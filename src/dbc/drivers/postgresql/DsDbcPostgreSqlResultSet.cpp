@@ -169,11 +169,15 @@ void TDsPostgreSQLResultSet::Open() {
             const int digits = FPlainDriver->Fmod(FQueryHandle, i);
             info.Scale = digits >= 0 ? digits : 6;
         }
-        // A numeric's declared scale: the low half of its modifier, after
-        // the four the server adds (none declared: -1).
+        // A numeric's declared digits and scale: the high and the low half
+        // of its modifier, after the four the server adds (none declared:
+        // -1, and neither is told).
         if (FPlainDriver->Ftype(FQueryHandle, i) == OidNumeric) {
             const int modifier = FPlainDriver->Fmod(FQueryHandle, i);
-            if (modifier >= 4) info.Scale = (modifier - 4) & 0xFFFF;
+            if (modifier >= 4) {
+                info.Precision = ((modifier - 4) >> 16) & 0xFFFF;
+                info.Scale = (modifier - 4) & 0xFFFF;
+            }
         }
         if (info.Precision == 0)
             info.Precision = std::max({FPlainDriver->Fmod(FQueryHandle, i) - 4,

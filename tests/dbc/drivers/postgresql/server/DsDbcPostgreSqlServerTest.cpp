@@ -6,12 +6,14 @@
 
 #include <cmath>
 
+#include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlMetadata.h"
+#include "dbc/drivers/postgresql/PgTestConnection.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
 #include "dbc/mysql/LogCapture.h"
 #include "rtl/DateUtils.h"
@@ -494,6 +496,45 @@ TEST_F(PostgreSqlServer, TablesAndColumns) {
 
     // A pattern holding an apostrophe is written as a literal, not as SQL.
     EXPECT_FALSE(metadata->GetTables("", "", "x' OR ''='", {})->Next());
+}
+
+// A numeric column's declared digits and decimals reach the result's
+// columns, the catalogue and a dataset's field definitions: the server
+// packs both into one modifier, the digits in its high half. A numeric
+// declared without them tells none.
+TEST_F(PostgreSqlServer, NumericColumnsTellTheirDeclaredDigitsAndDecimals) {
+    Run("CREATE TABLE pg_items (id serial PRIMARY KEY, a numeric(18,6), b numeric(30,10), c numeric)");
+    struct Expected {
+        const char* Name;
+        int Precision;
+        int Scale;
+    };
+    const Expected expected[] = {{"a", 18, 6}, {"b", 30, 10}, {"c", 0, 0}};
+
+    auto rows = Connection->CreateStatement()->ExecuteQuery("SELECT a, b, c FROM pg_items");
+    auto meta = rows->GetMetadata();
+    TDsConnection component(nullptr);
+    PointAtPgTestServer(component);
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText("SELECT a, b, c FROM pg_items");
+    query.Open();
+    for (int i = 0; i < 3; ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.Name);
+        EXPECT_EQ(meta->GetColumnType(i + 1), stBigDecimal);
+        EXPECT_EQ(meta->GetPrecision(i + 1), e.Precision);
+        EXPECT_EQ(meta->GetScale(i + 1), e.Scale);
+        auto column = Connection->GetMetadata()->GetColumns("", "", "pg_items", e.Name);
+        ASSERT_TRUE(column->Next());
+        EXPECT_EQ(column->GetIntByName("COLUMN_SIZE"), e.Precision);
+        EXPECT_EQ(column->GetIntByName("DECIMAL_DIGITS"), e.Scale);
+        const TFieldDef* def = query.GetFieldDefs()->FindDef(e.Name);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->Precision, e.Precision);
+    }
+    query.Close();
+    component.Disconnect();
 }
 
 TEST_F(PostgreSqlServer, KeysIndexesAndPrivileges) {

@@ -1,0 +1,143 @@
+// The data grid's selection of rows over a query on an SQLite file, while
+// the rows change under it: deleted through the selection, deleted by
+// another connection and refreshed, hidden by a filter, closed and opened.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "dbc/drivers/sqlite/SqLiteTestSupport.h"
+#include "gui/DBGrids.h"
+#include "gui/Forms.h"
+#include "gui/GuiTest.h"
+
+using namespace guitest;
+
+namespace {
+
+class DBGridSqLite : public SqLiteFileTest {
+protected:
+    void SetUp() override {
+        SqLiteFileTest::SetUp();
+        Connect();
+        Run("CREATE TABLE pupil (id integer PRIMARY KEY, name varchar(20))");
+        Application->Initialize();
+        Form = new TForm(nullptr);
+        Form->SetBounds(10, 10, 420, 320);
+        Component = new TDsConnection(Form);
+        Component->SetProtocol("sqlite-3");
+        Component->SetDatabase(File);
+        Query = new TDsQuery(Form);
+        Query->SetConnection(Component);
+        Query->GetSQL()->SetText("SELECT id, name FROM pupil ORDER BY name");
+        Source = new TDataSource(Form);
+        Source->SetDataSet(Query);
+        Grid = new TDBGrid(Form);
+        Grid->SetParent(Form);
+        Grid->SetBounds(8, 8, 400, 260);
+        Grid->SetDataSource(Source);
+        Grid->SetOptions(Grid->GetOptions() + TDBGridOptions{dgMultiSelect} -
+                         TDBGridOptions{dgConfirmDelete});
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        delete Form;
+        Application->ProcessMessages();
+        SqLiteFileTest::TearDown();
+    }
+
+    // The rows b, d, f, h and j, opened afresh, with those of Names selected.
+    void OpenAndSelect(std::initializer_list<const char*> Names) {
+        Query->Close();
+        Query->SetFiltered(false);
+        Run("DELETE FROM pupil");
+        Run("INSERT INTO pupil VALUES (1, 'b'), (2, 'd'), (3, 'f'), (4, 'h'), (5, 'j')");
+        Query->Open();
+        for (const char* name : Names) {
+            GoTo(name);
+            Selection()->SetCurrentRowSelected(true);
+        }
+    }
+    void GoTo(const std::string& Name) {
+        ASSERT_TRUE(Query->Locate("name", Variant(Name), TLocateOptions{})) << Name;
+    }
+    TBookmarkList* Selection() const { return Grid->GetSelectedRows(); }
+    // The names of the selected rows, in order.
+    std::string SelectedNames() {
+        std::string names;
+        for (int i = 0; i < Selection()->GetCount(); ++i) {
+            if (!Query->BookmarkValid(Selection()->GetItem(i))) {
+                names += '?';
+                continue;
+            }
+            Query->GotoBookmark(Selection()->GetItem(i));
+            names += Query->FieldByName("name")->GetAsString();
+        }
+        return names;
+    }
+    std::string StoredNames() {
+        return Scalar("SELECT group_concat(name, '') FROM (SELECT name FROM pupil ORDER BY name)");
+    }
+    void CtrlDelete() {
+        Grid->SetFocus();
+        PressKey(Grid, VK_DELETE, Qt::ControlModifier);
+    }
+
+    TForm* Form = nullptr;
+    TDsConnection* Component = nullptr;
+    TDsQuery* Query = nullptr;
+    TDataSource* Source = nullptr;
+    TDBGrid* Grid = nullptr;
+};
+
+}  // namespace
+
+// Another connection takes 'f' away and the query is refreshed: the
+// selection keeps 'd' and 'h' and lets 'f' go, so Ctrl+Delete deletes the
+// two, and the next Ctrl+Delete, with nothing selected, the current row.
+// While a filter is on, a selected row it hides stays selected, is not
+// deleted, and leaves Ctrl+Delete to the current row as well; with the
+// filter off, it shows selected again.
+TEST_F(DBGridSqLite, TheSelectionHoldsOnlyRowsThatExist) {
+    struct Case {
+        const char* Filter;
+        const char* AfterSelectionDelete;
+        const char* AfterCurrentRowDelete;
+    };
+    const Case cases[] = {{"", "bj", "b"}, {"name <> 'h'", "bhj", "bh"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        OpenAndSelect({"d", "f", "h"});
+        if (*c.Filter) {
+            Query->SetFilter(c.Filter);
+            Query->SetFiltered(true);
+        }
+        Run("DELETE FROM pupil WHERE name = 'f'");
+        Query->Refresh();
+        if (!*c.Filter) {
+            EXPECT_EQ(SelectedNames(), "dh");
+        }
+        CtrlDelete();
+        EXPECT_EQ(StoredNames(), c.AfterSelectionDelete);
+        GoTo("j");
+        CtrlDelete();
+        EXPECT_EQ(StoredNames(), c.AfterCurrentRowDelete);
+        Query->SetFiltered(false);
+        EXPECT_EQ(SelectedNames(), *c.Filter ? "h" : "");
+    }
+}
+
+// A row of the selection deleted by itself, through the dataset, leaves the
+// selection; a close and an open leave nothing selected.
+TEST_F(DBGridSqLite, ARowDeletedOrAQueryReopenedLeavesTheSelection) {
+    OpenAndSelect({"d", "h"});
+    GoTo("d");
+    Query->Delete();
+    EXPECT_EQ(SelectedNames(), "h");
+    Query->Close();
+    Query->Open();
+    EXPECT_EQ(Selection()->GetCount(), 0);
+}

@@ -185,6 +185,11 @@ void TDsSQLiteResultSet::Open() {
         info.Nullable = 1;
         info.ColumnType =
             ConvertSQLiteTypeToSQLType(declared ? declared : "", info.Precision, info.Scale);
+        // A key column declared INTEGER holds 64 bits (the row id), as the
+        // catalogue describes it.
+        if (info.ColumnType == stInteger && declared && IsSQLiteIntegerKeyType(declared) && FPlainDriver &&
+            FPlainDriver->ColumnIsIntegerKey(FVM, i))
+            info.ColumnType = stLong;
         info.ColumnDisplaySize = info.Precision;
         FUntyped[static_cast<size_t>(i)] = !declared || !*declared;
     }

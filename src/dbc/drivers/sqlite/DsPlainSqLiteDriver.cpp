@@ -56,6 +56,19 @@ T* Cast(void* Pointer) {
 
 }  // namespace
 
+bool IsSQLiteIntegerKeyType(std::string_view Declared) {
+    constexpr std::string_view Integer = "INTEGER";
+    while (!Declared.empty() && (Declared.front() == ' ' || Declared.front() == '\t')) Declared.remove_prefix(1);
+    while (!Declared.empty() && (Declared.back() == ' ' || Declared.back() == '\t')) Declared.remove_suffix(1);
+    if (Declared.size() != Integer.size()) return false;
+    for (size_t i = 0; i < Integer.size(); ++i) {
+        char c = Declared[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != Integer[i]) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // TDsSQLite28PlainDriver
 
@@ -480,6 +493,30 @@ const TSQLite3API* TDsSQLite3PlainDriver::UnlockedCellCalls(Psqlite_vm VM) {
         !api.sqlite3_db_handle || !api.sqlite3_db_mutex)
         return nullptr;
     return api.sqlite3_db_mutex(api.sqlite3_db_handle(Cast<sqlite3_stmt>(VM))) ? nullptr : &api;
+}
+
+bool TDsSQLite3PlainDriver::TellsIntegerKeys() {
+    const auto& api = API();
+    return api.sqlite3_column_database_name && api.sqlite3_column_table_name && api.sqlite3_column_origin_name &&
+           api.sqlite3_table_column_metadata && api.sqlite3_db_handle;
+}
+
+bool TDsSQLite3PlainDriver::ColumnIsIntegerKey(Psqlite_vm VM, int Column) {
+    if (!VM || !TellsIntegerKeys()) return false;
+    const auto& api = API();
+    auto* vm = Cast<sqlite3_stmt>(VM);
+    // A column of no table (an expression) has no origin.
+    const char* database = api.sqlite3_column_database_name(vm, Column);
+    const char* table = api.sqlite3_column_table_name(vm, Column);
+    const char* origin = api.sqlite3_column_origin_name(vm, Column);
+    if (!database || !table || !origin) return false;
+    const char* declared = nullptr;
+    const char* collation = nullptr;
+    int notNull = 0, primaryKey = 0, autoIncrement = 0;
+    if (api.sqlite3_table_column_metadata(api.sqlite3_db_handle(vm), database, table, origin, &declared, &collation,
+                                          &notNull, &primaryKey, &autoIncrement) != SQLiteResultOk)
+        return false;
+    return primaryKey != 0 && declared && IsSQLiteIntegerKeyType(declared);
 }
 
 int TDsSQLite3PlainDriver::Finalize(Psqlite_vm VM, char*& ErrorMessage) {

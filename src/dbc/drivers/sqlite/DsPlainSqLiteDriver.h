@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dbc/DsClasses.h"
 #include "dbc/DsPlainDriver.h"
@@ -55,6 +56,11 @@ struct TDsSQLiteCell {
     double Real = 0;
     const char* Text = nullptr;
 };
+
+// Whether a declared column type is INTEGER itself (in any case, without a
+// size, blanks around it aside): a key column of that type holds whole
+// numbers of 64 bits, as the row id it stands for does.
+bool IsSQLiteIntegerKeyType(std::string_view Declared);
 
 class IDsSQLitePlainDriver : public virtual IDsPlainDriver {
 public:
@@ -157,6 +163,18 @@ public:
     virtual const DsPlainSqLite3::TSQLite3API* UnlockedCellCalls(Psqlite_vm VM) {
         (void)VM;
         return nullptr;
+    }
+    // Whether the library tells where a result column comes from, so that
+    // ColumnIsIntegerKey may answer true.
+    virtual bool TellsIntegerKeys() { return false; }
+    // Whether result column Column (from 0) of VM reads a column of a table
+    // that is of its key and declared INTEGER (the row id itself
+    // included): such a column holds whole numbers of 64 bits. False where
+    // the library cannot tell.
+    virtual bool ColumnIsIntegerKey(Psqlite_vm VM, int Column) {
+        (void)VM;
+        (void)Column;
+        return false;
     }
     virtual int Finalize(Psqlite_vm VM, char*& ErrorMessage) = 0;
     virtual int Reset(Psqlite_vm VM, char*& ErrorMessage) = 0;
@@ -300,6 +318,9 @@ public:
     // Through the cells' values, under the connection's mutex.
     bool ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) override;
     const DsPlainSqLite3::TSQLite3API* UnlockedCellCalls(Psqlite_vm VM) override;
+    // Where the library has its column metadata calls.
+    bool TellsIntegerKeys() override;
+    bool ColumnIsIntegerKey(Psqlite_vm VM, int Column) override;
     int Finalize(Psqlite_vm VM, char*& ErrorMessage) override;
     int Reset(Psqlite_vm VM, char*& ErrorMessage) override;
     // 21: the library binds no texts this way.

@@ -218,8 +218,13 @@ bool TDsSQLiteResultSet::Next() {
     return GeneralNext();
 }
 
+char* TDsSQLiteResultSet::FailureMessage(int Code) const {
+    if (Code == SQLiteResultOk || Code == SQLiteResultRow || Code == SQLiteResultDone || !FPlainDriver) return nullptr;
+    return FPlainDriver->LastErrorMessage(FHandle);
+}
+
 bool TDsSQLiteResultSet::EndStepped(int Code) {
-    if (Code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, Code, nullptr, lcOther, "FETCH");
+    if (Code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, Code, FailureMessage(Code), lcOther, "FETCH");
     if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
     FreeHandle();
     if (FFastCount != 0) SettleFastRow();
@@ -252,13 +257,13 @@ bool TDsSQLiteResultSet::GeneralNext() {
             const int code = FCellCalls ? FCellCalls->sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM))
                                         : FPlainDriver->StepRow(FVM);
             if (code != SQLiteResultRow && code != SQLiteResultDone)
-                CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+                CheckSQLiteError(FPlainDriver, code, FailureMessage(code), lcOther, "FETCH");
             FHasRow = code == SQLiteResultRow;
         } else if (FVM) {
             FColumnNames.reset();
             int columnCount = FColumnCount;
             const int code = FPlainDriver->Step(FVM, columnCount, FValues, FColumnNames);
-            CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+            CheckSQLiteError(FPlainDriver, code, FailureMessage(code), lcOther, "FETCH");
             FHasRow = FValues != nullptr;
         }
         if (FHasRow) {
@@ -280,7 +285,7 @@ bool TDsSQLiteResultSet::GeneralNext() {
     FHasRow = false;
     const int code = Calls.sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM));
     if (code != SQLiteResultRow) {
-        if (code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+        if (code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, code, FailureMessage(code), lcOther, "FETCH");
         if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
         FreeHandle();
         return false;

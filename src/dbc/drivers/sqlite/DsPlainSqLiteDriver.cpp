@@ -388,10 +388,34 @@ void* TDsSQLite3PlainDriver::Trace(Psqlite Handle, void* Callback, void* UserDat
 int TDsSQLite3PlainDriver::Compile(Psqlite Handle, const char* SQL, int /*Length*/,
                                    const char*& /*Tail*/, Psqlite_vm& VM, char*& ErrorMessage) {
     sqlite3_stmt* vm = nullptr;
-    const int code = QV_CALL(sqlite3_prepare)(Cast<sqlite3>(Handle), SQL, -1, &vm, nullptr);
+    const int code = API().sqlite3_prepare_v2
+                         ? API().sqlite3_prepare_v2(Cast<sqlite3>(Handle), SQL, -1, &vm, nullptr)
+                         : QV_CALL(sqlite3_prepare)(Cast<sqlite3>(Handle), SQL, -1, &vm, nullptr);
     VM = vm;
-    ErrorMessage = nullptr;
+    ErrorMessage = code == SQLiteResultOk ? nullptr : LastErrorMessage(Handle);
     return code;
+}
+
+char* TDsSQLite3PlainDriver::LastErrorMessage(Psqlite Handle) {
+    const auto& api = API();
+    if (!Handle || !api.sqlite3_errmsg || !api.sqlite3_malloc || !api.sqlite3_free) return nullptr;
+    const char* text = api.sqlite3_errmsg(Cast<sqlite3>(Handle));
+    if (!text) return nullptr;
+    // A copy (of a bounded length): the library's text goes with the next
+    // call on the handle.
+    constexpr size_t Longest = 4096;
+    const size_t length = strnlen(text, Longest);
+    auto* copy = static_cast<char*>(api.sqlite3_malloc(static_cast<int>(length + 1)));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+int TDsSQLite3PlainDriver::InTransaction(Psqlite Handle) {
+    const auto& api = API();
+    if (!Handle || !api.sqlite3_get_autocommit) return -1;
+    return api.sqlite3_get_autocommit(Cast<sqlite3>(Handle)) ? 0 : 1;
 }
 
 int TDsSQLite3PlainDriver::Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,

@@ -164,6 +164,19 @@ public:
         (void)VM;
         return nullptr;
     }
+    // The library's message of the last failure on Handle (naming the
+    // table or column at fault, say), in memory that FreeMem releases; null
+    // where the library gives none.
+    virtual char* LastErrorMessage(Psqlite Handle) {
+        (void)Handle;
+        return nullptr;
+    }
+    // 1 while Handle is in a transaction begun by a statement, 0 while each
+    // statement commits by itself, -1 where the library cannot tell.
+    virtual int InTransaction(Psqlite Handle) {
+        (void)Handle;
+        return -1;
+    }
     // Whether the library tells where a result column comes from, so that
     // ColumnIsIntegerKey may answer true.
     virtual bool TellsIntegerKeys() { return false; }
@@ -302,8 +315,10 @@ public:
     int AggregateCount(Psqlite_func Context) override;
     int SetAuthorizer(Psqlite Handle, void* Callback, void* UserData) override;
     void* Trace(Psqlite Handle, void* Callback, void* UserData) override;
-    // Length and Tail are not used (the text is read up to its zero byte);
-    // ErrorMessage is set to null.
+    // Length and Tail are not used (the text is read up to its zero byte).
+    // A statement compiled before another connection changed the schema is
+    // compiled again as it steps, where the library can. ErrorMessage is
+    // the library's message where compiling fails, else null.
     int Compile(Psqlite Handle, const char* SQL, int Length, const char*& Tail, Psqlite_vm& VM,
                 char*& ErrorMessage) override;
     int Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
@@ -318,6 +333,8 @@ public:
     // Through the cells' values, under the connection's mutex.
     bool ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) override;
     const DsPlainSqLite3::TSQLite3API* UnlockedCellCalls(Psqlite_vm VM) override;
+    char* LastErrorMessage(Psqlite Handle) override;
+    int InTransaction(Psqlite Handle) override;
     // Where the library has its column metadata calls.
     bool TellsIntegerKeys() override;
     bool ColumnIsIntegerKey(Psqlite_vm VM, int Column) override;

@@ -455,7 +455,15 @@ void TDsAbstractResultSetMetadata::ApplyColumnLink(const TDsSelectColumnLinks::T
     // describes it (as a read-only text, say): it is neither written nor
     // compared by the catalogue's word.
     const bool knownType = !row.DataType || static_cast<TDsSQLType>(*row.DataType) != stUnknown;
-    if (row.DataType && knownType) ColumnInfo.ColumnType = static_cast<TDsSQLType>(*row.DataType);
+    // A column the result reads as a 64-bit integer keeps that type where
+    // the catalogue tells a narrower integer (a view's column over a 64-bit
+    // key, say): its values were read whole, and narrowed they would be cut.
+    const auto narrowerInteger = [](TDsSQLType Type) {
+        return Type == stByte || Type == stShort || Type == stInteger;
+    };
+    if (row.DataType && knownType &&
+        !(ColumnInfo.ColumnType == stLong && narrowerInteger(static_cast<TDsSQLType>(*row.DataType))))
+        ColumnInfo.ColumnType = static_cast<TDsSQLType>(*row.DataType);
     if (row.Nullable) ColumnInfo.Nullable = static_cast<uint8_t>(*row.Nullable);
     readBoolean(row.AutoIncrement, ColumnInfo.AutoIncrement);
     readBoolean(row.CaseSensitive, ColumnInfo.CaseSensitive);

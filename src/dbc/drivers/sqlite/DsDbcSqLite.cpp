@@ -1,6 +1,7 @@
 #include "dbc/drivers/sqlite/DsDbcSqLite.h"
 
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/sqlite/DsDbcSqLiteMetadata.h"
 #include "dbc/drivers/sqlite/DsDbcSqLiteResultSet.h"
@@ -127,29 +128,66 @@ void TDsSQLiteConnection::Close() {
     TakeStreamingRows();
     FPlainDriver->Close(FHandle);
     FHandle = nullptr;
+    FRolledBackByLibrary = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
+}
+
+void TDsSQLiteConnection::RollbackOpenTransaction() {
+    if (FPlainDriver->InTransaction(FHandle) != 0) ExecuteOwnStatement("ROLLBACK TRANSACTION", true);
+}
+
+bool TDsSQLiteConnection::NoteFailedStatement() {
+    if (FTransactIsolationLevel == tiNone || IsClosed() || FPlainDriver->InTransaction(FHandle) != 0) return false;
+    FRolledBackByLibrary = true;
+    try {
+        StartTransactionSupport();
+    } catch (...) {
+        // The commit that follows finds no transaction and says so.
+    }
+    return true;
 }
 
 void TDsSQLiteConnection::Commit() {
     if (FTransactIsolationLevel == tiNone || IsClosed()) return;
     TakeStreamingRows();
-    ExecuteOwnStatement("COMMIT TRANSACTION", true);
+    // Rolled back by the library after a failed statement: what ran since
+    // goes too, as no part of the caller's transaction.
+    if (FRolledBackByLibrary) {
+        FRolledBackByLibrary = false;
+        RollbackOpenTransaction();
+        StartTransactionSupport();
+        throw EDsSQLException(STransactionRolledBack);
+    }
+    const bool open = FPlainDriver->InTransaction(FHandle) == 1;
+    try {
+        ExecuteOwnStatement("COMMIT TRANSACTION", true);
+    } catch (const EDsSQLException& E) {
+        // A commit that could not wait for a lock leaves the transaction
+        // open, to be committed again. One the library rolled back instead
+        // (a full disk) leaves none: the next begins, so that what follows
+        // is not stored by itself, and the error says so.
+        if (FPlainDriver->InTransaction(FHandle) != 0) throw;
+        StartTransactionSupport();
+        if (!open) throw;
+        throw EDsSQLException(E.GetErrorCode(), std::string(E.what()) + ". " + STransactionRolledBack);
+    }
     StartTransactionSupport();
 }
 
 void TDsSQLiteConnection::Rollback() {
     if (FTransactIsolationLevel == tiNone || IsClosed()) return;
     TakeStreamingRows();
-    ExecuteOwnStatement("ROLLBACK TRANSACTION", true);
+    FRolledBackByLibrary = false;
+    RollbackOpenTransaction();
     StartTransactionSupport();
 }
 
 void TDsSQLiteConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
     if (Level == FTransactIsolationLevel) return;
     TakeStreamingRows();
-    if (FTransactIsolationLevel != tiNone && !IsClosed())
-        ExecuteOwnStatement("ROLLBACK TRANSACTION", true);
+    if (FTransactIsolationLevel != tiNone && !IsClosed()) RollbackOpenTransaction();
+    FRolledBackByLibrary = false;
     TDsAbstractConnection::SetTransactionIsolation(Level);
     if (!IsClosed()) StartTransactionSupport();
 }

@@ -26,6 +26,13 @@ public:
     virtual void AddStreamingResultSet(const std::shared_ptr<TDsSQLiteResultSet>& ResultSet) = 0;
     // Has every such result set still open take its remaining rows.
     virtual void TakeStreamingRows() = 0;
+    // After a statement of the connection failed: where the connection keeps
+    // a transaction and the library ended it (it rolls the whole transaction
+    // back by itself on some failures: a full disk, an I/O error, a
+    // conflict resolved by ROLLBACK), the next transaction is begun at once,
+    // so that what runs after is not stored by itself, and the next Commit
+    // rolls that back and raises STransactionRolledBack. True when it was so.
+    virtual bool NoteFailedStatement() = 0;
 };
 using IDsSQLiteConnectionPtr = std::shared_ptr<IDsSQLiteConnection>;
 
@@ -78,7 +85,10 @@ public:
                                                     const TStrings* Info) override;
 
     // With a level other than tiNone and the connection open: end the
-    // transaction and begin the next; otherwise nothing.
+    // transaction and begin the next; otherwise nothing. A transaction the
+    // library rolled back after a failure is not committed: what ran since
+    // is rolled back and STransactionRolledBack raised; a commit that fails
+    // and leaves no transaction says so too.
     void Commit() override;
     void Rollback() override;
     // Only at an isolation level: without one no transaction is begun, and
@@ -103,8 +113,12 @@ public:
     Psqlite GetConnectionHandle() override;
     void AddStreamingResultSet(const std::shared_ptr<TDsSQLiteResultSet>& ResultSet) override;
     void TakeStreamingRows() override;
+    bool NoteFailedStatement() override;
 
 private:
+    // Rolls back the library's transaction where it has one (the library
+    // may have ended it after a failure).
+    void RollbackOpenTransaction();
     // "BEGIN TRANSACTION" when the level is not tiNone.
     void StartTransactionSupport();
     // Runs one of the connection's own statements, checked and logged.
@@ -116,6 +130,9 @@ private:
     Psqlite FHandle = nullptr;
     IDsDriverManagerPtr FDriverManager;
     std::vector<std::weak_ptr<TDsSQLiteResultSet>> FStreams;
+    // The library rolled back the transaction after a failure; the one
+    // begun after it is no part of the caller's.
+    bool FRolledBackByLibrary = false;
 };
 
 // Registers the one SQLite driver with the driver manager (once; later calls

@@ -4,6 +4,7 @@
 
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/drivers/sqlite/DsDbcSqLite.h"
 #include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
 
 namespace {
@@ -258,9 +259,15 @@ IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetColumns(
         }
     }
 
+    // A key column declared INTEGER holds 64 bits, where the library tells
+    // the result sets' columns of it apart too.
+    const auto sqliteConnection = std::dynamic_pointer_cast<IDsSQLiteConnection>(GetConnection());
+    const IDsSQLitePlainDriverPtr plainDriver = sqliteConnection ? sqliteConnection->GetPlainDriver() : nullptr;
+    const bool wideKeys = plainDriver && plainDriver->TellsIntegerKeys();
     for (const TPragmaColumn& column : columns) {
         int32_t precision = 0, scale = 0;
-        const TDsSQLType type = ConvertSQLiteTypeToSQLType(column.Type, precision, scale);
+        TDsSQLType type = ConvertSQLiteTypeToSQLType(column.Type, precision, scale);
+        if (wideKeys && type == stInteger && column.Pk != 0 && IsSQLiteIntegerKeyType(column.Type)) type = stLong;
         std::string typeName = UpperCase(column.Type);
         const size_t open = typeName.find('(');
         if (open != std::string::npos) typeName.resize(open);

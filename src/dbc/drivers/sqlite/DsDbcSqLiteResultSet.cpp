@@ -185,6 +185,11 @@ void TDsSQLiteResultSet::Open() {
         info.Nullable = 1;
         info.ColumnType =
             ConvertSQLiteTypeToSQLType(declared ? declared : "", info.Precision, info.Scale);
+        // A key column declared INTEGER holds 64 bits (the row id), as the
+        // catalogue describes it.
+        if (info.ColumnType == stInteger && declared && IsSQLiteIntegerKeyType(declared) && FPlainDriver &&
+            FPlainDriver->ColumnIsIntegerKey(FVM, i))
+            info.ColumnType = stLong;
         info.ColumnDisplaySize = info.Precision;
         FUntyped[static_cast<size_t>(i)] = !declared || !*declared;
     }
@@ -213,8 +218,13 @@ bool TDsSQLiteResultSet::Next() {
     return GeneralNext();
 }
 
+char* TDsSQLiteResultSet::FailureMessage(int Code) const {
+    if (Code == SQLiteResultOk || Code == SQLiteResultRow || Code == SQLiteResultDone || !FPlainDriver) return nullptr;
+    return FPlainDriver->LastErrorMessage(FHandle);
+}
+
 bool TDsSQLiteResultSet::EndStepped(int Code) {
-    if (Code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, Code, nullptr, lcOther, "FETCH");
+    if (Code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, Code, FailureMessage(Code), lcOther, "FETCH");
     if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
     FreeHandle();
     if (FFastCount != 0) SettleFastRow();
@@ -247,13 +257,13 @@ bool TDsSQLiteResultSet::GeneralNext() {
             const int code = FCellCalls ? FCellCalls->sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM))
                                         : FPlainDriver->StepRow(FVM);
             if (code != SQLiteResultRow && code != SQLiteResultDone)
-                CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+                CheckSQLiteError(FPlainDriver, code, FailureMessage(code), lcOther, "FETCH");
             FHasRow = code == SQLiteResultRow;
         } else if (FVM) {
             FColumnNames.reset();
             int columnCount = FColumnCount;
             const int code = FPlainDriver->Step(FVM, columnCount, FValues, FColumnNames);
-            CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+            CheckSQLiteError(FPlainDriver, code, FailureMessage(code), lcOther, "FETCH");
             FHasRow = FValues != nullptr;
         }
         if (FHasRow) {
@@ -275,7 +285,7 @@ bool TDsSQLiteResultSet::GeneralNext() {
     FHasRow = false;
     const int code = Calls.sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM));
     if (code != SQLiteResultRow) {
-        if (code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+        if (code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, code, FailureMessage(code), lcOther, "FETCH");
         if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
         FreeHandle();
         return false;

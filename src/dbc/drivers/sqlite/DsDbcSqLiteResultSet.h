@@ -128,6 +128,9 @@ private:
     // Next from any state, out of the line of its walk over rows read
     // straight from the VM.
     [[gnu::noinline]] bool GeneralNext();
+    // The library's message of a failed step's Code (for CheckSQLiteError);
+    // null for a code that is no failure.
+    char* FailureMessage(int Code) const;
     // That walk's end at a step that found no row (Code): the rows end as
     // GeneralNext ends them, or its failure is raised.
     [[gnu::noinline]] bool EndStepped(int Code);

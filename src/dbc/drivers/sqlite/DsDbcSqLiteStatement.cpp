@@ -49,6 +49,21 @@ void TDsSQLiteStatement::TakeStreamingRows() {
     if (auto connection = std::dynamic_pointer_cast<IDsSQLiteConnection>(FConnection)) connection->TakeStreamingRows();
 }
 
+void TDsSQLiteStatement::CheckStatementError(int Code, char* ErrorMessage, TDsLoggingCategory Category,
+                                             const std::string& LogMessage) {
+    const bool failed = Code != SQLiteResultOk && Code != SQLiteResultRow && Code != SQLiteResultDone;
+    const auto connection = failed ? std::dynamic_pointer_cast<IDsSQLiteConnection>(FConnection) : nullptr;
+    if (!connection || !connection->NoteFailedStatement()) {
+        CheckSQLiteError(FPlainDriver, Code, ErrorMessage, Category, LogMessage);
+        return;
+    }
+    try {
+        CheckSQLiteError(FPlainDriver, Code, ErrorMessage, Category, LogMessage);
+    } catch (const EDsSQLException& E) {
+        throw EDsSQLException(E.GetErrorCode(), std::string(E.what()) + ". " + STransactionRolledBack);
+    }
+}
+
 Psqlite_vm TDsSQLiteStatement::CompileAndStep(const std::string& SQL, int& ColumnCount,
                                               TDsSQLiteTextArray& ColumnNames,
                                               TDsSQLiteTextArray& Values) {
@@ -58,13 +73,14 @@ Psqlite_vm TDsSQLiteStatement::CompileAndStep(const std::string& SQL, int& Colum
     char* errorMessage = nullptr;
     int code = FPlainDriver->Compile(GetHandle(), SQL.c_str(), static_cast<int>(SQL.size()), tail,
                                      vm, errorMessage);
-    CheckSQLiteError(FPlainDriver, code, errorMessage, lcExecute, SQL);
+    CheckStatementError(code, errorMessage, lcExecute, SQL);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 
     ColumnCount = 0;
     try {
         code = FPlainDriver->Step(vm, ColumnCount, Values, ColumnNames);
-        CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+        const bool failed = code != SQLiteResultRow && code != SQLiteResultDone;
+        CheckStatementError(code, failed ? FPlainDriver->LastErrorMessage(GetHandle()) : nullptr, lcOther, "FETCH");
     } catch (...) {
         char* finalizeMessage = nullptr;
         FPlainDriver->Finalize(vm, finalizeMessage);
@@ -124,7 +140,7 @@ int32_t TDsSQLiteStatement::ExecuteUpdate(const std::string& SQL) {
     const Psqlite handle = GetHandle();
     char* errorMessage = nullptr;
     const int code = FPlainDriver->Execute(handle, SQL.c_str(), nullptr, nullptr, errorMessage);
-    CheckSQLiteError(FPlainDriver, code, errorMessage, lcExecute, SQL);
+    CheckStatementError(code, errorMessage, lcExecute, SQL);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
     FLastUpdateCount = FPlainDriver->Changes(handle);
     return FLastUpdateCount;

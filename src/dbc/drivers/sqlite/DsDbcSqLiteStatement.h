@@ -15,7 +15,7 @@
 // Every statement runs on the connection's handle of the moment, so a
 // statement made before the connection was closed and opened again still
 // works. Library errors raise EDsSQLException "SQL Error: %s" with the
-// library's code.
+// library's code and its message, which names the table or column at fault.
 class TDsSQLiteStatement : public TDsAbstractStatement {
 public:
     TDsSQLiteStatement(const IDsSQLitePlainDriverPtr& PlainDriver, Psqlite Handle,
@@ -39,6 +39,11 @@ private:
     IDsResultSetPtr CreateResultSet(const std::string& SQL, Psqlite_vm VM, int ColumnCount,
                                     TDsSQLiteTextArray ColumnNames, TDsSQLiteTextArray Values);
     Psqlite GetHandle();
+    // CheckSQLiteError for the statement's Code; a failure that ended the
+    // connection's transaction (IDsSQLiteConnection::NoteFailedStatement)
+    // says so after the library's message.
+    void CheckStatementError(int Code, char* ErrorMessage, TDsLoggingCategory Category,
+                             const std::string& LogMessage);
     // Before another statement runs: the connection's result sets read
     // from their VMs take their remaining rows.
     void TakeStreamingRows();

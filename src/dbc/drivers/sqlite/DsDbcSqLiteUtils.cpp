@@ -50,10 +50,11 @@ TDsSQLType ConvertSQLiteTypeToSQLType(const std::string& TypeName, int32_t& Prec
         result = stByte;
     else if (name == "SMALLINT")
         result = stShort;
+    // INT8 is the eight-byte integer.
+    else if (name == "BIGINT" || name == "INT8")
+        result = stLong;
     else if (name == "MEDIUMINT" || StartsWith(name, "INT"))
         result = stInteger;
-    else if (name == "BIGINT")
-        result = stLong;
     else if (StartsWith(name, "REAL") || StartsWith(name, "FLOAT") || StartsWith(name, "DOUB"))
         result = stDouble;
     // A decimal column keeps whole integers and exact texts as they are.

@@ -65,6 +65,13 @@ bool TDsSQLiteNativeLibraryLoader::Load() {
     QV_BIND(sqlite3_commit_hook);
     QV_BIND(sqlite3_rekey);
     QV_BIND(sqlite3_key);
+    QV_BIND(sqlite3_prepare_v2);
+    QV_BIND(sqlite3_get_autocommit);
+    QV_BIND(sqlite3_malloc);
+    QV_BIND(sqlite3_column_database_name);
+    QV_BIND(sqlite3_column_table_name);
+    QV_BIND(sqlite3_column_origin_name);
+    QV_BIND(sqlite3_table_column_metadata);
 #undef QV_BIND
     return result;
 }

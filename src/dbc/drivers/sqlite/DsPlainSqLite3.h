@@ -72,6 +72,20 @@ struct TSQLite3API {
     void* (*sqlite3_commit_hook)(sqlite3* handle, void* callback, void* data) = nullptr;
     int (*sqlite3_rekey)(sqlite3* handle, const void* key, int length) = nullptr;
     int (*sqlite3_key)(sqlite3* handle, const void* key, int length) = nullptr;
+    // Compiles as sqlite3_prepare, but a statement compiled before another
+    // connection changed the schema is compiled again as it steps.
+    int (*sqlite3_prepare_v2)(sqlite3* handle, const char* sql, int length, sqlite3_stmt** vm,
+                              const char** tail) = nullptr;
+    int (*sqlite3_get_autocommit)(sqlite3* handle) = nullptr;
+    void* (*sqlite3_malloc)(int bytes) = nullptr;
+    // Present where the library was built with its column metadata.
+    const char* (*sqlite3_column_database_name)(sqlite3_stmt* vm, int column) = nullptr;
+    const char* (*sqlite3_column_table_name)(sqlite3_stmt* vm, int column) = nullptr;
+    const char* (*sqlite3_column_origin_name)(sqlite3_stmt* vm, int column) = nullptr;
+    int (*sqlite3_table_column_metadata)(sqlite3* handle, const char* database, const char* table,
+                                         const char* column, const char** declaredType,
+                                         const char** collation, int* notNull, int* primaryKey,
+                                         int* autoIncrement) = nullptr;
 };
 
 class TDsSQLiteNativeLibraryLoader : public TDsNativeLibraryLoader {

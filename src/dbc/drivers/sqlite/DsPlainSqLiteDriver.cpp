@@ -56,6 +56,19 @@ T* Cast(void* Pointer) {
 
 }  // namespace
 
+bool IsSQLiteIntegerKeyType(std::string_view Declared) {
+    constexpr std::string_view Integer = "INTEGER";
+    while (!Declared.empty() && (Declared.front() == ' ' || Declared.front() == '\t')) Declared.remove_prefix(1);
+    while (!Declared.empty() && (Declared.back() == ' ' || Declared.back() == '\t')) Declared.remove_suffix(1);
+    if (Declared.size() != Integer.size()) return false;
+    for (size_t i = 0; i < Integer.size(); ++i) {
+        char c = Declared[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != Integer[i]) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // TDsSQLite28PlainDriver
 
@@ -375,10 +388,34 @@ void* TDsSQLite3PlainDriver::Trace(Psqlite Handle, void* Callback, void* UserDat
 int TDsSQLite3PlainDriver::Compile(Psqlite Handle, const char* SQL, int /*Length*/,
                                    const char*& /*Tail*/, Psqlite_vm& VM, char*& ErrorMessage) {
     sqlite3_stmt* vm = nullptr;
-    const int code = QV_CALL(sqlite3_prepare)(Cast<sqlite3>(Handle), SQL, -1, &vm, nullptr);
+    const int code = API().sqlite3_prepare_v2
+                         ? API().sqlite3_prepare_v2(Cast<sqlite3>(Handle), SQL, -1, &vm, nullptr)
+                         : QV_CALL(sqlite3_prepare)(Cast<sqlite3>(Handle), SQL, -1, &vm, nullptr);
     VM = vm;
-    ErrorMessage = nullptr;
+    ErrorMessage = code == SQLiteResultOk ? nullptr : LastErrorMessage(Handle);
     return code;
+}
+
+char* TDsSQLite3PlainDriver::LastErrorMessage(Psqlite Handle) {
+    const auto& api = API();
+    if (!Handle || !api.sqlite3_errmsg || !api.sqlite3_malloc || !api.sqlite3_free) return nullptr;
+    const char* text = api.sqlite3_errmsg(Cast<sqlite3>(Handle));
+    if (!text) return nullptr;
+    // A copy (of a bounded length): the library's text goes with the next
+    // call on the handle.
+    constexpr size_t Longest = 4096;
+    const size_t length = strnlen(text, Longest);
+    auto* copy = static_cast<char*>(api.sqlite3_malloc(static_cast<int>(length + 1)));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+int TDsSQLite3PlainDriver::InTransaction(Psqlite Handle) {
+    const auto& api = API();
+    if (!Handle || !api.sqlite3_get_autocommit) return -1;
+    return api.sqlite3_get_autocommit(Cast<sqlite3>(Handle)) ? 0 : 1;
 }
 
 int TDsSQLite3PlainDriver::Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
@@ -480,6 +517,30 @@ const TSQLite3API* TDsSQLite3PlainDriver::UnlockedCellCalls(Psqlite_vm VM) {
         !api.sqlite3_db_handle || !api.sqlite3_db_mutex)
         return nullptr;
     return api.sqlite3_db_mutex(api.sqlite3_db_handle(Cast<sqlite3_stmt>(VM))) ? nullptr : &api;
+}
+
+bool TDsSQLite3PlainDriver::TellsIntegerKeys() {
+    const auto& api = API();
+    return api.sqlite3_column_database_name && api.sqlite3_column_table_name && api.sqlite3_column_origin_name &&
+           api.sqlite3_table_column_metadata && api.sqlite3_db_handle;
+}
+
+bool TDsSQLite3PlainDriver::ColumnIsIntegerKey(Psqlite_vm VM, int Column) {
+    if (!VM || !TellsIntegerKeys()) return false;
+    const auto& api = API();
+    auto* vm = Cast<sqlite3_stmt>(VM);
+    // A column of no table (an expression) has no origin.
+    const char* database = api.sqlite3_column_database_name(vm, Column);
+    const char* table = api.sqlite3_column_table_name(vm, Column);
+    const char* origin = api.sqlite3_column_origin_name(vm, Column);
+    if (!database || !table || !origin) return false;
+    const char* declared = nullptr;
+    const char* collation = nullptr;
+    int notNull = 0, primaryKey = 0, autoIncrement = 0;
+    if (api.sqlite3_table_column_metadata(api.sqlite3_db_handle(vm), database, table, origin, &declared, &collation,
+                                          &notNull, &primaryKey, &autoIncrement) != SQLiteResultOk)
+        return false;
+    return primaryKey != 0 && declared && IsSQLiteIntegerKeyType(declared);
 }
 
 int TDsSQLite3PlainDriver::Finalize(Psqlite_vm VM, char*& ErrorMessage) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dbc/DsClasses.h"
 #include "dbc/DsPlainDriver.h"
@@ -55,6 +56,11 @@ struct TDsSQLiteCell {
     double Real = 0;
     const char* Text = nullptr;
 };
+
+// Whether a declared column type is INTEGER itself (in any case, without a
+// size, blanks around it aside): a key column of that type holds whole
+// numbers of 64 bits, as the row id it stands for does.
+bool IsSQLiteIntegerKeyType(std::string_view Declared);
 
 class IDsSQLitePlainDriver : public virtual IDsPlainDriver {
 public:
@@ -157,6 +163,31 @@ public:
     virtual const DsPlainSqLite3::TSQLite3API* UnlockedCellCalls(Psqlite_vm VM) {
         (void)VM;
         return nullptr;
+    }
+    // The library's message of the last failure on Handle (naming the
+    // table or column at fault, say), in memory that FreeMem releases; null
+    // where the library gives none.
+    virtual char* LastErrorMessage(Psqlite Handle) {
+        (void)Handle;
+        return nullptr;
+    }
+    // 1 while Handle is in a transaction begun by a statement, 0 while each
+    // statement commits by itself, -1 where the library cannot tell.
+    virtual int InTransaction(Psqlite Handle) {
+        (void)Handle;
+        return -1;
+    }
+    // Whether the library tells where a result column comes from, so that
+    // ColumnIsIntegerKey may answer true.
+    virtual bool TellsIntegerKeys() { return false; }
+    // Whether result column Column (from 0) of VM reads a column of a table
+    // that is of its key and declared INTEGER (the row id itself
+    // included): such a column holds whole numbers of 64 bits. False where
+    // the library cannot tell.
+    virtual bool ColumnIsIntegerKey(Psqlite_vm VM, int Column) {
+        (void)VM;
+        (void)Column;
+        return false;
     }
     virtual int Finalize(Psqlite_vm VM, char*& ErrorMessage) = 0;
     virtual int Reset(Psqlite_vm VM, char*& ErrorMessage) = 0;
@@ -284,8 +315,10 @@ public:
     int AggregateCount(Psqlite_func Context) override;
     int SetAuthorizer(Psqlite Handle, void* Callback, void* UserData) override;
     void* Trace(Psqlite Handle, void* Callback, void* UserData) override;
-    // Length and Tail are not used (the text is read up to its zero byte);
-    // ErrorMessage is set to null.
+    // Length and Tail are not used (the text is read up to its zero byte).
+    // A statement compiled before another connection changed the schema is
+    // compiled again as it steps, where the library can. ErrorMessage is
+    // the library's message where compiling fails, else null.
     int Compile(Psqlite Handle, const char* SQL, int Length, const char*& Tail, Psqlite_vm& VM,
                 char*& ErrorMessage) override;
     int Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
@@ -300,6 +333,11 @@ public:
     // Through the cells' values, under the connection's mutex.
     bool ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) override;
     const DsPlainSqLite3::TSQLite3API* UnlockedCellCalls(Psqlite_vm VM) override;
+    char* LastErrorMessage(Psqlite Handle) override;
+    int InTransaction(Psqlite Handle) override;
+    // Where the library has its column metadata calls.
+    bool TellsIntegerKeys() override;
+    bool ColumnIsIntegerKey(Psqlite_vm VM, int Column) override;
     int Finalize(Psqlite_vm VM, char*& ErrorMessage) override;
     int Reset(Psqlite_vm VM, char*& ErrorMessage) override;
     // 21: the library binds no texts this way.

@@ -56,7 +56,7 @@ TEST_F(SqLiteMetadataTest, ColumnsFromTableInfo) {
     EXPECT_EQ(Column(columns, "COLUMN_NAME"), (Names{"id", "name", "age", "city", "nick"}));
     EXPECT_EQ(Column(columns, "TYPE_NAME"), (Names{"INTEGER", "VARCHAR", "INT", "TEXT", ""}));
     EXPECT_EQ(Column(columns, "DATA_TYPE"),
-              (Names{std::to_string(stInteger), std::to_string(stString),
+              (Names{std::to_string(stLong), std::to_string(stString),
                      std::to_string(stInteger), std::to_string(stAsciiStream),
                      std::to_string(stString)}));
     EXPECT_EQ(Column(columns, "COLUMN_SIZE"), (Names{"0", "20", "0", "0", "255"}));
@@ -75,6 +75,12 @@ TEST_F(SqLiteMetadataTest, ColumnsFromTableInfo) {
               (Names{"False"}));
     EXPECT_EQ(Column(Metadata->GetColumns("", "", "pairs", ""), "AUTO_INCREMENT"),
               (Names{"False", "False", "False"}));
+    // A key column declared INTEGER holds 64 bits, also beside another; INT
+    // is of 32 bits.
+    EXPECT_EQ(Column(Metadata->GetColumns("", "", "plain", ""), "DATA_TYPE"),
+              (Names{std::to_string(stInteger)}));
+    EXPECT_EQ(Column(Metadata->GetColumns("", "", "pairs", ""), "DATA_TYPE"),
+              (Names{std::to_string(stInteger), std::to_string(stLong), std::to_string(stString)}));
     EXPECT_TRUE(Column(Metadata->GetColumns("", "", "nowhere", ""), "COLUMN_NAME").empty());
 }
 

@@ -52,7 +52,7 @@ TEST_F(SqLiteStatementTest, ReadsColumnsByTheirDeclaredTypes) {
     IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery(
         "SELECT id, name, score, born, wake, seen, active, photo, note, 1 + 1 FROM people");
     IDsResultSetMetadataPtr columns = rows->GetMetadata();
-    const TDsSQLType expected[] = {stInteger,  stString,  stBigDecimal,   stDate,
+    const TDsSQLType expected[] = {stLong,     stString,  stBigDecimal,   stDate,
                                    stTime,     stTimestamp, stBoolean,    stBinaryStream,
                                    stAsciiStream, stString};
     ASSERT_EQ(columns->GetColumnCount(), 10);

@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The blank stays in the name, so it is no VARCHAR.
                       TypeCase{"VARCHAR (20)", stString, 20, 0},
                       TypeCase{"boolean", stBoolean, 0, 0}, TypeCase{"BIGINT", stLong, 0, 0},
+                      TypeCase{"int8", stLong, 0, 0}, TypeCase{"INT4", stInteger, 0, 0},
                       TypeCase{"MONEY", stBigDecimal, 0, 0}, TypeCase{"DATE", stDate, 0, 0},
                       TypeCase{"TIME", stTime, 0, 0}, TypeCase{"DATETIME", stTimestamp, 0, 0},
                       TypeCase{"VARBINARY", stBytes, 0, 0}, TypeCase{"CLOB", stAsciiStream, 0, 0},

@@ -216,51 +216,72 @@ TEST_P(SqLiteExactValues, InfinitiesStayAsStored) {
     }
 }
 
-// A whole number beyond the 32 bits of a column declared INTEGER (SQLite
-// keeps 64 bits whatever the column declares) reads as null, not as 0: an
-// edit of its row then reached the row whose key is 0. Now an edit or a
-// delete found by the key is refused and no row changes; found by every
-// column, it reaches that row alone, by the columns it holds exactly.
+// A whole number beyond 32 bits in a key column (SQLite keeps 64 bits
+// whatever the column declares). Declared INTEGER (the row id), BIGINT or
+// INT8 the key holds 64 bits: the row shows it, and an edit or a delete
+// reaches that row. Declared INT it reads as null, not as 0 (an edit of its
+// row then reached the row whose key is 0): an edit or a delete found by the
+// key is refused and no row changes; found by every column, it reaches that
+// row alone, by the columns it holds exactly.
 TEST_P(SqLiteExactValues, AnIntegerBeyondItsDeclaredTypeIsNotTakenForAnother) {
     const bool byKey = GetParam() == wmWhereKeyOnly;
-    for (const char* big : {"4294967297", "-2147483649", "9223372036854775807"}) {
-        SCOPED_TRACE(big);
-        const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(8)");
-        Values->Run("INSERT INTO " + table + " VALUES (0, 'zero')");
-        Values->Run("INSERT INTO " + table + " VALUES (" + std::string(big) + ", 'big')");
-        const auto rows = [&] {
-            return Values->Plain("SELECT group_concat(ID || ':' || N, ' ') FROM (SELECT * FROM " + table +
-                                 " ORDER BY ID)");
-        };
-        const std::string before = rows();
-        for (const bool remove : {false, true}) {
-            TDsQuery query(nullptr);
-            Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table + " WHERE N <> 'zero'");
-            query.Open();
-            EXPECT_TRUE(query.FieldByName("ID")->IsNull());
-            if (remove) {
-                if (byKey)
-                    EXPECT_THROW(query.Delete(), Exception);
-                else
-                    EXPECT_NO_THROW(query.Delete());
-            } else {
-                query.Edit();
-                query.FieldByName("N")->SetAsString("edited");
-                if (byKey)
-                    EXPECT_THROW(query.Post(), Exception);
-                else
-                    EXPECT_NO_THROW(query.Post());
+    for (const char* type : {"INT", "INTEGER", "BIGINT", "INT8"}) {
+        const bool held = std::string(type) != "INT";
+        for (const char* big : {"4294967297", "-2147483649", "9223372036854775807", "-9223372036854775808"}) {
+            SCOPED_TRACE(std::string(type) + " " + big);
+            const std::string table =
+                Values->NewTable(std::string("ID ") + type + " NOT NULL PRIMARY KEY, N VARCHAR(8)");
+            Values->Run("INSERT INTO " + table + " VALUES (0, 'zero')");
+            Values->Run("INSERT INTO " + table + " VALUES (" + std::string(big) + ", 'big')");
+            const auto rows = [&] {
+                return Values->Plain("SELECT group_concat(ID || ':' || N, ' ') FROM (SELECT * FROM " + table +
+                                     " ORDER BY ID)");
+            };
+            const std::string before = rows();
+            for (const bool remove : {false, true}) {
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table + " WHERE N <> 'zero'");
+                query.Open();
+                EXPECT_EQ(query.FieldByName("ID")->GetAsString(), held ? big : "");
+                const bool refused = byKey && !held;
+                if (remove) {
+                    if (refused)
+                        EXPECT_THROW(query.Delete(), Exception);
+                    else
+                        EXPECT_NO_THROW(query.Delete());
+                } else {
+                    query.Edit();
+                    query.FieldByName("N")->SetAsString("edited");
+                    if (refused)
+                        EXPECT_THROW(query.Post(), Exception);
+                    else
+                        EXPECT_NO_THROW(query.Post());
+                }
+                query.Close();
+                std::string expected = before;
+                if (!refused) {
+                    const std::string bigRow = std::string(big) + ":big";
+                    const size_t at = expected.find(bigRow);
+                    expected = remove ? "0:zero" : expected.replace(at, bigRow.size(), std::string(big) + ":edited");
+                }
+                EXPECT_EQ(rows(), expected);
             }
-            query.Close();
-            std::string expected = before;
-            if (!byKey) {
-                const std::string bigRow = std::string(big) + ":big";
-                const size_t at = expected.find(bigRow);
-                expected = remove ? "0:zero" : expected.replace(at, bigRow.size(), std::string(big) + ":edited");
-            }
-            EXPECT_EQ(rows(), expected);
         }
     }
+}
+
+// A view over a table keyed by INTEGER reads the key as 64 bits too, also
+// in a column after the first (the catalogue, which describes a view's
+// columns as of 32 bits, does not narrow it), so the key shows whole.
+TEST_P(SqLiteExactValues, AViewShowsAnIntegerKeyWhole) {
+    const std::string table = Values->NewTable("ID INTEGER PRIMARY KEY, N VARCHAR(8)");
+    Values->Run("INSERT INTO " + table + " VALUES (9007199254740993, 'big')");
+    Values->Run("CREATE VIEW " + table + "_V AS SELECT * FROM " + table);
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT N, ID FROM " + table + "_V");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("ID")->GetDataType(), ftLargeint);
+    EXPECT_EQ(query.FieldByName("ID")->GetAsString(), "9007199254740993");
 }
 
 // SQLite keeps in a column whatever value it is given, also one its declared
@@ -564,16 +585,14 @@ TEST_P(SqLiteExactValues, ATextTheLibraryTakesForAnothersReachesItsOwnRowAlone) 
     }, GetParam());
 }
 
-// A new row takes the row id the library gave it as its key. One beyond the
-// 32 bits of an INTEGER key is not held: the key shows empty, and by the
-// key alone an edit or a deletion is refused, where the id cut to 32 bits
-// reached the row keyed 1; by every column the other columns find the row.
+// A new row takes the row id the library gave it as its key, also one
+// beyond 32 bits (which was not held: the key showed empty, and an edit
+// found by the key alone was refused); the edit and the deletion then reach
+// that row, not the row keyed 1 (the id cut to 32 bits).
 TEST_P(SqLiteExactValues, ANewRowsIdBeyondItsKeyColumnNeverFindsAnotherRow) {
     const struct {
         const char* Next;
-        bool Held;
-    } cases[] = {{"2147483647", true}, {"4294967297", false}};
-    const bool byKey = GetParam() == wmWhereKeyOnly;
+    } cases[] = {{"2147483647"}, {"4294967297"}, {"9223372036854775807"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Next);
         const std::string table = Values->NewTable("ID INTEGER PRIMARY KEY AUTOINCREMENT, N VARCHAR(10)");
@@ -590,21 +609,14 @@ TEST_P(SqLiteExactValues, ANewRowsIdBeyondItsKeyColumnNeverFindsAnotherRow) {
         query.Append();
         query.FieldByName("N")->SetAsString("new");
         query.Post();
-        EXPECT_EQ(query.FieldByName("ID")->GetAsString(), c.Held ? c.Next : "");
+        EXPECT_EQ(query.FieldByName("ID")->GetAsString(), c.Next);
         EXPECT_EQ(stored(), other + c.Next + ":new");
         query.Edit();
         query.FieldByName("N")->SetAsString("edited");
-        if (byKey && !c.Held) {
-            EXPECT_NE(ErrorOf([&] { query.Post(); }).find("key ID"), std::string::npos);
-            query.Cancel();
-            EXPECT_NE(ErrorOf([&] { query.Delete(); }).find("key ID"), std::string::npos);
-            EXPECT_EQ(stored(), other + c.Next + ":new");
-        } else {
-            query.Post();
-            EXPECT_EQ(stored(), other + c.Next + ":edited");
-            query.Delete();
-            EXPECT_EQ(stored(), "1:other");
-        }
+        query.Post();
+        EXPECT_EQ(stored(), other + c.Next + ":edited");
+        query.Delete();
+        EXPECT_EQ(stored(), "1:other");
     }
 }
 

@@ -1,0 +1,359 @@
+// A dataset on an SQLite file that refuses a write for a while: another
+// connection holds a lock, the file is read-only, full or deleted, another
+// connection changes the schema, the library rolls back a transaction after
+// a failure. The caller gets the error, the user's edit stays to be made
+// again, and nothing is stored in part.
+#include <sqlite3.h>
+
+#include <functional>
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include "components/DsAbstractDataset.h"
+#include "components/ExactValueChecks.h"
+#include "dbc/drivers/sqlite/SqLiteTestSupport.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+// A dataset connection and a second connection of the library's own to one
+// file.
+class TFileSessions {
+public:
+    explicit TFileSessions(const std::string& File) : FFile(File) {
+        Component.SetProtocol("sqlite-3");
+        Component.SetDatabase(File);
+        Component.Connect();
+        Values = std::make_unique<ExactValues>(Component);
+    }
+    ~TFileSessions() {
+        if (FOther) sqlite3_close(FOther);
+        Values.reset();
+        Component.Disconnect();
+    }
+    // SQL on the other connection; its error, or "no error".
+    std::string Other(const std::string& SQL) {
+        if (!FOther && sqlite3_open(FFile.c_str(), &FOther) != SQLITE_OK) return "cannot open";
+        char* error = nullptr;
+        const int code = sqlite3_exec(FOther, SQL.c_str(), nullptr, nullptr, &error);
+        std::string text = code == SQLITE_OK ? "no error" : error ? error : "error";
+        sqlite3_free(error);
+        return text;
+    }
+    // The rows of Table as ID:N, in ID order, read by the dataset connection.
+    std::string Rows(const std::string& Table) {
+        return Values->Plain("SELECT group_concat(ID || ':' || N, ' ') FROM (SELECT ID, N FROM " + Table +
+                             " ORDER BY ID)");
+    }
+
+    TDsConnection Component{nullptr};
+    std::unique_ptr<ExactValues> Values;
+
+private:
+    std::string FFile;
+    sqlite3* FOther = nullptr;
+};
+
+// The checks of a child process: each failure is written to the error
+// output and counted.
+class TChildChecks {
+public:
+    void Expect(bool Passed, const std::string& What) {
+        if (Passed) return;
+        std::cerr << "failed: " << What << "\n";
+        ++FFailures;
+    }
+    int Result() const { return FFailures > 250 ? 250 : FFailures; }
+
+private:
+    int FFailures = 0;
+};
+
+using SqLiteFileTrouble = SqLiteFileTest;
+
+// A post, an insert, a deletion, an apply of cached updates and an open that
+// the file refuses for a while raise the library's reason, at once (no wait
+// on a lock held by another connection); the edit or insert stays in the
+// dataset with its values, the row to delete stays, the cached changes stay
+// pending, and the file is as it was. Once the cause is gone, the same
+// action is made again and stored. Run in a child process with a time
+// limit, as a wait on a lock could last.
+TEST_F(SqLiteFileTrouble, AWriteTheFileRefusesKeepsTheEditToMakeAgain) {
+    enum TAction { aEdit, aInsert, aDelete, aApply, aOpen };
+    struct TCause {
+        const char* Name;
+        const char* Reason;
+        std::vector<TAction> Refused;
+        std::function<void(TFileSessions&, const std::string& File)> Block, Unblock;
+    };
+    const std::vector<TCause> causes = {
+        {"another connection's exclusive lock", "database is locked", {aEdit, aInsert, aDelete, aApply, aOpen},
+         [](TFileSessions& S, const std::string&) { S.Other("BEGIN EXCLUSIVE"); },
+         [](TFileSessions& S, const std::string&) { S.Other("ROLLBACK"); }},
+        {"another connection's reserved lock", "database is locked", {aEdit, aInsert, aDelete, aApply},
+         [](TFileSessions& S, const std::string&) { S.Other("BEGIN IMMEDIATE"); },
+         [](TFileSessions& S, const std::string&) { S.Other("ROLLBACK"); }},
+        {"a read-only connection", "attempt to write a readonly database", {aEdit, aInsert, aDelete, aApply},
+         [](TFileSessions& S, const std::string&) { S.Values->Run("PRAGMA query_only = 1"); },
+         [](TFileSessions& S, const std::string&) { S.Values->Run("PRAGMA query_only = 0"); }},
+        {"a full file", "database or disk is full", {aEdit, aInsert, aApply},
+         [](TFileSessions& S, const std::string&) {
+             S.Values->Run("PRAGMA max_page_count = " + S.Values->Plain("PRAGMA page_count"));
+         },
+         [](TFileSessions& S, const std::string&) { S.Values->Run("PRAGMA max_page_count = 1000000"); }},
+        {"a deleted file", "readonly database", {aEdit, aInsert, aDelete, aApply},
+         [](TFileSessions&, const std::string& File) { std::filesystem::remove(File); }, nullptr},
+    };
+    const char* const actions[] = {"edit", "insert", "delete", "apply", "open"};
+    // Longer than a page of the file, so that it needs pages of its own.
+    const std::string longText(20000, 'x');
+    int caseNo = 0;
+    for (const TCause& cause : causes) {
+        for (const TAction action : cause.Refused) {
+            SCOPED_TRACE(std::string(cause.Name) + ", " + actions[action]);
+            const std::string file = (Folder / ("case" + std::to_string(++caseNo) + ".db")).string();
+            const int failures = childprocess::Run(
+                [&] {
+                    TChildChecks check;
+                    TFileSessions sessions(file);
+                    ExactValues& values = *sessions.Values;
+                    const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
+                    values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+                    values.Run("INSERT INTO " + table + " VALUES (2, 'b')");
+                    const std::string before = sessions.Rows(table);
+                    TDsQuery query(nullptr);
+                    values.Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table + " ORDER BY ID");
+                    query.SetCachedUpdates(action == aApply);
+                    if (action != aOpen) query.Open();
+                    if (action == aApply) {
+                        query.Edit();
+                        query.FieldByName("N")->SetAsString(longText);
+                        query.Post();
+                        query.Last();
+                        query.Delete();
+                    }
+                    cause.Block(sessions, file);
+                    // The action up to what the file refuses, and that.
+                    const auto act = [&] {
+                        switch (action) {
+                            case aEdit:
+                                query.Edit();
+                                query.FieldByName("N")->SetAsString(longText);
+                                query.Post();
+                                break;
+                            case aInsert:
+                                query.Append();
+                                query.FieldByName("ID")->SetAsInteger(3);
+                                query.FieldByName("N")->SetAsString(longText);
+                                query.Post();
+                                break;
+                            case aDelete:
+                                query.Last();
+                                query.Delete();
+                                break;
+                            case aApply: query.SetCachedUpdates(false); break;
+                            case aOpen: query.Open(); break;
+                        }
+                    };
+                    const std::string error = ErrorOf(act);
+                    check.Expect(error.find(cause.Reason) != std::string::npos, "refused: " + error);
+                    switch (action) {
+                        case aEdit:
+                        case aInsert:
+                            check.Expect(query.GetState() == (action == aEdit ? dsEdit : dsInsert), "state kept");
+                            check.Expect(query.FieldByName("N")->GetAsString() == longText, "edit kept");
+                            break;
+                        case aDelete:
+                            check.Expect(query.GetRecordCount() == 2, "row kept");
+                            check.Expect(query.FieldByName("ID")->GetAsInteger() == 2, "row current");
+                            break;
+                        case aApply:
+                            check.Expect(query.GetCachedUpdates(), "changes pending");
+                            check.Expect(query.GetRecordCount() == 1, "deletion pending");
+                            break;
+                        case aOpen: check.Expect(!query.GetActive(), "not opened"); break;
+                    }
+                    if (!cause.Unblock) {
+                        check.Expect(sessions.Rows(table) == before, "nothing stored");
+                        return check.Result();
+                    }
+                    cause.Unblock(sessions, file);
+                    check.Expect(sessions.Rows(table) == before, "nothing stored");
+                    // Made again.
+                    std::string again;
+                    switch (action) {
+                        case aEdit:
+                        case aInsert: again = ErrorOf([&] { query.Post(); }); break;
+                        case aDelete: again = ErrorOf([&] { query.Delete(); }); break;
+                        case aApply:
+                        case aOpen: again = ErrorOf(act); break;
+                    }
+                    check.Expect(again == "no error", "made again: " + again);
+                    const std::string expected = action == aEdit     ? "1:" + longText + " 2:b"
+                                                 : action == aInsert ? before + " 3:" + longText
+                                                 : action == aDelete ? "1:a"
+                                                 : action == aApply  ? "1:" + longText
+                                                                     : before;
+                    check.Expect(sessions.Rows(table) == expected, "stored once made again");
+                    if (action == aOpen) check.Expect(query.GetRecordCount() == 2, "opened");
+                    return check.Result();
+                },
+                60);
+            EXPECT_EQ(failures, 0);
+        }
+    }
+}
+
+// Another connection changes the schema under an open dataset: the
+// dataset's edit is stored and the next read finds the table as it is now
+// (columns added or left out of the query, an index made), where the read
+// failed with "SQL logic error" and a refresh closed the dataset. A change
+// the dataset cannot go on with (its column or table gone) refuses the post
+// with the library's message naming what is gone, the edit staying to be
+// posted again, and a refresh says the same.
+TEST_F(SqLiteFileTrouble, ASchemaChangedByAnotherConnectionIsReadAsItIsNow) {
+    struct TCase {
+        const char* Change;   // %s: the table
+        const char* Refusal;  // nullptr: the dataset goes on
+    };
+    const TCase cases[] = {
+        {"ALTER TABLE %s ADD COLUMN X INTEGER DEFAULT 7", nullptr},
+        {"ALTER TABLE %s DROP COLUMN M", nullptr},
+        {"CREATE INDEX %s_N ON %s (N)", nullptr},
+        {"ALTER TABLE %s DROP COLUMN N", "no such column: N"},
+        {"ALTER TABLE %s RENAME TO %s_GONE", "no such table: "},
+        {"DROP TABLE %s", "no such table: "},
+    };
+    int caseNo = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Change);
+        TFileSessions sessions((Folder / ("case" + std::to_string(++caseNo) + ".db")).string());
+        ExactValues& values = *sessions.Values;
+        const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N VARCHAR(10), M INTEGER");
+        values.Run("INSERT INTO " + table + " VALUES (1, 'a', 1)");
+        TDsQuery query(nullptr);
+        values.Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table);
+        query.Open();
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        std::string change = c.Change;
+        for (size_t at; (at = change.find("%s")) != std::string::npos;) change.replace(at, 2, table);
+        ASSERT_EQ(sessions.Other(change), "no error");
+        const std::string posted = ErrorOf([&] { query.Post(); });
+        if (!c.Refusal) {
+            EXPECT_EQ(posted, "no error");
+            EXPECT_EQ(sessions.Rows(table), "1:edited");
+            EXPECT_EQ(ErrorOf([&] { query.Refresh(); }), "no error");
+            ASSERT_TRUE(query.GetActive());
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), "edited");
+            // A query of every column of the table as it is now.
+            TDsQuery every(nullptr);
+            values.Prepare(every, wmWhereKeyOnly, "SELECT * FROM " + table);
+            EXPECT_EQ(ErrorOf([&] { every.Open(); }), "no error");
+        } else {
+            EXPECT_NE(posted.find(c.Refusal), std::string::npos) << posted;
+            EXPECT_EQ(query.GetState(), dsEdit);
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), "edited");
+            query.Cancel();
+            const std::string refreshed = ErrorOf([&] { query.Refresh(); });
+            EXPECT_NE(refreshed.find(c.Refusal), std::string::npos) << refreshed;
+        }
+    }
+}
+
+// At a transaction level the library rolls the whole transaction back by
+// itself when the file is full. The post that met it says so, and the
+// transaction is no part of the file: a post after it (which the library
+// stored by itself) is not stored, and the commit says the transaction was
+// rolled back; the next transaction is stored. Cached updates whose apply
+// met a full file are applied whole once there is room, each row once
+// (the second apply stored them by themselves, then failed and left them
+// pending, so that a third stored them again).
+TEST_F(SqLiteFileTrouble, ATransactionTheLibraryRolledBackIsStoredNoneOf) {
+    const std::string longText(20000, 'x');
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached updates" : "transaction");
+        TFileSessions sessions((Folder / (cached ? "cached.db" : "transaction.db")).string());
+        ExactValues& values = *sessions.Values;
+        const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
+        for (const char* row : {"1, 'a'", "2, 'b'", "3, 'c'"}) values.Run("INSERT INTO " + table + " VALUES (" + row + ")");
+        const std::string before = sessions.Rows(table);
+        sessions.Component.SetTransactIsolationLevel(tiSerializable);
+        TDsQuery query(nullptr);
+        values.Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table + " ORDER BY ID");
+        query.SetCachedUpdates(cached);
+        query.Open();
+        const auto full = [&](bool Full) {
+            values.Run("PRAGMA max_page_count = " + (Full ? values.Plain("PRAGMA page_count") : std::string("1000000")));
+        };
+        const auto edit = [&](const std::string& Value) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString(Value);
+            return ErrorOf([&] { query.Post(); });
+        };
+        if (!cached) {
+            sessions.Component.StartTransaction();
+            EXPECT_EQ(edit("one"), "no error");
+            full(true);
+            query.Next();
+            const std::string refused = edit(longText);
+            EXPECT_NE(refused.find("database or disk is full"), std::string::npos) << refused;
+            EXPECT_NE(refused.find("rolled back"), std::string::npos) << refused;
+            query.Cancel();
+            query.Next();
+            EXPECT_EQ(edit("three"), "no error");
+            const std::string committed = ErrorOf([&] { sessions.Component.Commit(); });
+            EXPECT_NE(committed.find("rolled back"), std::string::npos) << committed;
+            EXPECT_EQ(sessions.Rows(table), before);
+            full(false);
+            sessions.Component.StartTransaction();
+            EXPECT_EQ(edit("third"), "no error");
+            EXPECT_EQ(ErrorOf([&] { sessions.Component.Commit(); }), "no error");
+            EXPECT_EQ(sessions.Rows(table), "1:a 2:b 3:third");
+        } else {
+            EXPECT_EQ(edit("one"), "no error");
+            query.Next();
+            EXPECT_EQ(edit(longText), "no error");
+            query.Next();
+            EXPECT_EQ(edit("three"), "no error");
+            full(true);
+            EXPECT_NE(ErrorOf([&] { query.SetCachedUpdates(false); }).find("database or disk is full"),
+                      std::string::npos);
+            EXPECT_TRUE(query.GetCachedUpdates());
+            EXPECT_EQ(sessions.Rows(table), before);
+            full(false);
+            EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+            EXPECT_FALSE(query.GetCachedUpdates());
+            EXPECT_EQ(sessions.Rows(table), "1:one 2:" + longText + " 3:three");
+        }
+        // What is stored is in the file for another connection too.
+        sessions.Component.Disconnect();
+        TFileSessions reader((Folder / (cached ? "cached.db" : "transaction.db")).string());
+        EXPECT_EQ(reader.Rows(table), cached ? "1:one 2:" + longText + " 3:three" : "1:a 2:b 3:third");
+    }
+}
+
+// A commit that cannot have the file while another connection reads it
+// raises "database is locked" at once and keeps the transaction, which is
+// committed once the reader is gone.
+TEST_F(SqLiteFileTrouble, ACommitThatFindsTheFileLockedCanBeMadeAgain) {
+    TFileSessions sessions(File);
+    ExactValues& values = *sessions.Values;
+    const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
+    values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+    const IDsConnectionPtr connection = sessions.Component.GetDbcConnection();
+    connection->SetTransactionIsolation(tiSerializable);
+    values.Run("UPDATE " + table + " SET N = 'b'");
+    ASSERT_EQ(sessions.Other("BEGIN; SELECT * FROM " + table), "no error");
+    const std::string refused = ErrorOf([&] { connection->Commit(); });
+    EXPECT_NE(refused.find("database is locked"), std::string::npos) << refused;
+    ASSERT_EQ(sessions.Other("ROLLBACK"), "no error");
+    EXPECT_EQ(ErrorOf([&] { connection->Commit(); }), "no error");
+    connection->SetTransactionIsolation(tiNone);
+    EXPECT_EQ(sessions.Rows(table), "1:b");
+    TFileSessions reader(File);
+    EXPECT_EQ(reader.Rows(table), "1:b");
+}
+
+}  // namespace

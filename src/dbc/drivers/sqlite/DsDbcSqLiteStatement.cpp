@@ -143,6 +143,7 @@ int32_t TDsSQLiteStatement::ExecuteUpdate(const std::string& SQL) {
     CheckStatementError(code, errorMessage, lcExecute, SQL);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
     FLastUpdateCount = FPlainDriver->Changes(handle);
+    CommitIfAutoCommit();
     return FLastUpdateCount;
 }
 
@@ -160,7 +161,12 @@ bool TDsSQLiteStatement::Execute(const std::string& SQL) {
     char* errorMessage = nullptr;
     const int code = FPlainDriver->Finalize(vm, errorMessage);
     CheckSQLiteError(FPlainDriver, code, errorMessage, lcOther, "Finalize SQLite VM");
+    CommitIfAutoCommit();
     return false;
+}
+
+void TDsSQLiteStatement::CommitIfAutoCommit() {
+    if (FConnection && FConnection->GetAutoCommit()) FConnection->Commit();
 }
 
 // ---------------------------------------------------------------------------

@@ -26,10 +26,15 @@ public:
     // A forward-only, read-only statement gets the native result set, read
     // from the VM as it steps (see IDsSQLiteConnection::TakeStreamingRows).
     IDsResultSetPtr ExecuteQuery(const std::string& SQL) override;
-    // The library's change count.
+    // The library's change count. In auto-commit mode the connection's
+    // transaction (one is kept open at an isolation level) is committed
+    // after the statement, as on the other drivers: else what it changed
+    // would wait for a commit no auto-commit caller makes, and go when the
+    // connection closes.
     int32_t ExecuteUpdate(const std::string& SQL) override;
     // True when the statement has result columns (the result set is then
-    // GetResultSet), false with the change count as update count.
+    // GetResultSet), false with the change count as update count, committed
+    // in auto-commit mode as ExecuteUpdate is.
     bool Execute(const std::string& SQL) override;
 
 private:
@@ -47,6 +52,9 @@ private:
     // Before another statement runs: the connection's result sets read
     // from their VMs take their remaining rows.
     void TakeStreamingRows();
+    // Commits the connection's transaction when it is in auto-commit mode
+    // (nothing at tiNone, where the library stores each statement).
+    void CommitIfAutoCommit();
 
     Psqlite FHandle;
     IDsSQLitePlainDriverPtr FPlainDriver;

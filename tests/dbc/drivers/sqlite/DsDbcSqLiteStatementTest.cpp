@@ -778,6 +778,7 @@ TEST_F(SqLiteForwardReadTest, OtherStatementsLeaveTheRowsAsTheQueryFoundThem) {
 TEST_F(SqLiteForwardReadTest, EndingTheTransactionKeepsTheRowsRead) {
     for (bool commit : {true, false}) {
         SCOPED_TRACE(commit);
+        Connection->SetAutoCommit(false);
         Connection->SetTransactionIsolation(tiSerializable);
         IDsResultSetPtr rows = ForwardRead();
         ASSERT_TRUE(rows->Next());
@@ -791,6 +792,7 @@ TEST_F(SqLiteForwardReadTest, EndingTheTransactionKeepsTheRowsRead) {
         EXPECT_EQ(read, Expected());
         EXPECT_EQ(Scalar("SELECT count(*) FROM t"), commit ? "3" : "4");
         Connection->SetTransactionIsolation(tiNone);
+        Connection->SetAutoCommit(true);
         Run("INSERT OR IGNORE INTO t VALUES (2, 'Olá 🎓 longer than three', -1, NULL)");
     }
 }

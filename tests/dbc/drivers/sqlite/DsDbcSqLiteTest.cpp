@@ -125,6 +125,7 @@ TEST_F(SqLiteDriverTest, IsolationLevelsKeepOneTransactionOpen) {
     Connection->SetTransactionIsolation(tiSerializable);
     EXPECT_TRUE(log.Entries().empty()) << "the same level keeps the transaction";
 
+    Connection->SetAutoCommit(false);
     Run("INSERT INTO t VALUES (1)");
     Connection->Rollback();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t"), "0");
@@ -145,6 +146,47 @@ TEST_F(SqLiteDriverTest, IsolationLevelsKeepOneTransactionOpen) {
     log.Clear();
     Connection->SetTransactionIsolation(tiNone);
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"ROLLBACK TRANSACTION"}));
+}
+
+// In auto-commit mode at an isolation level, a change is committed as it is
+// made, by a plain statement and by a dataset's post alike: another
+// connection sees it, and it stays when the connection closes. Before, the
+// transaction kept open took it and the close threw it away, while the post
+// had reported success.
+TEST_F(SqLiteDriverTest, AutoCommitAtALevelStoresEachChangeAsItIsMade) {
+    const auto storedRows = [this] {
+        IDsConnectionPtr other = DriverManager()->GetConnection(Url());
+        IDsResultSetPtr rows = other->CreateStatement()->ExecuteQuery("SELECT group_concat(a, ' ') FROM t");
+        return rows->Next() ? rows->GetString(1) : std::string("<no row>");
+    };
+    Connect();
+    Run("CREATE TABLE t (a INTEGER PRIMARY KEY)");
+    Connection->SetTransactionIsolation(tiReadCommitted);
+    Run("INSERT INTO t VALUES (1)");
+    EXPECT_TRUE(Connection->CreateStatement()->Execute("INSERT INTO t VALUES (2)") == false);
+    Connection->Rollback();
+    EXPECT_EQ(storedRows(), "1 2");
+    Connection->SetTransactionIsolation(tiNone);
+    Connection.reset();
+
+    TDsConnection component(nullptr);
+    component.SetProtocol("sqlite-3");
+    component.SetDatabase(File);
+    component.SetTransactIsolationLevel(tiSerializable);
+    component.Connect();
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText("SELECT a FROM t ORDER BY a");
+    query.Open();
+    query.Append();
+    query.FieldByName("a")->SetAsInteger(3);
+    query.Post();
+    query.First();
+    query.Delete();
+    EXPECT_EQ(storedRows(), "2 3");
+    query.Close();
+    component.Disconnect();
+    EXPECT_EQ(storedRows(), "2 3");
 }
 
 TEST_F(SqLiteDriverTest, AClosedConnectionReopensForAStatement) {

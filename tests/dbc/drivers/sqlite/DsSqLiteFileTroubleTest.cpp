@@ -343,6 +343,7 @@ TEST_F(SqLiteFileTrouble, ACommitThatFindsTheFileLockedCanBeMadeAgain) {
     const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
     values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
     const IDsConnectionPtr connection = sessions.Component.GetDbcConnection();
+    connection->SetAutoCommit(false);
     connection->SetTransactionIsolation(tiSerializable);
     values.Run("UPDATE " + table + " SET N = 'b'");
     ASSERT_EQ(sessions.Other("BEGIN; SELECT * FROM " + table), "no error");

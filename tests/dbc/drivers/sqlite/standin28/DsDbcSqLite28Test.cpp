@@ -230,6 +230,7 @@ TEST_F(SqLite28Test, AnIsolationLevelKeepsOneTransactionOpen) {
 
     Connection->SetTransactionIsolation(tiReadCommitted);
     EXPECT_EQ(log.Messages(), (Texts{"BEGIN TRANSACTION"}));
+    Connection->SetAutoCommit(false);
     Run("INSERT INTO t VALUES (1)");
     Connection->Rollback();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t"), "0");

@@ -99,4 +99,10 @@ public:
     // Time stamps and times of microseconds compare with those written to
     // the millisecond.
     bool FindsRoundedTimeKeys() override { return true; }
+
+    // An identity generated always and a generated column, which the
+    // catalogue calls not writable.
+    bool IsServerMade(int32_t ColumnIndex) override;
+    // " RETURNING " and the columns.
+    std::string ReturningClause(const std::string& Columns) override;
 };

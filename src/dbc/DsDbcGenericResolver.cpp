@@ -266,32 +266,51 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         if (FWhereIsKey && !OldRowAccessor->IsNull(column) && IsApproximate(column))
             throw EDsSQLException(Format(SKeyApproximate, Parameters[i].ColumnName));
         if (!result.empty()) result += " AND ";
+        const TDsSQLType type = FMetadata->GetColumnType(column);
+        // A time stamp shown in local time is compared so, among the
+        // instants that may show it (bounds of the column itself, of two
+        // parameters of the row's value); two instants may show alike, so
+        // the rows found are counted first.
+        const std::string quoted = QuotedColumn(Parameters[i]);
+        const std::string local = type == stTimestamp && !OldRowAccessor->IsNull(column)
+                                      ? LocalTimeOf(column, quoted)
+                                      : std::string();
+        const auto addLocalTimeBounds = [&](std::string& Condition) {
+            const std::string bounds = LocalTimeBounds(quoted);
+            if (bounds.empty()) return;
+            Condition += bounds + " AND ";
+            TDsResolverParameter value = Parameters[i];
+            value.MSecsShift = 0;
+            Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i), 2, value);
+            i += 2;
+        };
         // A key kept rounded is found within a millisecond either side of
         // the value kept, the bounds left out, if alone there. A bound
         // beyond the first or last moment of the calendar (of the day, for
         // a time), which no server takes or which would be written as the
         // next day's midnight, is left open: the values end within it.
-        const TDsSQLType type = FMetadata->GetColumnType(column);
         if (FWhereIsKey && !IsMatchable(column) && !OldRowAccessor->IsNull(column) &&
             (type == stTimestamp || type == stTime) && FindsRoundedTimeKeys()) {
             const double kept = KeptMSecs(*OldRowAccessor, column, type);
-            const std::string key = QuotedColumn(Parameters[i]);
+            const std::string key = local.empty() ? quoted : local;
+            std::string condition;
+            if (!local.empty()) addLocalTimeBounds(condition);
             TDsResolverParameter bound = Parameters[i];
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
-            std::string condition;
+            const size_t rangeStart = condition.size();
             if (kept - 1 >= FirstMomentMSecs(type)) {
-                condition = key + " > ?";
+                condition += key + " > ?";
                 bound.MSecsShift = -1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
             if (kept + 1 <= LastMomentMSecs(type)) {
-                condition += (condition.empty() ? "" : " AND ") + key + " < ?";
+                condition += (condition.size() == rangeStart ? "" : " AND ") + key + " < ?";
                 bound.MSecsShift = 1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
             result += "(" + condition + ")";
             FLastRoundedKey = bound.ColumnName;
-            FLastLooseKeyMessage = SKeyNotExactTime;
+            FLastLooseKeyMessage = local.empty() ? SKeyNotExactTime : SRowNotAloneLocalTime;
             continue;
         }
         // A key is never null: a date read as null is one the calendar
@@ -312,7 +331,18 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             // for the date matches it: refused.
             throw EDsSQLException(Format(SKeyDateNotShown, Parameters[i].ColumnName));
         }
-        result += QuotedColumn(Parameters[i]);
+        if (!local.empty()) {
+            std::string condition;
+            addLocalTimeBounds(condition);
+            result += "(" + condition + local + "=" + ComparedParameter(column) + ")";
+            if (FLastRoundedKey.empty()) {
+                FLastRoundedKey = Parameters[i].ColumnName;
+                FLastLooseKeyMessage = SRowNotAloneLocalTime;
+            }
+            ++i;
+            continue;
+        }
+        result += quoted;
         if (OldRowAccessor->IsNull(column)) {
             result += " IS NULL ";
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));

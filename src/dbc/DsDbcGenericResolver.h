@@ -108,6 +108,19 @@ public:
     // of the table then counts the rows it finds first, and refuses more
     // than one. Not here.
     virtual bool ComparesLoosely(int32_t /*ColumnIndex*/) { return false; }
+    // For a column of instants that the rows show in the session's local
+    // time, where two instants may show alike (in the hour repeated when
+    // clocks go back): the expression of that local time for QuotedColumn,
+    // which a WHERE clause compares in place of the column, and the rows it
+    // finds are counted first; empty where the column is compared as it is,
+    // as here.
+    virtual std::string LocalTimeOf(int32_t /*ColumnIndex*/, const std::string& /*QuotedColumn*/) {
+        return {};
+    }
+    // For such a column: a condition of two parameter marks, both set to the
+    // row's value, that holds every instant showing that local time, so that
+    // an index of the column serves the comparison; empty for none.
+    virtual std::string LocalTimeBounds(const std::string& /*QuotedColumn*/) { return {}; }
     // Whether the server makes the column's values itself and refuses them
     // written (an identity generated always, a generated column): a new row
     // and a change leave it out, and a value given to it is refused. None

@@ -950,6 +950,85 @@ TEST_P(PgExactValues, ColumnsTheServerMakesAreReadBackAndNeverWritten) {
     EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table), "0");
 }
 
+// In the hour repeated when clocks go back, two instants show alike in the
+// session's local time. An edit or deletion of one of two rows told apart
+// by such a time alone, as their key or in a table of no key, is refused
+// and neither row changes; once the row is alone in its hour it is found
+// by its local time and changed alone.
+TEST_P(PgExactValues, ATimeOfTheRepeatedHourReachesItsOwnRowOrIsRefused) {
+    Values->Run("SET TIME ZONE 'Europe/Lisbon'");
+    const char* const early = "'2020-10-25 01:30:00+01'";
+    const char* const late = "'2020-10-25 01:30:00+00'";
+    for (const char* type : {"timestamptz", "timestamptz(0)", "timestamptz(3)"}) {
+        for (const bool keyed : {true, false}) {
+            for (const bool deleting : {false, true}) {
+                for (const char* shown : {early, late}) {
+                    SCOPED_TRACE(std::string(type) + (keyed ? " key, " : " no key, ") +
+                                 (deleting ? "deletion of " : "edit of ") + shown);
+                    const std::string table =
+                        Values->NewTable(std::string("K ") + type + (keyed ? " PRIMARY KEY" : "") + ", N varchar(10)");
+                    Values->Run("INSERT INTO " + table + " VALUES (" + early + ", 'same'), (" + late + ", 'same')");
+                    const auto stored = [&] {
+                        return Values->Plain("SELECT string_agg(to_char(K AT TIME ZONE 'UTC', 'HH24:MI') || ' ' || N, "
+                                             "',' ORDER BY K) FROM " + table);
+                    };
+                    const auto act = [&](TDsQuery& Query) {
+                        if (deleting) return Query.Delete();
+                        Query.Edit();
+                        Query.FieldByName("N")->SetAsString("edited");
+                        Query.Post();
+                    };
+                    const bool earlyShown = shown == early;
+                    {
+                        TDsQuery query(nullptr);
+                        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+                        query.Open();
+                        if (!earlyShown) query.Last();
+                        const std::string error = ErrorOf([&] { act(query); });
+                        EXPECT_EQ(error.rfind("The row cannot be found", 0), 0u) << error;
+                        query.Cancel();
+                        EXPECT_EQ(stored(), "00:30 same,01:30 same");
+                    }
+                    // The other row gone, the shown one is found alone.
+                    Values->Run("DELETE FROM " + table + " WHERE K = " + (earlyShown ? late : early));
+                    TDsQuery query(nullptr);
+                    Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+                    query.Open();
+                    Values->Run("INSERT INTO " + table + " VALUES ('2020-10-25 03:30:00+00', 'other')");
+                    act(query);
+                    const std::string time = earlyShown ? "00:30" : "01:30";
+                    EXPECT_EQ(stored(), (deleting ? "" : time + " edited,") + "03:30 other");
+                }
+            }
+        }
+    }
+}
+
+// A post writing every column leaves a time of the repeated hour as stored,
+// where writing it as the local time read would move it to the other
+// instant.
+TEST_P(PgExactValues, ATimeOfTheRepeatedHourStaysItsInstantWhenEveryColumnIsWritten) {
+    Values->Run("SET TIME ZONE 'Europe/Lisbon'");
+    for (const char* type : {"timestamptz", "timestamptz(0)", "timestamptz(3)"}) {
+        SCOPED_TRACE(type);
+        const std::string table = Values->NewTable(std::string("ID integer PRIMARY KEY, T ") + type + ", N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, '2020-10-25 01:30:00+01', 'a'), "
+                    "(2, '2020-10-25 01:30:00+00', 'b')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
+        query.SetUpdateMode(umUpdateAll);
+        query.Open();
+        for (; !query.GetEof(); query.Next()) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString(query.FieldByName("N")->GetAsString() + "2");
+            query.Post();
+        }
+        EXPECT_EQ(Values->Plain("SELECT string_agg(to_char(T AT TIME ZONE 'UTC', 'HH24:MI') || ' ' || N, ',' "
+                                "ORDER BY ID) FROM " + table),
+                  "00:30 a2,01:30 b2");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

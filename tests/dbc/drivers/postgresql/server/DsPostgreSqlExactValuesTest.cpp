@@ -950,6 +950,46 @@ TEST_P(PgExactValues, ColumnsTheServerMakesAreReadBackAndNeverWritten) {
     EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table), "0");
 }
 
+// New rows of a key the server makes, posted together as cached updates,
+// each show their own key once stored, without and with a transaction
+// level (where each is committed as it is stored), as another session
+// reads them; the next edit finds its row.
+TEST(PgCachedUpdates, NewRowsShowTheKeysTheServerMade) {
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted}) {
+        SCOPED_TRACE(level == tiNone ? "no level" : "read committed");
+        DsRegisterDrivers();
+        TDsConnection connection(nullptr);
+        PointAtPgTestServer(connection);
+        connection.Connect();
+        ExactValues values(connection, "qv_made_cached");
+        const std::string table =
+            values.NewTable("id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY, n varchar(20)");
+        connection.SetTransactIsolationLevel(level);
+        TDsQuery query(nullptr);
+        values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+        query.SetCachedUpdates(true);
+        query.Open();
+        for (const char* n : {"a", "b"}) {
+            query.Append();
+            query.FieldByName("n")->SetAsString(n);
+            query.Post();
+        }
+        query.SetCachedUpdates(false);
+        std::string shown;
+        for (query.First(); !query.GetEof(); query.Next())
+            shown += query.FieldByName("id")->GetAsString() + query.FieldByName("n")->GetAsString() + ",";
+        EXPECT_EQ(shown, "1a,2b,");
+        EXPECT_EQ(StoredNames(table), "a,b");
+        query.Last();
+        query.Edit();
+        query.FieldByName("n")->SetAsString("edited");
+        query.Post();
+        EXPECT_EQ(StoredNames(table), "a,edited");
+        query.Close();
+        connection.SetTransactIsolationLevel(tiNone);
+    }
+}
+
 // In the hour repeated when clocks go back, two instants show alike in the
 // session's local time. An edit or deletion of one of two rows told apart
 // by such a time alone, as their key or in a table of no key, is refused

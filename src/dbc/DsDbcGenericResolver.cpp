@@ -266,32 +266,51 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         if (FWhereIsKey && !OldRowAccessor->IsNull(column) && IsApproximate(column))
             throw EDsSQLException(Format(SKeyApproximate, Parameters[i].ColumnName));
         if (!result.empty()) result += " AND ";
+        const TDsSQLType type = FMetadata->GetColumnType(column);
+        // A time stamp shown in local time is compared so, among the
+        // instants that may show it (bounds of the column itself, of two
+        // parameters of the row's value); two instants may show alike, so
+        // the rows found are counted first.
+        const std::string quoted = QuotedColumn(Parameters[i]);
+        const std::string local = type == stTimestamp && !OldRowAccessor->IsNull(column)
+                                      ? LocalTimeOf(column, quoted)
+                                      : std::string();
+        const auto addLocalTimeBounds = [&](std::string& Condition) {
+            const std::string bounds = LocalTimeBounds(quoted);
+            if (bounds.empty()) return;
+            Condition += bounds + " AND ";
+            TDsResolverParameter value = Parameters[i];
+            value.MSecsShift = 0;
+            Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i), 2, value);
+            i += 2;
+        };
         // A key kept rounded is found within a millisecond either side of
         // the value kept, the bounds left out, if alone there. A bound
         // beyond the first or last moment of the calendar (of the day, for
         // a time), which no server takes or which would be written as the
         // next day's midnight, is left open: the values end within it.
-        const TDsSQLType type = FMetadata->GetColumnType(column);
         if (FWhereIsKey && !IsMatchable(column) && !OldRowAccessor->IsNull(column) &&
             (type == stTimestamp || type == stTime) && FindsRoundedTimeKeys()) {
             const double kept = KeptMSecs(*OldRowAccessor, column, type);
-            const std::string key = QuotedColumn(Parameters[i]);
+            const std::string key = local.empty() ? quoted : local;
+            std::string condition;
+            if (!local.empty()) addLocalTimeBounds(condition);
             TDsResolverParameter bound = Parameters[i];
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
-            std::string condition;
+            const size_t rangeStart = condition.size();
             if (kept - 1 >= FirstMomentMSecs(type)) {
-                condition = key + " > ?";
+                condition += key + " > ?";
                 bound.MSecsShift = -1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
             if (kept + 1 <= LastMomentMSecs(type)) {
-                condition += (condition.empty() ? "" : " AND ") + key + " < ?";
+                condition += (condition.size() == rangeStart ? "" : " AND ") + key + " < ?";
                 bound.MSecsShift = 1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
             result += "(" + condition + ")";
             FLastRoundedKey = bound.ColumnName;
-            FLastLooseKeyMessage = SKeyNotExactTime;
+            FLastLooseKeyMessage = local.empty() ? SKeyNotExactTime : SRowNotAloneLocalTime;
             continue;
         }
         // A key is never null: a date read as null is one the calendar
@@ -312,7 +331,18 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             // for the date matches it: refused.
             throw EDsSQLException(Format(SKeyDateNotShown, Parameters[i].ColumnName));
         }
-        result += QuotedColumn(Parameters[i]);
+        if (!local.empty()) {
+            std::string condition;
+            addLocalTimeBounds(condition);
+            result += "(" + condition + local + "=" + ComparedParameter(column) + ")";
+            if (FLastRoundedKey.empty()) {
+                FLastRoundedKey = Parameters[i].ColumnName;
+                FLastLooseKeyMessage = SRowNotAloneLocalTime;
+            }
+            ++i;
+            continue;
+        }
+        result += quoted;
         if (OldRowAccessor->IsNull(column)) {
             result += " IS NULL ";
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
@@ -466,8 +496,25 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         return;
     if (UpdateType != utInserted && UpdateType != utModified && UpdateType != utDeleted) return;
 
+    CheckServerMadeUntouched(UpdateType, OldRowAccessor, NewRowAccessor);
     TDsResolverParameters parameters;
-    const std::string sql = FormStatement(UpdateType, OldRowAccessor, NewRowAccessor, parameters);
+    std::string sql = FormStatement(UpdateType, OldRowAccessor, NewRowAccessor, parameters);
+    // The values the server makes are read back into the row, where it
+    // gives them back: a new row shows its key, and the next change finds
+    // it by what the server holds.
+    std::vector<int32_t> returned;
+    if (UpdateType != utDeleted) {
+        std::string columns;
+        for (const int32_t column : ServerMadeColumns())
+            columns += (columns.empty() ? "" : ",") + IdentifierConvertor()->Quote(FMetadata->GetColumnName(column));
+        const std::string returning = columns.empty() ? std::string() : ReturningClause(columns);
+        if (!returning.empty()) {
+            returned = ServerMadeColumns();
+            // A new row of nothing but what the server makes.
+            if (sql.empty() && UpdateType == utInserted) sql = "INSERT INTO " + DefineTableName() + " DEFAULT VALUES";
+            if (!sql.empty()) sql += returning;
+        }
+    }
     if (sql.empty()) return;
 
     IDsPreparedStatementPtr statement = FConnection->PrepareStatement(sql);
@@ -495,7 +542,25 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         if (found > 1) throw EDsSQLException(Format(FLastLooseKeyMessage, FLastRoundedKey));
     }
 
-    const int32_t updateCount = statement->ExecuteUpdatePrepared();
+    int32_t updateCount = 0;
+    if (returned.empty()) {
+        updateCount = statement->ExecuteUpdatePrepared();
+    } else {
+        // The rows changed come back, the values of the first read.
+        IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
+        try {
+            while (rows && rows->Next())
+                if (++updateCount == 1)
+                    for (size_t i = 0; i < returned.size(); ++i)
+                        CopyResultValue(*rows, static_cast<int32_t>(i + 1), *NewRowAccessor, returned[i],
+                                        FMetadata->GetColumnType(returned[i]));
+        } catch (...) {
+            if (rows) rows->Close();
+            throw;
+        }
+        if (rows) rows->Close();
+        if (FConnection->GetAutoCommit()) FConnection->Commit();
+    }
     // A change that reached no row is lost: the row was changed or deleted
     // since it was read, or its values cannot be matched exactly.
     if (updateCount == 0 && UpdateType == utDeleted) throw EDsSQLException(SRowNotFoundForDelete);
@@ -552,44 +617,12 @@ void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Se
             for (size_t i = 0; i < count; ++i) {
                 const int32_t from = static_cast<int32_t>(i + 1);
                 const int32_t to = columns[i].ColumnIndex;
-                IDsResultSet& value = *result;
                 try {
-                    switch (columns[i].ColumnType) {
-                        case stBoolean: RowAccessor->SetBoolean(to, value.GetBoolean(from)); break;
-                        case stByte: RowAccessor->SetByte(to, value.GetByte(from)); break;
-                        case stShort: RowAccessor->SetShort(to, value.GetShort(from)); break;
-                        case stInteger: RowAccessor->SetInt(to, value.GetInt(from)); break;
-                        case stLong: RowAccessor->SetLong(to, value.GetLong(from)); break;
-                        case stFloat: RowAccessor->SetFloat(to, value.GetFloat(from)); break;
-                        case stDouble: RowAccessor->SetDouble(to, value.GetDouble(from)); break;
-                        case stBigDecimal: {
-                            // A decimal read as one is kept by its text, every digit.
-                            const TDsSQLType read = value.GetMetadata()->GetColumnType(from);
-                            if (read == stBigDecimal || read == stString ||
-                                (read >= stByte && read <= stLong))
-                                RowAccessor->SetString(to, value.GetString(from));
-                            else
-                                RowAccessor->SetBigDecimal(to, value.GetBigDecimal(from));
-                            break;
-                        }
-                        case stString:
-                        case stAsciiStream:
-                            RowAccessor->SetString(to, value.GetString(from));
-                            break;
-                        case stUnicodeString:
-                            RowAccessor->SetUnicodeString(to, value.GetUnicodeString(from));
-                            break;
-                        case stBytes: RowAccessor->SetBytes(to, value.GetBytes(from)); break;
-                        case stDate: RowAccessor->SetDate(to, value.GetDate(from)); break;
-                        case stTime: RowAccessor->SetTime(to, value.GetTime(from)); break;
-                        case stTimestamp:
-                            RowAccessor->SetTimestamp(to, value.GetTimestamp(from));
-                            break;
-                        default: continue;  // the other streams keep their value
-                    }
+                    if (!CopyResultValue(*result, from, *RowAccessor, to, columns[i].ColumnType))
+                        continue;  // the other streams keep their value
                     // A default of more digits than a row keeps is left to
                     // the server, which writes it whole.
-                    if (value.WasNull() || !RowAccessor->IsExact(to)) RowAccessor->SetNull(to);
+                    if (!RowAccessor->IsExact(to)) RowAccessor->SetNull(to);
                 } catch (const std::exception&) {
                     // A default that does not fit its column leaves it as it was.
                 }
@@ -602,6 +635,58 @@ void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Se
     }
     result->Close();
     statement->Close();
+}
+
+bool TDsGenericCachedResolver::CopyResultValue(IDsResultSet& Result, int32_t From, TDsRowAccessor& Row,
+                                               int32_t To, TDsSQLType Type) {
+    switch (Type) {
+        case stBoolean: Row.SetBoolean(To, Result.GetBoolean(From)); break;
+        case stByte: Row.SetByte(To, Result.GetByte(From)); break;
+        case stShort: Row.SetShort(To, Result.GetShort(From)); break;
+        case stInteger: Row.SetInt(To, Result.GetInt(From)); break;
+        case stLong: Row.SetLong(To, Result.GetLong(From)); break;
+        case stFloat: Row.SetFloat(To, Result.GetFloat(From)); break;
+        case stDouble: Row.SetDouble(To, Result.GetDouble(From)); break;
+        case stBigDecimal: {
+            // A decimal read as one is kept by its text, every digit.
+            const TDsSQLType read = Result.GetMetadata()->GetColumnType(From);
+            if (read == stBigDecimal || read == stString || (read >= stByte && read <= stLong))
+                Row.SetString(To, Result.GetString(From));
+            else
+                Row.SetBigDecimal(To, Result.GetBigDecimal(From));
+            break;
+        }
+        case stString:
+        case stAsciiStream: Row.SetString(To, Result.GetString(From)); break;
+        case stUnicodeString: Row.SetUnicodeString(To, Result.GetUnicodeString(From)); break;
+        case stBytes: Row.SetBytes(To, Result.GetBytes(From)); break;
+        case stDate: Row.SetDate(To, Result.GetDate(From)); break;
+        case stTime: Row.SetTime(To, Result.GetTime(From)); break;
+        case stTimestamp: Row.SetTimestamp(To, Result.GetTimestamp(From)); break;
+        default: return false;
+    }
+    if (Result.WasNull()) Row.SetNull(To);
+    return true;
+}
+
+const std::vector<int32_t>& TDsGenericCachedResolver::ServerMadeColumns() {
+    if (!FServerMadeColumnsDefined) {
+        for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i)
+            if (IsServerMade(i)) FServerMadeColumns.push_back(i);
+        FServerMadeColumnsDefined = true;
+    }
+    return FServerMadeColumns;
+}
+
+void TDsGenericCachedResolver::CheckServerMadeUntouched(TDsRowUpdateType UpdateType,
+                                                        TDsRowAccessor* OldRowAccessor,
+                                                        TDsRowAccessor* NewRowAccessor) {
+    if (UpdateType != utInserted && UpdateType != utModified) return;
+    for (const int32_t column : ServerMadeColumns()) {
+        const bool given = UpdateType == utInserted ? !NewRowAccessor->IsNull(column)
+                                                    : Written(*OldRowAccessor, *NewRowAccessor, column);
+        if (given) throw EDsSQLException(Format(SValueServerMade, FMetadata->GetColumnName(column)));
+    }
 }
 
 void TDsGenericCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,

@@ -108,6 +108,29 @@ public:
     // of the table then counts the rows it finds first, and refuses more
     // than one. Not here.
     virtual bool ComparesLoosely(int32_t /*ColumnIndex*/) { return false; }
+    // For a column of instants that the rows show in the session's local
+    // time, where two instants may show alike (in the hour repeated when
+    // clocks go back): the expression of that local time for QuotedColumn,
+    // which a WHERE clause compares in place of the column, and the rows it
+    // finds are counted first; empty where the column is compared as it is,
+    // as here.
+    virtual std::string LocalTimeOf(int32_t /*ColumnIndex*/, const std::string& /*QuotedColumn*/) {
+        return {};
+    }
+    // For such a column: a condition of two parameter marks, both set to the
+    // row's value, that holds every instant showing that local time, so that
+    // an index of the column serves the comparison; empty for none.
+    virtual std::string LocalTimeBounds(const std::string& /*QuotedColumn*/) { return {}; }
+    // Whether the server makes the column's values itself and refuses them
+    // written (an identity generated always, a generated column): a new row
+    // and a change leave it out, and a value given to it is refused. None
+    // here.
+    virtual bool IsServerMade(int32_t /*ColumnIndex*/) { return false; }
+    // What an INSERT or UPDATE ends with for the server to give back the
+    // values of the columns Columns names (quoted, joined by ","), read into
+    // the row after the statement; empty where the server gives none back,
+    // as here.
+    virtual std::string ReturningClause(const std::string& /*Columns*/) { return {}; }
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);
@@ -159,6 +182,17 @@ protected:
     // Sets parameter Index of Statement to the column's value in Row.
     void FillParameter(IDsPreparedStatement& Statement, int32_t Index,
                        const TDsResolverParameter& Parameter, TDsRowAccessor& Row);
+    // Writes column From of the current row of Result into column To of
+    // Row, read as Type (the result's null as null); false for a type no
+    // value is read of (a stream but a text).
+    static bool CopyResultValue(IDsResultSet& Result, int32_t From, TDsRowAccessor& Row, int32_t To,
+                                TDsSQLType Type);
+    // The columns of the result the server makes (IsServerMade), from 1.
+    const std::vector<int32_t>& ServerMadeColumns();
+    // Raises SValueServerMade for a column the server makes that a new row
+    // gives a value to or a change writes.
+    void CheckServerMadeUntouched(TDsRowUpdateType UpdateType, TDsRowAccessor* OldRowAccessor,
+                                  TDsRowAccessor* NewRowAccessor);
 
     // Whether the row an UPDATE counted 0 for is still there unchanged, by
     // the WHERE clause of the last statement formed.
@@ -196,6 +230,9 @@ protected:
     // The WHERE columns hold the table's primary key (are it, or every
     // column beside it).
     bool FWhereHasKey = false;
+    // The result's columns the server makes, found on first use.
+    std::vector<int32_t> FServerMadeColumns;
+    bool FServerMadeColumnsDefined = false;
     bool FCalcDefaults;
     bool FUpdateAll;
     bool FWhereAll;

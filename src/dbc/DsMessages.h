@@ -41,6 +41,12 @@ inline constexpr char SRowNotAloneWithout[] =
 inline constexpr char SRowNotAloneLoose[] =
     "The row cannot be found alone: the server compares %s without regard to trailing blanks (or "
     "case, by its collation), and finds another row as well";
+inline constexpr char SRowNotAloneLocalTime[] =
+    "The row cannot be found alone: another row's %s shows the same local time (within a "
+    "millisecond of its own, or in the hour repeated when clocks go back)";
+inline constexpr char SValueServerMade[] =
+    "The value of %s cannot be written: the server makes it (an identity generated always, or a "
+    "generated column)";
 inline constexpr char SKeyEmptyDate[] =
     "The row cannot be found: its key %s holds a date read as empty, as another row's key does";
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";

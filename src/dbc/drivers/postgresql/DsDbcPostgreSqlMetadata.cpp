@@ -431,15 +431,24 @@ IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetColumns(
         // sequence for its default, as a serial column has: a new row is
         // given it before the insert, and is found by it. Without one the
         // insert wrote NULL into the column, which the server refuses.
-        const std::string defaultValue =
+        std::string defaultValue =
             HaveServerVersion(10, 0)
                 ? "COALESCE(pg_get_expr(def.adbin, def.adrelid), CASE WHEN a.attidentity = 'd' THEN "
                   "'nextval(' || quote_literal(pg_get_serial_sequence(quote_ident(n.nspname) || '.' || "
                   "quote_ident(c.relname), a.attname)) || '::regclass)' END)"
                 : "pg_get_expr(def.adbin, def.adrelid)";
+        // A generated column keeps its expression where a default is kept;
+        // it has none (the expression names the row's other columns).
+        if (HaveServerVersion(12, 0))
+            defaultValue = "CASE WHEN a.attgenerated = 's' THEN NULL ELSE " + defaultValue + " END";
+        // The columns the server makes, which it refuses written: an
+        // identity generated always, a generated column.
+        const std::string identity = HaveServerVersion(10, 0) ? "a.attidentity::text" : "''::text";
+        const std::string generated = HaveServerVersion(12, 0) ? "a.attgenerated::text" : "''::text";
         sql =
             "SELECT n.nspname,c.relname,a.attname,a.atttypid,a.attnotnull,a.atttypmod,a.attlen,"
-            "a.attnum," + defaultValue + " as adsrc,dsc.description  FROM "
+            "a.attnum," + defaultValue + " as adsrc,dsc.description," + identity + " AS attidentity," +
+            generated + " AS attgenerated  FROM "
             "pg_catalog.pg_namespace n  JOIN pg_catalog.pg_class c ON (c.relnamespace = n.oid)  "
             "JOIN pg_catalog.pg_attribute a ON (a.attrelid=c.oid)  LEFT JOIN "
             "pg_catalog.pg_attrdef def ON (a.attrelid=def.adrelid AND a.attnum = def.adnum) LEFT "
@@ -452,7 +461,8 @@ IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetColumns(
     } else {
         sql =
             "SELECT NULL::text AS nspname,c.relname,a.attname,a.atttypid,a.attnotnull,"
-            "a.atttypmod,a.attlen,a.attnum,NULL AS adsrc,NULL AS description FROM pg_class c, "
+            "a.atttypmod,a.attlen,a.attnum,NULL AS adsrc,NULL AS description,''::text AS "
+            "attidentity,''::text AS attgenerated FROM pg_class c, "
             "pg_attribute a  WHERE a.attrelid=c.oid AND a.attnum > 0 ";
     }
     sql += " AND c.relname LIKE " + EscapeLiteral(PatternOrAll(TableNamePattern)) +
@@ -511,9 +521,11 @@ IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetColumns(
         result->UpdateNull(19);
         result->UpdateBoolean(20, convertor->NeedsQuoting(query->GetStringByName("attname")));
         result->UpdateBoolean(21, true);
-        result->UpdateBoolean(22, true);
-        result->UpdateBoolean(23, true);
-        result->UpdateBoolean(24, false);
+        const bool serverMade =
+            query->GetStringByName("attidentity") == "a" || query->GetStringByName("attgenerated") == "s";
+        result->UpdateBoolean(22, !serverMade);
+        result->UpdateBoolean(23, !serverMade);
+        result->UpdateBoolean(24, serverMade);
         result->InsertRow();
     }
     return result;

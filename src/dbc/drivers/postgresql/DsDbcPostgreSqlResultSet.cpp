@@ -19,6 +19,7 @@ constexpr TPGOid OidName = 19;
 constexpr TPGOid OidRegproc = 24;
 constexpr TPGOid OidMoney = 790;
 constexpr TPGOid OidBpchar = 1042;
+constexpr TPGOid OidTimestamptz = 1184;
 constexpr TPGOid OidNumeric = 1700;
 constexpr TPGOid OidInterval = 1186;
 // Types of texts of any length the driver has no type of its own for.
@@ -152,8 +153,10 @@ void TDsPostgreSQLResultSet::Open() {
     const int fields = FPlainDriver->Nfields(FQueryHandle);
     FFieldCount = std::max(fields, 0);
     FBlankPadded.assign(static_cast<size_t>(std::max(fields, 0)), 0);
+    FLocalTime.assign(static_cast<size_t>(std::max(fields, 0)), 0);
     for (int i = 0; i < fields; ++i) {
         FBlankPadded[static_cast<size_t>(i)] = FPlainDriver->Ftype(FQueryHandle, i) == OidBpchar;
+        FLocalTime[static_cast<size_t>(i)] = FPlainDriver->Ftype(FQueryHandle, i) == OidTimestamptz;
         TDsColumnInfo& info = FColumnsInfo.Add();
         info.ColumnLabel = FPlainDriver->Fname(FQueryHandle, i);
         info.ColumnDisplaySize = 0;

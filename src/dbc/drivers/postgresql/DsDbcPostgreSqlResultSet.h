@@ -59,6 +59,9 @@ public:
 
     // Rows 0 (before the first) to last + 1 (after the last); true on a row.
     bool MoveAbsolute(int32_t Row) override;
+    // Per column from 0: 1 for a column of instants (timestamptz), which the
+    // server writes in the session's local time and the rows keep so.
+    const std::vector<uint8_t>& LocalTimeColumns() const { return FLocalTime; }
     // A bytea column read as bytes (with large objects in oid columns) is
     // described with a room of its own; its values may be longer.
     bool ValuesMayExceedPrecision() const override { return FBytesOfAnyLength; }
@@ -88,6 +91,8 @@ private:
     IDsPostgreSQLPlainDriverPtr FPlainDriver;
     // Per column: a bpchar column, whose cells lose their trailing blanks.
     std::vector<uint8_t> FBlankPadded;
+    // Per column: a timestamptz column.
+    std::vector<uint8_t> FLocalTime;
     // A column holds bytea values read as bytes.
     bool FBytesOfAnyLength = false;
     // The rows and fields of the result, and the client's cell readers

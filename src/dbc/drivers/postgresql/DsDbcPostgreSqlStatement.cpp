@@ -86,8 +86,9 @@ IDsResultSetPtr TDsPostgreSQLStatement::CreateResultSet(const std::string& SQL,
     if (FResultSetConcurrency == rcUpdatable) {
         auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, nullptr);
         cached->SetConcurrency(rcUpdatable);
-        cached->SetResolver(std::make_shared<TDsPostgreSQLCachedResolver>(As<IDsStatement>(),
-                                                                          native->GetMetadata()));
+        auto resolver = std::make_shared<TDsPostgreSQLCachedResolver>(As<IDsStatement>(), native->GetMetadata());
+        resolver->SetLocalTimeColumns(native->LocalTimeColumns());
+        cached->SetResolver(resolver);
         return cached;
     }
     return native;
@@ -254,5 +255,45 @@ void TDsPostgreSQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sende
 }
 
 bool TDsPostgreSQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& /*Row*/) {
-    return GetMetadata()->IsCurrency(ColumnIndex);
+    return GetMetadata()->IsCurrency(ColumnIndex) || ShowsLocalTime(ColumnIndex);
+}
+
+bool TDsPostgreSQLCachedResolver::ShowsLocalTime(int32_t ColumnIndex) const {
+    return ColumnIndex >= 1 && static_cast<size_t>(ColumnIndex) <= FLocalTime.size() &&
+           FLocalTime[static_cast<size_t>(ColumnIndex - 1)] != 0;
+}
+
+std::string TDsPostgreSQLCachedResolver::LocalTimeOf(int32_t ColumnIndex, const std::string& QuotedColumn) {
+    // The session's time zone turns an instant into the local time the
+    // rows were read in.
+    return ShowsLocalTime(ColumnIndex) ? "CAST(" + QuotedColumn + " AS timestamp)" : std::string();
+}
+
+std::string TDsPostgreSQLCachedResolver::LocalTimeBounds(const std::string& QuotedColumn) {
+    // No zone is more than 16 hours off universal time.
+    return QuotedColumn + " BETWEEN (? AT TIME ZONE 'UTC') - interval '16 hours' AND (? AT TIME ZONE 'UTC') + "
+                          "interval '16 hours'";
+}
+
+bool TDsPostgreSQLCachedResolver::IsServerMade(int32_t ColumnIndex) {
+    // The catalogue calls the column not writable (the result's metadata
+    // says so of columns of types without one of the driver's own, too).
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    if (!HasTable(ColumnIndex) || !HasName(ColumnIndex) || metadata->IsWritable(ColumnIndex)) return false;
+    const IDsDatabaseMetadataPtr& catalogue = GetDatabaseMetadata();
+    if (!catalogue) return false;
+    const std::string table = metadata->GetTableName(ColumnIndex);
+    const std::string column = metadata->GetColumnName(ColumnIndex);
+    IDsResultSetPtr columns = catalogue->GetColumns(metadata->GetCatalogName(ColumnIndex),
+                                                    metadata->GetSchemaName(ColumnIndex),
+                                                    catalogue->AddEscapeCharToWildcards(table), "");
+    bool serverMade = false;
+    while (columns && columns->Next())
+        if (columns->GetStringByName("TABLE_NAME") == table && columns->GetStringByName("COLUMN_NAME") == column)
+            serverMade = !columns->GetBooleanByName("WRITABLE");
+    return serverMade;
+}
+
+std::string TDsPostgreSQLCachedResolver::ReturningClause(const std::string& Columns) {
+    return " RETURNING " + Columns;
 }

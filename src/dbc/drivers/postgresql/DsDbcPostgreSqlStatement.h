@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbc/DsDbcGenericResolver.h"
 #include "dbc/DsDbcStatement.h"
@@ -93,10 +94,31 @@ public:
     void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
     // Money is read as its nearest double, which beyond the cents a double
-    // holds is another amount or one the type refuses: an unchanged amount
-    // is left to the server.
+    // holds is another amount or one the type refuses, and a timestamptz as
+    // its local time, which in the hour repeated when clocks go back is
+    // written as the other instant: an unchanged value is left to the
+    // server.
     bool IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) override;
     // Time stamps and times of microseconds compare with those written to
     // the millisecond.
     bool FindsRoundedTimeKeys() override { return true; }
+
+    // The result's timestamptz columns (per column from 0, 1 for one).
+    void SetLocalTimeColumns(std::vector<uint8_t> Columns) { FLocalTime = std::move(Columns); }
+    // A timestamptz, read in the session's local time, is compared so:
+    // "CAST(k AS timestamp)", among the instants within 16 hours of that
+    // time read as universal time. Two instants of the hour repeated when
+    // clocks go back show alike, so the rows found are counted first.
+    std::string LocalTimeOf(int32_t ColumnIndex, const std::string& QuotedColumn) override;
+    std::string LocalTimeBounds(const std::string& QuotedColumn) override;
+    // An identity generated always and a generated column, which the
+    // catalogue calls not writable.
+    bool IsServerMade(int32_t ColumnIndex) override;
+    // " RETURNING " and the columns.
+    std::string ReturningClause(const std::string& Columns) override;
+
+private:
+    bool ShowsLocalTime(int32_t ColumnIndex) const;
+
+    std::vector<uint8_t> FLocalTime;
 };

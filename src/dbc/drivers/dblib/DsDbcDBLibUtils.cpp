@@ -191,7 +191,11 @@ std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
 TDateTime DBLibDateTimeToDateTime(const uint8_t* Data) {
     DBDATETIME value;
     std::memcpy(&value, Data, sizeof value);
-    return value.dtdays + 2 + value.dttime / 25920000.0;
+    // Days from 1899-12-30; before it the day is negative and its time still
+    // counts forward from midnight: -1.25 is 1899-12-29 06:00.
+    const TDateTime day = static_cast<TDateTime>(value.dtdays) + 2;
+    const TDateTime time = value.dttime / 25920000.0;
+    return day >= 0 ? day + time : day - time;
 }
 
 double DBLibMoneyToDouble(const uint8_t* Data) {

@@ -138,6 +138,14 @@ void CheckParameterValue(const TDsVariant& Value, TDsSQLType SQLType, int32_t In
             if (InStatementText && soft->GetAsUnicodeString(Value).find(u'\0') != std::u16string::npos)
                 throw EDsSQLException(Format(SZeroByte, Index));
             break;
+        case stAsciiStream:
+        case stUnicodeStream: {
+            if (!InStatementText) break;
+            auto blob = std::dynamic_pointer_cast<IDsBlob>(soft->GetAsInterface(Value));
+            if (blob && !blob->IsEmpty() && blob->GetString().find('\0') != std::string::npos)
+                throw EDsSQLException(Format(SZeroByte, Index));
+            break;
+        }
         default: break;
     }
 }
@@ -179,10 +187,7 @@ std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
             if (!blob || blob->IsEmpty()) return "NULL";
             std::string data = blob->GetString();
             if (SQLType == stBinaryStream) return Hex(data);
-            std::string text;
-            for (char c : data)
-                if (c != '\0') text += c;
-            return Quoted(text);
+            return Quoted(data);
         }
         default: return "NULL";
     }

@@ -257,4 +257,34 @@ TEST_P(DBLibQuery, ADateTimeBeforeTheCalendarsDayZeroReadsAndStaysAsStored) {
     EXPECT_EQ(Stored("select group_concat(n, '') from moments"), std::vector<std::string>{"bbbbb"});
 }
 
+// A long text holding a zero byte cannot go inside a statement's text: its
+// post is refused, and the row keeps its text; the zero byte was dropped and
+// the rest stored as if it were the text.
+TEST_P(DBLibQuery, ALongTextWithAZeroByteIsRefusedNotStoredWithoutIt) {
+    Connect();
+    Run("create table notes (id int not null primary key, body text)");
+    Run("insert into notes values (1, 'old')");
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted");
+        TDsQuery query(nullptr);
+        query.SetConnection(&connection);
+        query.SetCachedUpdates(cached);
+        query.GetSQL()->SetText("select id, body from notes");
+        query.Open();
+        query.Edit();
+        query.FieldByName("body")->SetAsString(std::string("a\0b\xF0\x9F\x98\x80", 7));
+        const std::string error = ErrorOf([&] {
+            query.Post();
+            if (cached) query.SetCachedUpdates(false);
+        });
+        EXPECT_NE(error.find("holds a zero byte"), std::string::npos) << error;
+        EXPECT_EQ(Stored("select hex(body) from notes"), std::vector<std::string>{"6F6C64"});
+        ErrorOf([&] { query.Cancel(); });
+        query.Close();
+    }
+}
+
 }  // namespace

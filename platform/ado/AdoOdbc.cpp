@@ -344,7 +344,9 @@ Variant ReadValue(TOdbcStatement& Statement, SQLUSMALLINT Column, int32_t Type) 
                                static_cast<int>(std::min<SQLUINTEGER>(v.fraction / 1000000u, 999)),
                                time))
                 return Variant::Null();
-            return Variant::FromDate(date + time);
+            // Before 1899-12-30 the day is negative and its time counts
+            // forward from midnight all the same: -1.25 is 1899-12-29 06:00.
+            return Variant::FromDate(date >= 0 ? date + time : date - time);
         }
         case adBinary: case adVarBinary: case adLongVarBinary: {
             std::string bytes;

@@ -138,6 +138,14 @@ void CheckParameterValue(const TDsVariant& Value, TDsSQLType SQLType, int32_t In
             if (InStatementText && soft->GetAsUnicodeString(Value).find(u'\0') != std::u16string::npos)
                 throw EDsSQLException(Format(SZeroByte, Index));
             break;
+        case stAsciiStream:
+        case stUnicodeStream: {
+            if (!InStatementText) break;
+            auto blob = std::dynamic_pointer_cast<IDsBlob>(soft->GetAsInterface(Value));
+            if (blob && !blob->IsEmpty() && blob->GetString().find('\0') != std::string::npos)
+                throw EDsSQLException(Format(SZeroByte, Index));
+            break;
+        }
         default: break;
     }
 }
@@ -179,10 +187,7 @@ std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
             if (!blob || blob->IsEmpty()) return "NULL";
             std::string data = blob->GetString();
             if (SQLType == stBinaryStream) return Hex(data);
-            std::string text;
-            for (char c : data)
-                if (c != '\0') text += c;
-            return Quoted(text);
+            return Quoted(data);
         }
         default: return "NULL";
     }
@@ -191,7 +196,11 @@ std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
 TDateTime DBLibDateTimeToDateTime(const uint8_t* Data) {
     DBDATETIME value;
     std::memcpy(&value, Data, sizeof value);
-    return value.dtdays + 2 + value.dttime / 25920000.0;
+    // Days from 1899-12-30; before it the day is negative and its time still
+    // counts forward from midnight: -1.25 is 1899-12-29 06:00.
+    const TDateTime day = static_cast<TDateTime>(value.dtdays) + 2;
+    const TDateTime time = value.dttime / 25920000.0;
+    return day >= 0 ? day + time : day - time;
 }
 
 double DBLibMoneyToDouble(const uint8_t* Data) {

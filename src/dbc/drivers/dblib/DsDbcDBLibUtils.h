@@ -21,8 +21,8 @@ std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
 // parameter Index (1-based) as SQLType: a float that is no finite number
 // (no column stores an infinity or not-a-number, nor a REAL a double beyond
 // its range), or, when the value goes inside the text of a statement
-// (InStatementText), a text holding a zero byte, where the library would end
-// the statement.
+// (InStatementText), a text or long text holding a zero byte, where the
+// library would end the statement.
 void CheckParameterValue(const TDsVariant& Value, TDsSQLType SQLType, int32_t Index,
                          bool InStatementText);
 // The value as DB-Library date texts: "yyyymmdd", "hh:mm:ss:zzz" or both

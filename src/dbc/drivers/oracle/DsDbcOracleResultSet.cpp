@@ -1,5 +1,6 @@
 #include "dbc/drivers/oracle/DsDbcOracleResultSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -145,7 +146,7 @@ void TDsOracleResultSet::Open() {
         if (v.SQLType == stUnknown) v.ExternalType = 0;
         status = FPlainDriver->OCIDefineByPos(FStatementHandle, &v.DefineHandle, FErrorHandle, i,
                                               v.Data, v.BufferLength, v.ExternalType,
-                                              &v.Indicator, nullptr, nullptr, OCI_DEFAULT);
+                                              &v.Indicator, &v.ReturnedLength, nullptr, OCI_DEFAULT);
         CheckOracleError(FPlainDriver, FErrorHandle, status, lcExecute, FSQL);
 
         TDsColumnInfo& info = FColumnsInfo.Add();
@@ -227,8 +228,15 @@ std::string TDsOracleResultSet::GetColumnText(int32_t ColumnIndex) {
             return FloatToSqlStr(value);
         }
         case SQLT_STR: {
+            // A text may hold zero bytes: its length is the one the library
+            // gave, within the room before the terminating zero (up to the
+            // first zero byte when it gave none).
             const char* text = static_cast<const char*>(v->Data);
-            return std::string(text, strnlen(text, static_cast<size_t>(v->BufferLength)));
+            const size_t room = v->BufferLength > 0 ? static_cast<size_t>(v->BufferLength) - 1 : 0;
+            const size_t length = v->ReturnedLength > 0
+                                      ? std::min<size_t>(v->ReturnedLength, room)
+                                      : strnlen(text, static_cast<size_t>(std::max(v->BufferLength, 0)));
+            return std::string(text, length);
         }
         case SQLT_TIMESTAMP:
             return DateTimeToAnsiSqlDate(GetColumnDateTime(ColumnIndex));

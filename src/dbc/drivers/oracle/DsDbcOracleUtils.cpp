@@ -272,6 +272,12 @@ void FillOracleVars(const IDsOraclePlainDriverPtr& PlainDriver,
                                                   : FloatToExactSqlStr(soft->GetAsFloat(value));
                 else
                     text = soft->GetAsString(value);
+                // The server reads the text up to its first zero byte: one
+                // inside it would store the text cut there.
+                if (text.find('\0') != std::string::npos)
+                    throw EDsSQLException(Format(
+                        "The text of parameter %d holds a zero byte, where the server would end it",
+                        static_cast<int>(i)));
                 putBytes(text, true);
                 break;
             }

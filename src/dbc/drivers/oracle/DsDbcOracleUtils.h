@@ -37,6 +37,9 @@ struct TDsOracleVar {
     TDsSQLType SQLType = stUnknown;
     ub2 ExternalType = 0;
     sb2 Indicator = 0;
+    // The length of a fetched value, as the library wrote it (a text's
+    // without its terminating zero).
+    ub2 ReturnedLength = 0;
     // A LOB parameter's temporary large object during one execution.
     IDsBlobPtr Blob;
     std::vector<char> Buffer;

@@ -111,6 +111,8 @@ TEST_F(AdoSqlite, AnEditOfAnotherColumnKeepsTheValue) {
         {"TIME", "'23:59:59.999'"},
         {"TIME", "'08:30:00'"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
+        {"TIMESTAMP", "'1899-12-29 06:00:00.000'"},
+        {"TIMESTAMP", "'0001-01-01 00:00:00.001'"},
         {"NUMERIC(38,0)", "-9223372036854775808"},
         {"NUMERIC(38,0)", "9007199254740993"},
     };
@@ -151,6 +153,44 @@ TEST_F(AdoSqlite, AnEditOfAnotherColumnKeepsTheValue) {
         }
     }
     component.Disconnect();
+}
+
+// A time stamp before 1899-12-30 reads with its own day and time of day, from
+// a statement and in a dataset's field: the time was added to the negative
+// day, so that 1899-12-29 06:00 read as 1899-12-30 18:00 and the first
+// millisecond of the calendar as the end of its second day.
+TEST_F(AdoSqlite, ATimeStampBeforeTheCalendarsDayZeroReadsAsStored) {
+    const struct {
+        const char* Stored;
+        TDateTime Moment;
+        const char* Shown;
+    } cases[] = {
+        {"1899-12-29 06:00:00.000", EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), "29/12/1899 06:00:00"},
+        {"1800-01-01 18:30:15.500", EncodeDateTime(1800, 1, 1, 18, 30, 15, 500), "01/01/1800 18:30:15"},
+        {"0001-01-01 00:00:00.001", EncodeDateTime(1, 1, 1, 0, 0, 0, 1), "01/01/0001 00:00:00"},
+        {"1899-12-30 06:00:00.000", EncodeDateTime(1899, 12, 30, 6, 0, 0, 0), "30/12/1899 06:00:00"},
+    };
+    Run("CREATE TABLE moments (id INTEGER PRIMARY KEY, t TIMESTAMP)");
+    int id = 0;
+    for (const auto& c : cases)
+        Run("INSERT INTO moments VALUES (" + std::to_string(++id) + ", '" + c.Stored + "')");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT t FROM moments ORDER BY id");
+    TDsConnection component(nullptr);
+    component.SetProtocol("ado");
+    component.SetHostName("localhost");
+    component.SetDatabase(SQLiteConnectionString(File));
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText("SELECT id, t FROM moments ORDER BY id");
+    query.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", rows->GetTimestamp(1)), c.Stored);
+        EXPECT_EQ(query.FieldByName("t")->GetAsDateTime(), c.Moment);
+        EXPECT_EQ(query.FieldByName("t")->GetAsString(), c.Shown);
+        query.Next();
+    }
 }
 
 TEST(AdoMappings, TypesAndSchemaIdentifiers) {

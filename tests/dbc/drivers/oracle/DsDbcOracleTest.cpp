@@ -1,5 +1,6 @@
 // The Oracle driver's connection, statements and result set on our own OCI
 // library.
+#include <functional>
 #include <sstream>
 
 #include "OracleTestSupport.h"
@@ -188,6 +189,47 @@ TEST_F(OracleFileTest, ValuesBeyondTheirRangeRaiseInsteadOfChanging) {
         set(*insert);
         EXPECT_EQ(ErrorOf([&] { insert->ExecuteUpdatePrepared(); }), "Argumento de data/hora inválido");
     }
+}
+
+// A text holding a zero byte goes where the server reads a text up to its
+// first zero byte: it is refused naming its parameter, and nothing is
+// stored, where the text was stored cut at the zero byte. Bytes and large
+// objects keep every byte.
+TEST_F(OracleFileTest, ATextWithAZeroByteIsRefusedNotStoredCut) {
+    Connect();
+    Run("CREATE TABLE Z (ID NUMBER(10), NAME VARCHAR2(10), NOTE CLOB, BYTES RAW(8))");
+    const std::string zero("a\0b", 3);
+    const struct {
+        const char* Case;
+        std::function<void(IDsPreparedStatement&)> Set;
+    } cases[] = {
+        {"text", [&](IDsPreparedStatement& s) { s.SetString(2, zero); }},
+        {"wide text", [&](IDsPreparedStatement& s) { s.SetUnicodeString(2, std::u16string(u"a\0b", 3)); }},
+        {"text of a large object", [&](IDsPreparedStatement& s) { s.SetString(3, zero); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO Z (ID, NAME, NOTE) VALUES (?, ?, ?)");
+        insert->SetInt(1, 1);
+        insert->SetString(2, "x");
+        insert->SetString(3, "y");
+        c.Set(*insert);
+        const std::string error = ErrorOf([&] { insert->ExecuteUpdatePrepared(); });
+        EXPECT_NE(error.find("parameter"), std::string::npos) << error;
+        EXPECT_NE(error.find("zero byte"), std::string::npos) << error;
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Z"), "0");
+    }
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO Z VALUES (?, ?, ?, ?)");
+    insert->SetInt(1, 2);
+    insert->SetString(2, "x");
+    TStringStream note(zero);
+    insert->SetAsciiStream(3, &note);
+    insert->SetBytes(4, TByteDynArray{'a', 0, 'b'});
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT NOTE, BYTES FROM Z");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), zero);
+    EXPECT_EQ(rows->GetBlob(2)->GetString(), zero);
 }
 
 TEST_F(OracleFileTest, ANullParameterIsFollowedByTheNextValue) {

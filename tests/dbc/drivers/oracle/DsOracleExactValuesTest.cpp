@@ -101,6 +101,41 @@ TEST_P(OracleExactValues, AnEditFindsItsRowByTheExactKey) {
                       GetParam());
 }
 
+// Texts holding zero bytes read whole, from a statement and in a dataset's
+// field: they came cut at the first zero byte, and an edit of another
+// column writing every column stored the cut text. An edit that writes the
+// text or finds its row by it cannot hand it to the library, which reads a
+// text up to its first zero byte: it is refused, and the row keeps its text.
+TEST_P(OracleExactValues, ATextWithZeroBytesReadsWholeAndIsNeverStoredCut) {
+    for (const char* type : {"VARCHAR2(10)", "CHAR(6)"}) {
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::string(type) + (update == umUpdateAll ? " all" : ""));
+            const std::string table =
+                Values->NewTable(std::string("ID NUMBER(9) NOT NULL PRIMARY KEY, T ") + type + ", N VARCHAR2(10)");
+            Values->Run("INSERT INTO " + table + " (ID, T, N) VALUES (1, CAST(x'61006200' AS TEXT), 'a')");
+            const std::string stored = "SELECT hex(T) || ':' || N FROM " + table;
+            ASSERT_EQ(Stored(stored), "61006200:a");
+            EXPECT_EQ(Values->Plain("SELECT T FROM " + table), std::string("a\0b\0", 4));
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table);
+            query.SetUpdateMode(update);
+            query.Open();
+            EXPECT_EQ(query.FieldByName("T")->GetAsString(), std::string("a\0b\0", 4));
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            const std::string error = ErrorOf([&] { query.Post(); });
+            query.Close();
+            if (GetParam() == wmWhereKeyOnly && update == umUpdateChanged) {
+                EXPECT_EQ(error, "no error");
+                EXPECT_EQ(Stored(stored), "61006200:b");
+            } else {
+                EXPECT_NE(error.find("zero byte"), std::string::npos) << error;
+                EXPECT_EQ(Stored(stored), "61006200:a");
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, OracleExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
 

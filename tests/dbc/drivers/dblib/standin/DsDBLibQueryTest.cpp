@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "rtl/DateUtils.h"
+#include "support/ErrorText.h"
+
 namespace {
 
 class DBLibQuery : public DBLibTest {
@@ -207,6 +210,81 @@ TEST_P(DBLibQuery, WholeNumbersAndDoublesKeepEveryBit) {
         EXPECT_EQ(rows->GetDouble(2), c.Real);
     }
     EXPECT_EQ(rows->GetMetadata()->GetColumnType(1), stLong);
+}
+
+// A DATETIME before 1899-12-30 reads with its own day and time of day, up to
+// the first and last ticks of the calendar, and an edit of another column
+// leaves it as stored, also when the post writes every column and finds its
+// row by every column. The time was added to the negative day: 1899-12-29
+// 06:00 read as 1899-12-30 18:00, and an edit wrote that moment back.
+TEST_P(DBLibQuery, ADateTimeBeforeTheCalendarsDayZeroReadsAndStaysAsStored) {
+    const struct {
+        const char* Literal;
+        const char* Shown;  // to the millisecond
+    } cases[] = {
+        {"18991229 06:00:00:000", "1899-12-29 06:00:00.000"},
+        {"18000101 18:30:15:500", "1800-01-01 18:30:15.500"},
+        {"17530101 00:00:00:003", "1753-01-01 00:00:00.003"},
+        {"18991230 06:00:00:000", "1899-12-30 06:00:00.000"},
+        {"99991231 23:59:59:997", "9999-12-31 23:59:59.997"},
+    };
+    Connect();
+    Run("create table moments (id int not null primary key, born datetime, n varchar(10))");
+    int id = 0;
+    for (const auto& c : cases)
+        Run("insert into moments values (" + std::to_string(++id) + ", '" + c.Literal + "', 'a')");
+    const std::string stored = "select quote(born) from moments order by id";
+    const std::vector<std::string> before = Stored(stored);
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.SetWhereMode(wmWhereAll);
+    query.SetUpdateMode(umUpdateAll);
+    query.GetSQL()->SetText("select id, born, n from moments order by id");
+    query.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Literal);
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", query.FieldByName("born")->GetAsDateTime()), c.Shown);
+        query.Edit();
+        query.FieldByName("n")->SetAsString("b");
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        query.Next();
+    }
+    query.Close();
+    EXPECT_EQ(Stored(stored), before);
+    EXPECT_EQ(Stored("select group_concat(n, '') from moments"), std::vector<std::string>{"bbbbb"});
+}
+
+// A long text holding a zero byte cannot go inside a statement's text: its
+// post is refused, and the row keeps its text; the zero byte was dropped and
+// the rest stored as if it were the text.
+TEST_P(DBLibQuery, ALongTextWithAZeroByteIsRefusedNotStoredWithoutIt) {
+    Connect();
+    Run("create table notes (id int not null primary key, body text)");
+    Run("insert into notes values (1, 'old')");
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted");
+        TDsQuery query(nullptr);
+        query.SetConnection(&connection);
+        query.SetCachedUpdates(cached);
+        query.GetSQL()->SetText("select id, body from notes");
+        query.Open();
+        query.Edit();
+        query.FieldByName("body")->SetAsString(std::string("a\0b\xF0\x9F\x98\x80", 7));
+        const std::string error = ErrorOf([&] {
+            query.Post();
+            if (cached) query.SetCachedUpdates(false);
+        });
+        EXPECT_NE(error.find("holds a zero byte"), std::string::npos) << error;
+        EXPECT_EQ(Stored("select hex(body) from notes"), std::vector<std::string>{"6F6C64"});
+        ErrorOf([&] { query.Cancel(); });
+        query.Close();
+    }
 }
 
 }  // namespace

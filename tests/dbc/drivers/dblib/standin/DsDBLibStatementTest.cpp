@@ -197,7 +197,8 @@ TEST_P(DBLibStatement, NativeValuesAreDecoded) {
 // anything is sent, and the row keeps its values: an infinity or
 // not-a-number went into a statement as a name (INF, NAN), and into a
 // procedure call as a float the server refuses; a zero byte ended the
-// statement's text inside the literal.
+// statement's text inside the literal, and one of a long text was dropped
+// from it.
 TEST_P(DBLibStatement, AValueTheServerCannotTakeIsRefusedNamingItsParameter) {
     Run("create table x (id int not null primary key, v varchar(10), f float, n varchar(10))");
     Run("insert into x values (1, 'old', 1.5, 'a')");
@@ -214,6 +215,18 @@ TEST_P(DBLibStatement, AValueTheServerCannotTakeIsRefusedNamingItsParameter) {
         {false, 1, [](IDsPreparedStatement& s, int i) { s.SetString(i, std::string("a\0b", 3)); },
          "parameter 1 holds a zero byte"},
         {false, 1, [](IDsPreparedStatement& s, int i) { s.SetUnicodeString(i, std::u16string(u"a\0b", 3)); },
+         "parameter 1 holds a zero byte"},
+        {false, 1,
+         [](IDsPreparedStatement& s, int i) {
+             TStringStream text(std::string("a\0b", 3));
+             s.SetAsciiStream(i, &text);
+         },
+         "parameter 1 holds a zero byte"},
+        {false, 1,
+         [](IDsPreparedStatement& s, int i) {
+             TStringStream text(std::string("a\0b", 3));
+             s.SetUnicodeStream(i, &text);
+         },
          "parameter 1 holds a zero byte"},
         {false, 2, [&](IDsPreparedStatement& s, int i) { s.SetDouble(i, infinity); },
          "parameter 2 is not a finite number"},

@@ -56,6 +56,11 @@ void TDsInterbase6ResultSet::Open() {
         if (info.ColumnType == stString || info.ColumnType == stUnicodeString ||
             info.ColumnType == stBytes)
             info.Precision = FSQLData->GetLength(i);
+        // The precision is the text's room in bytes; the characters the
+        // column holds are its display size, which a text field takes as
+        // its size (a VARCHAR(4) in UTF8 has room for 16 bytes).
+        if (info.ColumnType == stString || info.ColumnType == stUnicodeString)
+            info.ColumnDisplaySize = info.Precision / CharacterSetMaxBytes(FSQLData->GetSubType(i));
         info.Nullable = FSQLData->IsNullable(i) ? 1 : 0;
         info.Scale = FSQLData->GetScale(i);
         // Times keep ten-thousandths of a second.

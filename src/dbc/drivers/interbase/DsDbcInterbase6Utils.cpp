@@ -58,6 +58,25 @@ int64_t ScaleDivisor(int Scale) {
 
 // Character set 1 (OCTETS) holds bytes, not text.
 constexpr int OctetsCharacterSet = 1;
+}  // namespace
+
+int CharacterSetMaxBytes(int SubType) {
+    switch (SubType & 0xFF) {
+        case 3: return 3;  // UNICODE_FSS
+        case 4: return 4;  // UTF8
+        case 5:            // SJIS_0208
+        case 6:            // EUCJ_0208
+        case 44:           // KSC_5601
+        case 56:           // BIG_5
+        case 57:           // GB_2312
+        case 67:           // GBK
+        case 68: return 2; // CP943C
+        case 69: return 4; // GB18030
+        default: return 1;
+    }
+}
+
+namespace {
 bool IsOctets(const XSQLVAR& Var) {
     const int code = Var.sqltype & ~1;
     return (code == SQL_TEXT || code == SQL_VARYING) &&

@@ -139,6 +139,12 @@ std::string ReadWholeBlob(const IDsInterbasePlainDriverPtr& PlainDriver, isc_db_
 // The SQL type of a column as the system tables describe it
 // (RDB$FIELD_TYPE, RDB$FIELD_SUB_TYPE).
 TDsSQLType InterbaseFieldTypeToSQLType(int FieldType, int SubType);
+
+// The most bytes one character takes in the character set of a text
+// variable's subtype (its low byte): 4 for UTF8, 3 for UNICODE_FSS, 2 for
+// the double-byte sets, else 1. A text column of n characters is described
+// with n times as many bytes.
+int CharacterSetMaxBytes(int SubType);
 // The name of a descriptor type code (nullable bit cleared); "Unknown".
 std::string SqlTypeCodeName(int Code);
 // Length decimal digits.

@@ -56,6 +56,29 @@ inline const std::vector<TKeyPairCase> LiteralKeys = {
     {"DATE", "'9999-12-30'", "'9999-12-31'"},
 };
 
+// A text field is as wide as its column in characters, whatever its
+// character set takes for one (so that an edit stops where the column
+// does), and holds that many characters of the widest kind.
+inline void CheckCharacterSizes(ExactValues& Values) {
+    const std::string table = Values.NewTable(
+        "ID INTEGER NOT NULL PRIMARY KEY, U VARCHAR(4) CHARACTER SET UTF8, C CHAR(2) CHARACTER SET UTF8, "
+        "F VARCHAR(5) CHARACTER SET UNICODE_FSS, W VARCHAR(6) CHARACTER SET ASCII, N VARCHAR(7)");
+    Values.Run("INSERT INTO " + table + " (ID, U, C, F, W, N) VALUES (1, 'a', 'b', 'c', 'd', 'e')");
+    TDsQuery query(nullptr);
+    Values.Prepare(query, wmWhereKeyOnly, "SELECT ID, U, C, F, W, N FROM " + table);
+    query.Open();
+    for (const auto& [name, size] : std::vector<std::pair<std::string, int>>{
+             {"U", 4}, {"C", 2}, {"F", 5}, {"W", 6}, {"N", 7}})
+        EXPECT_EQ(query.FieldByName(name)->GetSize(), size) << name;
+    query.Edit();
+    query.FieldByName("U")->SetAsString("😀😁😂🤣");
+    query.FieldByName("F")->SetAsString("çãõéí");
+    query.FieldByName("W")->SetAsString("abcdef");
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Values.Plain("SELECT U || F || W FROM " + table), "😀😁😂🤣çãõéíabcdef");
+}
+
 // Every check of a dataset, with the key alone and with every column in the
 // WHERE clause; Connection is connected.
 inline void CheckDataset(TDsConnection& Connection, const std::string& Prefix) {
@@ -70,6 +93,7 @@ inline void CheckDataset(TDsConnection& Connection, const std::string& Prefix) {
         values.CheckFullTexts("VARCHAR(4) CHARACTER SET UTF8", "CHAR(2) CHARACTER SET UTF8", where);
         if (where == wmWhereKeyOnly) {
             values.CheckZeroByteRefused("VARCHAR(10)");
+            CheckCharacterSizes(values);
             values.CheckAllOrNothing(Connection.GetTransactIsolationLevel());
         }
     }

@@ -645,22 +645,24 @@ int TfrmHistorico::ConfirmaTurma(const std::string& Codigo) {
 bool TfrmHistorico::ConfirmaLimiteCreditos(const std::string& Codigo, const std::string& Semestre,
                                            const std::string& Ano) {
     TDsQuery* q = Bases->Query;
-    int emCurso = 0;
+    // In 64 bits: a subject's credits may be as many as their INT column
+    // holds, and the semester's sum more.
+    int64_t emCurso = 0;
     try {
         if (AbreSQL(q, Format("SELECT IF(SUM(G.CR) is NULL, 0, SUM(G.CR)) AS TOTAL_CR FROM HISTORICO H LEFT JOIN "
                               "GRADE G ON G.COD_DISC=H.COD_DISC LEFT JOIN CAD_DISCIPLINAS C ON H.COD_DISC = "
                               "C.CODIGO WHERE H.STATUS = \"C\" AND H.SEMESTRE = \"%s\" AND H.ANO = \"%s\"",
                               TextoSQL(Semestre), TextoSQL(Ano))))
-            emCurso = q->FieldByName("TOTAL_CR")->GetAsInteger();
+            emCurso = q->FieldByName("TOTAL_CR")->GetAsLargeInt();
     } catch (const Exception&) {
         // A failing total counts as no credits: the limit then rarely asks.
     }
-    int creditos = 0;
+    int64_t creditos = 0;
     if (AbreSQL(q, Format("SELECT IF(G.CR is NULL, 0, G.CR) AS CR FROM CAD_DISCIPLINAS C LEFT JOIN GRADE G ON "
                           "G.COD_DISC = C.CODIGO WHERE C.CODIGO = \"%s\"",
                           TextoSQL(Codigo))))
-        creditos = q->FieldByName("CR")->GetAsInteger();
-    const int total = emCurso + creditos;
+        creditos = q->FieldByName("CR")->GetAsLargeInt();
+    const int64_t total = emCurso + creditos;
     if (total <= CrMax) return true;
     return MessageDlg(Format("Se a Disciplina \"%s\", for adicionada ao Histórico, o aluno ficará com %d créditos no "
                              "semestre. Ultrapassando o máximo de créditos que é %d créditos",

@@ -14,8 +14,8 @@
 #include "rtl/SysUtils.h"
 #include "win/Messages.h"
 
-int32_t CreditosMatriculados = 0;
-int32_t CreditosTrancados = 0;
+int64_t CreditosMatriculados = 0;
+int64_t CreditosTrancados = 0;
 int32_t DisciplinasMarcadas = 0;
 TfrmTrancaDisciplinas* frmTrancaDisciplinas = nullptr;
 
@@ -23,8 +23,8 @@ namespace {
 
 enum TColunaDisciplina { cdTurma = 0, cdNome = 1, cdCreditos = 2 };
 
-int32_t CreditosDaLinha(TListItem* Linha) {
-    return StrToIntDef(Trim(Linha->GetSubItems()->Get(cdCreditos)), 0);
+int64_t CreditosDaLinha(TListItem* Linha) {
+    return StrToInt64Def(Trim(Linha->GetSubItems()->Get(cdCreditos)), 0);
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ void TfrmTrancaDisciplinas::CarregaDisciplinas(const std::string& Numero) {
         AdicionaLinha(Disciplinas, {query->FieldByName("CODIGO")->GetAsString(),
                                     query->FieldByName("TURMA")->GetAsString(),
                                     query->FieldByName("NOME")->GetAsString(), cr});
-        CreditosMatriculados += StrToIntDef(cr, 0);
+        CreditosMatriculados += StrToInt64Def(cr, 0);
     }
     CrMatr->SetCaption(IntToStr(CreditosMatriculados));
     Sobra->SetCaption(IntToStr(CreditosMatriculados));
@@ -191,7 +191,7 @@ void TfrmTrancaDisciplinas::AtualizaTotais() {
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         if (!linha->GetChecked()) continue;
-        const int32_t creditos = CreditosDaLinha(linha);
+        const int64_t creditos = CreditosDaLinha(linha);
         CreditosTrancados += creditos;
         ++DisciplinasMarcadas;
         if (CreditosMatriculados - CreditosTrancados < CrMin &&

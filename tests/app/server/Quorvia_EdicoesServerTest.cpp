@@ -1072,6 +1072,91 @@ TEST_F(EdicoesTest, TheCRAOfGradedSubjectsWithoutCreditsIsEmptyNotZero) {
     EXPECT_EQ(frmHistorico->DBEdit6->GetText(), "7,5");
 }
 
+// A subject's credits may be as many as their INT column holds (the
+// catalogue takes 2147483647): the subject lock window adds them up whole,
+// where the sum went round to a negative count of credits enrolled and the
+// window asked about going below the minimum at every click.
+TEST_F(EdicoesTest, TheLockWindowAddsUpCreditsAtTheirColumnsMaximumWhole) {
+    // 24C004 also takes MAT201, outside the curriculum, of the catalogue's credits.
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_DISCIPLINAS SET CR = 2147483647 WHERE CODIGO = 'MAT201'");
+    ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) SELECT "
+                    "MATRICULA, 'MAT201', SEMESTRE, ANO, 'A', 'C' FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' "
+                    "AND COD_DISC = 'DCC201'");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+    std::vector<std::string> listados, marcados;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancaDisciplinas);
+        TfrmTrancaDisciplinas* janela = frmTrancaDisciplinas;
+        const auto contadores = [janela] {
+            return std::vector<std::string>{janela->CrMatr->GetCaption(), janela->CrTranc->GetCaption(),
+                                            janela->Sobra->GetCaption()};
+        };
+        listados = contadores();
+        janela->Disciplinas->FindCaption(0, "MAT201", false, true, false)->SetChecked(true);
+        Click(janela->Disciplinas, 300, 170);
+        marcados = contadores();
+        SaveGrab(janela, "tranca-disciplinas-creditos-no-maximo");
+        Click(janela->BitBtn2);
+    };
+    Escolhe(Jan_Inicial->TrancarDisc);
+    EXPECT_EQ(listados, (std::vector<std::string>{"2147483659", "0", "2147483659"}));
+    EXPECT_EQ(marcados, (std::vector<std::string>{"2147483659", "2147483647", "12"}));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
+// Curriculum credits at their INT column's maximum (stored by another
+// program) are added up whole: the figures, whose credit sums no INT column
+// holds, are not stored wrapped around (as 6 credits taken) but told as not
+// updated; and a subject added to a semester already past the credit limit
+// is asked about, where the wrapped sum let it in without a question.
+TEST_F(EdicoesTest, CurriculumCreditsAtTheirColumnsMaximumAreAddedUpWhole) {
+    // Both transcripts opened once, their figures computed before.
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    const std::string antes = Figuras("23C003");
+    ExecutaSQLTeste("UPDATE quorvdb.GRADE_CURRICULAR SET CR = 2147483647 WHERE COD_GRADE = 'CC2019' AND COD_DISC "
+                    "IN ('MAT101', 'DCC101', 'DCC201')");
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+        frmEditaHistorico->DBEditNota->SetText("");
+        TypeText(frmEditaHistorico->DBEditNota, "8");
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+        frmEditaHistorico->Close();
+    };
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    NaJanela = nullptr;
+    ASSERT_EQ(Mensagens().size(), 1u);
+    EXPECT_EQ(Mensagens()[0].rfind("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                                   "atualizados:",
+                                   0),
+              0u)
+        << Mensagens()[0];
+    EXPECT_EQ(Nota("23C003", "MAT101"), "1|2023|A|A|8");
+    EXPECT_EQ(Figuras("23C003"), antes);
+    frmHistorico->Close();
+
+    // 24C004 takes DCC201 this semester, now of 2147483647 credits.
+    Dialogos.Responder.Messages.clear();
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmInsereDadosTurma);
+        frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(SemestreAtual()) - 1);
+        TypeText(frmInsereDadosTurma->Ano, AnoAtual());
+        TypeText(frmInsereDadosTurma->Turma, "A");
+        Click(frmInsereDadosTurma->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrNo};
+    VaiPara("DCC301");
+    Click(frmHistorico->BitBtn3);
+    ASSERT_EQ(Mensagens().size(), 2u);
+    EXPECT_EQ(Mensagens()[1], "Se a Disciplina \"DCC301\", for adicionada ao Histórico, o aluno ficará com "
+                              "2147483659 créditos no semestre. Ultrapassando o máximo de créditos que é 30 "
+                              "créditos\r\nContinua mesmo assim?");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC301'"), "0");
+}
+
 // The equivalence notes keep their grade from 0 to 10 with one decimal at
 // most and their credits not negative: out of range, the note is refused
 // with its message and stays in edit on what was typed; nothing is stored.

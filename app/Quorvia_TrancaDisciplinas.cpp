@@ -243,17 +243,25 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
     }
     // The checked subjects are locked together or not at all. A class the
     // row does not have is listed empty, and matched so.
-    std::vector<std::string> travas;
-    for (int i = 0; i < linhas->GetCount(); ++i) {
-        TListItem* linha = linhas->GetItem(i);
-        if (!linha->GetChecked()) continue;
-        travas.push_back(
-            Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND IFNULL(TURMA, \"\") = "
-                   "\"%s\" AND MATRICULA = \"%s\" AND ANO = \"%s\" AND SEMESTRE = \"%s\"",
-                   TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
-                   TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
+    try {
+        std::vector<std::string> travas;
+        for (int i = 0; i < linhas->GetCount(); ++i) {
+            TListItem* linha = linhas->GetItem(i);
+            if (!linha->GetChecked()) continue;
+            travas.push_back(Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND "
+                                    "IFNULL(TURMA, \"\") = \"%s\" AND MATRICULA = \"%s\" AND ANO = \"%s\" AND "
+                                    "SEMESTRE = \"%s\"",
+                                    TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
+                                    TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
+        }
+        ExecutaJuntos(Bases->Query, travas);
+    } catch (const std::exception& e) {
+        // Without the server nothing was locked: the user is told, and the
+        // list stays as checked, to be locked once the server answers.
+        if (!ConexaoPerdida(e)) throw;
+        AvisaNaoGravado();
+        return;
     }
-    ExecutaJuntos(Bases->Query, travas);
     DadosAlterados = true;
 
     LimpaTela();

@@ -1157,6 +1157,53 @@ TEST_F(EdicoesTest, CurriculumCreditsAtTheirColumnsMaximumAreAddedUpWhole) {
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC301'"), "0");
 }
 
+// The entrance-exam scores keep two decimals: a score typed with more is
+// stored rounded, and once saved the registration window shows it as
+// stored (the record's total and a row of the tests), not as typed.
+TEST_F(EdicoesTest, AfterSavingTheRegistrationShowsTheScoresAsStored) {
+    struct Caso {
+        const char* Nome;
+        std::function<TDBNavigator*()> Navegador;
+        std::function<void()> Prepara;   // selects the row when there are several
+        TDataSet* (*Dados)();
+        const char* Campo;
+        const char* Digitado;
+        const char* Mostrado;
+        const char* Consulta;
+        const char* Guardado;
+    };
+    const Caso casos[] = {
+        {"record", [] { return frmCadastro->DBNavigator1; }, [] {}, []() -> TDataSet* { return Bases->Aluno; },
+         "VEST_PONTOS", "712,345", "712,35",
+         "SELECT CAST(VEST_PONTOS AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "712.35"},
+        {"test row", [] { return frmCadastro->DBNavigator2; },
+         [] { ASSERT_TRUE(Bases->INF_VEST->Locate("ITEM", Variant(4), {})); },
+         []() -> TDataSet* { return Bases->INF_VEST; }, "PONTOS", "77,555", "77,56",
+         "SELECT CAST(PONTOS AS CHAR) FROM quorvdb.INF_VEST WHERE ITEM = 4", "77.56"},
+    };
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        caso.Prepara();
+        Click(caso.Navegador()->GetButton(nbEdit));
+        if (auto* edit = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(caso.Campo))) {
+            edit->SetText("");
+            TypeText(edit, caso.Digitado);
+        } else {
+            caso.Dados()->FieldByName(caso.Campo)->SetAsString(caso.Digitado);
+        }
+        Click(caso.Navegador()->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(caso.Dados()->GetState(), dsBrowse);
+        EXPECT_EQ(caso.Dados()->FieldByName(caso.Campo)->GetAsString(), caso.Mostrado);
+        if (auto* edit = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(caso.Campo))) {
+            EXPECT_EQ(edit->GetText(), caso.Mostrado);
+        }
+        EXPECT_EQ(ValorSQL(caso.Consulta), caso.Guardado);
+    }
+}
+
 // The equivalence notes keep their grade from 0 to 10 with one decimal at
 // most and their credits not negative: out of range, the note is refused
 // with its message and stays in edit on what was typed; nothing is stored.

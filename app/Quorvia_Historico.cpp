@@ -428,6 +428,18 @@ bool TfrmHistorico::ReabreSePerdido() {
     return true;
 }
 
+namespace {
+
+// A change was stored, but the figures (or the transcript) that follow it
+// could not be brought up to date: the user is told, with the error.
+void AvisaFigurasNaoAtualizadas(const std::exception& E) {
+    MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                           "atualizados:\r\n") + E.what(),
+               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+}  // namespace
+
 void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
     try {
         Jan_Inicial->AtualizaCRA(Numero);
@@ -435,9 +447,16 @@ void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
         if (mostrado || TabelasDe(Numero)) MontaHistorico(Numero);
         if (mostrado) AbreCabecalho(Numero);
     } catch (const std::exception& e) {
-        MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
-                               "atualizados:\r\n") + e.what(),
-                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        AvisaFigurasNaoAtualizadas(e);
+    }
+}
+
+void TfrmHistorico::AtualizaFiguras(const std::string& Numero) {
+    try {
+        Jan_Inicial->AtualizaCRA(Numero);
+        if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
+    } catch (const std::exception& e) {
+        AvisaFigurasNaoAtualizadas(e);
     }
 }
 
@@ -707,8 +726,7 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
         AvisaNaoGravado();
         dados->MantemDigitado = true;
     }
-    Jan_Inicial->AtualizaCRA(NumeroAluno());
-    if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
+    AtualizaFiguras(NumeroAluno());
     return true;
 }
 
@@ -767,8 +785,7 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
         ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
         ExecutaSQL(Bases->Query3, Format("DELETE FROM HISTORICO WHERE ITEM = %d", ItemAtual));
         MontaHistorico(numero);
-        Jan_Inicial->AtualizaCRA(numero);
-        Bases->Query1->Refresh();
+        AtualizaFiguras(numero);
         Posiciona("COD_DISC", codigo);
     }
     if (GridHistorico->CanFocus()) GridHistorico->SetFocus();

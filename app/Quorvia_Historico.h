@@ -100,6 +100,11 @@ public:
     // are the student's. An error on the way is told as such: the change
     // itself was stored.
     void AcompanhaAluno(const std::string& Numero);
+    // After a row of the transcript was added or removed: the student's
+    // figures are computed and stored again and the header read again; an
+    // error on the way is told as such (the row was stored, the figures on
+    // screen are those from before it).
+    void AtualizaFiguras(const std::string& Numero);
     // Moves to the first row of the subject that is being taken ("Cursando").
     void LocalizaCursando(const std::string& Codigo);
 

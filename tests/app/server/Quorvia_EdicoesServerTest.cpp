@@ -361,6 +361,60 @@ TEST_F(EdicoesTest, EveryAdditionRecomputesTheFiguresAsARemovalDoes) {
     }
 }
 
+// A row added to or removed from a transcript whose figures cannot be
+// computed (a grade another program stored, whose sum overflows on the
+// server) is stored and shown in the list, and the user is told that the
+// figures were not brought up to date, as an edit of a row tells it. The
+// error alone came out before, the added row missing from the list, as if
+// nothing had been added.
+TEST_F(EdicoesTest, ARowAddedOrRemovedIsShownAndFiguresThatCannotFollowAreTold) {
+    const std::string sem = SemestreAtual();
+    const std::string ano = AnoAtual();
+    struct Caso {
+        const char* Nome;
+        const char* Codigo;
+        TControl* (*Botao)();
+        const char* Situacao;   // the subject's row in the list afterwards
+        const char* Linhas;     // the subject's rows stored afterwards
+    };
+    const Caso casos[] = {
+        {"addition", "MAT110", []() -> TControl* { return frmHistorico->BitBtn3; }, "Cursando", "1"},
+        {"removal", "MAT102", []() -> TControl* { return frmHistorico->BitBtn2; }, "Não Cursou", "0"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        const std::string cra = frmHistorico->DBEdit5->GetText();
+        ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA = 1e308 WHERE MATRICULA = '23C003' AND COD_DISC = 'FIS101'");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        NaJanela = [&sem, &ano](TCustomForm* form) {
+            ASSERT_EQ(form, frmInsereDadosTurma);
+            frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(sem) - 1);
+            TypeText(frmInsereDadosTurma->Ano, ano);
+            TypeText(frmInsereDadosTurma->Turma, "A");
+            Click(frmInsereDadosTurma->BitBtn1);
+        };
+        VaiPara(caso.Codigo);
+        EXPECT_NO_THROW(Click(caso.Botao()));
+        NaJanela = nullptr;
+        ASSERT_FALSE(Mensagens().empty());
+        EXPECT_EQ(Mensagens().back().rfind("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                                           "atualizados:",
+                                           0),
+                  0u)
+            << Mensagens().back();
+        EXPECT_EQ(ValorSQL(std::string("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC "
+                                       "= '") + caso.Codigo + "'"),
+                  caso.Linhas);
+        EXPECT_EQ(Bases->Query2->FieldByName("COD_DISC")->GetAsString(), caso.Codigo);
+        EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), caso.Situacao);
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), cra);
+        frmHistorico->Close();
+    }
+}
+
 // The characters of a UTF-8 text.
 size_t Caracteres(const std::string& Texto) {
     return static_cast<size_t>(

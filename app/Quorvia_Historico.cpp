@@ -428,17 +428,11 @@ bool TfrmHistorico::ReabreSePerdido() {
     return true;
 }
 
-namespace {
-
-// A change was stored, but the figures (or the transcript) that follow it
-// could not be brought up to date: the user is told, with the error.
 void AvisaFigurasNaoAtualizadas(const std::exception& E) {
     MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
                            "atualizados:\r\n") + E.what(),
                TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
-
-}  // namespace
 
 void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
     try {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ class TrpReport;
 // The colour of a transcript result text; false when it has none ("Não
 // Cursou" and anything unknown).
 bool CorDaSituacao(const std::string& Situacao, TColor& Cor);
+
+// A change was stored, but the figures (or the transcript) that follow it
+// could not be brought up to date: the user is told, with the error.
+void AvisaFigurasNaoAtualizadas(const std::exception& E);
 
 class TfrmHistorico : public TForm {
 public:

@@ -265,11 +265,17 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
     DadosAlterados = true;
 
     LimpaTela();
-    // The figures and the list of the student just locked.
+    // The figures and the list of the student just locked; the subjects are
+    // locked even when they cannot follow, which the user is told.
     const std::string numero = FNumeroListado;
-    if (Bases->Query2->GetActive()) Bases->Query2->Refresh();
-    Jan_Inicial->AtualizaCRA(numero);
-    if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
-    if (!frmHistorico->GetVisible() || frmHistorico->NumeroAluno() == numero) frmHistorico->MontaHistorico(numero);
+    try {
+        if (Bases->Query2->GetActive()) Bases->Query2->Refresh();
+        if (!frmHistorico->GetVisible() || frmHistorico->NumeroAluno() == numero)
+            frmHistorico->MontaHistorico(numero);
+        Jan_Inicial->AtualizaCRA(numero);
+        if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
+    } catch (const std::exception& e) {
+        AvisaFigurasNaoAtualizadas(e);
+    }
     Close();
 }

@@ -361,35 +361,48 @@ TEST_F(EdicoesTest, EveryAdditionRecomputesTheFiguresAsARemovalDoes) {
     }
 }
 
-// A row added to or removed from a transcript whose figures cannot be
-// computed (a grade another program stored, whose sum overflows on the
-// server) is stored and shown in the list, and the user is told that the
-// figures were not brought up to date, as an edit of a row tells it. The
-// error alone came out before, the added row missing from the list, as if
-// nothing had been added.
-TEST_F(EdicoesTest, ARowAddedOrRemovedIsShownAndFiguresThatCannotFollowAreTold) {
+// A row added to or removed from a transcript, or a subject locked, while
+// the student's figures cannot be computed (a grade another program stored,
+// whose sum overflows on the server) is stored and shown in the list, and
+// the user is told that the figures were not brought up to date, as an edit
+// of a row tells it. The error alone came out before, the added row missing
+// from the list as if nothing had been added, the lock window left open
+// with its list emptied.
+TEST_F(EdicoesTest, AChangedRowIsShownAndFiguresThatCannotFollowAreTold) {
     const std::string sem = SemestreAtual();
     const std::string ano = AnoAtual();
     struct Caso {
         const char* Nome;
+        const char* Matricula;
         const char* Codigo;
-        TControl* (*Botao)();
+        std::function<void()> Comando;
         const char* Situacao;   // the subject's row in the list afterwards
-        const char* Linhas;     // the subject's rows stored afterwards
+        const char* Guardado;   // the subject's rows stored afterwards, by status
     };
     const Caso casos[] = {
-        {"addition", "MAT110", []() -> TControl* { return frmHistorico->BitBtn3; }, "Cursando", "1"},
-        {"removal", "MAT102", []() -> TControl* { return frmHistorico->BitBtn2; }, "Não Cursou", "0"},
+        {"addition", "23C003", "MAT110", [] { Click(frmHistorico->BitBtn3); }, "Cursando", "C"},
+        {"removal", "23C003", "MAT102", [] { Click(frmHistorico->BitBtn2); }, "Não Cursou", ""},
+        {"lock", "24C004", "DCC201", [this] { Escolhe(Jan_Inicial->TrancarDisc); }, "Trancou", "T"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.Nome);
         CarregaBaseDemo();
-        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        Escolhe(Jan_Inicial->HistricoEscolar1, caso.Matricula);
         const std::string cra = frmHistorico->DBEdit5->GetText();
-        ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA = 1e308 WHERE MATRICULA = '23C003' AND COD_DISC = 'FIS101'");
+        ExecutaSQLTeste(std::string("UPDATE quorvdb.NOTAS SET NOTA = 1e308 WHERE MATRICULA = '") + caso.Matricula +
+                        "' AND COD_DISC = 'FIS101'");
         Dialogos.Responder.Messages.clear();
         Dialogos.Responder.MessageAnswers = {mrYes};
-        NaJanela = [&sem, &ano](TCustomForm* form) {
+        bool listaAberta = false;
+        NaJanela = [&](TCustomForm* form) {
+            if (form == frmTrancaDisciplinas) {
+                frmTrancaDisciplinas->Disciplinas->FindCaption(0, caso.Codigo, false, true, false)->SetChecked(true);
+                Click(frmTrancaDisciplinas->Disciplinas, 300, 170);
+                Click(frmTrancaDisciplinas->Trancar);
+                listaAberta = frmTrancaDisciplinas->GetModalResult() == mrNone;
+                if (listaAberta) Click(frmTrancaDisciplinas->BitBtn2);
+                return;
+            }
             ASSERT_EQ(form, frmInsereDadosTurma);
             frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(sem) - 1);
             TypeText(frmInsereDadosTurma->Ano, ano);
@@ -397,7 +410,7 @@ TEST_F(EdicoesTest, ARowAddedOrRemovedIsShownAndFiguresThatCannotFollowAreTold) 
             Click(frmInsereDadosTurma->BitBtn1);
         };
         VaiPara(caso.Codigo);
-        EXPECT_NO_THROW(Click(caso.Botao()));
+        caso.Comando();
         NaJanela = nullptr;
         ASSERT_FALSE(Mensagens().empty());
         EXPECT_EQ(Mensagens().back().rfind("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
@@ -405,10 +418,11 @@ TEST_F(EdicoesTest, ARowAddedOrRemovedIsShownAndFiguresThatCannotFollowAreTold) 
                                            0),
                   0u)
             << Mensagens().back();
-        EXPECT_EQ(ValorSQL(std::string("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC "
-                                       "= '") + caso.Codigo + "'"),
-                  caso.Linhas);
-        EXPECT_EQ(Bases->Query2->FieldByName("COD_DISC")->GetAsString(), caso.Codigo);
+        EXPECT_FALSE(listaAberta);
+        EXPECT_EQ(ValorSQL(std::string("SELECT GROUP_CONCAT(STATUS) FROM quorvdb.NOTAS WHERE MATRICULA = '") +
+                           caso.Matricula + "' AND COD_DISC = '" + caso.Codigo + "' AND ANO = '" + ano + "'"),
+                  caso.Guardado);
+        VaiPara(caso.Codigo);
         EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), caso.Situacao);
         EXPECT_EQ(frmHistorico->DBEdit5->GetText(), cra);
         frmHistorico->Close();

@@ -413,7 +413,12 @@ void TfrmCadastro::MostraComoGravado(TDataSet* Dados) {
     // again would post.
     for (TDsQuery* dados : Editaveis())
         if (EmEdicao(dados)) return;
-    Dados->Refresh();
+    try {
+        Dados->Refresh();
+    } catch (const std::exception&) {
+        // What was saved is saved; the window shows it as typed until the
+        // next command reads it again.
+    }
 }
 
 void TfrmCadastro::RegistroGravado() {

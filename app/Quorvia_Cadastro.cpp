@@ -406,6 +406,21 @@ bool TfrmCadastro::GravaAlteracoes() {
     return true;
 }
 
+void TfrmCadastro::MostraComoGravado(TDataSet* Dados) {
+    // The server may store a value otherwise than typed (a score rounded to
+    // its column's two decimals): the window reads what it stored. Not while
+    // another of the window's datasets is being edited, which reading them
+    // again would post.
+    for (TDsQuery* dados : Editaveis())
+        if (EmEdicao(dados)) return;
+    try {
+        Dados->Refresh();
+    } catch (const std::exception&) {
+        // What was saved is saved; the window shows it as typed until the
+        // next command reads it again.
+    }
+}
+
 void TfrmCadastro::RegistroGravado() {
     // The curriculum, the name, the status of the record count in the
     // figures and in the transcript of the student.
@@ -455,7 +470,10 @@ void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button
     // A photo the server cannot take in one statement would make it drop
     // the connection: it is refused here, the record left in edit.
     if (FotoGrandeDemais()) throw EAbort("Foto grande demais");
-    if (GravaEdicao(Bases->Aluno)) RegistroGravado();
+    if (GravaEdicao(Bases->Aluno)) {
+        MostraComoGravado(Bases->Aluno);
+        RegistroGravado();
+    }
     // The post is done (or told about): the navigator does not post again.
     throw EAbort("Gravação feita pela janela");
 }
@@ -496,7 +514,10 @@ void TfrmCadastro::DBNavigator2BeforeAction(TObject* Sender, TNavigateBtn Button
     if (Button != nbPost) return;
     GaranteConexaoDoCadastro(true);
     // A row the server cannot take now stays in the grid being edited.
-    if (GravaEdicao(Bases->INF_VEST)) DBNavigator2Click(Sender, Button);
+    if (GravaEdicao(Bases->INF_VEST)) {
+        MostraComoGravado(Bases->INF_VEST);
+        DBNavigator2Click(Sender, Button);
+    }
     throw EAbort("Gravação feita pela janela");
 }
 

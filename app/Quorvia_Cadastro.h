@@ -96,6 +96,9 @@ private:
     // After the record was saved: its student's figures and transcript
     // follow it.
     void RegistroGravado();
+    // After Dados (the record or an entrance-exam row) was saved: it shows
+    // as stored.
+    void MostraComoGravado(TDataSet* Dados);
     std::map<std::string, TControl*> FControles;
     void Registra(const std::string& Coluna, TControl* Controle) { FControles.emplace(Coluna, Controle); }
     TWinControl* FPai = nullptr;

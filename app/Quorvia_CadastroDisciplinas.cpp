@@ -150,21 +150,39 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
     TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
     LimitaTextos(dialogo);
     const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
-    dialogo->CODIGO->SetText(disciplinas->FieldByName("CODIGO")->GetAsString());
-    dialogo->DISCIPLINA->SetText(disciplinas->FieldByName("NOME")->GetAsString());
-    dialogo->APELIDO->SetText(disciplinas->FieldByName("APELIDO")->GetAsString());
-    dialogo->CH->SetText(disciplinas->FieldByName("CH")->GetAsString());
-    dialogo->CR->SetText(disciplinas->FieldByName("CR")->GetAsString());
+    struct TColuna {
+        TEdit* Edit;
+        const char* Nome;
+        bool Numero;
+        std::string Mostrado;   // what the edit showed of the stored value
+        bool Inteiro;           // it showed the stored value whole
+    };
+    TColuna colunas[] = {{dialogo->CODIGO, "CODIGO", false, {}, true},
+                         {dialogo->DISCIPLINA, "NOME", false, {}, true},
+                         {dialogo->APELIDO, "APELIDO", false, {}, true},
+                         {dialogo->CH, "CH", true, {}, true},
+                         {dialogo->CR, "CR", true, {}, true}};
+    for (TColuna& coluna : colunas) {
+        const std::string guardado = disciplinas->FieldByName(coluna.Nome)->GetAsString();
+        coluna.Edit->SetText(guardado);
+        coluna.Mostrado = coluna.Edit->GetText();
+        coluna.Inteiro = coluna.Mostrado == guardado;
+    }
     dialogo->SetCaption(Format("Editar Disciplina (RegNo:%s)", item));
+    // A value an edit cannot show whole (another program stored a zero
+    // character in it, where the edit's text ends) is kept as stored while
+    // the user leaves the edit as it showed it, instead of being cut there.
+    const auto valor = [](const TColuna& Coluna) {
+        const std::string texto = Coluna.Edit->GetText();
+        if (!Coluna.Inteiro && texto == Coluna.Mostrado) return std::string(Coluna.Nome);
+        return Coluna.Numero ? NumeroOuNulo(texto) : TextoOuNulo(texto);
+    };
     do {
         if (dialogo->ShowModal() != mrYes) return;
     } while (!GravaDisciplina(std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
-                              Format("CODIGO=%s, ", TextoOuNulo(dialogo->CODIGO->GetText())) +
-                              Format("NOME=%s, ", TextoOuNulo(dialogo->DISCIPLINA->GetText())) +
-                              Format("APELIDO=%s, ", TextoOuNulo(dialogo->APELIDO->GetText())) +
-                              Format("CH=%s, ", NumeroOuNulo(dialogo->CH->GetText())) +
-                              Format("CR=%s", NumeroOuNulo(dialogo->CR->GetText())) +
-                              Format(" WHERE ITEM=%s", InteiroSQL(item))));
+                              Format("CODIGO=%s, ", valor(colunas[0])) + Format("NOME=%s, ", valor(colunas[1])) +
+                              Format("APELIDO=%s, ", valor(colunas[2])) + Format("CH=%s, ", valor(colunas[3])) +
+                              Format("CR=%s", valor(colunas[4])) + Format(" WHERE ITEM=%s", InteiroSQL(item))));
     Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
 

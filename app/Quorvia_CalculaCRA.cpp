@@ -9,10 +9,11 @@
 #include "components/DsDataset.h"
 #include "rtl/SysUtils.h"
 
-int CreditosFaltantes(int TotalCurriculo, int CreditosCursados, bool Estagiou, int CreditosOptativosCursados) {
-    int faltante = TotalCurriculo - CreditosCursados - (Estagiou ? CreditosEstagio : 0);
+int64_t CreditosFaltantes(int64_t TotalCurriculo, int64_t CreditosCursados, bool Estagiou,
+                          int64_t CreditosOptativosCursados) {
+    int64_t faltante = TotalCurriculo - CreditosCursados - (Estagiou ? CreditosEstagio : 0);
     if (CreditosOptativosCursados > CreditosOptativos) faltante -= CreditosOptativosCursados - CreditosOptativos;
-    return std::max(faltante, 0);
+    return std::max<int64_t>(faltante, 0);
 }
 
 void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
@@ -40,7 +41,9 @@ void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
         media = figura("MEDIA");
     }
 
-    int totchEqv = 0, crCursados = 0, chCursada = 0, reprovacoes = 0, optCr = 0;
+    // The sums are read whole, in 64 bits: one the figure's INT column cannot
+    // hold is refused by the server, not stored wrapped around.
+    int64_t totchEqv = 0, crCursados = 0, chCursada = 0, reprovacoes = 0, optCr = 0;
     if (AbreSQL(query.get(),
                 Format("SELECT B.MATRICULA, SUM(IF(C.STATUS IN (\"R\", \"F\", \"J\"), 1, 0)) AS REPROVACOES, "
                        "SUM(IF(C.STATUS IN (\"A\", \"D\"), A.CR, 0)) AS CR_CURSADO, SUM(IF(C.STATUS IN (\"A\", "
@@ -50,31 +53,31 @@ void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
                        "quorvdb.CAD_ALUNOS B, quorvdb.NOTAS C Where A.COD_GRADE = B.GRADE AND B.MATRICULA = "
                        "\"%s\" AND C.MATRICULA = B.MATRICULA AND A.COD_DISC = C.COD_DISC GROUP BY B.MATRICULA",
                        n))) {
-        totchEqv = query->FieldByName("CH_EQV")->GetAsInteger();
-        crCursados = query->FieldByName("CR_CURSADO")->GetAsInteger() + query->FieldByName("CR_EQV")->GetAsInteger();
-        chCursada = query->FieldByName("CH_CURSADO")->GetAsInteger();
-        reprovacoes = query->FieldByName("REPROVACOES")->GetAsInteger();
-        optCr = query->FieldByName("CR_CURSADO_OPT")->GetAsInteger();
+        totchEqv = query->FieldByName("CH_EQV")->GetAsLargeInt();
+        crCursados = query->FieldByName("CR_CURSADO")->GetAsLargeInt() + query->FieldByName("CR_EQV")->GetAsLargeInt();
+        chCursada = query->FieldByName("CH_CURSADO")->GetAsLargeInt();
+        reprovacoes = query->FieldByName("REPROVACOES")->GetAsLargeInt();
+        optCr = query->FieldByName("CR_CURSADO_OPT")->GetAsLargeInt();
     }
 
     const bool estagiou =
         AbreSQL(query.get(), Format("SELECT ESTAGIOU FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\";", n)) &&
         query->FieldByName("ESTAGIOU")->GetAsString() == "S";
 
-    int crFaltante = 0;
+    int64_t crFaltante = 0;
     if (AbreSQL(query.get(),
                 Format("SELECT CRT FROM quorvdb.INF_GRADE WHERE COD_GRADE=matricula.getGrade(\"%s\");", n)))
-        crFaltante = CreditosFaltantes(query->FieldByName("CRT")->GetAsInteger(), crCursados, estagiou, optCr);
+        crFaltante = CreditosFaltantes(query->FieldByName("CRT")->GetAsLargeInt(), crCursados, estagiou, optCr);
 
-    int crCursando = 0, chCursando = 0;
+    int64_t crCursando = 0, chCursando = 0;
     if (AbreSQL(query.get(),
                 Format("SELECT IF(SUM(C.CR) IS NULL, 0, SUM(C.CR)) AS CRC, IF(SUM(C.CH) IS NULL, 0, SUM(C.CH)) AS "
                        "CHC FROM quorvdb.NOTAS A, quorvdb.CAD_ALUNOS B, quorvdb.GRADE_CURRICULAR C WHERE A.STATUS = "
                        "\"C\" AND B.GRADE = C.COD_GRADE  AND C.COD_DISC = A.COD_DISC AND B.MATRICULA = A.MATRICULA "
                        "AND A.MATRICULA = \"%s\"",
                        n))) {
-        crCursando = query->FieldByName("CRC")->GetAsInteger();
-        chCursando = query->FieldByName("CHC")->GetAsInteger();
+        crCursando = query->FieldByName("CRC")->GetAsLargeInt();
+        chCursando = query->FieldByName("CHC")->GetAsLargeInt();
     }
 
     if (AbreSQL(query.get(), Format("SELECT * FROM quorvdb.CRA WHERE MATRICULA = \"%s\"", n)))

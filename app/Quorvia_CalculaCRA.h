@@ -3,6 +3,7 @@
 // student's curriculum and stored as the student's one row of table CRA.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TDsConnection;
@@ -18,5 +19,8 @@ void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula);
 
 // The credits still missing: the curriculum total less the credits taken
 // (equivalences included), the internship's when it is concluded and the
-// optional credits beyond those that count; never negative.
-int CreditosFaltantes(int TotalCurriculo, int CreditosCursados, bool Estagiou, int CreditosOptativosCursados);
+// optional credits beyond those that count; never negative. In 64 bits:
+// the credits of a curriculum's subjects may each be as many as their INT
+// column holds, and their sums more.
+int64_t CreditosFaltantes(int64_t TotalCurriculo, int64_t CreditosCursados, bool Estagiou,
+                          int64_t CreditosOptativosCursados);

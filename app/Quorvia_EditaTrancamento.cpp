@@ -1,5 +1,7 @@
 #include "Quorvia_EditaTrancamento.h"
 
+#include <vector>
+
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
@@ -12,6 +14,25 @@
 #include "win/Messages.h"
 
 TfrmTrancamento* frmTrancamento = nullptr;
+
+namespace {
+
+// Runs the statements Comandos builds, which change together or not at all
+// (ExecutaJuntos). Without the server nothing is stored: the user is told,
+// and false. Other errors (the server refusing one) reach the caller.
+template <typename F>
+bool GravaJuntos(F Comandos) {
+    try {
+        ExecutaJuntos(Bases->Query, Comandos());
+        return true;
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) throw;
+    }
+    AvisaNaoGravado();
+    return false;
+}
+
+}  // namespace
 
 int32_t PeriodosDoTrancamento(const std::string& Ano, const std::string& Semestre, int32_t Periodos,
                               const std::string& AnoAber, const std::string& SemAber, const std::string& Vencimento) {
@@ -105,6 +126,7 @@ void TfrmTrancamento::FormShow(TObject* Sender) {
     int i = 0;
     for (int largura : {60, 50, 73, 55, 58}) DBGridEH1->GetColumns()->GetItem(i++)->SetWidth(largura);
     Bases->Inf_Trancamento->Last();
+    FPeriodos = "4";
     AtualizaSituacao();
 }
 
@@ -158,7 +180,7 @@ void TfrmTrancamento::CalculaTotalDePeriodos() {
 }
 
 void TfrmTrancamento::TrancaClick(TObject* Sender) {
-    std::string periodos = "4";
+    std::string& periodos = FPeriodos;
     int32_t numero = 0;
     // A text that is not a number the INT column holds is refused here with
     // the conversion's message, and the question comes back on what was
@@ -178,18 +200,21 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
                    TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     }
     const std::string aluno = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
-    const std::string matricula = TextoSQL(aluno);
     // Today is read once: semester, year and date of one lock agree at midnight.
     const TDateTime hoje = Date();
     // The lock, the subjects and the status change together or not at all.
-    ExecutaJuntos(Bases->Query,
-                  {Format("INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM) "
-                          "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", \"%s\")",
-                          matricula, SemestreAtual(hoje), AnoAtual(hoje), IntToStr(numero), "A",
-                          DataAtualSQL(hoje)),
-                   Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE MATRICULA = \"%s\" AND STATUS = \"C\"",
-                          matricula),
-                   Format("UPDATE quorvdb.CAD_ALUNOS SET STATUS = \"C\" WHERE MATRICULA = \"%s\"", matricula)});
+    if (!GravaJuntos([&] {
+            const std::string matricula = TextoSQL(aluno);
+            return std::vector<std::string>{
+                Format("INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM) "
+                       "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", \"%s\")",
+                       matricula, SemestreAtual(hoje), AnoAtual(hoje), IntToStr(numero), "A", DataAtualSQL(hoje)),
+                Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE MATRICULA = \"%s\" AND STATUS = \"C\"",
+                       matricula),
+                Format("UPDATE quorvdb.CAD_ALUNOS SET STATUS = \"C\" WHERE MATRICULA = \"%s\"", matricula)};
+        }))
+        return;
+    periodos = "4";
     Bases->Inf_Trancamento->Refresh();
     Bases->Aluno->Refresh();
     AtualizaSituacao();
@@ -202,13 +227,16 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     if (travas->IsEmpty()) return;
     const TDateTime hoje = Date();
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
+    const std::string item = IntToStr(travas->FieldByName("ITEM")->GetAsInteger());
     // The lock and the status change together or not at all.
-    ExecutaJuntos(Bases->Query,
-                  {Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
-                          "STATUS = \"R\" WHERE ITEM = %s",
-                          AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje),
-                          IntToStr(travas->FieldByName("ITEM")->GetAsInteger())),
-                   Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"", TextoSQL(numero))});
+    if (!GravaJuntos([&] {
+            return std::vector<std::string>{
+                Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
+                       "STATUS = \"R\" WHERE ITEM = %s",
+                       AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje), item),
+                Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"", TextoSQL(numero))};
+        }))
+        return;
     travas->Refresh();
     Bases->Aluno->Refresh();
     AtualizaSituacao();

@@ -60,9 +60,17 @@ public:
     void DBNavigator1Click(TObject* Sender, TNavigateBtn Button);
     void DBGridEH1KeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
     void DBGridEH1CellClick(TColumn* Column);
+    // Asks for the number of periods and locks the enrolment; without the
+    // server nothing is stored, the user is told, and the number typed is
+    // asked for again on the next click.
     void TrancaClick(TObject* Sender);
     void ReabreClick(TObject* Sender);
     void FechaClick(TObject* Sender);
+
+private:
+    // The number of periods the question shows first: "4" when the window
+    // shows, what was typed while a lock was not stored.
+    std::string FPeriodos = "4";
 };
 
 extern TfrmTrancamento* frmTrancamento;

@@ -428,6 +428,12 @@ bool TfrmHistorico::ReabreSePerdido() {
     return true;
 }
 
+void AvisaFigurasNaoAtualizadas(const std::exception& E) {
+    MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                           "atualizados:\r\n") + E.what(),
+               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
 void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
     try {
         Jan_Inicial->AtualizaCRA(Numero);
@@ -435,9 +441,16 @@ void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
         if (mostrado || TabelasDe(Numero)) MontaHistorico(Numero);
         if (mostrado) AbreCabecalho(Numero);
     } catch (const std::exception& e) {
-        MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
-                               "atualizados:\r\n") + e.what(),
-                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        AvisaFigurasNaoAtualizadas(e);
+    }
+}
+
+void TfrmHistorico::AtualizaFiguras(const std::string& Numero) {
+    try {
+        Jan_Inicial->AtualizaCRA(Numero);
+        if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
+    } catch (const std::exception& e) {
+        AvisaFigurasNaoAtualizadas(e);
     }
 }
 
@@ -645,22 +658,24 @@ int TfrmHistorico::ConfirmaTurma(const std::string& Codigo) {
 bool TfrmHistorico::ConfirmaLimiteCreditos(const std::string& Codigo, const std::string& Semestre,
                                            const std::string& Ano) {
     TDsQuery* q = Bases->Query;
-    int emCurso = 0;
+    // In 64 bits: a subject's credits may be as many as their INT column
+    // holds, and the semester's sum more.
+    int64_t emCurso = 0;
     try {
         if (AbreSQL(q, Format("SELECT IF(SUM(G.CR) is NULL, 0, SUM(G.CR)) AS TOTAL_CR FROM HISTORICO H LEFT JOIN "
                               "GRADE G ON G.COD_DISC=H.COD_DISC LEFT JOIN CAD_DISCIPLINAS C ON H.COD_DISC = "
                               "C.CODIGO WHERE H.STATUS = \"C\" AND H.SEMESTRE = \"%s\" AND H.ANO = \"%s\"",
                               TextoSQL(Semestre), TextoSQL(Ano))))
-            emCurso = q->FieldByName("TOTAL_CR")->GetAsInteger();
+            emCurso = q->FieldByName("TOTAL_CR")->GetAsLargeInt();
     } catch (const Exception&) {
         // A failing total counts as no credits: the limit then rarely asks.
     }
-    int creditos = 0;
+    int64_t creditos = 0;
     if (AbreSQL(q, Format("SELECT IF(G.CR is NULL, 0, G.CR) AS CR FROM CAD_DISCIPLINAS C LEFT JOIN GRADE G ON "
                           "G.COD_DISC = C.CODIGO WHERE C.CODIGO = \"%s\"",
                           TextoSQL(Codigo))))
-        creditos = q->FieldByName("CR")->GetAsInteger();
-    const int total = emCurso + creditos;
+        creditos = q->FieldByName("CR")->GetAsLargeInt();
+    const int64_t total = emCurso + creditos;
     if (total <= CrMax) return true;
     return MessageDlg(Format("Se a Disciplina \"%s\", for adicionada ao Histórico, o aluno ficará com %d créditos no "
                              "semestre. Ultrapassando o máximo de créditos que é %d créditos",
@@ -705,8 +720,7 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
         AvisaNaoGravado();
         dados->MantemDigitado = true;
     }
-    Jan_Inicial->AtualizaCRA(NumeroAluno());
-    if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
+    AtualizaFiguras(NumeroAluno());
     return true;
 }
 
@@ -765,8 +779,7 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
         ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
         ExecutaSQL(Bases->Query3, Format("DELETE FROM HISTORICO WHERE ITEM = %d", ItemAtual));
         MontaHistorico(numero);
-        Jan_Inicial->AtualizaCRA(numero);
-        Bases->Query1->Refresh();
+        AtualizaFiguras(numero);
         Posiciona("COD_DISC", codigo);
     }
     if (GridHistorico->CanFocus()) GridHistorico->SetFocus();

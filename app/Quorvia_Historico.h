@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ class TrpReport;
 // The colour of a transcript result text; false when it has none ("Não
 // Cursou" and anything unknown).
 bool CorDaSituacao(const std::string& Situacao, TColor& Cor);
+
+// A change was stored, but the figures (or the transcript) that follow it
+// could not be brought up to date: the user is told, with the error.
+void AvisaFigurasNaoAtualizadas(const std::exception& E);
 
 class TfrmHistorico : public TForm {
 public:
@@ -100,6 +105,11 @@ public:
     // are the student's. An error on the way is told as such: the change
     // itself was stored.
     void AcompanhaAluno(const std::string& Numero);
+    // After a row of the transcript was added or removed: the student's
+    // figures are computed and stored again and the header read again; an
+    // error on the way is told as such (the row was stored, the figures on
+    // screen are those from before it).
+    void AtualizaFiguras(const std::string& Numero);
     // Moves to the first row of the subject that is being taken ("Cursando").
     void LocalizaCursando(const std::string& Codigo);
 

@@ -14,8 +14,8 @@
 #include "rtl/SysUtils.h"
 #include "win/Messages.h"
 
-int32_t CreditosMatriculados = 0;
-int32_t CreditosTrancados = 0;
+int64_t CreditosMatriculados = 0;
+int64_t CreditosTrancados = 0;
 int32_t DisciplinasMarcadas = 0;
 TfrmTrancaDisciplinas* frmTrancaDisciplinas = nullptr;
 
@@ -23,8 +23,8 @@ namespace {
 
 enum TColunaDisciplina { cdTurma = 0, cdNome = 1, cdCreditos = 2 };
 
-int32_t CreditosDaLinha(TListItem* Linha) {
-    return StrToIntDef(Trim(Linha->GetSubItems()->Get(cdCreditos)), 0);
+int64_t CreditosDaLinha(TListItem* Linha) {
+    return StrToInt64Def(Trim(Linha->GetSubItems()->Get(cdCreditos)), 0);
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ void TfrmTrancaDisciplinas::CarregaDisciplinas(const std::string& Numero) {
         AdicionaLinha(Disciplinas, {query->FieldByName("CODIGO")->GetAsString(),
                                     query->FieldByName("TURMA")->GetAsString(),
                                     query->FieldByName("NOME")->GetAsString(), cr});
-        CreditosMatriculados += StrToIntDef(cr, 0);
+        CreditosMatriculados += StrToInt64Def(cr, 0);
     }
     CrMatr->SetCaption(IntToStr(CreditosMatriculados));
     Sobra->SetCaption(IntToStr(CreditosMatriculados));
@@ -191,7 +191,7 @@ void TfrmTrancaDisciplinas::AtualizaTotais() {
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         if (!linha->GetChecked()) continue;
-        const int32_t creditos = CreditosDaLinha(linha);
+        const int64_t creditos = CreditosDaLinha(linha);
         CreditosTrancados += creditos;
         ++DisciplinasMarcadas;
         if (CreditosMatriculados - CreditosTrancados < CrMin &&
@@ -243,25 +243,39 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
     }
     // The checked subjects are locked together or not at all. A class the
     // row does not have is listed empty, and matched so.
-    std::vector<std::string> travas;
-    for (int i = 0; i < linhas->GetCount(); ++i) {
-        TListItem* linha = linhas->GetItem(i);
-        if (!linha->GetChecked()) continue;
-        travas.push_back(
-            Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND IFNULL(TURMA, \"\") = "
-                   "\"%s\" AND MATRICULA = \"%s\" AND ANO = \"%s\" AND SEMESTRE = \"%s\"",
-                   TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
-                   TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
+    try {
+        std::vector<std::string> travas;
+        for (int i = 0; i < linhas->GetCount(); ++i) {
+            TListItem* linha = linhas->GetItem(i);
+            if (!linha->GetChecked()) continue;
+            travas.push_back(Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND "
+                                    "IFNULL(TURMA, \"\") = \"%s\" AND MATRICULA = \"%s\" AND ANO = \"%s\" AND "
+                                    "SEMESTRE = \"%s\"",
+                                    TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
+                                    TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
+        }
+        ExecutaJuntos(Bases->Query, travas);
+    } catch (const std::exception& e) {
+        // Without the server nothing was locked: the user is told, and the
+        // list stays as checked, to be locked once the server answers.
+        if (!ConexaoPerdida(e)) throw;
+        AvisaNaoGravado();
+        return;
     }
-    ExecutaJuntos(Bases->Query, travas);
     DadosAlterados = true;
 
     LimpaTela();
-    // The figures and the list of the student just locked.
+    // The figures and the list of the student just locked; the subjects are
+    // locked even when they cannot follow, which the user is told.
     const std::string numero = FNumeroListado;
-    if (Bases->Query2->GetActive()) Bases->Query2->Refresh();
-    Jan_Inicial->AtualizaCRA(numero);
-    if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
-    if (!frmHistorico->GetVisible() || frmHistorico->NumeroAluno() == numero) frmHistorico->MontaHistorico(numero);
+    try {
+        if (Bases->Query2->GetActive()) Bases->Query2->Refresh();
+        if (!frmHistorico->GetVisible() || frmHistorico->NumeroAluno() == numero)
+            frmHistorico->MontaHistorico(numero);
+        Jan_Inicial->AtualizaCRA(numero);
+        if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
+    } catch (const std::exception& e) {
+        AvisaFigurasNaoAtualizadas(e);
+    }
     Close();
 }

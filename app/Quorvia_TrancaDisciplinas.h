@@ -14,8 +14,10 @@
 #include "gui/StdCtrls.h"
 
 // Credits of all listed rows, of the checked rows, and the checked rows.
-extern int32_t CreditosMatriculados;
-extern int32_t CreditosTrancados;
+// The credits add up in 64 bits: a subject's credits may be as many as its
+// INT column holds.
+extern int64_t CreditosMatriculados;
+extern int64_t CreditosTrancados;
 extern int32_t DisciplinasMarcadas;
 
 class TfrmTrancaDisciplinas : public TForm {

@@ -98,6 +98,19 @@ public:
         Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
         Acao();
     }
+    // The subject lock window of 24C004's transcript, DCC201 and EST201 checked.
+    void AbreTrancaDisciplinas(const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+        NaJanela = [&Acao](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancaDisciplinas);
+            for (const char* codigo : {"DCC201", "EST201"})
+                frmTrancaDisciplinas->Disciplinas->FindCaption(0, codigo, false, true, false)->SetChecked(true);
+            Click(frmTrancaDisciplinas->Disciplinas, 300, 170);
+            Acao();
+            if (frmTrancaDisciplinas->GetVisible()) Click(frmTrancaDisciplinas->BitBtn2);
+        };
+        Escolhe(Jan_Inicial->TrancarDisc);
+    }
     void AbreTrancamentos(const std::function<void()>& Acao) {
         Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
         NaJanela = [&Acao](TCustomForm* form) {
@@ -361,6 +374,91 @@ TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) 
         EXPECT_EQ(depois, std::vector<std::string>{});
         EXPECT_TRUE(gravado);
         EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
+// A lock confirmed while the server is down (of subjects, of the whole
+// enrolment, or its reopening) stores nothing: the user is told it was not
+// saved, where the client's "Can't connect" error was all he got, and the
+// window keeps what was chosen (the subjects checked, the number of periods
+// typed, asked for again instead of the default). Once the server answers
+// the same command stores it, once.
+TEST_F(ReinicioTest, ALockConfirmedWhileTheServerIsDownIsToldAndKeptUntilItIsStored) {
+    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    const std::string travas = "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS) ORDER BY ITEM) FROM "
+                               "quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'";
+    struct Caso {
+        const char* Nome;
+        // Opens the window as staff do and runs its argument in it.
+        void (ReinicioTest::*Abre)(const std::function<void()>&);
+        std::function<void()> Comando;
+        // What the window keeps of the command once it failed.
+        std::function<std::vector<std::string>()> Mantido;
+        std::vector<std::string> Esperado;
+        std::string Consulta;
+        const char* Antes;
+        const char* Depois;
+    };
+    const Caso casos[] = {
+        {"subjects", &ReinicioTest::AbreTrancaDisciplinas,
+         [this] {
+             Dialogos.Responder.MessageAnswers = {mrYes};
+             Click(frmTrancaDisciplinas->Trancar);
+         },
+         [] {
+             std::vector<std::string> marcadas;
+             TListItems* linhas = frmTrancaDisciplinas->Disciplinas->GetItems();
+             for (int i = 0; i < linhas->GetCount(); ++i)
+                 if (linhas->GetItem(i)->GetChecked()) marcadas.push_back(linhas->GetItem(i)->GetCaption());
+             return marcadas;
+         },
+         {"DCC201", "EST201"},
+         "SELECT GROUP_CONCAT(CONCAT(COD_DISC, ':', STATUS) ORDER BY COD_DISC) FROM quorvdb.NOTAS WHERE "
+         "MATRICULA = '24C004' AND COD_DISC IN ('DCC201', 'DCC202', 'EST201')",
+         "DCC201:C,DCC202:C,EST201:C", "DCC201:T,DCC202:C,EST201:T"},
+        {"enrolment", &ReinicioTest::AbreTrancamentos,
+         [this] {
+             Dialogos.Responder.InputAnswers = {"2"};
+             Click(frmTrancamento->Tranca);
+         },
+         [this] {
+             // Asked again (and cancelled): the question shows what was typed.
+             Dialogos.Responder.InputAnswers = {std::nullopt};
+             Click(frmTrancamento->Tranca);
+             return std::vector<std::string>{Dialogos.Responder.Inputs.back().Value};
+         },
+         {"2"}, travas, "2A", "2A,2A"},
+        {"reopening", &ReinicioTest::AbreTrancamentos, [] { Click(frmTrancamento->Reabre); },
+         [] { return std::vector<std::string>{}; }, {}, travas, "2A", "2R"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        std::vector<std::string> semServidor, mantido, depois;
+        std::string antes;
+        (this->*caso.Abre)([&] {
+            Dialogos.Responder.Messages.clear();
+            Servidor("halt");
+            caso.Comando();
+            semServidor = Mensagens();
+            mantido = caso.Mantido();
+            Servidor("resume");
+            antes = Guardado(caso.Consulta);
+            Dialogos.Responder.Messages.clear();
+            caso.Comando();
+            depois = Mensagens();
+        });
+        NaJanela = nullptr;
+        ASSERT_FALSE(semServidor.empty());
+        EXPECT_EQ(semServidor.back(), naoGravada);
+        EXPECT_EQ(std::count(semServidor.begin(), semServidor.end(), naoGravada), 1);
+        EXPECT_EQ(mantido, caso.Esperado);
+        EXPECT_EQ(antes, caso.Antes);
+        EXPECT_EQ(std::count(depois.begin(), depois.end(), naoGravada), 0);
+        EXPECT_EQ(Guardado(caso.Consulta), caso.Depois);
         if (frmHistorico->GetVisible()) frmHistorico->Close();
         if (frmCadastro->GetVisible()) frmCadastro->Close();
     }

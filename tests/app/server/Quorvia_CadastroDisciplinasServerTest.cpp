@@ -145,6 +145,24 @@ TEST_F(CadastroDisciplinasTest, EditingRewritesEveryColumnOfTheRow) {
     EXPECT_EQ(Linha("TST3"), "TST3|aaa teste revista|Revista|60|4");
 }
 
+// A text another program stored with a zero character in it shows in the
+// edit dialog only up to that character: left as shown, it keeps its stored
+// value, where saving a change of the hours cut it there; a text the user
+// changes is stored as typed.
+TEST_F(CadastroDisciplinasTest, AStoredTextTheDialogCannotShowWholeIsKeptUnlessChanged) {
+    ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (\"TST7\", "
+                             "CONCAT(\"AAA Zoo\", CHAR(0), \"logia\"), CONCAT(\"Z\", CHAR(0), \"x\"), 30, 2)");
+    Valores = TDisciplina{"TST7", "AAA Zoo", "Zoo", "45", "2"};
+    Catalogo([](TfrmCadDisciplinas* catalogo) {
+        ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("TST7"), {}));
+        Click(catalogo->BitBtn4);
+    });
+    EXPECT_EQ(Resultado, mrYes);
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', HEX(NOME), APELIDO, CH, CR) FROM quorvdb.CAD_DISCIPLINAS WHERE "
+                       "CODIGO = 'TST7'"),
+              "414141205A6F6F006C6F676961|Zoo|45|2");
+}
+
 TEST_F(CadastroDisciplinasTest, TypedTextsStopWhereTheirColumnsEnd) {
     // Many-byte characters count as one each, as the server counts them.
     const std::string nome = []() {

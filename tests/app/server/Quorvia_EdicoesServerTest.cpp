@@ -361,6 +361,74 @@ TEST_F(EdicoesTest, EveryAdditionRecomputesTheFiguresAsARemovalDoes) {
     }
 }
 
+// A row added to or removed from a transcript, or a subject locked, while
+// the student's figures cannot be computed (a grade another program stored,
+// whose sum overflows on the server) is stored and shown in the list, and
+// the user is told that the figures were not brought up to date, as an edit
+// of a row tells it. The error alone came out before, the added row missing
+// from the list as if nothing had been added, the lock window left open
+// with its list emptied.
+TEST_F(EdicoesTest, AChangedRowIsShownAndFiguresThatCannotFollowAreTold) {
+    const std::string sem = SemestreAtual();
+    const std::string ano = AnoAtual();
+    struct Caso {
+        const char* Nome;
+        const char* Matricula;
+        const char* Codigo;
+        std::function<void()> Comando;
+        const char* Situacao;   // the subject's row in the list afterwards
+        const char* Guardado;   // the subject's rows stored afterwards, by status
+    };
+    const Caso casos[] = {
+        {"addition", "23C003", "MAT110", [] { Click(frmHistorico->BitBtn3); }, "Cursando", "C"},
+        {"removal", "23C003", "MAT102", [] { Click(frmHistorico->BitBtn2); }, "Não Cursou", ""},
+        {"lock", "24C004", "DCC201", [this] { Escolhe(Jan_Inicial->TrancarDisc); }, "Trancou", "T"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Escolhe(Jan_Inicial->HistricoEscolar1, caso.Matricula);
+        const std::string cra = frmHistorico->DBEdit5->GetText();
+        ExecutaSQLTeste(std::string("UPDATE quorvdb.NOTAS SET NOTA = 1e308 WHERE MATRICULA = '") + caso.Matricula +
+                        "' AND COD_DISC = 'FIS101'");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        bool listaAberta = false;
+        NaJanela = [&](TCustomForm* form) {
+            if (form == frmTrancaDisciplinas) {
+                frmTrancaDisciplinas->Disciplinas->FindCaption(0, caso.Codigo, false, true, false)->SetChecked(true);
+                Click(frmTrancaDisciplinas->Disciplinas, 300, 170);
+                Click(frmTrancaDisciplinas->Trancar);
+                listaAberta = frmTrancaDisciplinas->GetModalResult() == mrNone;
+                if (listaAberta) Click(frmTrancaDisciplinas->BitBtn2);
+                return;
+            }
+            ASSERT_EQ(form, frmInsereDadosTurma);
+            frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(sem) - 1);
+            TypeText(frmInsereDadosTurma->Ano, ano);
+            TypeText(frmInsereDadosTurma->Turma, "A");
+            Click(frmInsereDadosTurma->BitBtn1);
+        };
+        VaiPara(caso.Codigo);
+        caso.Comando();
+        NaJanela = nullptr;
+        ASSERT_FALSE(Mensagens().empty());
+        EXPECT_EQ(Mensagens().back().rfind("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                                           "atualizados:",
+                                           0),
+                  0u)
+            << Mensagens().back();
+        EXPECT_FALSE(listaAberta);
+        EXPECT_EQ(ValorSQL(std::string("SELECT GROUP_CONCAT(STATUS) FROM quorvdb.NOTAS WHERE MATRICULA = '") +
+                           caso.Matricula + "' AND COD_DISC = '" + caso.Codigo + "' AND ANO = '" + ano + "'"),
+                  caso.Guardado);
+        VaiPara(caso.Codigo);
+        EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), caso.Situacao);
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), cra);
+        frmHistorico->Close();
+    }
+}
+
 // The characters of a UTF-8 text.
 size_t Caracteres(const std::string& Texto) {
     return static_cast<size_t>(
@@ -1070,6 +1138,138 @@ TEST_F(EdicoesTest, TheCRAOfGradedSubjectsWithoutCreditsIsEmptyNotZero) {
     EXPECT_EQ(armazenadas(), "NULL|7.5");
     EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "");
     EXPECT_EQ(frmHistorico->DBEdit6->GetText(), "7,5");
+}
+
+// A subject's credits may be as many as their INT column holds (the
+// catalogue takes 2147483647): the subject lock window adds them up whole,
+// where the sum went round to a negative count of credits enrolled and the
+// window asked about going below the minimum at every click.
+TEST_F(EdicoesTest, TheLockWindowAddsUpCreditsAtTheirColumnsMaximumWhole) {
+    // 24C004 also takes MAT201, outside the curriculum, of the catalogue's credits.
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_DISCIPLINAS SET CR = 2147483647 WHERE CODIGO = 'MAT201'");
+    ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) SELECT "
+                    "MATRICULA, 'MAT201', SEMESTRE, ANO, 'A', 'C' FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' "
+                    "AND COD_DISC = 'DCC201'");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+    std::vector<std::string> listados, marcados;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancaDisciplinas);
+        TfrmTrancaDisciplinas* janela = frmTrancaDisciplinas;
+        const auto contadores = [janela] {
+            return std::vector<std::string>{janela->CrMatr->GetCaption(), janela->CrTranc->GetCaption(),
+                                            janela->Sobra->GetCaption()};
+        };
+        listados = contadores();
+        janela->Disciplinas->FindCaption(0, "MAT201", false, true, false)->SetChecked(true);
+        Click(janela->Disciplinas, 300, 170);
+        marcados = contadores();
+        SaveGrab(janela, "tranca-disciplinas-creditos-no-maximo");
+        Click(janela->BitBtn2);
+    };
+    Escolhe(Jan_Inicial->TrancarDisc);
+    EXPECT_EQ(listados, (std::vector<std::string>{"2147483659", "0", "2147483659"}));
+    EXPECT_EQ(marcados, (std::vector<std::string>{"2147483659", "2147483647", "12"}));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
+// Curriculum credits at their INT column's maximum (stored by another
+// program) are added up whole: the figures, whose credit sums no INT column
+// holds, are not stored wrapped around (as 6 credits taken) but told as not
+// updated; and a subject added to a semester already past the credit limit
+// is asked about, where the wrapped sum let it in without a question.
+TEST_F(EdicoesTest, CurriculumCreditsAtTheirColumnsMaximumAreAddedUpWhole) {
+    // Both transcripts opened once, their figures computed before.
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    const std::string antes = Figuras("23C003");
+    ExecutaSQLTeste("UPDATE quorvdb.GRADE_CURRICULAR SET CR = 2147483647 WHERE COD_GRADE = 'CC2019' AND COD_DISC "
+                    "IN ('MAT101', 'DCC101', 'DCC201')");
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+        frmEditaHistorico->DBEditNota->SetText("");
+        TypeText(frmEditaHistorico->DBEditNota, "8");
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+        frmEditaHistorico->Close();
+    };
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    NaJanela = nullptr;
+    ASSERT_EQ(Mensagens().size(), 1u);
+    EXPECT_EQ(Mensagens()[0].rfind("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                                   "atualizados:",
+                                   0),
+              0u)
+        << Mensagens()[0];
+    EXPECT_EQ(Nota("23C003", "MAT101"), "1|2023|A|A|8");
+    EXPECT_EQ(Figuras("23C003"), antes);
+    frmHistorico->Close();
+
+    // 24C004 takes DCC201 this semester, now of 2147483647 credits.
+    Dialogos.Responder.Messages.clear();
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmInsereDadosTurma);
+        frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(SemestreAtual()) - 1);
+        TypeText(frmInsereDadosTurma->Ano, AnoAtual());
+        TypeText(frmInsereDadosTurma->Turma, "A");
+        Click(frmInsereDadosTurma->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrNo};
+    VaiPara("DCC301");
+    Click(frmHistorico->BitBtn3);
+    ASSERT_EQ(Mensagens().size(), 2u);
+    EXPECT_EQ(Mensagens()[1], "Se a Disciplina \"DCC301\", for adicionada ao Histórico, o aluno ficará com "
+                              "2147483659 créditos no semestre. Ultrapassando o máximo de créditos que é 30 "
+                              "créditos\r\nContinua mesmo assim?");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC301'"), "0");
+}
+
+// The entrance-exam scores keep two decimals: a score typed with more is
+// stored rounded, and once saved the registration window shows it as
+// stored (the record's total and a row of the tests), not as typed.
+TEST_F(EdicoesTest, AfterSavingTheRegistrationShowsTheScoresAsStored) {
+    struct Caso {
+        const char* Nome;
+        std::function<TDBNavigator*()> Navegador;
+        std::function<void()> Prepara;   // selects the row when there are several
+        TDataSet* (*Dados)();
+        const char* Campo;
+        const char* Digitado;
+        const char* Mostrado;
+        const char* Consulta;
+        const char* Guardado;
+    };
+    const Caso casos[] = {
+        {"record", [] { return frmCadastro->DBNavigator1; }, [] {}, []() -> TDataSet* { return Bases->Aluno; },
+         "VEST_PONTOS", "712,345", "712,35",
+         "SELECT CAST(VEST_PONTOS AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "712.35"},
+        {"test row", [] { return frmCadastro->DBNavigator2; },
+         [] { ASSERT_TRUE(Bases->INF_VEST->Locate("ITEM", Variant(4), {})); },
+         []() -> TDataSet* { return Bases->INF_VEST; }, "PONTOS", "77,555", "77,56",
+         "SELECT CAST(PONTOS AS CHAR) FROM quorvdb.INF_VEST WHERE ITEM = 4", "77.56"},
+    };
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        caso.Prepara();
+        Click(caso.Navegador()->GetButton(nbEdit));
+        if (auto* edit = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(caso.Campo))) {
+            edit->SetText("");
+            TypeText(edit, caso.Digitado);
+        } else {
+            caso.Dados()->FieldByName(caso.Campo)->SetAsString(caso.Digitado);
+        }
+        Click(caso.Navegador()->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(caso.Dados()->GetState(), dsBrowse);
+        EXPECT_EQ(caso.Dados()->FieldByName(caso.Campo)->GetAsString(), caso.Mostrado);
+        if (auto* edit = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(caso.Campo))) {
+            EXPECT_EQ(edit->GetText(), caso.Mostrado);
+        }
+        EXPECT_EQ(ValorSQL(caso.Consulta), caso.Guardado);
+    }
 }
 
 // The equivalence notes keep their grade from 0 to 10 with one decimal at

@@ -448,17 +448,19 @@ bool rpSplitLayoutLine(const std::string& line, std::string& text, bool& endsPar
 std::string rpExpandLine(const std::string& line)
 {
     if (!rpLanguage.ExpandVariable) return line;
-    std::string s = line;
+    // Each bracketed expression gives way to its value, which is not looked
+    // at again: the text after it is searched from where the expression ended.
+    std::string s;
     std::size_t from = 0;
-    while (from < s.size()) {
+    while (from < line.size()) {
         std::size_t i = from, j = 0;
-        const std::string expr = ExtractBracketed(s, i, j);
-        if (i >= s.size()) break;
-        const std::string value = rpLanguage.ExpandVariable(expr);
-        const std::size_t end = j < s.size() ? j + 1 : s.size();
-        s.replace(i, end - i, value);
-        from = i + value.size();
+        const std::string expr = ExtractBracketed(line, i, j);
+        if (i >= line.size()) break;
+        s.append(line, from, i - from);
+        s += rpLanguage.ExpandVariable(expr);
+        from = j < line.size() ? j + 1 : line.size();
     }
+    if (from < line.size()) s.append(line, from, std::string::npos);
     return s;
 }
 

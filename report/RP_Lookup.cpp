@@ -303,7 +303,13 @@ void rpDispatchFunction(const std::string& Name, Variant& p1, Variant& p2, Varia
     for (TrpFunctionLibrary* library : rpFunctionLibraries())
         if (library->CallFunction(Name, p1, p2, p3, Val)) return;
     if (rpAggrBand && !rpAggrBand->Visible) return;  // collecting aggregates
-    if (rpCurReport && rpCurReport->OnUserFunction) rpCurReport->OnUserFunction(Name, p1, p2, p3, Val);
+    if (rpCurReport && rpCurReport->OnUserFunction) {
+        rpCurReport->OnUserFunction(Name, p1, p2, p3, Val);
+        return;
+    }
+    // No library knows the name and no handler could: a misspelt name is
+    // told, not shown as 0.
+    throw EParserError("Unknown function \"" + Name + "\"");
 }
 
 std::string rpExpandVariable(const std::string& Expression) {

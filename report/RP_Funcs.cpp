@@ -84,6 +84,14 @@ struct TIntegerTally {
     }
 };
 
+// An aggregate's integer as the expression text it replaces the call with:
+// the text of the lowest 64-bit value would read back as minus a number
+// one beyond 64 bits, a float.
+std::string IntegerText(int64_t v) {
+    if (v == std::numeric_limits<int64_t>::min()) return "(-9223372036854775807-1)";
+    return IntToStr(v);
+}
+
 int PropIndex(const std::string& name) {
     for (int i = 0; i < 16; ++i)
         if (SameText(name, rpPropNames[i])) return i;
@@ -190,6 +198,11 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
     }
     if (ds || source) {
         if (rpAggrBand && !rpAggrBand->Visible) return;
+        // A dataset opened here has its fields only from now.
+        if (ds && !ds->GetActive()) {
+            ds->Open();
+            if (FNo != fnCount) rpFindDataSetField(name, ds, field);
+        }
         long double sum = 0, mn = 1e200L, mx = -1e200L;
         int count = 0;
         TIntegerTally integers;
@@ -202,7 +215,6 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
             integers.Take(value);
         };
         if (ds) {
-            if (!ds->GetActive()) ds->Open();
             for (ds->First(); !ds->GetEof(); ds->Next())
                 take(FNo == fnCount || !field ? Variant(0) : field->GetAsVariant());
         } else {
@@ -211,13 +223,19 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
         // Integers keep every digit, where a float keeps 15.
         if (integers.Integers && count > 0) {
             if (FNo == fnSum && integers.SumFits) {
-                Val = IntToStr(integers.Sum);
+                Val = IntegerText(integers.Sum);
                 return;
             }
             if (FNo == fnMin || FNo == fnMax) {
-                Val = IntToStr(FNo == fnMin ? integers.Min : integers.Max);
+                Val = IntegerText(FNo == fnMin ? integers.Min : integers.Max);
                 return;
             }
+        }
+        // No record has a least or a greatest value: nothing is shown, as
+        // for a band that collected none.
+        if (count == 0 && (FNo == fnMin || FNo == fnMax)) {
+            Val.clear();
+            return;
         }
         long double r = 0;
         switch (FNo) {
@@ -294,7 +312,10 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
     int index = values->IndexOfName(key);
     std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
     Val = entry.empty() ? std::string() : entry.substr(1);
-    if (FNo == fnAvg) Val = FloatText(StrToFloat(Val) / rpAggrBand->Count);
+    if (int64_t i; FNo != fnAvg && TryStrToInt64(Val, i)) Val = IntegerText(i);
+    // The average of no record is nothing, as its sum is.
+    if (FNo == fnAvg && !Val.empty())
+        Val = rpAggrBand->Count > 0 ? FloatText(StrToFloat(Val) / rpAggrBand->Count) : std::string();
 }
 
 // ---------------------------------------------------------------------------

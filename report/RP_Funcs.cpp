@@ -145,12 +145,24 @@ void TrpStdFunctionLibrary::DoFunction(int FNo, Variant& p1, Variant& p2, Varian
     switch (FNo) {
         case fnAvg: case fnCount: case fnMax: case fnMin: case fnSum:
             return Aggregate(FNo, p1.ToString(), p2.ToString(), p3.ToString(), Val);
-        case fnFormatDateTime:
-            Val = Quoted(FormatDateTime(Eval(p1), rpParser->Calc(p2.ToString()).ToDateTime()));
+        case fnFormatDateTime: {
+            // A null value (an empty field) shows as nothing, as the field does.
+            const std::string format = Eval(p1);
+            const Variant value = rpParser->Calc(p2.ToString());
+            Val = Quoted(value.IsNull() ? std::string() : FormatDateTime(format, value.ToDateTime()));
             return;
-        case fnFormatFloat:
-            Val = Quoted(FormatFloat(Eval(p1), rpParser->Calc(p2.ToString()).ToExtended()));
+        }
+        case fnFormatFloat: {
+            const std::string format = Eval(p1);
+            const Variant value = rpParser->Calc(p2.ToString());
+            // Null shows as nothing; a number with more digits than a float
+            // keeps shows every one of them.
+            std::string text;
+            if (!value.IsNull() && !rpFormatExactNumber(format, value, text))
+                text = FormatFloat(format, value.ToExtended());
+            Val = Quoted(text);
             return;
+        }
         case fnInput:
             Val = Quoted(InputBox("", Eval(p1), Eval(p2)));
             return;

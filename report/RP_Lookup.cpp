@@ -418,6 +418,11 @@ std::string rpFormatValue(const Variant& Value, int32_t Format, const std::strin
     }
 }
 
+bool rpFormatExactNumber(const std::string& Format, const Variant& Value, std::string& Text) {
+    TExactNumber exact;
+    return ExactNumberOf(Value, exact) && PictureExact(Format, exact, FormatSettings(), Text);
+}
+
 TComponent* rpFindComponentByPath(TComponent* Owner, const std::string& Name) {
     try {
         std::size_t dot = Name.find('.');

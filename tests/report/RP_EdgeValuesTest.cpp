@@ -1,11 +1,13 @@
 // Reports over a query on an SQLite file holding values at the edges of
 // their types: the first and last days of the calendar, empty dates, the
-// widest integers, empty tables and columns of nulls.
+// widest integers, empty tables and columns of nulls, texts of hundreds of
+// kilobytes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "RpTestSupport.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
@@ -14,6 +16,20 @@
 #include "report/RP_Report.h"
 
 namespace {
+
+// Whether a text is a run of whole UTF-8 characters.
+bool WholeCharacters(const std::string& s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
 
 class EdgeValuesTest : public SqLiteFileTest {
 protected:
@@ -75,6 +91,23 @@ protected:
             if (rows.empty() || rows.back().size() == columns.size()) rows.push_back({text});
             else rows.back().push_back(text);
         return rows;
+    }
+    // The texts of the laid-out lines of every memo on the prepared pages,
+    // in order.
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+            report->EMFPages->ObjectsToPage(i);
+            for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects)
+                for (int k = 0; k < v->Memo1->GetCount(); ++k) {
+                    std::string text;
+                    bool endsParagraph = false;
+                    int width = 0;
+                    if (rpSplitLayoutLine(v->Memo1->Get(k), text, endsParagraph, width)) lines.push_back(text);
+                }
+        }
+        return lines;
     }
     // The text of every memo on the prepared pages, its lines joined.
     std::vector<std::string> Printed()
@@ -154,6 +187,52 @@ TEST_F(EdgeValuesTest, TotalsOfNoRowsAndOfNulls)
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     // A null counts as 0 in the direct form.
     EXPECT_EQ(Printed(), (std::vector<std::string>{"0|0| | |0", "0|0|0|0|2", " | | "}));
+}
+
+// Texts of hundreds of kilobytes in a stretched memo with word wrap, read
+// from the database: laid out over pages in a time that grows with the
+// text, not with its square, every character kept in order and no line
+// ending inside a character of several bytes.
+TEST_F(EdgeValuesTest, LongTextsWrapOverPagesWhole)
+{
+    std::string words;
+    while (words.size() < 300000) words += "ação😀 palavra, exemplo-longo. ";
+    std::string cyrillic;   // one word, broken at syllables
+    while (cyrillic.size() < 100000) cyrillic += "ПРОГРАММИРОВАНИЕ";
+    Run("CREATE TABLE t (id integer PRIMARY KEY, txt text)");
+    for (const std::string& text : {words, cyrillic}) {
+        SCOPED_TRACE(text.substr(0, 10));
+        Run("DELETE FROM t");
+        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
+        insert->SetString(1, text);
+        insert->ExecuteUpdatePrepared();
+        page->Clear();
+        Query("T", "SELECT txt FROM t");
+        Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched | flBreaked;
+        TrpMemoView* memo = Text(5, 22, "[T.TXT]", 300);
+        memo->SetBounds(5, 22, 300, 36);
+        memo->Flags = flStretched | flWordWrap | flWordBreak;
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          if (!report->PrepareReport() || report->EMFPages->GetCount() < 20) return false;
+                          std::string joined;
+                          for (const std::string& line : Lines()) {
+                              if (!WholeCharacters(line)) return false;
+                              joined += line;
+                          }
+                          // The breaks take blanks away and add hyphens.
+                          const auto bare = [](std::string s) {
+                              std::erase(s, ' ');
+                              std::erase(s, '-');
+                              return s;
+                          };
+                          return bare(joined) == bare(text);
+                      },
+                      120),
+                  "");
+        delete owner.FindComponent("rpT");
+        delete owner.FindComponent("T");
+    }
 }
 
 }  // namespace

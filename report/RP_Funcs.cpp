@@ -84,6 +84,14 @@ struct TIntegerTally {
     }
 };
 
+// An aggregate's integer as the expression text it replaces the call with:
+// the text of the lowest 64-bit value would read back as minus a number
+// one beyond 64 bits, a float.
+std::string IntegerText(int64_t v) {
+    if (v == std::numeric_limits<int64_t>::min()) return "(-9223372036854775807-1)";
+    return IntToStr(v);
+}
+
 int PropIndex(const std::string& name) {
     for (int i = 0; i < 16; ++i)
         if (SameText(name, rpPropNames[i])) return i;
@@ -137,12 +145,24 @@ void TrpStdFunctionLibrary::DoFunction(int FNo, Variant& p1, Variant& p2, Varian
     switch (FNo) {
         case fnAvg: case fnCount: case fnMax: case fnMin: case fnSum:
             return Aggregate(FNo, p1.ToString(), p2.ToString(), p3.ToString(), Val);
-        case fnFormatDateTime:
-            Val = Quoted(FormatDateTime(Eval(p1), rpParser->Calc(p2.ToString()).ToDateTime()));
+        case fnFormatDateTime: {
+            // A null value (an empty field) shows as nothing, as the field does.
+            const std::string format = Eval(p1);
+            const Variant value = rpParser->Calc(p2.ToString());
+            Val = Quoted(value.IsNull() ? std::string() : FormatDateTime(format, value.ToDateTime()));
             return;
-        case fnFormatFloat:
-            Val = Quoted(FormatFloat(Eval(p1), rpParser->Calc(p2.ToString()).ToExtended()));
+        }
+        case fnFormatFloat: {
+            const std::string format = Eval(p1);
+            const Variant value = rpParser->Calc(p2.ToString());
+            // Null shows as nothing; a number with more digits than a float
+            // keeps shows every one of them.
+            std::string text;
+            if (!value.IsNull() && !rpFormatExactNumber(format, value, text))
+                text = FormatFloat(format, value.ToExtended());
+            Val = Quoted(text);
             return;
+        }
         case fnInput:
             Val = Quoted(InputBox("", Eval(p1), Eval(p2)));
             return;
@@ -190,6 +210,11 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
     }
     if (ds || source) {
         if (rpAggrBand && !rpAggrBand->Visible) return;
+        // A dataset opened here has its fields only from now.
+        if (ds && !ds->GetActive()) {
+            ds->Open();
+            if (FNo != fnCount) rpFindDataSetField(name, ds, field);
+        }
         long double sum = 0, mn = 1e200L, mx = -1e200L;
         int count = 0;
         TIntegerTally integers;
@@ -202,7 +227,6 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
             integers.Take(value);
         };
         if (ds) {
-            if (!ds->GetActive()) ds->Open();
             for (ds->First(); !ds->GetEof(); ds->Next())
                 take(FNo == fnCount || !field ? Variant(0) : field->GetAsVariant());
         } else {
@@ -211,13 +235,19 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
         // Integers keep every digit, where a float keeps 15.
         if (integers.Integers && count > 0) {
             if (FNo == fnSum && integers.SumFits) {
-                Val = IntToStr(integers.Sum);
+                Val = IntegerText(integers.Sum);
                 return;
             }
             if (FNo == fnMin || FNo == fnMax) {
-                Val = IntToStr(FNo == fnMin ? integers.Min : integers.Max);
+                Val = IntegerText(FNo == fnMin ? integers.Min : integers.Max);
                 return;
             }
+        }
+        // No record has a least or a greatest value: nothing is shown, as
+        // for a band that collected none.
+        if (count == 0 && (FNo == fnMin || FNo == fnMax)) {
+            Val.clear();
+            return;
         }
         long double r = 0;
         switch (FNo) {
@@ -294,7 +324,10 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
     int index = values->IndexOfName(key);
     std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
     Val = entry.empty() ? std::string() : entry.substr(1);
-    if (FNo == fnAvg) Val = FloatText(StrToFloat(Val) / rpAggrBand->Count);
+    if (int64_t i; FNo != fnAvg && TryStrToInt64(Val, i)) Val = IntegerText(i);
+    // The average of no record is nothing, as its sum is.
+    if (FNo == fnAvg && !Val.empty())
+        Val = rpAggrBand->Count > 0 ? FloatText(StrToFloat(Val) / rpAggrBand->Count) : std::string();
 }
 
 // ---------------------------------------------------------------------------

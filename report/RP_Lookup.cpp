@@ -303,7 +303,13 @@ void rpDispatchFunction(const std::string& Name, Variant& p1, Variant& p2, Varia
     for (TrpFunctionLibrary* library : rpFunctionLibraries())
         if (library->CallFunction(Name, p1, p2, p3, Val)) return;
     if (rpAggrBand && !rpAggrBand->Visible) return;  // collecting aggregates
-    if (rpCurReport && rpCurReport->OnUserFunction) rpCurReport->OnUserFunction(Name, p1, p2, p3, Val);
+    if (rpCurReport && rpCurReport->OnUserFunction) {
+        rpCurReport->OnUserFunction(Name, p1, p2, p3, Val);
+        return;
+    }
+    // No library knows the name and no handler could: a misspelt name is
+    // told, not shown as 0.
+    throw EParserError("Unknown function \"" + Name + "\"");
 }
 
 std::string rpExpandVariable(const std::string& Expression) {
@@ -410,6 +416,11 @@ std::string rpFormatValue(const Variant& Value, int32_t Format, const std::strin
     } catch (const Exception&) {
         return " ";
     }
+}
+
+bool rpFormatExactNumber(const std::string& Format, const Variant& Value, std::string& Text) {
+    TExactNumber exact;
+    return ExactNumberOf(Value, exact) && PictureExact(Format, exact, FormatSettings(), Text);
 }
 
 TComponent* rpFindComponentByPath(TComponent* Owner, const std::string& Name) {

@@ -39,6 +39,10 @@ std::string rpExpandVariable(const std::string& Expression);
 // Display text of a value: Format holds category (bits 24-31), index (16-23),
 // decimals (8-15) and decimal separator (0-7); index 4 takes FormatStr.
 std::string rpFormatValue(const Variant& Value, int32_t Format, const std::string& FormatStr);
+// A number picture (FormatFloat's) applied to every digit of a 64-bit
+// integer, a decimal or a text of a number that has more digits than a
+// float keeps; false for other values and for a scientific picture.
+bool rpFormatExactNumber(const std::string& Format, const Variant& Value, std::string& Text);
 
 // A component by "Form.Component" or by a name among owner's components;
 // null when not found. An error inside the lookup raises EClassNotFound

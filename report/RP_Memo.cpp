@@ -448,17 +448,19 @@ bool rpSplitLayoutLine(const std::string& line, std::string& text, bool& endsPar
 std::string rpExpandLine(const std::string& line)
 {
     if (!rpLanguage.ExpandVariable) return line;
-    std::string s = line;
+    // Each bracketed expression gives way to its value, which is not looked
+    // at again: the text after it is searched from where the expression ended.
+    std::string s;
     std::size_t from = 0;
-    while (from < s.size()) {
+    while (from < line.size()) {
         std::size_t i = from, j = 0;
-        const std::string expr = ExtractBracketed(s, i, j);
-        if (i >= s.size()) break;
-        const std::string value = rpLanguage.ExpandVariable(expr);
-        const std::size_t end = j < s.size() ? j + 1 : s.size();
-        s.replace(i, end - i, value);
-        from = i + value.size();
+        const std::string expr = ExtractBracketed(line, i, j);
+        if (i >= line.size()) break;
+        s.append(line, from, i - from);
+        s += rpLanguage.ExpandVariable(expr);
+        from = j < line.size() ? j + 1 : line.size();
     }
+    if (from < line.size()) s.append(line, from, std::string::npos);
     return s;
 }
 
@@ -696,29 +698,61 @@ int32_t TrpMemoView::WrapText()
         // whose text from the line's start (itself included) is wider than
         // the line ends the line. A text grows no narrower as characters are
         // added, so that character is found by halving, from a few widths
-        // instead of one for every character.
+        // instead of one for every character, among the characters of a
+        // window from the line's start that doubles until it holds one too
+        // wide: a long paragraph costs the widths of its lines, not of all
+        // the text after each of them.
         const auto widthOf = [&](std::size_t from, std::size_t to) { return textWidth(s.substr(from, to - from)); };
-        std::vector<std::size_t> starts;   // of the characters from start to stop
-        std::size_t start = 0;
+        const auto endOf = [&](std::size_t p) { return p + BytesOfChars(s, p, 1); };
+        std::vector<std::size_t> starts;   // of the characters from start, as far as looked at
+        std::size_t start = 0, stop = 0;
         while (start < s.size()) {
-            std::size_t stop = s.find_first_of("\r\n", start);
-            if (stop == std::string::npos) stop = s.size();
-            const int32_t whole = start < stop ? widthOf(start, stop) : 0;
+            if (start >= stop) {
+                stop = s.find_first_of("\r\n", start);
+                if (stop == std::string::npos) stop = s.size();
+            }
+            starts.clear();
+            std::size_t seen = start;   // the end of the characters in starts
+            const auto lookAt = [&](std::size_t count) {
+                while (starts.size() < count && seen < stop) {
+                    starts.push_back(seen);
+                    seen = endOf(seen);
+                }
+            };
+            int32_t whole = -1;   // measured once the window reaches stop
+            bool tooWide = false;
+            std::size_t lo = 0, hi = 0;
+            for (std::size_t window = 64;; window *= 2) {
+                lookAt(window);
+                if (seen >= stop) {
+                    whole = start < stop ? widthOf(start, stop) : 0;
+                    tooWide = whole > maxWidth;
+                    hi = starts.empty() ? 0 : starts.size() - 1;
+                    break;
+                }
+                if (widthOf(start, seen) > maxWidth) {
+                    tooWide = true;
+                    hi = starts.size() - 1;
+                    break;
+                }
+                lo = starts.size();   // every character so far fits
+            }
             std::size_t i = std::string::npos, next = stop;
-            if (whole > maxWidth) {
-                starts.clear();
-                for (std::size_t p = start; p < stop; p += BytesOfChars(s, p, 1)) starts.push_back(p);
-                const auto endOf = [&](std::size_t k) { return k + 1 < starts.size() ? starts[k + 1] : stop; };
-                std::size_t lo = 0, hi = starts.size() - 1;
+            if (tooWide) {
                 while (lo < hi) {
                     const std::size_t mid = lo + (hi - lo) / 2;
-                    if (widthOf(start, endOf(mid)) > maxWidth) hi = mid;
+                    if (widthOf(start, endOf(starts[mid])) > maxWidth) hi = mid;
                     else lo = mid + 1;
                 }
-                while (lo < starts.size() && s[starts[lo]] == ' ') ++lo;
+                for (;; ++lo) {
+                    if (lo >= starts.size()) lookAt(lo + 1);
+                    if (lo >= starts.size() || s[starts[lo]] != ' ') break;
+                }
                 if (lo < starts.size()) {
                     i = starts[lo];
-                    next = endOf(lo);
+                    next = endOf(i);
+                } else if (whole < 0) {
+                    whole = widthOf(start, stop);   // blanks to the end of the piece
                 }
             }
             if (i == std::string::npos) {
@@ -736,8 +770,15 @@ int32_t TrpMemoView::WrapText()
             if (Flags & flWordBreak) {
                 // Try to break the word after the last candidate at a syllable.
                 const std::size_t ws = candidate == std::string::npos ? start : candidate + 1;
+                // A syllable break within the characters before i may fit,
+                // one at or past i cannot. The rules look at the two
+                // characters after a break, and find none in a word of
+                // fewer than five, so the word is taken as far as that.
+                int before = 0;
+                for (std::size_t p = ws; p < i; p = endOf(p)) ++before;
+                const std::size_t limit = ws + BytesOfChars(s, ws, std::max(before + 2, 5));
                 std::size_t we = ws;
-                while (we < s.size() && !IsBreakCandidate(s[we]) && s[we] != '\r' && s[we] != '\n') ++we;
+                while (we < limit && !IsBreakCandidate(s[we]) && s[we] != '\r' && s[we] != '\n') ++we;
                 const std::string word = s.substr(ws, we - ws);
                 std::size_t best = 0;
                 for (int b : rpHyphenate(word)) {

@@ -342,10 +342,30 @@ std::string DoubleInnerQuotes(std::string_view s) {
 // ---------------------------------------------------------------------------
 // TrpParser
 
-Variant TrpParser::Calc(const std::string& s) { return EvaluatePostfix(ConvertToPostfix(s)); }
+namespace {
+
+// Expressions evaluated inside one another (a bracketed name whose value is
+// an expression, a function's argument), across every parser: each level
+// takes room on the program's stack.
+thread_local int gCalcDepth = 0;
+
+}  // namespace
+
+Variant TrpParser::Calc(const std::string& s) {
+    if (gCalcDepth >= MaxNesting) throw EParserError("Expression nested too deeply");
+    ++gCalcDepth;
+    struct TLeave {
+        ~TLeave() { --gCalcDepth; }
+    } leave;
+    return EvaluatePostfix(ConvertToPostfix(s));
+}
 
 std::string TrpParser::ConvertToPostfix(const std::string& text) {
+    // The text being read. A call's result text is read in its place, in
+    // parentheses, before the rest of the text that held the call: the rest
+    // waits in pending (text and position), so that no call copies it.
     std::string s = text;
+    std::vector<std::pair<std::string, std::size_t>> pending;
     std::string out;
     std::string stack;  // top first
     bool operandLast = false;
@@ -369,7 +389,14 @@ std::string TrpParser::ConvertToPostfix(const std::string& text) {
     };
 
     std::size_t i = 0;
-    while (i < s.size()) {
+    for (;;) {
+        if (i >= s.size()) {
+            if (pending.empty()) break;
+            s = std::move(pending.back().first);
+            i = pending.back().second;
+            pending.pop_back();
+            continue;
+        }
         char c = s[i];
         if (IsBlank(c)) {
             ++i;
@@ -402,7 +429,6 @@ std::string TrpParser::ConvertToPostfix(const std::string& text) {
         }
 
         // An item: number, keyword, call, name, literal or bracketed operand.
-        std::size_t itemStart = i;
         std::string item;
         if (c == '%' && i + 1 < s.size()) {
             item = s.substr(i, 2);
@@ -471,8 +497,12 @@ std::string TrpParser::ConvertToPostfix(const std::string& text) {
             }
             result = DoubleInnerQuotes(result);
         }
-        s = s.substr(0, itemStart) + "(" + result + ")" + s.substr(close + 1);
-        i = itemStart;
+        // A result that holds a call (IF's chosen text) is read in turn:
+        // each such result waits on the one that gave it.
+        if (static_cast<int>(pending.size()) >= MaxNesting) throw EParserError("Expression nested too deeply");
+        pending.emplace_back(std::move(s), close + 1);
+        s = "(" + result + ")";
+        i = 0;
     }
     out += stack;
     return out;

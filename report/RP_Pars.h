@@ -36,6 +36,9 @@ public:
 
     // Room of the evaluation stack.
     static constexpr int StackSize = 8;
+    // Expressions evaluated within one another, and call results read
+    // within one another, beyond which EParserError is raised.
+    static constexpr int MaxNesting = 64;
 };
 
 // Operator codes of the postfix text (the other operators are their own

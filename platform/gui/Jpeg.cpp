@@ -67,11 +67,15 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 // Checks the size a header claims, before anything is allocated for it:
 // more than kMaxPixels is refused as too big, and so is a picture that the
 // rest of the data cannot describe (libjpeg would fill the missing part).
-// A picture may take at most one block of every component a first scan
-// covers, or, in a progressive AC scan, one run of up to 32767 blocks, per
-// bit of the data that follows: Huffman coding spends at least that, and an
-// arithmetic-coded picture is held to the same bound, so that a few bytes
-// cannot claim a bitmap of a gigabyte. Returns 0 or the message code to
+// A picture may take at most one block of every component its first scan
+// covers per bit of the data that follows: Huffman coding of a sequential
+// scan, or of the DC scan a progressive picture begins with, spends at least
+// that, and an arithmetic-coded picture is held to the same bound, so that a
+// few bytes cannot claim a bitmap of a gigabyte. A progressive picture that
+// begins with an AC scan instead (out of order, which libjpeg only warns of)
+// is held to it as well: a run of up to 32767 empty blocks costs it a few
+// bits, while libjpeg allocates the coefficients of the whole picture, and
+// then its bitmap, before it reads them. Returns 0 or the message code to
 // refuse with.
 int CheckClaimedSize(const jpeg_decompress_struct& cinfo) {
     const uint64_t pixels = uint64_t(cinfo.image_width) * cinfo.image_height;
@@ -81,9 +85,8 @@ int CheckClaimedSize(const jpeg_decompress_struct& cinfo) {
         const jpeg_component_info* comp = cinfo.cur_comp_info[i];
         if (comp) blocks += uint64_t(comp->width_in_blocks) * comp->height_in_blocks;
     }
-    const uint64_t bits = cinfo.progressive_mode && cinfo.Ss > 0 ? (blocks + 32766) / 32767 : blocks;
     const uint64_t available = uint64_t(cinfo.src->bytes_in_buffer) * 8;
-    return bits > available ? JWRN_JPEG_EOF : 0;
+    return blocks > available ? JWRN_JPEG_EOF : 0;
 }
 
 // Decodes data into image; false (with libjpeg's message code) on failure.

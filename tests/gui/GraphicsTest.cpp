@@ -232,6 +232,20 @@ TEST(GraphicsTest, AJpegClaimingMorePixelsThanAllowedOrDescribedIsRefused) {
     arithmetic.LoadFromStream(&arithmeticStream);
     EXPECT_EQ(arithmetic.GetWidth(), 16);
     EXPECT_EQ(arithmetic.GetHeight(), 16);
+    // So does a progressive picture, which begins with its DC scan.
+    TBitmap bitmap;
+    Fill(bitmap, 40, 24, clRed);
+    TJPEGImage written;
+    written.Assign(&bitmap);
+    written.ProgressiveEncoding = true;
+    TStringStream progressiveStream;
+    written.SaveToStream(&progressiveStream);
+    ASSERT_NE(progressiveStream.DataString().find("\xFF\xC2"), std::string::npos);   // a progressive frame
+    progressiveStream.SetPosition(0);
+    TJPEGImage progressive;
+    progressive.LoadFromStream(&progressiveStream);
+    EXPECT_EQ(progressive.GetWidth(), 40);
+    EXPECT_NEAR(progressive.ToImage().pixelColor(20, 12).red(), 255, 8);
 
     const std::string TooBig = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
     const std::string Short = "JPEG error #" + std::to_string(JWRN_JPEG_EOF);
@@ -245,9 +259,12 @@ TEST(GraphicsTest, AJpegClaimingMorePixelsThanAllowedOrDescribedIsRefused) {
         {"16000 x 16000 in 60 bytes of data", crafted::Jpeg(16000, 16000, 60), Short},
         {"16384 x 16384 arithmetic-coded in 205 bytes", crafted::Jpeg(16384, 16384, 109, true), Short},
         {"65535 x 4097 arithmetic-coded", crafted::Jpeg(65535, 4097, 1 << 20, true), TooBig},
+        {"16384 x 16384 progressive, an AC scan first, in 473 bytes", crafted::ProgressiveAcFirstJpeg(16384, 16384),
+         Short},
     };
     ASSERT_EQ(cases[0].Bytes.size(), 206u);
     ASSERT_EQ(cases[3].Bytes.size(), 205u);
+    ASSERT_EQ(cases[5].Bytes.size(), 473u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const int code = childprocess::Run(

@@ -166,9 +166,10 @@ TEST_F(LanguageTest, BandAggregatesCountEachRecordOnce) {
     rpAggrBand = footer;
     EXPECT_EQ(rpExpandVariable("SUM(QTY, MasterData1)"), "12");
     // Nothing collected (the entry key is the function and its first argument):
-    // an empty result, and AVG cannot read it.
+    // an empty result, for the average as for the sum.
     EXPECT_EQ(rpExpandVariable("SUM(QTY * 2, MasterData1)"), " ");
-    EXPECT_THROW(rpExpandVariable("AVG(QTY * 2, MasterData1)"), EConvertError);
+    EXPECT_EQ(rpExpandVariable("AVG(QTY * 2, MasterData1)"), " ");
+    EXPECT_EQ(rpExpandVariable("MIN(QTY * 2, MasterData1)"), " ");
 }
 
 // Collected over 64-bit integers, a sum, the least and the greatest keep
@@ -185,6 +186,8 @@ TEST_F(LanguageTest, BandAggregatesOf64BitIntegersKeepEveryDigit) {
         {{Variant(-9007199254740993LL), Variant(-2)}, "-9007199254740995", "-2", "-9007199254740993"},
         {{Variant(9007199254740993LL), Variant(0.5)}, "9,00719925474099E15", "9,00719925474099E15", "0,5"},
         {{Variant(INT64_MAX), Variant(1)}, "9,22337203685478E18", "9223372036854775807", "1"},
+        {{Variant(INT64_MIN), Variant(5)}, "-9223372036854775803", "5", "-9223372036854775808"},
+        {{Variant(INT64_MIN + 1), Variant(-1)}, "-9223372036854775808", "-1", "-9223372036854775807"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Sum);
@@ -228,7 +231,20 @@ TEST_F(LanguageTest, DirectAggregatesWalkTheWholeDataset) {
     EXPECT_EQ(Calc("MAX(Table1.QTY)"), Variant(4));
     EXPECT_EQ(Calc("MIN(Table1.QTY)"), Variant(0));  // a null counts as 0
     EXPECT_NEAR(Calc("AVG(Table1.QTY)").ToDouble(), 6.5 / 3, 1e-12);
-    EXPECT_EQ(rpExpandVariable("MIN(Empty.QTY)"), "1E200");
+    // No record: no least or greatest value, a sum, count and average of 0.
+    EXPECT_EQ(rpExpandVariable("MIN(Empty.QTY)"), " ");
+    EXPECT_EQ(rpExpandVariable("MAX(Empty.QTY)"), " ");
+    EXPECT_EQ(rpExpandVariable("SUM(Empty.QTY)"), "0");
+    EXPECT_EQ(rpExpandVariable("AVG(Empty.QTY)"), "0");
+    EXPECT_EQ(rpExpandVariable("COUNT(Empty)"), "0");
+    // A dataset not open yet is walked by its field's values, and the lowest
+    // 64-bit value keeps every digit as the others do.
+    auto* keys = new TMemDataSet(&owner, {{"ID", ftLargeint}});
+    keys->SetName("Keys");
+    for (Variant id : {Variant(static_cast<long long>(INT64_MIN)), Variant(1LL), Variant::Null()}) keys->AddRow({id});
+    EXPECT_EQ(rpExpandVariable("MIN(Keys.ID)"), "-9223372036854775808");
+    EXPECT_EQ(rpExpandVariable("SUM(Keys.ID)"), "-9223372036854775807");
+    EXPECT_EQ(rpExpandVariable("MAX(Keys.ID)"), "1");
     // While collecting, the direct form gives 0 and walks nothing.
     footer->Visible = false;
     EXPECT_EQ(Calc("COUNT(Table1)"), Variant(0));

@@ -353,6 +353,28 @@ TEST_F(LookupTest, SelfReferenceRaisesUndefinedSymbol) {
     EXPECT_EQ(Value("UNKNOWN"), Variant(1));
 }
 
+// A name that no library knows, in a report that handles no function of
+// its own, is a misspelt function: an error that names it, not a 0 shown.
+TEST_F(LookupTest, AFunctionNoLibraryOrHandlerKnowsIsAnError) {
+    try {
+        rpParser->Calc("MINHA(1) + 1");
+        FAIL() << "no error";
+    } catch (const EParserError& e) {
+        EXPECT_EQ(e.Message(), "Unknown function \"MINHA\"");
+    }
+    EXPECT_EQ(rpParser->Calc("UPPERCASE('a')"), Variant("A"));
+    // While a band collects aggregates no function is asked for; the
+    // error comes when the band shows.
+    TrpPage page(9, 0, 0, 0);
+    TrpBand footer(btMasterFooter, &page);
+    footer.Visible = false;
+    rpAggrBand = &footer;
+    EXPECT_EQ(rpParser->Calc("MINHA(2)"), Variant(0));
+    footer.Visible = true;
+    EXPECT_THROW(rpParser->Calc("MINHA(2)"), EParserError);
+    rpAggrBand = nullptr;
+}
+
 TEST_F(LookupTest, FunctionsGoToLibrariesThenToTheUserFunction) {
     std::vector<std::string> calls;
     report->OnUserFunction = [&](const std::string& name, Variant& p1, Variant&,

@@ -137,6 +137,62 @@ TEST_F(RobustnessTest, ExpressionErrorsOfBandsEndTheBuildCleanly)
     }
 }
 
+// Expressions nested thousands deep, long ones of many calls and memo lines
+// of many expressions: each gives its value or a parse error, never the end
+// of the program (its stack used up) or a wait of minutes.
+TEST_F(RobustnessTest, DeepAndLongExpressionsGiveTheirValueOrAParseError)
+{
+    const auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        r.reserve(s.size() * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const struct {
+        const char* Name;
+        std::string Text;
+        const char* Value;   // null: the parse error of an expression nested too deeply
+    } cases[] = {
+        {"brackets 40 deep", repeat("[", 40) + "7" + repeat("]", 40), "7"},
+        {"brackets 10000 deep", repeat("[", 10000) + "7" + repeat("]", 10000), nullptr},
+        {"COPY 40 deep", repeat("COPY(", 40) + "'ab'" + repeat(", 1, 1)", 40), "a"},
+        {"COPY 10000 deep", repeat("COPY(", 10000) + "'ab'" + repeat(", 1, 1)", 10000), nullptr},
+        {"UPPERCASE 10000 deep", repeat("UPPERCASE(", 10000) + "'a'" + repeat(")", 10000), nullptr},
+        {"IF 40 deep", repeat("IF(1, ", 40) + "'a'" + repeat(", 0)", 40), "a"},
+        {"IF 1000 deep", repeat("IF(1, ", 1000) + "'a'" + repeat(", 0)", 1000), nullptr},
+        {"100000 calls in a row", "0" + repeat(" + IF(1, 1, 0)", 100000), "100000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(RunInChild([&] {
+                      try {
+                          const std::string value = rpParser->Calc(c.Text).ToString();
+                          return c.Value && value == c.Value;
+                      } catch (const EParserError& e) {
+                          return !c.Value && std::strcmp(e.what(), "Expression nested too deeply") == 0;
+                      }
+                  }, 60),
+                  "");
+    }
+    // A memo line of 300000 expressions gives 300000 values.
+    Band(btMasterData, 20, 20, "1");
+    Text(20, 22, repeat("[2]", 300000));
+    EXPECT_EQ(RunInChild([&] {
+                  if (!report->PrepareReport()) return false;
+                  report->EMFPages->ObjectsToPage(0);
+                  const auto& objects = report->EMFPages->GetPageInfo(0)->Page->Objects;
+                  return objects.size() == 1 && objects[0]->Memo1->GetCount() == 1 &&
+                         objects[0]->Memo1->Get(0).find(repeat("2", 300000)) == 0;
+              }, 60),
+              "");
+    // The build of a report stops at an expression nested too deeply, with
+    // the error of its memo.
+    page->Clear();
+    Band(btMasterData, 20, 20, "rpAluno");
+    Text(20, 22, repeat("[", 10000) + "NOME" + repeat("]", 10000));
+    EXPECT_EQ(RunInChild([&] { return PreparesWithRecordedError(); }, 60), "");
+}
+
 // A header taller than the page, and a sub-report whose band is taller than
 // the page: each is placed once, cut to the page, and forming goes on.
 TEST_F(RobustnessTest, BandsTallerThanThePageArePlacedOnce)

@@ -116,4 +116,43 @@ inline std::string Jpeg(int width, int height, size_t dataBytes, bool arithmetic
     return s;
 }
 
+// A grey progressive JPEG of width x height that begins with an AC scan
+// (bands 1 to 63, out of order: a DC scan should come first) describing
+// every block as empty in runs of 32767 blocks, each coded in 15 bits by a
+// one-code Huffman table; 16384 x 16384 is 473 bytes long.
+inline std::string ProgressiveAcFirstJpeg(int width, int height) {
+    auto marker = [](std::string& s, int code, const std::string& body) {
+        s.push_back('\xFF');
+        s.push_back(static_cast<char>(code));
+        const size_t length = body.size() + 2;
+        s.push_back(static_cast<char>(length >> 8));
+        s.push_back(static_cast<char>(length & 255));
+        s += body;
+    };
+    std::string s = "\xFF\xD8";
+    marker(s, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+    std::string frame("\x08", 1);
+    frame.push_back(static_cast<char>(height >> 8));
+    frame.push_back(static_cast<char>(height & 255));
+    frame.push_back(static_cast<char>(width >> 8));
+    frame.push_back(static_cast<char>(width & 255));
+    frame += std::string("\x01\x01\x11\x00", 4);
+    marker(s, 0xC2, frame);
+    // AC table 0: one code "0" of length 1 for the symbol E0 (an end-of-band
+    // run of 2^14 blocks plus 14 bits more).
+    marker(s, 0xC4, std::string(1, '\x10') + std::string(1, '\x01') + std::string(15, '\0') + "\xE0");
+    marker(s, 0xDA, std::string("\x01\x01\x00\x01\x3F\x00", 6));
+    const uint64_t blocks = uint64_t((width + 7) / 8) * uint64_t((height + 7) / 8);
+    std::string bits;
+    for (uint64_t run = 0; run < (blocks + 32766) / 32767; ++run) bits += "0" + std::string(14, '1');
+    bits.append((8 - bits.size() % 8) % 8, '1');
+    for (size_t i = 0; i < bits.size(); i += 8) {
+        const auto byte = static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
+        s.push_back(byte);
+        if (byte == '\xFF') s.push_back('\0');
+    }
+    s += "\xFF\xD9";
+    return s;
+}
+
 }  // namespace crafted

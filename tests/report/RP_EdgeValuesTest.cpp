@@ -1,0 +1,238 @@
+// Reports over a query on an SQLite file holding values at the edges of
+// their types: the first and last days of the calendar, empty dates, the
+// widest integers, empty tables and columns of nulls, texts of hundreds of
+// kilobytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RpTestSupport.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "dbc/drivers/sqlite/SqLiteTestSupport.h"
+#include "report/RP_DSet.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Report.h"
+
+namespace {
+
+// Whether a text is a run of whole UTF-8 characters.
+bool WholeCharacters(const std::string& s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+class EdgeValuesTest : public SqLiteFileTest {
+protected:
+    void SetUp() override
+    {
+        SqLiteFileTest::SetUp();
+        rpShutdown();
+        rpStartup();
+        Connect();
+        Database = new TDsConnection(&owner);
+        Database->SetProtocol("sqlite-3");
+        Database->SetDatabase(File);
+        report = new TrpReport(&owner);
+        report->SetName("Relatorio");
+        report->ShowProgress = false;
+        report->Pages->Add();
+        page = report->Pages->GetPage(0);
+    }
+
+    // A query named name over sql, with the report's bridge "rp" + name.
+    void Query(const std::string& name, const std::string& sql)
+    {
+        auto* query = new TDsQuery(&owner);
+        query->SetName(name);
+        query->SetConnection(Database);
+        query->GetSQL()->SetText(sql);
+        auto* bridge = new TrpDBDataSet(&owner);
+        bridge->SetName("rp" + name);
+        bridge->SetDataSet(query);
+    }
+    TrpBandView* Band(TrpBandType type, int32_t top, int32_t height, const std::string& source = "")
+    {
+        auto* b = new TrpBandView;
+        b->SetBandType(type);
+        b->SetBounds(0, top, 700, height);
+        b->FormatStr = source;
+        b->Flags = flOnFirstPage | flOnLastPage;
+        page->Objects.push_back(b);
+        return b;
+    }
+    TrpMemoView* Text(int32_t left, int32_t top, const std::string& text, int32_t width = 160)
+    {
+        auto* m = new TrpMemoView;
+        m->SetBounds(left, top, width, 18);
+        m->Flags = 0;
+        m->Memo->SetText(text);
+        page->Objects.push_back(m);
+        return m;
+    }
+    // A master band over the query T with one memo a column, and the texts
+    // the memos print, a row of them a record.
+    std::vector<std::vector<std::string>> Rows(const std::vector<std::string>& columns)
+    {
+        Band(btMasterData, 20, 20, "rpT");
+        for (std::size_t i = 0; i < columns.size(); ++i) Text(5 + 170 * static_cast<int32_t>(i), 22, columns[i]);
+        EXPECT_TRUE(report->PrepareReport()) << rpErrorText;
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& text : Printed())
+            if (rows.empty() || rows.back().size() == columns.size()) rows.push_back({text});
+            else rows.back().push_back(text);
+        return rows;
+    }
+    // The texts of the laid-out lines of every memo on the prepared pages,
+    // in order.
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+            report->EMFPages->ObjectsToPage(i);
+            for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects)
+                for (int k = 0; k < v->Memo1->GetCount(); ++k) {
+                    std::string text;
+                    bool endsParagraph = false;
+                    int width = 0;
+                    if (rpSplitLayoutLine(v->Memo1->Get(k), text, endsParagraph, width)) lines.push_back(text);
+                }
+        }
+        return lines;
+    }
+    // The text of every memo on the prepared pages, its lines joined.
+    std::vector<std::string> Printed()
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+            report->EMFPages->ObjectsToPage(i);
+            for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
+                std::string text = v->Memo1->GetText();
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                texts.push_back(text);
+            }
+        }
+        return texts;
+    }
+
+    TComponent owner{nullptr};
+    TDsConnection* Database = nullptr;
+    TrpReport* report = nullptr;
+    TrpPage* page = nullptr;
+};
+
+// Dates on the first and the last day of the calendar, before 1899-12-30
+// (negative day numbers) and empty, shown by a display format and by
+// FORMATDATETIME: an empty date shows nothing either way, where
+// FORMATDATETIME stopped the report.
+TEST_F(EdgeValuesTest, DatesAtTheEndsOfTheCalendarAndEmptyDates)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, d datetime)");
+    Run("INSERT INTO t VALUES (1, '0001-01-01 00:00:00'), (2, '9999-12-31 23:59:59'), (3, '1899-12-29 06:00:00'), "
+        "(4, NULL)");
+    Query("T", "SELECT d FROM t ORDER BY id");
+    const auto rows = Rows({"[T.D #Ddd/mm/yyyy hh:nn]", "[FORMATDATETIME('dd/mm/yyyy hh:nn', [T.D])]",
+                            "[FORMATDATETIME('dddd', [T.D])]", "[[T.D] - 1 #Dyyyy]"});
+    const std::vector<std::vector<std::string>> expected = {
+        {"01/01/0001 00:00", "01/01/0001 00:00", "segunda-feira", "-693594"},
+        {"31/12/9999 23:59", "31/12/9999 23:59", "sexta-feira", "9999"},
+        {"29/12/1899 06:00", "29/12/1899 06:00", "sexta-feira", "1899"},
+        {" ", "", "", " "},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+// The widest integers and decimals of more digits than a float keeps,
+// through FORMATFLOAT as through a display format, and empty values.
+TEST_F(EdgeValuesTest, FormatFloatKeepsEveryDigitAndShowsNothingForNull)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, big bigint, txt varchar(80))");
+    Run("INSERT INTO t VALUES (1, 9223372036854775807, '123456789012345678901234567.5'), "
+        "(2, -9223372036854775808, '1234567890123456789.123456789012345678901234567890'), (3, NULL, NULL)");
+    Query("T", "SELECT big, txt FROM t ORDER BY id");
+    const auto rows = Rows({"[T.BIG #N#,##0]", "[FORMATFLOAT('#,##0', [T.BIG])]", "[FORMATFLOAT('#,##0.00', [T.TXT])]"});
+    const std::vector<std::vector<std::string>> expected = {
+        {"9.223.372.036.854.775.807", "9.223.372.036.854.775.807", "123.456.789.012.345.678.901.234.567,50"},
+        {"-9.223.372.036.854.775.808", "-9.223.372.036.854.775.808", "1.234.567.890.123.456.789,12"},
+        {" ", "", ""},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+// Totals of a table without rows and of a column of nulls in the summary:
+// no least or greatest value where there is none, the average of a band
+// that collected nothing shows nothing instead of stopping the report.
+TEST_F(EdgeValuesTest, TotalsOfNoRowsAndOfNulls)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, nota double)");
+    Run("CREATE TABLE n (id integer PRIMARY KEY, nota double)");
+    Run("INSERT INTO n VALUES (1, NULL), (2, NULL)");
+    Query("T", "SELECT nota FROM t ORDER BY id");
+    Query("N", "SELECT nota FROM n ORDER BY id");
+    Band(btMasterData, 20, 20, "rpT")->Name = "Notas";
+    Text(5, 22, "[T.NOTA]");
+    Band(btReportSummary, 60, 70);
+    Text(5, 62, "[SUM(T.NOTA)]|[AVG(T.NOTA)]|[MIN(T.NOTA)]|[MAX(T.NOTA)]|[COUNT(T)]", 600);
+    Text(5, 82, "[SUM(N.NOTA)]|[AVG(N.NOTA)]|[MIN(N.NOTA)]|[MAX(N.NOTA)]|[COUNT(N)]", 600);
+    Text(5, 102, "[SUM([T.NOTA], Notas)]|[AVG([T.NOTA], Notas)]|[MIN([T.NOTA], Notas)]", 600);
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    // A null counts as 0 in the direct form.
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"0|0| | |0", "0|0|0|0|2", " | | "}));
+}
+
+// Texts of hundreds of kilobytes in a stretched memo with word wrap, read
+// from the database: laid out over pages in a time that grows with the
+// text, not with its square, every character kept in order and no line
+// ending inside a character of several bytes.
+TEST_F(EdgeValuesTest, LongTextsWrapOverPagesWhole)
+{
+    std::string words;
+    while (words.size() < 300000) words += "ação😀 palavra, exemplo-longo. ";
+    std::string cyrillic;   // one word, broken at syllables
+    while (cyrillic.size() < 100000) cyrillic += "ПРОГРАММИРОВАНИЕ";
+    Run("CREATE TABLE t (id integer PRIMARY KEY, txt text)");
+    for (const std::string& text : {words, cyrillic}) {
+        SCOPED_TRACE(text.substr(0, 10));
+        Run("DELETE FROM t");
+        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
+        insert->SetString(1, text);
+        insert->ExecuteUpdatePrepared();
+        page->Clear();
+        Query("T", "SELECT txt FROM t");
+        Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched | flBreaked;
+        TrpMemoView* memo = Text(5, 22, "[T.TXT]", 300);
+        memo->SetBounds(5, 22, 300, 36);
+        memo->Flags = flStretched | flWordWrap | flWordBreak;
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          if (!report->PrepareReport() || report->EMFPages->GetCount() < 20) return false;
+                          std::string joined;
+                          for (const std::string& line : Lines()) {
+                              if (!WholeCharacters(line)) return false;
+                              joined += line;
+                          }
+                          // The breaks take blanks away and add hyphens.
+                          const auto bare = [](std::string s) {
+                              std::erase(s, ' ');
+                              std::erase(s, '-');
+                              return s;
+                          };
+                          return bare(joined) == bare(text);
+                      },
+                      120),
+                  "");
+        delete owner.FindComponent("rpT");
+        delete owner.FindComponent("T");
+    }
+}
+
+}  // namespace

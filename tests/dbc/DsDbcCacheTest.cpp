@@ -19,6 +19,12 @@
 
 namespace {
 
+// A row's index by value: a packed row starts at any byte, and a reference to
+// the 4-byte field of its header (what EXPECT_EQ takes) would be misaligned.
+int32_t IndexOf(const TDsRowBuffer* Row) {
+    return Row->Index;
+}
+
 // An accessor over the given columns with one allocated current buffer.
 class RowAccessor : public ::testing::Test {
 protected:
@@ -908,7 +914,7 @@ TEST_F(PackedRow, AnswersAsTheFullRowAndTakesItsRealSize) {
         TDsRowBuffer* packed = Packed[i];
         ASSERT_TRUE(IsPackedRow(packed));
         EXPECT_FALSE(IsPackedRow(Full[i]));
-        EXPECT_EQ(packed->Index, Full[i]->Index);
+        EXPECT_EQ(IndexOf(packed), Full[i]->Index);
         EXPECT_EQ(packed->UpdateType, utModified);
         EXPECT_EQ(packed->BookmarkFlag & ~PackedRowFlag, 2);
         const auto expected = AnswersOf(*Rows, Full[i]);
@@ -971,7 +977,7 @@ TEST_F(PackedRow, FilledAtOnceAnswersAsThePackedCopy) {
         cases[i].Fill(*Rows);
         ASSERT_EQ(Rows->EndPackedFill(), filled);
         ASSERT_TRUE(IsPackedRow(filled));
-        EXPECT_EQ(filled->Index, Full[i]->Index);
+        EXPECT_EQ(IndexOf(filled), Full[i]->Index);
         const auto expected = AnswersOf(*Rows, Full[i]);
         const auto answers = AnswersOf(*Rows, filled);
         for (size_t column = 0; column < expected.size(); ++column)
@@ -1162,7 +1168,7 @@ TEST_F(PackedRow, CopiesUnpackIntoFullRows) {
         Rows->MoveBuffer(Packed[i], moved);
         EXPECT_EQ(AnswersOf(*Rows, moved), expected);
         EXPECT_TRUE(IsPackedRow(Packed[i]));
-        EXPECT_EQ(Packed[i]->Index, -1);
+        EXPECT_EQ(IndexOf(Packed[i]), -1);
         Rows->SetRowBuffer(Packed[i]);
         for (int32_t column = 1; column <= Rows->GetColumnCount(); ++column) {
             bool isNull = false;

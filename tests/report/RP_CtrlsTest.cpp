@@ -174,7 +174,7 @@ TEST_F(RpSpeedButtonTest, MarginAndSpacingLayout)
     TCanvas* canvas = canvasBitmap.GetCanvas();
     TPoint gp;
     TRect tr;
-    glyph.CalcLayout(canvas, TRect(0, 0, 100, 22), "Ab", TButtonLayout::blGlyphLeft, -1, -1, gp, tr);
+    glyph.CalcLayout(canvas, Rect(0, 0, 100, 22), "Ab", TButtonLayout::blGlyphLeft, -1, -1, gp, tr);
     const int gapBefore = gp.X, gapBetween = tr.Left - (gp.X + 16), gapAfter = 100 - tr.Right;
     EXPECT_EQ(gapBefore, gapBetween);
     EXPECT_LE(std::abs(gapAfter - gapBefore), 2);

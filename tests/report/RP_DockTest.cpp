@@ -132,9 +132,9 @@ TEST_F(RpDockTest, MovingInADockClampsPushesOrFloats)
 
 TEST_F(RpDockTest, FocusFrameDrawnTwiceIsErased)
 {
-    rpDrawScreenFocusFrame(TRect(10, 10, 60, 40));
+    rpDrawScreenFocusFrame(Rect(10, 10, 60, 40));
     EXPECT_TRUE(rpScreenFocusFrameShown());
-    rpDrawScreenFocusFrame(TRect(10, 10, 60, 40));
+    rpDrawScreenFocusFrame(Rect(10, 10, 60, 40));
     EXPECT_FALSE(rpScreenFocusFrameShown());
 
     // Floating at the cursor starts dragging the float window with a frame.
@@ -154,11 +154,11 @@ TEST_F(RpDockTest, DockingAtAPointRespectsOrientation)
     TrpToolBar* bar = Bar("H", top);
     bar->Orientation = TrpOrientation::toHorzOnly;
     bar->FloatAt(300, 200);
-    EXPECT_FALSE(bar->DockAtPoint(form, TPoint(left->GetLeft() + 1, left->GetTop() + 40)));
+    EXPECT_FALSE(bar->DockAtPoint(form, Point(left->GetLeft() + 1, left->GetTop() + 40)));
     EXPECT_TRUE(bar->GetFloating()) << "a horizontal-only bar stays floating over a left dock";
-    EXPECT_FALSE(bar->DockAtPoint(form, TPoint(300, 200))) << "no dock there";
+    EXPECT_FALSE(bar->DockAtPoint(form, Point(300, 200))) << "no dock there";
 
-    ASSERT_TRUE(bar->DockAtPoint(form, TPoint(120, top->GetTop())));
+    ASSERT_TRUE(bar->DockAtPoint(form, Point(120, top->GetTop())));
     EXPECT_FALSE(bar->GetFloating());
     EXPECT_EQ(bar->GetParent(), top);
     EXPECT_EQ(bar->GetFloatWindow(), nullptr);
@@ -249,7 +249,7 @@ TEST_F(RpDockTest, StoredSizesBeyondTheScreenAreNotTaken)
                   rpRestoreFormPosition(&window);
                   bar->SetIsVisible(true);
                   Application->ProcessMessages();
-                  const TRect screen(0, 0, Screen->GetWidth(), Screen->GetHeight());
+                  const TRect screen{0, 0, Screen->GetWidth(), Screen->GetHeight()};
                   for (TControl* c : {static_cast<TControl*>(bar->GetFloatWindow()), static_cast<TControl*>(&window)}) {
                       const TRect r = c->GetBoundsRect();
                       if (r.Width() > screen.Width() || r.Height() > screen.Height()) return false;
@@ -272,14 +272,14 @@ TEST_F(RpDockTest, FormPositionsRoundTripUnderTheRoot)
     rpSaveFormPosition(&window);
     window.SetBounds(0, 0, 10, 10);
     rpRestoreFormPosition(&window);
-    EXPECT_EQ(window.GetBoundsRect(), TRect(30, 40, 230, 190));
+    EXPECT_EQ(window.GetBoundsRect(), Rect(30, 40, 230, 190));
     EXPECT_FALSE(window.GetVisible()) << "saved hidden";
 
     TForm unknown(nullptr);
     unknown.SetName("Unsaved");
     unknown.SetBounds(5, 6, 70, 80);
     rpRestoreFormPosition(&unknown);
-    EXPECT_EQ(unknown.GetBoundsRect(), TRect(5, 6, 75, 86)) << "defaults: the current bounds";
+    EXPECT_EQ(unknown.GetBoundsRect(), Rect(5, 6, 75, 86)) << "defaults: the current bounds";
     EXPECT_TRUE(unknown.GetVisible());
     TRegistry reg;
     EXPECT_TRUE(reg.KeyExists("\\Software\\DovoRurazu\\Quorvia\\Form\\rpInspForm"));

@@ -85,7 +85,7 @@ TEST_F(PlacementTest, ARectangleBeyondTheScreenIsNotTaken) {
         TPlacedForm* form = MakeForm();
         form->SetBounds(10, 20, 300, 200);
         form->Show();
-        EXPECT_EQ(form->GetBoundsRect(), TRect(10, 20, 310, 220));
+        EXPECT_EQ(form->GetBoundsRect(), Rect(10, 20, 310, 220));
         delete form;
     }
 }

@@ -552,6 +552,9 @@ TYPED_TEST(GdGridTest, CellControlHookIsRestoredOnlyWhileStillOurs) {
     this->Grid->ReleaseCellControl();
     EXPECT_EQ(editor->GetWindowProc(), other);
     EXPECT_FALSE(editor->GetVisible());
+    // That hook counts into this body's local: the editor, destroyed with the
+    // form after the body, goes back to its own procedure before.
+    editor->SetWindowProc(own);
 }
 
 TYPED_TEST(GdGridTest, CellRangeSelection) {

@@ -20,8 +20,9 @@ struct Dib {
         const auto& b = stream.Bytes();
         TDsBitmapFileHeader file;
         std::memcpy(&file, b.data(), sizeof(file));
-        EXPECT_EQ(file.Type, 0x4D42);
-        EXPECT_EQ(file.Size, b.size());
+        // Compared by value: the header is packed, its fields misaligned.
+        EXPECT_EQ(uint16_t{file.Type}, 0x4D42);
+        EXPECT_EQ(uint32_t{file.Size}, b.size());
         std::memcpy(&Info, b.data() + sizeof(file), sizeof(Info));
         const int entries = Info.BitCount <= 8 ? 1 << Info.BitCount : 0;
         Palette.resize(entries);

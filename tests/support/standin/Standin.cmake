@@ -20,4 +20,11 @@ function(quorvia_standin_library target)
   # The kit and SQLite stay inside: only the vendor's names are exported.
   target_link_libraries(${target} PRIVATE qv_standin_kit SQLite::SQLite3)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  # A vendor's library is C, whose entry points carry no C++ function type;
+  # the stand-in's do, and its handle types are not the driver's own opaque
+  # declarations of them, which clang's -fsanitize=function takes for a call
+  # through a pointer of the wrong type.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -fno-sanitize=function)
+  endif()
 endfunction()

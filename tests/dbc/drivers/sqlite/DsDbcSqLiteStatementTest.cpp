@@ -701,9 +701,9 @@ protected:
     static std::string Stored(IDsResultSet& Rows) {
         std::string name = Rows.GetString(2);
         if (Rows.WasNull()) name = "<null>";
-        const std::string bin = Rows.GetString(4);
-        return std::to_string(Rows.GetInt(1)) + "|" + name + "|" + std::to_string(Rows.GetLong(3)) + "|" +
-               (Rows.WasNull() ? std::string("<null>") : bin);
+        std::string bin = Rows.GetString(4);
+        if (Rows.WasNull()) bin = "<null>";
+        return std::to_string(Rows.GetInt(1)) + "|" + name + "|" + std::to_string(Rows.GetLong(3)) + "|" + bin;
     }
     static std::vector<std::string> Expected() {
         return {"1|a|9223372036854775807|" + std::string("\0\xFF", 2), "2|Olá 🎓 longer than three|-1|<null>",

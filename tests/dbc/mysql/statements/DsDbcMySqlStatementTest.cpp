@@ -1116,7 +1116,8 @@ TEST_F(MySqlStatements, RunsOfRowsReadAsNextRowReadsThem) {
                 ASSERT_EQ(rows.size(), before + static_cast<size_t>(count));
                 ASSERT_LE(count, c.Run);
                 for (size_t r = before; r < rows.size(); ++r) {
-                    EXPECT_EQ(rows[r]->Index, static_cast<int32_t>(r));
+                    // A copy of the index: the packed row's header lies at any byte.
+                    EXPECT_EQ(int32_t{rows[r]->Index}, static_cast<int32_t>(r));
                     read.push_back(cells(row, rows[r], columns.GetCount()) + std::to_string(r + 1));
                 }
                 EXPECT_FALSE(row.IsFillingPacked());

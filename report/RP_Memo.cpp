@@ -516,6 +516,7 @@ void TrpMemoView::ResetForRecord()
     LineSpacing = 2;
     CharacterSpacing = 0;
     FTextHeight = 0;
+    FFirstLine = 0;
     FBareLines = false;
     ShownTextCurrent = false;
     FSavedFill = clNone;
@@ -643,6 +644,7 @@ void TrpMemoView::PrepareRefFont(TCanvas* c) const
 
 int32_t TrpMemoView::WrapText()
 {
+    FFirstLine = 0;
     // An export hands each line over at its place only: without word wrap
     // every line ends its paragraph, so a line put at the left edge (left or
     // justified) takes its place from no width. The lines then stay as they
@@ -860,7 +862,7 @@ int TrpMemoView::CountFittingLines() const
     const int32_t clipBottom = DRect.Bottom - 1;
     int32_t y = Top + gapy;
     int n = 0;
-    for (; n < Memo1->GetCount(); ++n) {
+    for (; n < Memo1->GetCount() - FFirstLine; ++n) {
         if (clipBottom < y + LineHeight) break;
         y += LineHeight;
     }
@@ -871,28 +873,39 @@ void TrpMemoView::Print(TStream* stream)
 {
     AttachCanvas(rpRefCanvas());
     StopAtBottom = true;
+    if (DrawMode != 3) FFirstLine = 0;
     if (DrawMode == 0 && rpLanguage.RunScript) rpLanguage.RunScript(Script);
     ComputeText();
     if (Visible) {
         ApplyHighlight();
-        TStringList kept;
-        int fitting = 0;
         if (DrawMode == 3) {
+            // The piece that fits goes out; the lines after it stay for the
+            // next piece, where they are, so that a memo of many lines costs
+            // each piece its own lines only.
             ScaleCoordinates();
-            fitting = CountFittingLines();
+            const int fitting = CountFittingLines();
             RestoreCoordinates();
-            kept.Assign(Memo1);
-            while (Memo1->GetCount() > fitting) Memo1->Delete(Memo1->GetCount() - 1);
+            TStringList piece;
             bool hasMark = false;
-            for (int i = 0; i < Memo1->GetCount() && !hasMark; ++i)
-                hasMark = Memo1->Get(i).find(rpEndOfParagraph) != std::string::npos;
-            if (!hasMark) Memo1->Add(std::string(1, rpEndOfParagraph));
-        }
-        WriteTypeHeader(stream);
-        SaveToStream(stream);
-        if (DrawMode == 3) {
-            Memo1->Clear();
-            for (int i = fitting; i < kept.GetCount(); ++i) Memo1->Add(kept.Get(i));
+            for (int i = FFirstLine; i < FFirstLine + fitting; ++i) {
+                piece.Add(Memo1->Line(i));
+                hasMark = hasMark || Memo1->Line(i).find(rpEndOfParagraph) != std::string::npos;
+            }
+            if (!hasMark) piece.Add(std::string(1, rpEndOfParagraph));
+            TStringList* all = Memo1;
+            Memo1 = &piece;
+            try {
+                WriteTypeHeader(stream);
+                SaveToStream(stream);
+            } catch (...) {
+                Memo1 = all;
+                throw;
+            }
+            Memo1 = all;
+            FFirstLine += fitting;
+        } else {
+            WriteTypeHeader(stream);
+            SaveToStream(stream);
         }
         Font->Assign(FSavedFont);
         FillColor = FSavedFill;

@@ -68,7 +68,7 @@ public:
     void ExportData() override;
     int32_t CalcHeight() override;
     int32_t MinHeight() override { return LineHeight; }
-    int32_t RemainHeight() override { return Memo1->GetCount() * LineHeight; }
+    int32_t RemainHeight() override { return (Memo1->GetCount() - FFirstLine) * LineHeight; }
 
     void SetFont(const TFont* font) { Font->Assign(font); }
     // Back to a new memo's values in everything a prepared record does not
@@ -90,8 +90,12 @@ private:
     // above them at scale 1.
     bool TakesBareLines() const;
     int32_t TakeBareLines(int32_t gapY);
-    // How many laid-out lines of Memo1 fit above the clip bottom.
+    // How many laid-out lines of Memo1, from FFirstLine, fit above the clip
+    // bottom.
     int CountFittingLines() const;
+    // While the memo is output in pieces over pages (DrawMode 3), Memo1
+    // keeps every laid-out line and this is the first one not output yet.
+    int FFirstLine = 0;
     int32_t FTextHeight = 0;
     // Set while an export draws Memo1's lines as they are, not laid out.
     bool FBareLines = false;

@@ -1305,11 +1305,14 @@ void TrpDesignerForm::InspectorModified(int index, std::string& text)
             sel[0]->Name = text;
         UpdatePageTabs();
     } else if (index >= 1 && index <= 5) {
-        // The text is an expression ("10+5").
+        // The text is an expression ("10+5"). A figure far beyond any page
+        // (or none: infinite, not a number) changes nothing, rather than
+        // coming back as another one when made an integer.
         const double number = rpParser ? rpParser->Calc(text).ToDouble() : StrToFloat(text);
-        const int value = index == 5 ? static_cast<int>(number) : ParseLength(number);
+        const bool usable = std::fabs(number) <= 1e6 || (index == 5 && std::isfinite(number));
+        const int value = !usable ? 0 : index == 5 ? (std::trunc(number) != 0 ? 1 : 0) : ParseLength(number);
         const int pageW = Page->PrnInfo.PPgWidth, pageH = Page->PrnInfo.PPgHeight;
-        for (TrpView* v : sel) {
+        for (TrpView* v : usable ? sel : std::vector<TrpView*>()) {
             switch (index) {
                 case 1: if (value > 0 && value < pageW) v->Left = value; break;
                 case 2: if (value > 0 && value < pageH) v->Top = value; break;

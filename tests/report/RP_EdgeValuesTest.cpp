@@ -235,4 +235,34 @@ TEST_F(EdgeValuesTest, LongTextsWrapOverPagesWhole)
     }
 }
 
+// A memo of 200000 lines goes over pages of a few lines each in a time
+// that grows with its lines, each piece costing its own lines only, and
+// every line comes out once, in order.
+TEST_F(EdgeValuesTest, AMemoOfManyLinesGoesOverPagesLineByLine)
+{
+    const int count = 200000;
+    page->ChangePaper(rpCustomPaper, 1000, 500, 0);
+    std::string text;
+    for (int i = 0; i < count; ++i) text += std::to_string(i) + "\r\n";
+    Run("CREATE TABLE t (id integer PRIMARY KEY, txt text)");
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
+    insert->SetString(1, text);
+    insert->ExecuteUpdatePrepared();
+    Query("T", "SELECT txt FROM t");
+    Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched | flBreaked;
+    TrpMemoView* memo = Text(5, 22, "[T.TXT]", 300);
+    memo->SetBounds(5, 22, 300, 36);
+    memo->Flags = flStretched;
+    EXPECT_EQ(rptest::RunInChild(
+                  [&] {
+                      if (!report->PrepareReport() || report->EMFPages->GetCount() < 10000) return false;
+                      int next = 0;
+                      for (const std::string& line : Lines())
+                          if (line != std::to_string(next++)) return false;
+                      return next == count;
+                  },
+                  60),
+              "");
+}
+
 }  // namespace

@@ -961,6 +961,12 @@ TEST_F(DesignerTest, InspectorShowsSharedValuesAndWritesTypedExpressionsBack)
         EXPECT_EQ(type(1, "0"), "15") << "a left of 0 is ignored";
         EXPECT_EQ(type(3, "100000"), "96") << "wider than the page is ignored";
         EXPECT_EQ(inside->Width, 96);
+        // Figures no coordinate holds are ignored, not wrapped round into
+        // one that fits (2^32 + 100 as 100).
+        for (const char* huge : {"4294967396", "1e300 * 1e300", "-4294967196"}) {
+            EXPECT_EQ(type(1, huge), "15") << huge;
+            EXPECT_EQ(inside->Left, 15) << huge;
+        }
 
         // One object, in millimetres.
         form->Unselect();
@@ -978,8 +984,12 @@ TEST_F(DesignerTest, InspectorShowsSharedValuesAndWritesTypedExpressionsBack)
         EXPECT_EQ(inside->Name, "Title");
         EXPECT_EQ(type(5, "0"), "0");
         EXPECT_FALSE(inside->Visible);
+        EXPECT_EQ(type(5, "1e10"), "1") << "any figure of 1 or more shows the object";
+        EXPECT_TRUE(inside->Visible);
+        EXPECT_EQ(type(5, "0,5"), "0");
+        EXPECT_FALSE(inside->Visible);
         // Every write is one undo step.
-        EXPECT_EQ(form->UndoList.size(), 8u);
+        EXPECT_EQ(form->UndoList.size(), 13u);
         form->Undo();
         EXPECT_TRUE(inside->Visible);
     });

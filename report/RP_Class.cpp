@@ -390,10 +390,14 @@ void TrpView::LoadFromStream(TStream* stream)
 void TrpView::SaveToStream(TStream* stream)
 {
     if (!IsPrepared) rpWriteString(stream, Name);
-    rpWriteInt(stream, Left);
-    rpWriteInt(stream, Top);
-    rpWriteInt(stream, Width);
-    rpWriteInt(stream, Height);
+    // A place or size a script or a tall text made larger than any page is
+    // written as the largest one the reader takes: the object is cut to the
+    // page either way.
+    const auto coordinate = [](int32_t v) { return std::clamp(v, -rpMaxCoordinate, rpMaxCoordinate); };
+    rpWriteInt(stream, coordinate(Left));
+    rpWriteInt(stream, coordinate(Top));
+    rpWriteInt(stream, coordinate(Width));
+    rpWriteInt(stream, coordinate(Height));
     rpWriteWord(stream, Flags);
     rpWriteWord(stream, FrameTyp);
     rpWriteInt(stream, rpEncodeFrameWidth(FrameWidth));
@@ -401,8 +405,16 @@ void TrpView::SaveToStream(TStream* stream)
     rpWriteWord(stream, FrameStyle);
     rpWriteInt(stream, FillColor);
     if (IsPrepared) {
-        // A field's value can be any length: the prepared page keeps it whole.
-        rpWriteMemo(stream, Memo1, true);
+        // A field's value can be any length: the prepared page keeps it
+        // whole, in as many lines as the record holds, more than any page
+        // shows of a text not split over pages.
+        if (Memo1->GetCount() <= rpMaxMemoLines) {
+            rpWriteMemo(stream, Memo1, true);
+        } else {
+            TStringList shown;
+            for (int i = 0; i < rpMaxMemoLines; ++i) shown.Add(Memo1->Line(i));
+            rpWriteMemo(stream, &shown, true);
+        }
         return;
     }
     rpWriteInt(stream, Format);

@@ -566,7 +566,8 @@ void TrpMemoView::SaveToStream(TStream* stream)
 {
     TrpView::SaveToStream(stream);
     rpWriteString(stream, Font->GetName());
-    rpWriteInt(stream, Font->GetSize());
+    // A size a script set beyond what the reader takes, as the largest.
+    rpWriteInt(stream, std::clamp(Font->GetSize(), -rpMaxFontSize, rpMaxFontSize));
     rpWriteWord(stream, rpFontStyleToInt(Font->GetStyle()));
     rpWriteInt(stream, Font->GetColor());
     rpWriteInt(stream, Adjust);

@@ -192,7 +192,7 @@ void rpReadMemo(TStream* stream, TStrings* lines)
 void rpWriteMemo(TStream* stream, const TStrings* lines, bool splitLongLines)
 {
     const int count = lines->GetCount();
-    if (count > 0xFFFF) throw EWriteError("Too many lines for the report stream");
+    if (count > rpMaxMemoLines) throw EWriteError("Too many lines for the report stream");
     rpWriteWord(stream, static_cast<uint16_t>(count));
     if (count == 0) {
         rpWriteByte(stream, 0);

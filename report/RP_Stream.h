@@ -25,6 +25,9 @@ void rpReadMemo(TStream* stream, TStrings* lines);
 // splitLongLines stores a line longer than 65535 bytes in pieces, which
 // rpReadMemo joins again; without it such a line raises EWriteError.
 void rpWriteMemo(TStream* stream, const TStrings* lines, bool splitLongLines = false);
+// The most lines a memo holds (its count is a 16-bit word); more raise
+// EWriteError.
+constexpr int rpMaxMemoLines = 0xFFFF;
 
 // Older encoding: the bytes followed by 0; memo lines end with 13, the memo
 // with 0.

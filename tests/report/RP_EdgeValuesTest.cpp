@@ -11,6 +11,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
+#include "gui/Printers.h"
 #include "report/RP_DSet.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Report.h"
@@ -262,6 +263,49 @@ TEST_F(EdgeValuesTest, AMemoOfManyLinesGoesOverPagesLineByLine)
                       return next == count;
                   },
                   60),
+              "");
+}
+
+// Objects a tall text or a script makes larger than any page: the report is
+// prepared and printed with them cut to the page, where a memo of more than
+// 65535 lines in a band that does not break stopped the report, and a size
+// set beyond what a prepared page's reader takes was written and then
+// refused when the page was read to be printed.
+TEST_F(EdgeValuesTest, ObjectsLargerThanAnyPageArePrintedCutToIt)
+{
+    std::string text;
+    for (int i = 0; i < 70000; ++i) text += std::to_string(i) + "\n";
+    Run("CREATE TABLE t (id integer PRIMARY KEY, txt text)");
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
+    insert->SetString(1, text);
+    insert->ExecuteUpdatePrepared();
+    Query("T", "SELECT txt FROM t");
+    Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched;
+    TrpMemoView* tall = Text(5, 22, "[T.TXT]", 300);
+    tall->Flags = flStretched;
+    Band(btReportSummary, 80, 20);
+    TrpMemoView* scripted = Text(5, 82, "Grande");
+    scripted->Script->SetText("begin\n  FontSize := 100000000;\n  Left := -2000000000;\n  Width := 2000000000\nend");
+    const std::string pdf = Folder / "cortado.pdf";
+    EXPECT_EQ(rptest::RunInChild(
+                  [&] {
+                      // The tall memo on the first page, the summary on the next.
+                      if (!report->PrepareReport() || report->EMFPages->GetCount() != 2) return false;
+                      Printer()->SetPrinterIndex(-1);
+                      Printer()->OutputFileName = pdf;
+                      report->PrintPreparedReport("", 1);
+                      const auto only = [&](int page) {
+                          report->EMFPages->ObjectsToPage(page);
+                          const auto& objects = report->EMFPages->GetPageInfo(page)->Page->Objects;
+                          return objects.size() == 1 ? static_cast<TrpMemoView*>(objects[0]) : nullptr;
+                      };
+                      const TrpMemoView* first = only(0);
+                      if (!first || first->Memo1->GetCount() != 65535 || first->Height != 1000000) return false;
+                      const TrpMemoView* second = only(1);
+                      return second && second->Left == -1000000 && second->Width == 1000000 &&
+                             second->Font->GetSize() == 10000 && std::filesystem::file_size(pdf) > 0;
+                  },
+                  120),
               "");
 }
 

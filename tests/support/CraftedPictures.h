@@ -80,6 +80,31 @@ inline std::string BmpDeclaring(int32_t width, int32_t height, int bits, uint32_
     return s;
 }
 
+// Appends a JPEG marker segment: FF, code, the body's length and the body.
+inline void JpegMarker(std::string& s, int code, const std::string& body) {
+    s.push_back('\xFF');
+    s.push_back(static_cast<char>(code));
+    const size_t length = body.size() + 2;
+    s.push_back(static_cast<char>(length >> 8));
+    s.push_back(static_cast<char>(length & 255));
+    s += body;
+}
+
+// The start of a grey JPEG: its start marker, a quantisation table of ones,
+// and a frame header of kind frameCode claiming width x height.
+inline std::string JpegStart(int width, int height, int frameCode) {
+    std::string s = "\xFF\xD8";
+    JpegMarker(s, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+    std::string frame("\x08", 1);
+    frame.push_back(static_cast<char>(height >> 8));
+    frame.push_back(static_cast<char>(height & 255));
+    frame.push_back(static_cast<char>(width >> 8));
+    frame.push_back(static_cast<char>(width & 255));
+    frame += std::string("\x01\x01\x11\x00", 4);
+    JpegMarker(s, frameCode, frame);
+    return s;
+}
+
 // A grey baseline JPEG whose frame header claims width x height, with
 // Huffman tables of one one-bit code each (a flat block costs two bits),
 // followed by dataBytes zero bytes of scan data and the end marker. A 16 x 16
@@ -88,29 +113,13 @@ inline std::string BmpDeclaring(int32_t width, int32_t height, int bits, uint32_
 // frame with the default conditioning, no Huffman tables); 16384 x 16384
 // with 109 bytes is 205 bytes long.
 inline std::string Jpeg(int width, int height, size_t dataBytes, bool arithmetic = false) {
-    auto marker = [](std::string& s, int code, const std::string& body) {
-        s.push_back('\xFF');
-        s.push_back(static_cast<char>(code));
-        const size_t length = body.size() + 2;
-        s.push_back(static_cast<char>(length >> 8));
-        s.push_back(static_cast<char>(length & 255));
-        s += body;
-    };
-    std::string s = "\xFF\xD8";
-    marker(s, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
-    std::string frame("\x08", 1);
-    frame.push_back(static_cast<char>(height >> 8));
-    frame.push_back(static_cast<char>(height & 255));
-    frame.push_back(static_cast<char>(width >> 8));
-    frame.push_back(static_cast<char>(width & 255));
-    frame += std::string("\x01\x01\x11\x00", 4);
-    marker(s, arithmetic ? 0xC9 : 0xC0, frame);
+    std::string s = JpegStart(width, height, arithmetic ? 0xC9 : 0xC0);
     if (!arithmetic) {
         const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0') + std::string(1, '\0');
-        marker(s, 0xC4, std::string(1, '\x00') + oneCode);
-        marker(s, 0xC4, std::string(1, '\x10') + oneCode);
+        JpegMarker(s, 0xC4, std::string(1, '\x00') + oneCode);
+        JpegMarker(s, 0xC4, std::string(1, '\x10') + oneCode);
     }
-    marker(s, 0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+    JpegMarker(s, 0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
     s.append(dataBytes, '\0');
     s += "\xFF\xD9";
     return s;
@@ -121,27 +130,11 @@ inline std::string Jpeg(int width, int height, size_t dataBytes, bool arithmetic
 // every block as empty in runs of 32767 blocks, each coded in 15 bits by a
 // one-code Huffman table; 16384 x 16384 is 473 bytes long.
 inline std::string ProgressiveAcFirstJpeg(int width, int height) {
-    auto marker = [](std::string& s, int code, const std::string& body) {
-        s.push_back('\xFF');
-        s.push_back(static_cast<char>(code));
-        const size_t length = body.size() + 2;
-        s.push_back(static_cast<char>(length >> 8));
-        s.push_back(static_cast<char>(length & 255));
-        s += body;
-    };
-    std::string s = "\xFF\xD8";
-    marker(s, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
-    std::string frame("\x08", 1);
-    frame.push_back(static_cast<char>(height >> 8));
-    frame.push_back(static_cast<char>(height & 255));
-    frame.push_back(static_cast<char>(width >> 8));
-    frame.push_back(static_cast<char>(width & 255));
-    frame += std::string("\x01\x01\x11\x00", 4);
-    marker(s, 0xC2, frame);
+    std::string s = JpegStart(width, height, 0xC2);
     // AC table 0: one code "0" of length 1 for the symbol E0 (an end-of-band
     // run of 2^14 blocks plus 14 bits more).
-    marker(s, 0xC4, std::string(1, '\x10') + std::string(1, '\x01') + std::string(15, '\0') + "\xE0");
-    marker(s, 0xDA, std::string("\x01\x01\x00\x01\x3F\x00", 6));
+    JpegMarker(s, 0xC4, std::string(1, '\x10') + std::string(1, '\x01') + std::string(15, '\0') + "\xE0");
+    JpegMarker(s, 0xDA, std::string("\x01\x01\x00\x01\x3F\x00", 6));
     const uint64_t blocks = uint64_t((width + 7) / 8) * uint64_t((height + 7) / 8);
     std::string bits;
     for (uint64_t run = 0; run < (blocks + 32766) / 32767; ++run) bits += "0" + std::string(14, '1');

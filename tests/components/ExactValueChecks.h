@@ -239,6 +239,74 @@ public:
         }
     }
 
+    // Each of two rows' values copied, as the field reads it (a date as a
+    // date, any other as its text), into the other row's field:
+    // onto the lower row by a post, then onto the upper row by cached
+    // updates. Each reaches the server as the row it came from holds it, in
+    // the row it was meant for alone; an edit of another column then finds
+    // the row by the value posted, and a refresh reads both as posted.
+    void CheckCopied(const std::vector<TKeyPairCase>& Cases, TDsWhereMode Where) {
+        for (const TKeyPairCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Lower + " " + c.Upper);
+            const std::string table =
+                NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type + ", N VARCHAR(10)");
+            Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, " + c.Lower + ", 'a')");
+            Run("INSERT INTO " + table + " (ID, V, N) VALUES (2, " + c.Upper + ", 'b')");
+            const auto held = [&](int Id) {
+                return Plain("SELECT V FROM " + table + " WHERE ID = " + std::to_string(Id)) + "|" +
+                       Plain("SELECT N FROM " + table + " WHERE ID = " + std::to_string(Id));
+            };
+            const std::string lower = Plain("SELECT V FROM " + table + " WHERE ID = 1");
+            const std::string upper = Plain("SELECT V FROM " + table + " WHERE ID = 2");
+            TDsQuery query(nullptr);
+            Prepare(query, Where, "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+            try {
+                CopyOver(query, held, lower, upper);
+            } catch (const std::exception& E) {
+                ADD_FAILURE() << E.what();
+            }
+        }
+    }
+
+    template <typename Held>
+    static void CopyOver(TDsQuery& query, const Held& held, const std::string& lower,
+                         const std::string& upper) {
+        query.Open();
+        TField* field = query.FieldByName("V");
+        const bool date = dynamic_cast<TDateTimeField*>(field) != nullptr;
+        const auto read = [&] {
+            return date ? Variant::FromDate(field->GetAsDateTime()) : Variant(field->GetAsString());
+        };
+        const Variant lowerValue = read();
+        const std::string lowerShown = field->GetAsString();
+        query.Next();
+        const Variant upperValue = read();
+        const std::string upperShown = field->GetAsString();
+        query.First();
+        query.Edit();
+        field->SetValue(upperValue);
+        query.Post();
+        EXPECT_EQ(held(1), upper + "|a");
+        EXPECT_EQ(held(2), upper + "|b");
+        query.Edit();
+        query.FieldByName("N")->SetAsString("c");
+        query.Post();
+        EXPECT_EQ(held(1), upper + "|c");
+        query.SetCachedUpdates(true);
+        query.Next();
+        query.Edit();
+        field->SetValue(lowerValue);
+        query.Post();
+        query.SetCachedUpdates(false);
+        EXPECT_EQ(held(1), upper + "|c");
+        EXPECT_EQ(held(2), lower + "|b");
+        query.Refresh();
+        query.First();
+        EXPECT_EQ(field->GetAsString(), upperShown);
+        query.Next();
+        EXPECT_EQ(field->GetAsString(), lowerShown);
+    }
+
     // Two rows told apart by their values of one type alone, next to each
     // other: as the table's key, and in a table of no key, where every
     // column finds the row. An edit of the upper row, posted writing every

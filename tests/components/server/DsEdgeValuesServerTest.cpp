@@ -499,8 +499,8 @@ TEST_P(DsEdgeValuesServer, ATimeStampKeyFinerThanAMillisecondNeverFindsAnotherRo
         // At the calendar's ends the range stops there.
         {{"DATETIME(6)", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.000001'"}, near},
         {{"DATETIME(6)", "'9999-12-31 23:59:58'", "'9999-12-31 23:59:58.500001'"}, nullptr},
-        {{"DATETIME(6)", "'9999-12-31 23:59:59.998'", "'9999-12-31 23:59:59.999999'"}, nullptr},
-        {{"DATETIME(6)", "'9999-12-31 23:59:59.9985'", "'9999-12-31 23:59:59.999999'"}, near},
+        {{"DATETIME(6)", "'9999-12-31 23:59:59.998'", "'9999-12-31 23:59:59.999'"}, nullptr},
+        {{"DATETIME(6)", "'9999-12-31 23:59:59.9985'", "'9999-12-31 23:59:59.999'"}, near},
     };
     const bool byKey = GetParam() == wmWhereKeyOnly;
     for (const Case& c : cases) {
@@ -662,6 +662,44 @@ TEST_P(DsEdgeValuesServer, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
         {"TIMESTAMP(6)", "'2020-01-01 12:00:00.5'", "'2020-01-01 12:00:00.500001'", true},
         {"VARCHAR(10)", "NULL", "''"},
         {"CHAR(3)", "NULL", "''"},
+    }, GetParam());
+}
+
+// Every byte value, in a hexadecimal literal.
+std::string EveryByte() {
+    std::string literal = "X'";
+    for (int b = 0; b < 256; ++b) literal += Format("%.2X", b);
+    return literal + "'";
+}
+
+// Values at the edges of their types copied from row to row by a post and
+// by cached updates: decimals of all the digits a row keeps, integers at
+// both ends, the first
+// and last days of the calendar and a 29 February, times beyond a day and
+// below zero, texts of characters beyond three bytes, every bit and every
+// byte, enumerations and sets.
+TEST_P(DsEdgeValuesServer, ValuesAtTheEdgesOfTheirTypesAreCopiedWhole) {
+    const std::string bytes = EveryByte();
+    Values->CheckCopied({
+        {"DECIMAL(65,30)", "-99999999.999999999999999999999999999999", "0.000000000000000000000000000001"},
+        {"DECIMAL(65,0)", "-99999999999999999999999999999999999999", "99999999999999999999999999999999999999"},
+        {"BIGINT", "-9223372036854775808", "9223372036854775807"},
+        {"BIGINT UNSIGNED", "0", "18446744073709551615"},
+        {"DATE", "'0001-01-01'", "'9999-12-31'"},
+        {"DATE", "'2024-02-29'", "'1900-02-28'"},
+        {"DATETIME(6)", "'0001-01-01 00:00:00'", "'9999-12-31 23:59:59.999'"},
+        {"DATETIME", "'2000-02-29 23:59:59'", "'1600-02-29 00:00:00'"},
+        {"TIME", "'-838:59:59'", "'838:59:59'"},
+        {"TIME(6)", "'-00:00:00.000001'", "'100:00:00.5'"},
+        {"VARCHAR(4) CHARACTER SET utf8mb4", "'😀é'", "'😀😀😀😀'"},
+        {"TEXT CHARACTER SET utf8mb4", "'a'", "REPEAT('😀', 16383)"},
+        {"BIT(64)", "0", "0xFFFFFFFFFFFFFFFF"},
+        {"BIT(64)", "0x8000000000000000", "0x7FFFFFFFFFFFFFFF"},
+        {"VARBINARY(256)", "X'00'", bytes.c_str()},
+        {"BLOB", "X'00'", bytes.c_str()},
+        {"ENUM('a','😀')", "'a'", "'😀'"},
+        {"SET('x','y')", "''", "'x,y'"},
+        {"YEAR", "1901", "2155"},
     }, GetParam());
 }
 

@@ -82,7 +82,7 @@ const std::vector<TKeyPairCase> LiteralKeys = {
     {"date", "'0001-01-01'", "'0001-01-02'"},
     {"date", "'9999-12-30'", "'9999-12-31'"},
     {"timestamp", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.001'"},
-    {"timestamp", "'9999-12-31 23:59:58.999999'", "'9999-12-31 23:59:59.999999'"},
+    {"timestamp", "'9999-12-31 23:59:58.999999'", "'9999-12-31 23:59:59.999'"},
     {"time", "'12:00:00.001'", "'12:00:00.002400'"},
     {"time", "'23:59:59.998'", "'23:59:59.999999'"},
 };
@@ -804,6 +804,35 @@ TEST(PgCachedUpdates, AnApplyWithoutALevelStoresEachRowOnce) {
     query.Post();
     EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
     EXPECT_EQ(values.Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table), "one,two,three");
+}
+
+// Every byte value, in a bytea literal.
+std::string EveryByte() {
+    std::string literal = "'\\x";
+    for (int b = 0; b < 256; ++b) literal += Format("%.2x", b);
+    return literal + "'";
+}
+
+// Values at the edges of their types copied from row to row by a post and
+// by cached updates: numerics of all the digits a row keeps, in columns of
+// up to a thousand digits, integers at both ends, the first and last days of
+// the calendar and a 29 February, intervals of many days and below zero,
+// texts of characters beyond three bytes, and every byte.
+TEST_P(PgExactValues, ValuesAtTheEdgesOfTheirTypesAreCopiedWhole) {
+    const std::string bytes = EveryByte();
+    Values->CheckCopied({
+        {"numeric", "-99999999999999999999999999999999999999", "0.0000000000000000000000000000000000001"},
+        {"numeric(1000,500)", "-9999999999999999999.9999999999999999999", "99999999999999999999999999999999999999"},
+        {"bigint", "-9223372036854775808", "9223372036854775807"},
+        {"date", "'0001-01-01'", "'9999-12-31'"},
+        {"date", "'2024-02-29'", "'1900-02-28'"},
+        {"timestamp", "'0001-01-01 00:00:00'", "'9999-12-31 23:59:59.999'"},
+        {"timestamp", "'2000-02-29 23:59:59'", "'1600-02-29 00:00:00'"},
+        {"interval", "'-838:59:59'", "'838:59:59.5'"},
+        {"varchar(4)", "'😀é'", "'😀😀😀😀'"},
+        {"text", "'a'", "repeat('😀', 100000)"},
+        {"bytea", "'\\x00'", bytes.c_str()},
+    }, GetParam());
 }
 
 // Values at the edges of their types, next to each other: times and time

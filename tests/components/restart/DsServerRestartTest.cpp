@@ -1,0 +1,449 @@
+// Datasets while their MariaDB or PostgreSQL server really goes down and
+// comes back: servers of the program's own (scripts/mariadb-test-server and
+// scripts/postgresql-test-server), halted and resumed on their ports and
+// data, so that no other test program's server is disturbed. A change made
+// while the server is down fails with an error that names the lost
+// connection and keeps what it was to store; nothing is stored then, nothing
+// half, and once connected anew the same change is stored once. Each case
+// runs in a child under a time limit: a lost server must not hang the test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "components/ExactValueChecks.h"
+#include "dbc/DsDbcLogging.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "dbc/drivers/postgresql/PgTestServer.h"
+#include "rtl/SysUtils.h"
+#include "support/ChildProcess.h"
+#include "support/ErrorText.h"
+#include "support/TestServer.h"
+
+namespace {
+
+enum TServerKind { skMariaDB, skPostgreSQL };
+
+std::string KindName(const ::testing::TestParamInfo<TServerKind>& Info) {
+    return Info.param == skMariaDB ? "MariaDB" : "PostgreSQL";
+}
+
+void Server(TServerKind Kind, const std::string& Action) {
+    const std::string script = Kind == skMariaDB ? "mariadb-test-server" : "postgresql-test-server";
+    const std::string state = Kind == skMariaDB ? QUORVIA_MARIADB_RESTART_STATE : QUORVIA_POSTGRESQL_RESTART_STATE;
+    const std::string command =
+        std::string(QUORVIA_SOURCE_DIR) + "/scripts/" + script + " " + Action + " '" + state + "' >/dev/null";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+void PointAt(TServerKind Kind, TDsConnection& Connection) {
+    DsRegisterDrivers();
+    if (Kind == skMariaDB) {
+        const TestServerInfo& server = TestServer();
+        Connection.SetProtocol("mysql-4.1");
+        Connection.SetHostName(server.Host);
+        Connection.SetPort(server.Port);
+        Connection.SetDatabase(server.Database);
+        Connection.SetUser(server.User);
+        Connection.SetPassword(server.Password);
+    } else {
+        const PgTestServerInfo& server = PgTestServer();
+        Connection.SetProtocol("postgresql-8");
+        Connection.SetHostName(server.Host);
+        Connection.SetPort(server.Port);
+        Connection.SetDatabase(server.Database);
+        Connection.SetUser(server.User);
+        Connection.SetPassword(server.Password);
+    }
+}
+
+// The rows of a table of K and N as a connection of their own reads them:
+// "key:name" in the order of the keys, "," after each.
+std::string Stored(TServerKind Kind, const std::string& Table) {
+    TDsConnection observer(nullptr);
+    PointAt(Kind, observer);
+    TDsQuery query(nullptr);
+    query.SetConnection(&observer);
+    query.GetSQL()->SetText("SELECT K, N FROM " + Table + " ORDER BY K");
+    query.Open();
+    std::string rows;
+    for (; !query.GetEof(); query.Next())
+        rows += query.FieldByName("K")->GetAsString() + ":" + query.FieldByName("N")->GetAsString() + ",";
+    return rows;
+}
+
+// The rows a dataset shows, as Stored gives them; the dataset is left on its
+// last row.
+std::string Shown(TDataSet& Query) {
+    std::string rows;
+    for (Query.First(); !Query.GetEof(); Query.Next())
+        rows += Query.FieldByName("K")->GetAsString() + ":" + Query.FieldByName("N")->GetAsString() + ",";
+    return rows;
+}
+
+// Whether an error says the link to the server is gone.
+bool NamesTheLostConnection(const std::string& Error) {
+    const std::string text = UpperCase(Error);
+    return text.find("CONNECTION") != std::string::npos || text.find("GONE AWAY") != std::string::npos;
+}
+
+// Halts the server once the driver logged, without an error, a statement
+// beginning with Start, the first time.
+struct THaltAfter : TInterfacedObject, IDsLoggingListener {
+    THaltAfter(TServerKind Kind, std::string Start) : FKind(Kind), FStart(std::move(Start)) {}
+    void LogEvent(const TDsLoggingEvent& Event) override {
+        if (FHalted || Event.ErrorCode != 0 || Event.Message.rfind(FStart, 0) != 0) return;
+        FHalted = true;
+        Server(FKind, "halt");
+    }
+    TServerKind FKind;
+    std::string FStart;
+    bool FHalted = false;
+};
+
+const char* const Columns = "K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4)";
+
+class DsServerRestart : public ::testing::TestWithParam<TServerKind> {
+protected:
+    // The program's own servers, each started the first time a test needs
+    // it, before anything reads its state file (TestServer() and
+    // PgTestServer() keep what they read first).
+    static void SetUpTestSuite() {
+        setenv("QUORVIA_MARIADB_STATE", QUORVIA_MARIADB_RESTART_STATE, 1);
+        setenv("QUORVIA_POSTGRESQL_STATE", QUORVIA_POSTGRESQL_RESTART_STATE, 1);
+    }
+    static void TearDownTestSuite() {
+        for (const TServerKind kind : Started()) Server(kind, "stop");
+        Started().clear();
+    }
+    void SetUp() override {
+        if (Started().count(GetParam()) != 0) return;
+        const std::string state =
+            GetParam() == skMariaDB ? QUORVIA_MARIADB_RESTART_STATE : QUORVIA_POSTGRESQL_RESTART_STATE;
+        std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+        Server(GetParam(), "start");
+        Started().insert(GetParam());
+    }
+    void TearDown() override { Server(GetParam(), "resume"); }
+    static std::set<TServerKind>& Started() {
+        static std::set<TServerKind> started;
+        return started;
+    }
+};
+
+// The keys at the edges of a 64-bit integer and names of characters beyond
+// three bytes: an edit, a new row and a deletion, each posted while the
+// server is down, or once it came back (the session the dataset opened on
+// gone with it), and again; then, connected anew, made once more.
+TEST_P(DsServerRestart, APostWhileTheServerIsDownOrAfterItCameBackFailsKeepsTheChangeAndStoresNothing) {
+    enum TChange { Edit, Insert, Delete };
+    const struct {
+        const char* Name;
+        TChange Change;
+        bool Restarted;     // posted once the server came back
+        const char* After;  // once made anew after a reconnect
+    } cases[] = {
+        {"edit", Edit, false, "-9223372036854775808:a,9223372036854775807:😀é,"},
+        {"new row", Insert, false, "-9223372036854775808:a,0:😀é,9223372036854775807:z,"},
+        {"deletion", Delete, false, "-9223372036854775808:a,"},
+        {"edit after a restart", Edit, true, "-9223372036854775808:a,9223372036854775807:😀é,"},
+        {"new row after a restart", Insert, true, "-9223372036854775808:a,0:😀é,9223372036854775807:z,"},
+        {"deletion after a restart", Delete, true, "-9223372036854775808:a,"},
+    };
+    const TServerKind kind = GetParam();
+    int table = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++table;
+        const int code = childprocess::Run(
+            [&] {
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_post_" + std::to_string(table));
+                const std::string name = values.NewTable(Columns);
+                values.Run("INSERT INTO " + name + " VALUES (-9223372036854775808, 'a')");
+                values.Run("INSERT INTO " + name + " VALUES (9223372036854775807, 'z')");
+                const std::string before = Stored(kind, name);
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                const auto change = [&] {
+                    query.Last();
+                    if (c.Change == Delete) return query.Delete();
+                    if (c.Change == Insert) {
+                        query.Append();
+                        query.FieldByName("K")->SetAsLargeInt(0);
+                    } else {
+                        query.Edit();
+                    }
+                    query.FieldByName("N")->SetAsString("😀é");
+                    query.Post();
+                };
+                // What the dataset holds: its state, its records and the
+                // current record's name.
+                const auto state = [&] {
+                    return std::to_string(query.GetState()) + "/" + std::to_string(query.GetRecordCount()) + "/" +
+                           query.FieldByName("N")->GetAsString();
+                };
+                query.Open();
+                int failed = 0;
+                Server(kind, "halt");
+                if (c.Restarted) Server(kind, "resume");
+                const std::string error = ErrorOf(change);
+                if (!NamesTheLostConnection(error)) failed |= 1;
+                const std::string kept = state();
+                if (c.Change != Delete && kept.rfind(std::to_string(c.Change == Edit ? dsEdit : dsInsert), 0) != 0)
+                    failed |= 2;
+                if (c.Change == Delete && kept != std::to_string(dsBrowse) + "/2/z") failed |= 2;
+                // Tried again, it fails the same way and keeps it all.
+                const std::string again = ErrorOf([&] {
+                    if (c.Change == Delete)
+                        query.Delete();
+                    else
+                        query.Post();
+                });
+                if (!NamesTheLostConnection(again) || state() != kept) failed |= 4;
+                Server(kind, "resume");
+                if (Stored(kind, name) != before) failed |= 8;
+                ErrorOf([&] { query.Cancel(); });
+                ErrorOf([&] { connection.Disconnect(); });
+                connection.Connect();
+                query.Open();
+                change();
+                if (Stored(kind, name) != c.After) failed |= 16;
+                if (failed) std::fprintf(stderr, "%s | %s | %s\n", error.c_str(), again.c_str(), kept.c_str());
+                return failed;
+            },
+            120);
+        // 1: no error naming the lost connection; 2: the change was not
+        // kept; 4: a second try did not fail so, or lost it; 8: something
+        // was stored; 16: not stored once after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// The statuses of the dataset's rows: "u", "m", "i" for unmodified, modified
+// and inserted, in the rows' order; the dataset is left on its last row.
+std::string Statuses(TDataSet& Query) {
+    std::string statuses;
+    for (Query.First(); !Query.GetEof(); Query.Next()) statuses += "umid"[Query.UpdateStatus()];
+    return statuses;
+}
+
+// Cached changes (an edit, two new rows and a deletion at the edges of the
+// keys) whose apply the server leaves by going down once the first of them
+// was sent: the apply fails naming the lost connection, as often as it is
+// tried while the server is down, and the changes stay pending and shown.
+// Where the connection holds transactions none of them is stored, not even
+// the first; where every statement is stored as it runs (PostgreSQL without
+// an isolation level) the first is stored and no longer pending, so that it
+// is never sent twice. Connected anew, what was not stored is stored once.
+TEST_P(DsServerRestart, AnApplyTheServerLeavesMidwayStoresEachChangeOnceAtMost) {
+    const TServerKind kind = GetParam();
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted}) {
+        SCOPED_TRACE(level == tiNone ? "no level" : "read committed");
+        const bool asItRuns = kind == skPostgreSQL && level == tiNone;
+        const int code = childprocess::Run(
+            [&] {
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                connection.SetTransactIsolationLevel(level);
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_apply");
+                const std::string name = values.NewTable(Columns);
+                for (const char* row : {"-9223372036854775808, 'a'", "1, 'b'", "9223372036854775807, 'z'"})
+                    values.Run("INSERT INTO " + name + " VALUES (" + row + ")");
+                const std::string before = Stored(kind, name);
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                query.SetCachedUpdates(true);
+                query.Open();
+                query.Last();
+                query.Edit();
+                query.FieldByName("N")->SetAsString("😀😀😀😀");
+                query.Post();
+                const auto insertAndDelete = [&] {
+                    for (const int64_t key : {int64_t{2}, int64_t{3}}) {
+                        query.Append();
+                        query.FieldByName("K")->SetAsLargeInt(key);
+                        query.FieldByName("N")->SetAsString("new");
+                        query.Post();
+                    }
+                    query.First();
+                    query.Delete();
+                };
+                insertAndDelete();
+                const std::string pending = Shown(query);
+                int failed = 0;
+                auto halt = std::make_shared<THaltAfter>(kind, "UPDATE");
+                DriverManager()->AddLoggingListener(halt);
+                const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
+                DriverManager()->RemoveLoggingListener(halt);
+                if (!halt->FHalted) failed |= 32;
+                if (!NamesTheLostConnection(error)) failed |= 1;
+                const std::string statuses = asItRuns ? "uuii" : "umii";
+                if (!query.GetCachedUpdates() || Shown(query) != pending || Statuses(query) != statuses)
+                    failed |= 2;
+                // Tried again while the server is down, it fails the same way.
+                const std::string again = ErrorOf([&] { query.SetCachedUpdates(false); });
+                if (!NamesTheLostConnection(again) || !query.GetCachedUpdates() || Shown(query) != pending ||
+                    Statuses(query) != statuses)
+                    failed |= 4;
+                Server(kind, "resume");
+                const std::string edited = "-9223372036854775808:a,1:b,9223372036854775807:😀😀😀😀,";
+                if (Stored(kind, name) != (asItRuns ? edited : before)) failed |= 8;
+                ErrorOf([&] { connection.Disconnect(); });
+                connection.Connect();
+                query.Open();
+                if (!asItRuns) {
+                    query.Last();
+                    query.Edit();
+                    query.FieldByName("N")->SetAsString("😀😀😀😀");
+                    query.Post();
+                }
+                insertAndDelete();
+                query.SetCachedUpdates(false);
+                if (Stored(kind, name) != "1:b,2:new,3:new,9223372036854775807:😀😀😀😀,") failed |= 16;
+                if (failed)
+                    std::fprintf(stderr, "%s | %s | %s %s\n", error.c_str(), again.c_str(), pending.c_str(),
+                                 Statuses(query).c_str());
+                return failed;
+            },
+            120);
+        // 1: no error naming the lost connection; 2: the changes were not
+        // kept pending and shown; 4: a second try did not fail so, or lost
+        // them; 8: not stored as the connection stores; 16: not stored once
+        // after a reconnect; 32: the server was not halted.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// Two posts of a transaction whose Commit meets the server down: the Commit
+// fails naming the lost connection, neither post is stored, and, connected
+// anew, the connection is back in auto-commit: a post is stored at once,
+// and a transaction starts and commits again.
+TEST_P(DsServerRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
+    const TServerKind kind = GetParam();
+    const int code = childprocess::Run(
+        [&] {
+            TDsConnection connection(nullptr);
+            PointAt(kind, connection);
+            // Without a level a PostgreSQL connection stores every statement
+            // as it runs.
+            if (kind == skPostgreSQL) connection.SetTransactIsolationLevel(tiReadCommitted);
+            connection.Connect();
+            ExactValues values(connection, "qv_restart_commit");
+            const std::string name = values.NewTable(Columns);
+            values.Run("INSERT INTO " + name + " VALUES (9223372036854775807, 'z')");
+            const std::string before = Stored(kind, name);
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+            query.Open();
+            connection.StartTransaction();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("one");
+            query.Post();
+            query.Append();
+            query.FieldByName("K")->SetAsLargeInt(-9223372036854775807LL - 1);
+            query.FieldByName("N")->SetAsString("😀");
+            query.Post();
+            int failed = 0;
+            Server(kind, "halt");
+            const std::string error = ErrorOf([&] { connection.Commit(); });
+            if (!NamesTheLostConnection(error)) failed |= 1;
+            Server(kind, "resume");
+            if (Stored(kind, name) != before) failed |= 2;
+            ErrorOf([&] { connection.Rollback(); });
+            ErrorOf([&] { connection.Disconnect(); });
+            connection.Connect();
+            if (!connection.GetAutoCommit()) failed |= 4;
+            query.Open();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("once");
+            query.Post();
+            if (Stored(kind, name) != "9223372036854775807:once,") failed |= 8;
+            if (ErrorOf([&] {
+                    connection.StartTransaction();
+                    query.Append();
+                    query.FieldByName("K")->SetAsLargeInt(1);
+                    query.FieldByName("N")->SetAsString("new");
+                    query.Post();
+                    connection.Commit();
+                }) != "no error" ||
+                Stored(kind, name) != "1:new,9223372036854775807:once,")
+                failed |= 16;
+            if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+            return failed;
+        },
+        120);
+    // 1: no error naming the lost connection; 2: something was stored; 4:
+    // not back in auto-commit; 8: a post after a reconnect was not stored;
+    // 16: a transaction after a reconnect did not store its post.
+    EXPECT_EQ(code, 0);
+}
+
+// A dataset of many rows, read as it is walked or at once, whose server goes
+// down when part of them was read: the walk either reads every row or fails
+// naming the lost connection, never ends short as if the rows were all; the
+// rows read are the stored ones in order, each once. The dataset closes,
+// and connected anew it reads every row.
+TEST_P(DsServerRestart, AWalkTheServerLeavesMidwayEndsWithAnErrorNotShort) {
+    const TServerKind kind = GetParam();
+    constexpr int Rows = 20000;
+    for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(streamed ? "streamed" : "read at once");
+        const int code = childprocess::Run(
+            [&] {
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                if (streamed) connection.GetProperties()->Add("useresult=true");
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_walk");
+                const std::string name = values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(200)");
+                values.Run("INSERT INTO " + name +
+                           (kind == skMariaDB ? " SELECT seq, REPEAT('x', 200) FROM seq_1_to_" + std::to_string(Rows)
+                                              : " SELECT g, repeat('x', 200) FROM generate_series(1, " +
+                                                    std::to_string(Rows) + ") g"));
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                query.Open();
+                int failed = 0;
+                int64_t expected = 1;
+                for (; expected <= 10 && !query.GetEof(); ++expected) {
+                    if (query.FieldByName("K")->GetAsLargeInt() != expected) failed |= 1;
+                    query.Next();
+                }
+                Server(kind, "halt");
+                const std::string error = ErrorOf([&] {
+                    for (; !query.GetEof(); query.Next(), ++expected)
+                        if (query.FieldByName("K")->GetAsLargeInt() != expected) failed |= 1;
+                });
+                if (error == "no error" ? expected != Rows + 1 : !NamesTheLostConnection(error)) failed |= 2;
+                if (ErrorOf([&] { query.Close(); }) != "no error") failed |= 4;
+                Server(kind, "resume");
+                ErrorOf([&] { connection.Disconnect(); });
+                connection.Connect();
+                query.Open();
+                int64_t count = 0;
+                for (; !query.GetEof(); query.Next())
+                    if (query.FieldByName("K")->GetAsLargeInt() != ++count) failed |= 8;
+                if (count != Rows) failed |= 8;
+                if (failed) std::fprintf(stderr, "%s after %lld\n", error.c_str(), static_cast<long long>(expected));
+                return failed;
+            },
+            120);
+        // 1: rows out of order or twice; 2: ended short without an error,
+        // or with one that does not name the lost connection; 4: the
+        // dataset did not close; 8: not every row read after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DsServerRestart, ::testing::Values(skMariaDB, skPostgreSQL), KindName);
+
+}  // namespace

@@ -119,6 +119,12 @@ ColumnDesc DescribeDeclared(const std::string& name, const std::string& declared
     } else if (is({"BINARY", "VARBINARY"})) {
         c.type = SYBBINARY;
         c.length = t.length > 0 ? t.length : 255;
+    } else if (is({"TIMESTAMP", "ROWVERSION"})) {
+        // The row version: eight bytes the server writes (here whatever
+        // was stored).
+        c.type = SYBBINARY;
+        c.length = 8;
+        c.rowVersion = true;
     } else if (is({"TINYINT"})) {
         c.type = SYBINT1;
         c.length = 1;

@@ -287,4 +287,27 @@ TEST_P(DBLibQuery, ALongTextWithAZeroByteIsRefusedNotStoredWithoutIt) {
     }
 }
 
+// A varbinary column is edited as any other: it shares its server type (37)
+// with a timestamp, which made it read only. A timestamp (row version),
+// which the server writes, stays read only.
+TEST_P(DBLibQuery, AVarbinaryColumnIsEditableATimestampIsNot) {
+    Connect();
+    Run("create table marks (id int not null primary key, code varbinary(16), stamp timestamp)");
+    Run("insert into marks (id, code, stamp) values (1, 0x0102, 0x0000000000000001)");
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("select id, code, stamp from marks");
+    query.Open();
+    EXPECT_FALSE(query.FieldByName("code")->GetReadOnly());
+    EXPECT_TRUE(query.FieldByName("stamp")->GetReadOnly());
+    query.Edit();
+    query.FieldByName("code")->SetAsString(std::string("\x03\x00\xff", 3));
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Stored("select hex(code) || ':' || hex(stamp) from marks"),
+              std::vector<std::string>{"0300FF:0000000000000001"});
+}
+
 }  // namespace

@@ -669,6 +669,25 @@ bool TDsGenericCachedResolver::CopyResultValue(IDsResultSet& Result, int32_t Fro
     return true;
 }
 
+bool TDsGenericCachedResolver::IsServerMade(int32_t ColumnIndex) {
+    // The result's metadata takes its column's flags from the catalogue,
+    // but may call a column not writable for its type alone: the
+    // catalogue's own row of the column settles it.
+    if (!HasTable(ColumnIndex) || !HasName(ColumnIndex) || FMetadata->IsWritable(ColumnIndex)) return false;
+    const IDsDatabaseMetadataPtr& catalogue = GetDatabaseMetadata();
+    if (!catalogue) return false;
+    const std::string table = FMetadata->GetTableName(ColumnIndex);
+    const std::string column = FMetadata->GetColumnName(ColumnIndex);
+    IDsResultSetPtr columns = catalogue->GetColumns(FMetadata->GetCatalogName(ColumnIndex),
+                                                    FMetadata->GetSchemaName(ColumnIndex),
+                                                    catalogue->AddEscapeCharToWildcards(table), "");
+    bool serverMade = false;
+    while (columns && columns->Next())
+        if (columns->GetStringByName("TABLE_NAME") == table && columns->GetStringByName("COLUMN_NAME") == column)
+            serverMade = !columns->GetBooleanByName("WRITABLE");
+    return serverMade;
+}
+
 const std::vector<int32_t>& TDsGenericCachedResolver::ServerMadeColumns() {
     if (!FServerMadeColumnsDefined) {
         for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i)

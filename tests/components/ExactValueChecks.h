@@ -447,7 +447,9 @@ public:
         query.FieldByName("ID")->SetAsInteger(1);
         query.FieldByName("N")->SetAsString("new");
         query.Post();
-        if (ReadsBack) EXPECT_EQ(made->GetAsString(), "3");
+        if (ReadsBack) {
+            EXPECT_EQ(made->GetAsString(), "3");
+        }
         EXPECT_EQ(stored(), "1:new:3");
         // Without the value read back, a second edit would look for the
         // row by the value before the first in a WHERE clause of every
@@ -459,7 +461,9 @@ public:
             query.Edit();
             query.FieldByName("N")->SetAsString(n);
             query.Post();
-            if (ReadsBack) EXPECT_EQ(made->GetAsString(), std::to_string(n.size()));
+            if (ReadsBack) {
+                EXPECT_EQ(made->GetAsString(), std::to_string(n.size()));
+            }
         }
         const std::string before = stored();
         EXPECT_EQ(before, "1:" + edits.back() + ":" + std::to_string(edits.back().size()));

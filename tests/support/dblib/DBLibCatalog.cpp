@@ -131,6 +131,8 @@ int SystemType(const ColumnDesc& c, const standin::DeclaredType& t) {
 
 std::string TypeName(const standin::Database::ColumnInfo& col) {
     std::string name = standin::Lower(col.type.name.empty() ? "varchar" : col.type.name);
+    // A money column is declared to SQLite as "money text" (see Rewrite).
+    if (name == "money text") name = "money";
     if (col.identity) name += " identity";
     return name;
 }

@@ -339,9 +339,12 @@ TEST_F(AsaFileTest, ATextBeyondItsColumnIsRefusedInPlace) {
     Connect();
     Run("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(4))");
     Run("INSERT INTO T VALUES (1, 'a')");
+    // The library's own cursor, which changes its rows in place.
     IDsStatementPtr statement = Connection->CreateStatement();
-    statement->SetResultSetConcurrency(rcUpdatable);
+    statement->SetResultSetConcurrency(rcReadOnly);
+    statement->SetResultSetType(rtForwardOnly);
     IDsResultSetPtr rows = statement->ExecuteQuery("SELECT ID, NAME FROM T ORDER BY ID");
+    ASSERT_NE(dynamic_cast<TDsASAResultSet*>(rows.get()), nullptr);
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetMetadata()->GetColumnDisplaySize(2), 4);
     const std::string emoji = "\xF0\x9F\x98\x80";

@@ -569,6 +569,13 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         throw EDsSQLException(SRowNotFoundForUpdate);
     if (validateUpdateCount && updateCount > 1)
         throw EDsSQLException(Format(SUpdateSQLRecordCount, updateCount));
+    // What the server made (a generated or computed column) and gave not
+    // back is unknown to the row: the next change finds the row without
+    // it, as a value read otherwise than stored. An identity keeps its
+    // value once made, which a driver reads for a new row itself.
+    if (returned.empty() && UpdateType != utDeleted)
+        for (const int32_t column : ServerMadeColumns())
+            if (!FMetadata->IsAutoIncrement(column)) NewRowAccessor->MarkInexact(column);
 }
 
 bool TDsGenericCachedResolver::RowStillMatches(const TDsResolverParameters& Parameters,

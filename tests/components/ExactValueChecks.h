@@ -429,8 +429,7 @@ public:
     // (its field made writable by the program) is refused with a message
     // naming the column, for a new row and an edit, and nothing changes;
     // it was left out and the post told success. Where the driver reads
-    // it back, the field shows what the server made after each post, so
-    // that the next edit finds the row by every column too.
+    // it back, the field shows what the server made after each post.
     void CheckServerMadeColumn(const std::string& Generated, TDsWhereMode Where, bool ReadsBack) {
         const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(10), G " + Generated);
         const auto stored = [&] {
@@ -451,12 +450,9 @@ public:
             EXPECT_EQ(made->GetAsString(), "3");
         }
         EXPECT_EQ(stored(), "1:new:3");
-        // Without the value read back, a second edit would look for the
-        // row by the value before the first in a WHERE clause of every
-        // column.
-        const std::vector<std::string> edits = ReadsBack || Where == wmWhereKeyOnly
-                                                   ? std::vector<std::string>{"edited", "again"}
-                                                   : std::vector<std::string>{"edited"};
+        // Each edit finds the row, by every column too: by the value the
+        // server made, or without it where it is not read back.
+        const std::vector<std::string> edits = {"edited", "again"};
         for (const std::string& n : edits) {
             query.Edit();
             query.FieldByName("N")->SetAsString(n);

@@ -24,7 +24,7 @@ public:
     ~TDsInterbase6ResultSet() override;
     // No row at all, though one was delivered: the output of an INSERT or
     // UPDATE ... RETURNING that changed no row (the server gives nulls).
-    void HoldNoRow() { FFetchStat = FetchEndOfCursor; }
+    void HoldNoRow() { FFetchStat = InterbaseClient::FetchEndOfCursor; }
 
     void Open() override;
     bool Next() override;

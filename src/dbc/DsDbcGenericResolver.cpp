@@ -569,6 +569,13 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         throw EDsSQLException(SRowNotFoundForUpdate);
     if (validateUpdateCount && updateCount > 1)
         throw EDsSQLException(Format(SUpdateSQLRecordCount, updateCount));
+    // What the server made (a generated or computed column) and gave not
+    // back is unknown to the row: the next change finds the row without
+    // it, as a value read otherwise than stored. An identity keeps its
+    // value once made, which a driver reads for a new row itself.
+    if (returned.empty() && UpdateType != utDeleted)
+        for (const int32_t column : ServerMadeColumns())
+            if (!FMetadata->IsAutoIncrement(column)) NewRowAccessor->MarkInexact(column);
 }
 
 bool TDsGenericCachedResolver::RowStillMatches(const TDsResolverParameters& Parameters,
@@ -667,6 +674,25 @@ bool TDsGenericCachedResolver::CopyResultValue(IDsResultSet& Result, int32_t Fro
     }
     if (Result.WasNull()) Row.SetNull(To);
     return true;
+}
+
+bool TDsGenericCachedResolver::IsServerMade(int32_t ColumnIndex) {
+    // The result's metadata takes its column's flags from the catalogue,
+    // but may call a column not writable for its type alone: the
+    // catalogue's own row of the column settles it.
+    if (!HasTable(ColumnIndex) || !HasName(ColumnIndex) || FMetadata->IsWritable(ColumnIndex)) return false;
+    const IDsDatabaseMetadataPtr& catalogue = GetDatabaseMetadata();
+    if (!catalogue) return false;
+    const std::string table = FMetadata->GetTableName(ColumnIndex);
+    const std::string column = FMetadata->GetColumnName(ColumnIndex);
+    IDsResultSetPtr columns = catalogue->GetColumns(FMetadata->GetCatalogName(ColumnIndex),
+                                                    FMetadata->GetSchemaName(ColumnIndex),
+                                                    catalogue->AddEscapeCharToWildcards(table), "");
+    bool serverMade = false;
+    while (columns && columns->Next())
+        if (columns->GetStringByName("TABLE_NAME") == table && columns->GetStringByName("COLUMN_NAME") == column)
+            serverMade = !columns->GetBooleanByName("WRITABLE");
+    return serverMade;
 }
 
 const std::vector<int32_t>& TDsGenericCachedResolver::ServerMadeColumns() {

@@ -122,10 +122,11 @@ public:
     // an index of the column serves the comparison; empty for none.
     virtual std::string LocalTimeBounds(const std::string& /*QuotedColumn*/) { return {}; }
     // Whether the server makes the column's values itself and refuses them
-    // written (an identity generated always, a generated column): a new row
-    // and a change leave it out, and a value given to it is refused. None
-    // here.
-    virtual bool IsServerMade(int32_t /*ColumnIndex*/) { return false; }
+    // written (an identity generated always, a generated or computed
+    // column): a new row and a change leave it out, and a value given to it
+    // is refused. Here a column of a table that the catalogue calls not
+    // writable.
+    virtual bool IsServerMade(int32_t ColumnIndex);
     // What an INSERT or UPDATE ends with for the server to give back the
     // values of the columns Columns names (quoted, joined by ","), read into
     // the row after the statement; empty where the server gives none back,

@@ -117,6 +117,17 @@ inline std::string WhereModeName(const ::testing::TestParamInfo<TDsWhereMode>& I
 }
 
 class ExactValues {
+    // The message of what Action raises; "no error" when it raises nothing.
+    template <typename F>
+    static std::string ErrorText(F&& Action) {
+        try {
+            Action();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+
 public:
     explicit ExactValues(TDsConnection& Connection, std::string Prefix = "QV_EXACT")
         : FConnection(Connection), FPrefix(std::move(Prefix)) {}
@@ -478,6 +489,66 @@ public:
         EXPECT_EQ(Plain("SELECT N FROM " + table + " WHERE ID = 1"), "edited");
         EXPECT_EQ(Plain("SELECT C FROM " + table + " WHERE ID = 2"), "🙂🙃");
         EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table + " WHERE E = '' AND ID = 2"), "1");
+    }
+
+    // A column the server computes from N (Generated, named G; its length
+    // in characters) takes no value of a post: a new row and an edit leave
+    // it out and store N, and the field is read only. A value given to it
+    // (its field made writable by the program) is refused with a message
+    // naming the column, for a new row and an edit, and nothing changes;
+    // it was left out and the post told success. Where the driver reads
+    // it back, the field shows what the server made after each post.
+    void CheckServerMadeColumn(const std::string& Generated, TDsWhereMode Where, bool ReadsBack) {
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(10), G " + Generated);
+        const auto stored = [&] {
+            return Plain("SELECT COUNT(*) FROM " + table) + ":" +
+                   Plain("SELECT N FROM " + table + " WHERE ID = 1") + ":" +
+                   Plain("SELECT G FROM " + table + " WHERE ID = 1");
+        };
+        TDsQuery query(nullptr);
+        Prepare(query, Where, "SELECT ID, N, G FROM " + table + " ORDER BY ID");
+        query.Open();
+        TField* made = query.FieldByName("G");
+        EXPECT_TRUE(made->GetReadOnly());
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(1);
+        query.FieldByName("N")->SetAsString("new");
+        query.Post();
+        if (ReadsBack) {
+            EXPECT_EQ(made->GetAsString(), "3");
+        }
+        EXPECT_EQ(stored(), "1:new:3");
+        // Each edit finds the row, by every column too: by the value the
+        // server made, or without it where it is not read back.
+        const std::vector<std::string> edits = {"edited", "again"};
+        for (const std::string& n : edits) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString(n);
+            query.Post();
+            if (ReadsBack) {
+                EXPECT_EQ(made->GetAsString(), std::to_string(n.size()));
+            }
+        }
+        const std::string before = stored();
+        EXPECT_EQ(before, "1:" + edits.back() + ":" + std::to_string(edits.back().size()));
+        made->SetReadOnly(false);
+        const std::string refusal = Format("The value of %s cannot be written", "G");
+        const auto given = [&] {
+            made->SetAsString("7");
+            query.Post();
+        };
+        query.Edit();
+        const std::string edited = ErrorText([&] { given(); });
+        query.Cancel();
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(2);
+        query.FieldByName("N")->SetAsString("given");
+        const std::string added = ErrorText([&] { given(); });
+        query.Cancel();
+        for (const std::string& error : {edited, added})
+            EXPECT_EQ(error.rfind(refusal, 0), 0u) << error;
+        EXPECT_EQ(stored(), before);
+        query.Close();
     }
 
     // Cached updates are applied all or nothing: a row the server refuses

@@ -440,9 +440,16 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetColumns(const std::string& 
             // The server compares a single-precision value as a double: no
             // literal equals it, so it cannot find a row.
             result->UpdateBoolean(21, typeName.rfind("float", 0) != 0);
-            result->UpdateBoolean(22, true);
-            result->UpdateBoolean(23, true);
-            result->UpdateBoolean(24, false);
+            // A generated column ("VIRTUAL GENERATED", "STORED GENERATED",
+            // "PERSISTENT GENERATED") takes no value; a default made by an
+            // expression ("DEFAULT_GENERATED") does.
+            const std::string extraWords = UpperCase(extra);
+            const bool generated = extraWords.find("VIRTUAL GENERATED") != std::string::npos ||
+                                   extraWords.find("STORED GENERATED") != std::string::npos ||
+                                   extraWords.find("PERSISTENT GENERATED") != std::string::npos;
+            result->UpdateBoolean(22, !generated);
+            result->UpdateBoolean(23, !generated);
+            result->UpdateBoolean(24, generated);
             result->InsertRow();
         }
     };

@@ -84,6 +84,16 @@ TEST_P(DsExactValuesServer, AFilterComparesAWideDecimalByItsDigits) {
     Values->CheckFiltered("DECIMAL(38,2)", WideDecimalRows, WideDecimalFilters);
 }
 
+// A generated column, virtual or stored: read only, left out of a post, and
+// a value given to it refused by name, where the server refused it in
+// strict mode (and the field took it) or dropped it with a warning.
+TEST_P(DsExactValuesServer, AGeneratedColumnIsNeverWritten) {
+    for (const char* kind : {"VIRTUAL", "PERSISTENT"}) {
+        SCOPED_TRACE(kind);
+        Values->CheckServerMadeColumn(std::string("INTEGER AS (CHAR_LENGTH(N)) ") + kind, GetParam(), false);
+    }
+}
+
 TEST_P(DsExactValuesServer, CachedUpdatesAndTransactionsAreAllOrNothing) {
     Values->CheckAllOrNothing(tiNone);
 }

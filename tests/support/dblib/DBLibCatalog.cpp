@@ -123,6 +123,7 @@ OdbcType Odbc(const ColumnDesc& c, const standin::DeclaredType& t) {
 
 // The server's own code of a column type (syscolumns.type, SS_DATA_TYPE).
 int SystemType(const ColumnDesc& c, const standin::DeclaredType& t) {
+    if (c.rowVersion) return MsBuild() ? 45 : 37;
     if (c.type == SYBCHAR && !c.fixed) return 39;
     if (c.type == SYBBINARY && t.name != "BINARY") return 37;
     return c.type;
@@ -130,6 +131,8 @@ int SystemType(const ColumnDesc& c, const standin::DeclaredType& t) {
 
 std::string TypeName(const standin::Database::ColumnInfo& col) {
     std::string name = standin::Lower(col.type.name.empty() ? "varchar" : col.type.name);
+    // A money column is declared to SQLite as "money text" (see Rewrite).
+    if (name == "money text") name = "money";
     if (col.identity) name += " identity";
     return name;
 }
@@ -602,9 +605,11 @@ void RefreshSystemTables(DBPROCESS* p, std::string_view text) {
             int status = 0;
             if (!col.notNull && col.primaryKey == 0) status |= 0x08;
             if (col.identity) status |= 0x80;
-            db.Execute("INSERT INTO syscolumns VALUES (?, ?, ?, ?, 0, ?, ?, ?, 0, ?, 0, 0)",
+            // A timestamp is told by its user type, 80.
+            db.Execute("INSERT INTO syscolumns VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0)",
                        {Value::Int(id), Value::Int(col.position), Value::Str(col.name),
-                        Value::Int(SystemType(c, col.type)), Value::Int(c.length),
+                        Value::Int(SystemType(c, col.type)), Value::Int(c.rowVersion ? 80 : 0),
+                        Value::Int(c.length),
                         Value::Int(o.precision),
                         col.type.scale >= 0 ? Value::Int(col.type.scale) : Value(),
                         Value::Int(status)});

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <set>
 
 #include "DBLibStandin.h"
@@ -101,6 +102,10 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
                          in[i - 1] == '@' || in[i - 1] == '#' || in[i - 1] == '$');
     };
     auto isBreak = [&](size_t i) { return i < n && (in[i] == '\r' || in[i] == '\n'); };
+    // A money column keeps its amount as text (SQLite's numbers keep 15
+    // digits of it), and an amount of more digits than that goes as text.
+    static const std::regex createTable(R"(^\s*create\s+table\b)", std::regex::icase);
+    const bool createsTable = std::regex_search(in, createTable);
     auto breakLength = [&](size_t i) {
         if (in[i] == '\r' && i + 1 < n && in[i + 1] == '\n') return size_t{2};
         return size_t{1};
@@ -180,6 +185,9 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
             }
             if (skip > 0) {
                 i += skip;
+            } else if (createsTable && first == "money") {
+                out += "money text";
+                i = j;
             } else {
                 out.append(in, i, j - i);
                 i = j;
@@ -192,6 +200,38 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
             std::string digits = in.substr(i + 2, j - i - 2);
             if (digits.size() % 2) digits.insert(0, "0");
             out += "X'" + digits + "'";
+            i = j;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) && !word(i)) {
+            size_t j = i;
+            while (j < n && std::isdigit(static_cast<unsigned char>(in[j]))) ++j;
+            size_t fraction = 0;
+            if (j < n && in[j] == '.') {
+                const size_t point = j++;
+                while (j < n && std::isdigit(static_cast<unsigned char>(in[j]))) ++j;
+                fraction = j - point - 1;
+            }
+            const bool exponent = j < n && (in[j] == 'e' || in[j] == 'E');
+            std::string digits;
+            for (size_t k = i; k < j; ++k)
+                if (in[k] != '.') digits += in[k];
+            const size_t significant = digits.size() - std::min(digits.find_first_not_of('0'), digits.size());
+            if (!exponent && fraction >= 1 && fraction <= 4 && significant > 15) {
+                // A minus sign before it that no operand precedes is its own.
+                std::string sign;
+                size_t last = out.find_last_not_of(" \t\r\n");
+                if (last != std::string::npos && out[last] == '-') {
+                    const size_t before = last == 0 ? std::string::npos : out.find_last_not_of(" \t\r\n", last - 1);
+                    const char b = before == std::string::npos ? '(' : out[before];
+                    if (!std::isalnum(static_cast<unsigned char>(b)) && b != '_' && b != ')' && b != '\'' &&
+                        b != '"' && b != ']') {
+                        out.erase(last);
+                        sign = "-";
+                    }
+                }
+                out += "'" + sign + in.substr(i, j - i) + "'";
+            } else {
+                out.append(in, i, j - i);
+            }
             i = j;
         } else {
             out += c;

@@ -34,6 +34,7 @@ struct ColumnDesc {
     DBINT length = 0;
     bool fixed = false;  // CHAR(n): blank-padded to length
     bool identity = false;
+    bool rowVersion = false;  // timestamp / rowversion
 };
 
 // A native value: the bytes in the library's layout, or none for NULL.

@@ -84,6 +84,54 @@ bool AsDateTime(const standin::Value& v, standin::DateTime& out) {
     return true;
 }
 
+// An amount in 1/10000 units, exactly from a text ("-922337203685477.5808",
+// at most four places) or an integer, and from a float as near as it
+// holds; false beyond the 64 bits of a MONEY.
+bool AsMoneyUnits(const standin::Value& v, int64_t& out) {
+    constexpr __int128 limit = static_cast<__int128>(INT64_MAX);
+    __int128 units = 0;
+    if (v.kind == standin::Value::Integer) {
+        units = static_cast<__int128>(v.integer) * 10000;
+    } else if (v.kind == standin::Value::Float) {
+        const long double scaled = static_cast<long double>(v.real) * 10000.0L;
+        if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L)) return false;
+        out = std::llround(scaled);
+        return true;
+    } else {
+        const std::string text = standin::Trim(v.bytes);
+        size_t i = 0;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (negative || (i < text.size() && text[i] == '+')) ++i;
+        size_t digits = 0, places = 0;
+        bool point = false;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '.' && !point) {
+                point = true;
+                continue;
+            }
+            if (!std::isdigit(static_cast<unsigned char>(c))) break;
+            if (point && ++places > 4) {
+                if (c != '0') return false;  // beyond the ten-thousandths
+                continue;
+            }
+            units = units * 10 + (c - '0');
+            if (units > limit + 1) return false;
+            ++digits;
+        }
+        if (i != text.size() || digits == 0) {
+            double real = 0;
+            if (!RealNumber(v.bytes, real)) return false;
+            return AsMoneyUnits(standin::Value::Real(real), out);
+        }
+        for (size_t p = std::min<size_t>(places, 4); p < 4; ++p) units *= 10;
+        if (negative) units = -units;
+    }
+    if (units > limit || units < -limit - 1) return false;
+    out = static_cast<int64_t>(units);
+    return true;
+}
+
 std::string FloatText(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", v);
@@ -119,6 +167,12 @@ ColumnDesc DescribeDeclared(const std::string& name, const std::string& declared
     } else if (is({"BINARY", "VARBINARY"})) {
         c.type = SYBBINARY;
         c.length = t.length > 0 ? t.length : 255;
+    } else if (is({"TIMESTAMP", "ROWVERSION"})) {
+        // The row version: eight bytes the server writes (here whatever
+        // was stored).
+        c.type = SYBBINARY;
+        c.length = 8;
+        c.rowVersion = true;
     } else if (is({"TINYINT"})) {
         c.type = SYBINT1;
         c.length = 1;
@@ -140,7 +194,7 @@ ColumnDesc DescribeDeclared(const std::string& name, const std::string& declared
     } else if (is({"FLOAT", "DOUBLE", "DOUBLE PRECISION", "NUMERIC", "DECIMAL"})) {
         c.type = SYBFLT8;
         c.length = 8;
-    } else if (is({"MONEY"})) {
+    } else if (is({"MONEY", "MONEY TEXT"})) {
         c.type = SYBMONEY;
         c.length = 8;
     } else if (is({"SMALLMONEY"})) {
@@ -218,8 +272,8 @@ Native Encode(const standin::Value& v, const ColumnDesc& c, int64_t limit, bool&
             if (!AsReal(v, real)) break;
             return Pod(real);
         case SYBMONEY: {
-            if (!AsReal(v, real) || std::fabs(real) > 9.2e14) break;
-            const int64_t units = std::llround(real * 10000.0);
+            int64_t units = 0;
+            if (!AsMoneyUnits(v, units)) break;
             DBMONEY m{static_cast<DBINT>(units >> 32), static_cast<uint32_t>(units & 0xffffffffu)};
             return Pod(m);
         }
@@ -280,9 +334,16 @@ standin::Value Decode(int type, const BYTE* data, DBINT length) {
             break;
         case SYBMONEY:
             if (need(8)) {
+                // The amount's exact text.
                 const DBMONEY m = ReadPod<DBMONEY>(data);
-                const int64_t units = (static_cast<int64_t>(m.mnyhigh) << 32) | m.mnylow;
-                return Value::Real(static_cast<double>(units) / 10000.0);
+                const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(m.mnyhigh)) << 32) | m.mnylow;
+                const bool negative = (bits >> 63) != 0;
+                const uint64_t units = negative ? ~bits + 1 : bits;
+                char text[48];
+                std::snprintf(text, sizeof text, "%s%llu.%04llu", negative ? "-" : "",
+                              static_cast<unsigned long long>(units / 10000),
+                              static_cast<unsigned long long>(units % 10000));
+                return Value::Str(text);
             }
             break;
         case SYBMONEY4:

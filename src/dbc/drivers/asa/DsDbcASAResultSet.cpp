@@ -36,8 +36,13 @@ void TDsASAResultSet::Open() {
         info.ColumnType = FResultSQLDA->GetVariableSQLType(i);
         info.ColumnName = FResultSQLDA->GetVariableName(i);
         info.ColumnLabel = info.ColumnName;
-        if (info.ColumnType == stString || info.ColumnType == stUnicodeString)
+        if (info.ColumnType == stString || info.ColumnType == stUnicodeString) {
             info.Precision = FResultSQLDA->GetVariableLength(i);
+            // The precision is the room the fetch takes in bytes (up to four
+            // a character); the characters the column holds are its display
+            // size, which a text field takes as its size.
+            info.ColumnDisplaySize = FResultSQLDA->GetDeclaredCharacters(i);
+        }
         info.ReadOnly = false;
         info.Nullable = 1;
         info.Scale = FResultSQLDA->GetVariableScale(i);
@@ -167,6 +172,22 @@ void TDsASAResultSet::PrepareUpdateBuffer() {
     FUpdateSQLDA->GetDescriptor()->sqld = count;
 }
 
+void TDsASAResultSet::CheckTextFits(int32_t ColumnIndex, const std::string& Value) {
+    if (ColumnIndex < 1 || ColumnIndex > FColumnsInfo.GetCount()) return;
+    const TDsColumnInfo& info = FColumnsInfo[ColumnIndex - 1];
+    if (info.ColumnType != stString && info.ColumnType != stUnicodeString) return;
+    const int32_t characters = info.ColumnDisplaySize;
+    if (characters <= 0 || Value.size() <= static_cast<size_t>(characters)) return;
+    // Characters of UTF-8: every byte but those that continue one.
+    size_t count = 0;
+    for (const char c : Value)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    if (count > static_cast<size_t>(characters))
+        throw EDsSQLException(Format("The value of column \"%s\" has %d characters, more than the %d "
+                                     "the column holds",
+                                     info.ColumnName, static_cast<int32_t>(count), characters));
+}
+
 #define QV_ASA_UPDATER(name, type, setter)                            \
     void TDsASAResultSet::name(int32_t ColumnIndex, type Value) {     \
         PrepareUpdateBuffer();                                        \
@@ -180,8 +201,6 @@ QV_ASA_UPDATER(UpdateLong, int64_t, SetLong)
 QV_ASA_UPDATER(UpdateFloat, float, SetFloat)
 QV_ASA_UPDATER(UpdateDouble, double, SetDouble)
 QV_ASA_UPDATER(UpdateBigDecimal, long double, SetBigDecimal)
-QV_ASA_UPDATER(UpdatePChar, const char*, SetPChar)
-QV_ASA_UPDATER(UpdateString, const std::string&, SetString)
 QV_ASA_UPDATER(UpdateBytes, const TByteDynArray&, SetBytes)
 QV_ASA_UPDATER(UpdateDate, TDateTime, SetDate)
 QV_ASA_UPDATER(UpdateTime, TDateTime, SetTime)
@@ -196,12 +215,22 @@ void TDsASAResultSet::UpdateNull(int32_t ColumnIndex) {
     FUpdateSQLDA->SetNull(ColumnIndex - 1, true);
 }
 
-void TDsASAResultSet::UpdateUnicodeString(int32_t ColumnIndex, const std::u16string& Value) {
+void TDsASAResultSet::UpdatePChar(int32_t ColumnIndex, const char* Value) {
+    UpdateString(ColumnIndex, Value ? std::string(Value) : std::string());
+}
+
+void TDsASAResultSet::UpdateString(int32_t ColumnIndex, const std::string& Value) {
+    CheckTextFits(ColumnIndex, Value);
     PrepareUpdateBuffer();
-    FUpdateSQLDA->SetString(ColumnIndex - 1, Utf16ToUtf8(Value));
+    FUpdateSQLDA->SetString(ColumnIndex - 1, Value);
+}
+
+void TDsASAResultSet::UpdateUnicodeString(int32_t ColumnIndex, const std::u16string& Value) {
+    UpdateString(ColumnIndex, Utf16ToUtf8(Value));
 }
 
 void TDsASAResultSet::UpdateValue(int32_t ColumnIndex, const TDsVariant& Value) {
+    if (Value.Kind == vtString) CheckTextFits(ColumnIndex, Value.StringValue);
     PrepareUpdateBuffer();
     FUpdateSQLDA->SetValue(ColumnIndex - 1, DsVariantToOleVariant(Value));
 }

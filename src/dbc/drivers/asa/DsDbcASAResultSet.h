@@ -75,6 +75,9 @@ public:
     void MoveToCurrentRow() override;
 
     virtual void PrepareUpdateBuffer();
+    // Raises for a text of more characters than its column holds, which the
+    // row could not be read with again.
+    void CheckTextFits(int32_t ColumnIndex, const std::string& Value);
 
     int32_t GetFetchCount() const { return FFetchCount; }
     // Grows with every successful move: a blob compares it to know whether

@@ -291,6 +291,17 @@ int32_t TDsASASQLDA::GetVariableLength(int32_t Index) {
     return v.sqllen;
 }
 
+int32_t TDsASASQLDA::GetDeclaredCharacters(int32_t Index) {
+    CheckIndex(Index);
+    const TDeclared& declared = FDeclaredTypes[static_cast<size_t>(Index)];
+    switch (declared.Type & ~DT_NULLABLE) {
+        case DT_VARCHAR:
+        case DT_FIXCHAR:
+        case DT_STRING: return declared.Length < 256 ? declared.Length : 0;
+        default: return 0;
+    }
+}
+
 // ---- setters ---------------------------------------------------------------
 
 namespace {

@@ -51,6 +51,10 @@ public:
     virtual int32_t GetVariableScale(int32_t Index) = 0;
     virtual TDsSQLType GetVariableSQLType(int32_t Index) = 0;
     virtual int32_t GetVariableLength(int32_t Index) = 0;
+    // The characters a text column holds as the library described it
+    // (before its room became bytes for the fetch); 0 for another type or
+    // a long text.
+    virtual int32_t GetDeclaredCharacters(int32_t Index) = 0;
     virtual void SetNull(int32_t Index, bool IsNull) = 0;
     virtual void SetBoolean(int32_t Index, bool Value) = 0;
     virtual void SetByte(int32_t Index, int8_t Value) = 0;
@@ -113,6 +117,7 @@ public:
     int32_t GetVariableScale(int32_t Index) override;
     TDsSQLType GetVariableSQLType(int32_t Index) override;
     int32_t GetVariableLength(int32_t Index) override;
+    int32_t GetDeclaredCharacters(int32_t Index) override;
     void SetNull(int32_t Index, bool IsNull) override;
     void SetBoolean(int32_t Index, bool Value) override;
     void SetByte(int32_t Index, int8_t Value) override;

@@ -17,6 +17,8 @@ std::string QD(const std::string& Value, const std::string& Default) {
 
 // The escape string the metadata advertises for its patterns.
 constexpr char PatternEscape[] = "/";
+// syscolumns.usertype of a timestamp (row version) column.
+constexpr int TimestampUserType = 80;
 
 // A pattern argument of a catalogue procedure, or null when empty. The
 // procedures compare with LIKE and know no escape character, so a literal
@@ -292,11 +294,12 @@ void TDsMsSqlDatabaseMetadata::FillColumnFlags(const IDsVirtualResultSetPtr& Res
     struct Flags {
         int status;
         int type;
+        int userType;
         int computed;
     };
     std::map<std::pair<std::string, std::string>, Flags> flags;
     const std::string sql =
-        std::string("select o.name as table_name, c.colid, c.name, c.type, c.prec, c.scale, ") +
+        std::string("select o.name as table_name, c.colid, c.name, c.type, c.usertype, c.prec, c.scale, ") +
         (WithComputed ? "c.colstat, c.status, c.iscomputed" : "c.status") +
         " from syscolumns c inner join sysobjects o on (o.id = c.id) where o.name like " +
         QuoteOrDefault(ParseCatalogPattern(TablePattern, PatternEscape, '\\').LikePattern, "''",
@@ -307,7 +310,7 @@ void TDsMsSqlDatabaseMetadata::FillColumnFlags(const IDsVirtualResultSetPtr& Res
     if (rows) {
         while (rows->Next())
             flags[{rows->GetStringByName("table_name"), rows->GetStringByName("name")}] = {
-                rows->GetIntByName("status"), rows->GetIntByName("type"),
+                rows->GetIntByName("status"), rows->GetIntByName("type"), rows->GetIntByName("usertype"),
                 WithComputed ? rows->GetIntByName("iscomputed") : 0};
         rows->Close();
     }
@@ -320,7 +323,10 @@ void TDsMsSqlDatabaseMetadata::FillColumnFlags(const IDsVirtualResultSetPtr& Res
         if (it == flags.end()) continue;
         const Flags& f = it->second;
         const bool autoIncrement = (f.status & 0x80) != 0;
-        const bool writable = !autoIncrement && f.type != 37 && f.computed == 0;
+        // A timestamp (row version) is of user type 80, whose server type
+        // (37, varbinary) it shares with every varbinary column.
+        const bool rowVersion = f.userType == TimestampUserType;
+        const bool writable = !autoIncrement && !rowVersion && f.computed == 0;
         Result->UpdateBooleanByName("AUTO_INCREMENT", autoIncrement);
         Result->UpdateNullByName("CASE_SENSITIVE");
         if (WithComputed) {

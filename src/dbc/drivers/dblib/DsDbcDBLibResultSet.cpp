@@ -5,6 +5,7 @@
 
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
 #include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
 
 using namespace dblib;
@@ -47,6 +48,10 @@ void TDsDBLibResultSet::Open() {
         info.Currency = type == SYBMONEY || type == SYBMONEYN || type == SYBMONEY4;
         info.Precision = FPlainDriver->dbColLen(FHandle, i);
         info.Scale = 0;
+        if (type == SYBMONEY) {
+            info.Precision = 19;
+            info.Scale = 4;
+        }
         info.Signed = type != SYBINT1;
         FColTypeCache[static_cast<size_t>(i)] = static_cast<int16_t>(type);
     }
@@ -102,6 +107,9 @@ std::string TDsDBLibResultSet::GetString(int32_t ColumnIndex) {
         const int type = FColTypeCache[static_cast<size_t>(ColumnIndex)];
         if (type == SYBCHAR || type == SYBTEXT) {
             result = TrimRightBlanks(data, length);
+        } else if (type == SYBMONEY && length >= 8) {
+            // Every digit, where a conversion went through a double.
+            result = DBLibMoneyToText(data);
         } else if (type == SYBIMAGE) {
             result.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
         } else {
@@ -198,7 +206,14 @@ double TDsDBLibResultSet::GetDouble(int32_t ColumnIndex) {
     return value;
 }
 
-long double TDsDBLibResultSet::GetBigDecimal(int32_t ColumnIndex) { return GetDouble(ColumnIndex); }
+long double TDsDBLibResultSet::GetBigDecimal(int32_t ColumnIndex) {
+    if (ColumnIndex >= 1 && ColumnIndex <= FColumnCount &&
+        FColTypeCache[static_cast<size_t>(ColumnIndex)] == SYBMONEY) {
+        const std::string text = GetString(ColumnIndex);
+        return FLastWasNull || text.empty() ? 0 : SqlStrToFloat(text);
+    }
+    return GetDouble(ColumnIndex);
+}
 
 TDateTime TDsDBLibResultSet::GetTimestamp(int32_t ColumnIndex) {
     uint8_t value[8];

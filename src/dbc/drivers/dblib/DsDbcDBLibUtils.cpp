@@ -25,8 +25,10 @@ TDsSQLType ConvertDBLibTypeToSqlType(int Type) {
         case SYBINT8: return stLong;
         case SYBDATETIME4:
         case SYBDATETIME: return stTimestamp;
+        // An amount of 64 bits has up to 19 digits, more than a double
+        // keeps: a decimal, read by its text.
+        case SYBMONEY: return stBigDecimal;
         case SYBREAL:
-        case SYBMONEY:
         case SYBFLT8:
         case SYBMONEY4: return stDouble;
         default: return stUnknown;
@@ -209,6 +211,22 @@ double DBLibMoneyToDouble(const uint8_t* Data) {
     const int64_t units = static_cast<int64_t>(
         (static_cast<uint64_t>(static_cast<uint32_t>(value.mnyhigh)) << 32) | value.mnylow);
     return static_cast<double>(units) / 10000.0;
+}
+
+std::string DBLibMoneyToText(const uint8_t* Data) {
+    DBMONEY value;
+    std::memcpy(&value, Data, sizeof value);
+    const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(value.mnyhigh)) << 32) | value.mnylow;
+    const bool negative = (bits >> 63) != 0;
+    // The magnitude in unsigned arithmetic: the lowest amount has none of
+    // its own as a signed number.
+    const uint64_t units = negative ? ~bits + 1 : bits;
+    std::string text = std::to_string(units / 10000);
+    std::string fraction = std::to_string(units % 10000);
+    fraction.insert(0, 4 - fraction.size(), '0');
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (!fraction.empty()) text += "." + fraction;
+    return negative ? "-" + text : text;
 }
 
 std::string DoubleBackslashBeforeCR(const std::string& SQL) {

@@ -38,3 +38,6 @@ TDateTime DBLibDateTimeToDateTime(const uint8_t* Data);
 // A native MONEY (8 bytes: high 32 bits, then low 32 bits of the amount in
 // 1/10000 units) as a number.
 double DBLibMoneyToDouble(const uint8_t* Data);
+// The same amount as its exact decimal text, every digit of the 64 bits:
+// "-922337203685477.5808", "12.5", "0" (no trailing zeros after the point).
+std::string DBLibMoneyToText(const uint8_t* Data);

@@ -1,5 +1,6 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -387,6 +388,18 @@ std::string TDsInterbase6Sequence::NextValueExpression() {
 
 // ---------------------------------------------------------------------------
 // TDsInterbase6CachedResolver
+
+std::string TDsInterbase6CachedResolver::ReturningClause(const std::string& Columns) {
+    auto* catalogue = dynamic_cast<TDsInterbase6DatabaseMetadata*>(GetDatabaseMetadata().get());
+    if (!catalogue) return {};
+    const std::string version = catalogue->GetServerVersion();
+    const size_t at = version.find("Firebird ");
+    if (at == std::string::npos) return {};
+    int major = 0, minor = 0;
+    if (std::sscanf(version.c_str() + at + 9, "%d.%d", &major, &minor) != 2) return {};
+    if (major < 2 || (major == 2 && minor < 1)) return {};
+    return " RETURNING " + Columns;
+}
 
 std::string TDsInterbase6CachedResolver::FormCalculateStatement(
     const TDsResolverParameters& Columns) {

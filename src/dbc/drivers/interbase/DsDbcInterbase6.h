@@ -140,6 +140,9 @@ public:
         const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
         return type == stString || type == stUnicodeString;
     }
+    // " RETURNING " and the columns, on a server of 2.1 on (computed
+    // columns are read back after a post); none before.
+    std::string ReturningClause(const std::string& Columns) override;
 };
 
 // Registers the one Interbase/Firebird driver with the driver manager (once;

@@ -22,6 +22,9 @@ public:
                            const IDsResultSQLDAPtr& SQLData, bool CachedBlob,
                            bool RowDelivered = false);
     ~TDsInterbase6ResultSet() override;
+    // No row at all, though one was delivered: the output of an INSERT or
+    // UPDATE ... RETURNING that changed no row (the server gives nulls).
+    void HoldNoRow() { FFetchStat = InterbaseClient::FetchEndOfCursor; }
 
     void Open() override;
     bool Next() override;

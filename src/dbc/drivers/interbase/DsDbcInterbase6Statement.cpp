@@ -84,12 +84,22 @@ public:
         PlainDriver->isc_dsql_set_cursor_name(Status.data(), Handle.get(), CursorName.c_str(), 0);
         Check();
     }
+    // Whether the statement is an INSERT or UPDATE (with RETURNING, which
+    // the server runs as a procedure) that changed no row.
+    bool ChangedNoRow() {
+        const std::string words = UpperCase(TrimLeft(SQL).substr(0, 6));
+        if (words != "INSERT" && words != "UPDATE") return false;
+        return QueryAffectedRows(PlainDriver, *Handle,
+                                 words == "INSERT" ? isc_info_sql_stmt_insert : isc_info_sql_stmt_update) == 0;
+    }
     // A result set over the open cursor; it owns the handle from now on.
+    // With NoRow the row delivered is none.
     IDsResultSetPtr MakeResultSet(const IDsStatementPtr& Statement, const std::string& CursorName,
-                                  bool CachedBlob, const std::string& ResultSQL) {
+                                  bool CachedBlob, const std::string& ResultSQL, bool NoRow = false) {
         auto native = std::make_shared<TDsInterbase6ResultSet>(
             Statement, ResultSQL, std::move(Handle), CursorName, Result, CachedBlob,
             StatementType == isc_info_sql_stmt_exec_procedure);
+        if (NoRow) native->HoldNoRow();
         return WrapInterbaseResultSet(ResultSQL, Statement, native);
     }
     void AutoCommit() {
@@ -220,6 +230,18 @@ IDsResultSetPtr TDsInterbase6PreparedStatement::ExecuteQueryPrepared() {
     run.Prepare();
     run.Describe();
     run.Bind(FInParamValues, FInParamTypes, FInParamCount, FParamsSQLData);
+    if (run.StatementType == isc_info_sql_stmt_exec_procedure && run.HasRows()) {
+        // The one output row comes with the execution (a procedure, an
+        // INSERT or UPDATE ... RETURNING), and what it changed is stored
+        // as any other change is.
+        run.Execute2(FParamsSQLData->GetXSQLDA(), run.Result->GetXSQLDA());
+        const bool noRow = run.ChangedNoRow();
+        FLastUpdateCount = run.AffectedRows();
+        SetLastResultSet(run.MakeResultSet(As<IDsStatement>(), std::string(), FCachedBlob, FSQL, noRow));
+        run.AutoCommit();
+        run.Log(FSQL);
+        return FLastResultSet;
+    }
     run.Execute2(FParamsSQLData->GetXSQLDA(), nullptr);
     if (!run.HasRows()) throw EDsSQLException(SCanNotRetrieveResultSetData);
     run.OpenCursor(FCursorName);

@@ -275,25 +275,6 @@ std::string TDsPostgreSQLCachedResolver::LocalTimeBounds(const std::string& Quot
                           "interval '16 hours'";
 }
 
-bool TDsPostgreSQLCachedResolver::IsServerMade(int32_t ColumnIndex) {
-    // The catalogue calls the column not writable (the result's metadata
-    // says so of columns of types without one of the driver's own, too).
-    const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    if (!HasTable(ColumnIndex) || !HasName(ColumnIndex) || metadata->IsWritable(ColumnIndex)) return false;
-    const IDsDatabaseMetadataPtr& catalogue = GetDatabaseMetadata();
-    if (!catalogue) return false;
-    const std::string table = metadata->GetTableName(ColumnIndex);
-    const std::string column = metadata->GetColumnName(ColumnIndex);
-    IDsResultSetPtr columns = catalogue->GetColumns(metadata->GetCatalogName(ColumnIndex),
-                                                    metadata->GetSchemaName(ColumnIndex),
-                                                    catalogue->AddEscapeCharToWildcards(table), "");
-    bool serverMade = false;
-    while (columns && columns->Next())
-        if (columns->GetStringByName("TABLE_NAME") == table && columns->GetStringByName("COLUMN_NAME") == column)
-            serverMade = !columns->GetBooleanByName("WRITABLE");
-    return serverMade;
-}
-
 std::string TDsPostgreSQLCachedResolver::ReturningClause(const std::string& Columns) {
     return " RETURNING " + Columns;
 }

@@ -111,9 +111,6 @@ public:
     // clocks go back show alike, so the rows found are counted first.
     std::string LocalTimeOf(int32_t ColumnIndex, const std::string& QuotedColumn) override;
     std::string LocalTimeBounds(const std::string& QuotedColumn) override;
-    // An identity generated always and a generated column, which the
-    // catalogue calls not writable.
-    bool IsServerMade(int32_t ColumnIndex) override;
     // " RETURNING " and the columns.
     std::string ReturningClause(const std::string& Columns) override;
 

@@ -244,20 +244,34 @@ IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetColumns(
         std::string Name, Type, Default;
         bool NotNull, HasDefault;
         int32_t Pk;
+        bool Generated;
     };
     std::vector<TPragmaColumn> columns;
     int32_t keyColumns = 0;
-    {
-        TCatalogRows rows(GetConnection(), PragmaText(Catalog, "table_info", tableName));
+    // table_xinfo (library 3.26 on) lists generated columns too, hidden 2
+    // (virtual) or 3 (stored), which take no value; table_info leaves them
+    // out. A library without it answers no rows.
+    const auto readColumns = [&](bool Extended) {
+        TCatalogRows rows(GetConnection(), PragmaText(Catalog, Extended ? "table_xinfo" : "table_info", tableName));
         while (rows->Next()) {
+            const int32_t hidden = Extended ? rows->GetInt(7) : 0;
+            // The hidden columns of a virtual table are none of its own.
+            if (hidden == 1) continue;
             TPragmaColumn column{rows->GetInt(1), rows->GetString(2), rows->GetString(3), {},
-                                 rows->GetInt(4) != 0, false, rows->GetInt(6)};
+                                 rows->GetInt(4) != 0, false, rows->GetInt(6), hidden == 2 || hidden == 3};
             const std::string declared = rows->GetString(5);
             if (!rows->WasNull()) column.HasDefault = ColumnDefault(declared, column.Default);
             if (column.Pk != 0) ++keyColumns;
             columns.push_back(std::move(column));
         }
+    };
+    try {
+        readColumns(true);
+    } catch (const EDsSQLException&) {
+        columns.clear();
+        keyColumns = 0;
     }
+    if (columns.empty()) readColumns(false);
 
     // A key column declared INTEGER holds 64 bits, where the library tells
     // the result sets' columns of it apart too.
@@ -289,9 +303,9 @@ IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetColumns(
         result->UpdateBoolean(19, column.Pk == 1 && keyColumns == 1 && typeName == "INTEGER");
         result->UpdateBoolean(20, false);
         result->UpdateBoolean(21, true);
-        result->UpdateBoolean(22, true);
-        result->UpdateBoolean(23, true);
-        result->UpdateBoolean(24, false);
+        result->UpdateBoolean(22, !column.Generated);
+        result->UpdateBoolean(23, !column.Generated);
+        result->UpdateBoolean(24, column.Generated);
         result->InsertRow();
     }
     return result;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -1490,6 +1491,14 @@ std::string TDsSQLiteCachedResolver::ExactComparison(int32_t ColumnIndex,
     const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
     if (type != stString && type != stUnicodeString) return {};
     return QuotedColumn + "=? COLLATE BINARY";
+}
+
+std::string TDsSQLiteCachedResolver::ReturningClause(const std::string& Columns) {
+    const char* version = FPlainDriver ? FPlainDriver->LibVersion() : nullptr;
+    int major = 0, minor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) return {};
+    if (major < 3 || (major == 3 && minor < 35)) return {};
+    return " RETURNING " + Columns;
 }
 
 void TDsSQLiteCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,

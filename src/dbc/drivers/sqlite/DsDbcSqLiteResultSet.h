@@ -422,6 +422,9 @@ public:
     // A text compared by its bytes: a column declared COLLATE NOCASE or
     // RTRIM takes 'a', 'A' and 'a ' for one.
     std::string ExactComparison(int32_t ColumnIndex, const std::string& QuotedColumn) override;
+    // " RETURNING " and the columns, from library 3.35 on (a generated
+    // column's value is read back); none before.
+    std::string ReturningClause(const std::string& Columns) override;
 
 private:
     IDsSQLitePlainDriverPtr FPlainDriver;

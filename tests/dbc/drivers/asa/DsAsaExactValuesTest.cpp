@@ -103,6 +103,41 @@ TEST_P(AsaExactValues, AnEditFindsItsRowByTheExactKey) {
                       GetParam());
 }
 
+// A text field is as wide as its column in characters, where it was as wide
+// as the bytes a fetch takes for it (four a character, and the length's
+// own): a user could type 20 letters into a VARCHAR(4), and the row stored
+// so could not be read again. Each column holds its characters of the
+// widest kind and gives them back whole.
+TEST_P(AsaExactValues, ATextFieldIsAsWideAsItsColumnInCharacters) {
+    const std::string table = Values->NewTable(
+        "ID INTEGER NOT NULL PRIMARY KEY, U VARCHAR(4), C CHAR(2), W VARCHAR(255), L LONG VARCHAR");
+    Values->Run("INSERT INTO " + table + " (ID, U, C, W) VALUES (1, 'a', 'b', 'c')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, U, C, W FROM " + table);
+    query.Open();
+    for (const auto& [name, size] : std::vector<std::pair<std::string, int>>{{"U", 4}, {"C", 2}, {"W", 255}})
+        EXPECT_EQ(query.FieldByName(name)->GetSize(), size) << name;
+    std::string wide;
+    for (int i = 0; i < 255; ++i) wide += i % 2 ? "\xF0\x9F\x98\x80" : "\xC3\xA7";
+    query.Edit();
+    query.FieldByName("U")->SetAsString("\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xF0\x9F\xA4\xA3");
+    query.FieldByName("C")->SetAsString("\xC3\xA7\xF0\x9F\x98\x80");
+    query.FieldByName("W")->SetAsString(wide);
+    query.Post();
+    query.Close();
+    query.Open();
+    EXPECT_EQ(query.FieldByName("U")->GetAsString(),
+              "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xF0\x9F\xA4\xA3");
+    EXPECT_EQ(query.FieldByName("C")->GetAsString(), "\xC3\xA7\xF0\x9F\x98\x80");
+    EXPECT_EQ(query.FieldByName("W")->GetAsString(), wide);
+    // No more than the column holds reaches the row.
+    query.Edit();
+    query.FieldByName("U")->SetAsString("abcdefghijklmnopqrst");
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Stored("SELECT U FROM " + table), "abcd");
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, AsaExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
 

@@ -1,6 +1,7 @@
 // The ASA driver's connection, descriptor wrapper, statements and result set
 // on our own ASA client library.
 #include <cstring>
+#include <functional>
 
 #include "AsaTestSupport.h"
 #include "support/ErrorText.h"
@@ -328,6 +329,44 @@ TEST_F(AsaFileTest, TheCursorMovesAndChangesRowsInPlace) {
     EXPECT_EQ(Scalar("SELECT NAME FROM C WHERE ID = 3"), "three");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM C WHERE ID = 1"), "0");
     EXPECT_EQ(Scalar("SELECT NAME FROM C WHERE ID = 7"), "seven");
+}
+
+// A text of more characters than its column holds is refused when a row is
+// changed or added in place, naming the column: stored, it was longer than
+// the room the row is read with, and the row could not be read again. The
+// column's characters of four bytes each go in whole.
+TEST_F(AsaFileTest, ATextBeyondItsColumnIsRefusedInPlace) {
+    Connect();
+    Run("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(4))");
+    Run("INSERT INTO T VALUES (1, 'a')");
+    // The library's own cursor, which changes its rows in place.
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcReadOnly);
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr rows = statement->ExecuteQuery("SELECT ID, NAME FROM T ORDER BY ID");
+    ASSERT_NE(dynamic_cast<TDsASAResultSet*>(rows.get()), nullptr);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetMetadata()->GetColumnDisplaySize(2), 4);
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const struct {
+        const char* Name;
+        std::function<void()> Give;
+    } refused[] = {
+        {"string", [&] { rows->UpdateString(2, emoji + emoji + emoji + emoji + "a"); }},
+        {"letters", [&] { rows->UpdatePChar(2, "abcde"); }},
+        {"wide", [&] { rows->UpdateUnicodeString(2, u"abcde"); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        const std::string error = ErrorOf(c.Give);
+        EXPECT_NE(error.find("NAME"), std::string::npos) << error;
+        EXPECT_NE(error.find("more than the 4"), std::string::npos) << error;
+    }
+    rows->CancelRowUpdates();
+    rows->UpdateString(2, emoji + emoji + emoji + emoji);
+    rows->UpdateRow();
+    rows->Close();
+    EXPECT_EQ(Scalar("SELECT NAME FROM T WHERE ID = 1"), emoji + emoji + emoji + emoji);
 }
 
 TEST_F(AsaFileTest, ABlobIsReadWhileItsRowIsCurrent) {

@@ -91,6 +91,7 @@ inline void CheckDataset(TDsConnection& Connection, const std::string& Prefix) {
         values.CheckKeys(LiteralKeys, where);
         values.CheckFoundByKey(Keys, where);
         values.CheckFullTexts("VARCHAR(4) CHARACTER SET UTF8", "CHAR(2) CHARACTER SET UTF8", where);
+        values.CheckServerMadeColumn("COMPUTED BY (CHAR_LENGTH(N))", where, true);
         if (where == wmWhereKeyOnly) {
             values.CheckZeroByteRefused("VARCHAR(10)");
             CheckCharacterSizes(values);

@@ -111,6 +111,16 @@ TEST_P(SqLiteExactValues, AValueThatIsNotANumberIsRefusedByName) {
     Values->CheckNotANumber({{"DOUBLE", "real:1.5", nullptr}, {"FLOAT", "real:1.5", nullptr}}, GetParam(), read);
 }
 
+// A generated column, virtual or stored: read only, left out of a post,
+// shown as made after it, and a value given to it refused by name.
+TEST_P(SqLiteExactValues, AGeneratedColumnIsReadBackAndNeverWritten) {
+    for (const char* kind : {"VIRTUAL", "STORED"}) {
+        SCOPED_TRACE(kind);
+        Values->CheckServerMadeColumn(std::string("INTEGER GENERATED ALWAYS AS (length(N)) ") + kind, GetParam(),
+                                      true);
+    }
+}
+
 TEST_P(SqLiteExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiSerializable); }
 
 // Without a transaction level every statement is stored as it runs, also

@@ -287,4 +287,51 @@ TEST_P(DBLibQuery, ALongTextWithAZeroByteIsRefusedNotStoredWithoutIt) {
     }
 }
 
+// A varbinary column is edited as any other: it shares its server type (37)
+// with a timestamp, which made it read only. A timestamp (row version),
+// which the server writes, stays read only.
+TEST_P(DBLibQuery, AVarbinaryColumnIsEditableATimestampIsNot) {
+    Connect();
+    Run("create table marks (id int not null primary key, code varbinary(16), stamp timestamp)");
+    Run("insert into marks (id, code, stamp) values (1, 0x0102, 0x0000000000000001)");
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("select id, code, stamp from marks");
+    query.Open();
+    EXPECT_FALSE(query.FieldByName("code")->GetReadOnly());
+    EXPECT_TRUE(query.FieldByName("stamp")->GetReadOnly());
+    query.Edit();
+    query.FieldByName("code")->SetAsString(std::string("\x03\x00\xff", 3));
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Stored("select hex(code) || ':' || hex(stamp) from marks"),
+              std::vector<std::string>{"0300FF:0000000000000001"});
+}
+
+// A money amount keeps every digit of its 64 bits, read and written, up to
+// the widest, negative too: it went through a double, which keeps 15 or 16
+// digits (123456789012.3456 came back as 123456789012.346, and an edit of
+// every column wrote that), and the widest could not be read at all.
+TEST_P(DBLibQuery, MoneyKeepsEveryDigit) {
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    const std::vector<std::string> amounts = {"922337203685477.5807", "-922337203685477.5808",
+                                              "123456789012.3456", "-0.0001", "12.5"};
+    std::vector<TExactValueCase> untouched;
+    std::vector<TTypedValueCase> typed;
+    for (const std::string& amount : amounts) {
+        untouched.push_back({"MONEY", amount.c_str(), amount.c_str()});
+        typed.push_back({"MONEY", amount.c_str(), amount.c_str()});
+    }
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key only");
+        ExactValues values(connection, where == wmWhereAll ? "qv_money_a" : "qv_money_k");
+        values.CheckUntouched(untouched, where, umUpdateAll);
+        values.CheckTyped(typed, where);
+    }
+}
+
 }  // namespace

@@ -186,7 +186,9 @@ TEST_P(DBLibStatement, NativeValuesAreDecoded) {
     EXPECT_NEAR(rows->GetTimestamp(8), Moment, 2.0 / 86400000);
     EXPECT_NEAR(rows->GetTimestamp(9), EncodeDateTime(2008, 9, 1, 13, 45, 0, 0), 1e-9);
     IDsResultSetMetadataPtr columns = rows->GetMetadata();
-    EXPECT_EQ(columns->GetColumnType(6), stDouble);
+    // An amount of 64 bits is a decimal, read by its text.
+    EXPECT_EQ(columns->GetColumnType(6), stBigDecimal);
+    EXPECT_EQ(rows->GetString(6), "12.5");
     EXPECT_TRUE(columns->IsCurrency(6));
     EXPECT_EQ(columns->GetColumnType(7), stShort);
     EXPECT_FALSE(columns->IsSigned(7));

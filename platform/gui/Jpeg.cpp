@@ -64,29 +64,66 @@ void CmykRowToRgb32(const JSAMPLE* cmyk, uint32_t* out, int width, bool inverted
 // within 1 GiB.
 constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 
+// The blocks of every component of the frame. Each one is coded in some scan,
+// at the cost of at least one bit; a picture of several scans has all of them
+// allocated (as coefficients) before the first is read.
+uint64_t FrameBlocks(const jpeg_decompress_struct& cinfo) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& comp = cinfo.comp_info[i];
+        blocks += uint64_t(comp.width_in_blocks) * comp.height_in_blocks;
+    }
+    return blocks;
+}
+
 // Checks the size a header claims, before anything is allocated for it:
 // more than kMaxPixels is refused as too big, and so is a picture that the
 // rest of the data cannot describe (libjpeg would fill the missing part).
-// A picture may take at most one block of every component its first scan
-// covers per bit of the data that follows: Huffman coding of a sequential
-// scan, or of the DC scan a progressive picture begins with, spends at least
-// that, and an arithmetic-coded picture is held to the same bound, so that a
-// few bytes cannot claim a bitmap of a gigabyte. A progressive picture that
-// begins with an AC scan instead (out of order, which libjpeg only warns of)
-// is held to it as well: a run of up to 32767 empty blocks costs it a few
-// bits, while libjpeg allocates the coefficients of the whole picture, and
-// then its bitmap, before it reads them. Returns 0 or the message code to
-// refuse with.
+// A picture may take at most one block per bit of the data that follows,
+// counting the blocks of every component: Huffman coding of a sequential
+// scan, or of the DC scans a progressive picture begins with, spends at
+// least that, and an arithmetic-coded picture is held to the same bound, so
+// that a few bytes cannot claim a bitmap of a gigabyte. Counting only the
+// first scan's would let a scan of a component sampled at a sixteenth (or a
+// progressive AC scan out of order, telling runs of 32767 empty blocks in a
+// few bits) claim the coefficients of the others, which libjpeg allocates
+// before it reads them. Returns 0 or the message code to refuse with.
 int CheckClaimedSize(const jpeg_decompress_struct& cinfo) {
     const uint64_t pixels = uint64_t(cinfo.image_width) * cinfo.image_height;
     if (pixels == 0 || pixels > kMaxPixels) return JERR_IMAGE_TOO_BIG;
-    uint64_t blocks = 0;
-    for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
-        const jpeg_component_info* comp = cinfo.cur_comp_info[i];
-        if (comp) blocks += uint64_t(comp->width_in_blocks) * comp->height_in_blocks;
-    }
     const uint64_t available = uint64_t(cinfo.src->bytes_in_buffer) * 8;
-    return blocks > available ? JWRN_JPEG_EOF : 0;
+    return FrameBlocks(cinfo) > available ? JWRN_JPEG_EOF : 0;
+}
+
+// How many times over its own blocks the scans of a picture may pass. Every
+// scan passes over the blocks of its components, however few bits it spends
+// on them: a progressive AC scan tells 32767 empty blocks in a few bits, so a
+// file of some hundred kilobytes could repeat scans for minutes. A picture as
+// encoders write it passes over its blocks some five to twenty times (ten
+// scans of the usual progression, each over a part of the components).
+constexpr uint64_t kMaxPasses = 64;
+
+// Counts the blocks each scan passes over as libjpeg starts reading it (the
+// progress monitor is called before the data of every scan, and as rows are
+// read), and refuses the picture, as an inconsistent progression, once they
+// go beyond kMaxPasses times its own.
+struct TJpegScanBudget {
+    jpeg_progress_mgr Pub;
+    int Scan;
+    uint64_t Left;
+};
+
+extern "C" void JpegCountScan(j_common_ptr common) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* budget = reinterpret_cast<TJpegScanBudget*>(common->progress);
+    if (cinfo->input_scan_number == budget->Scan) return;
+    budget->Scan = cinfo->input_scan_number;
+    const uint64_t blocks = uint64_t(cinfo->MCUs_per_row) * cinfo->MCU_rows_in_scan * cinfo->blocks_in_MCU;
+    if (blocks > budget->Left) {
+        common->err->msg_code = JWRN_BOGUS_PROGRESSION;
+        common->err->error_exit(common);
+    }
+    budget->Left -= blocks;
 }
 
 // Decodes data into image; false (with libjpeg's message code) on failure.
@@ -97,6 +134,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, bool grayscale, int scaleDenom
     TJpegErrorManager err;
     InitErrorManager(err);
     cinfo.err = &err.Pub;
+    TJpegScanBudget budget{};
     JSAMPLE* volatile cmykRow = nullptr;
     if (setjmp(err.Jump)) {
         code = err.Code;
@@ -109,6 +147,10 @@ bool DecodeJpeg(const uint8_t* data, size_t size, bool grayscale, int scaleDenom
     jpeg_read_header(&cinfo, TRUE);
     err.Code = CheckClaimedSize(cinfo);
     if (err.Code != 0) std::longjmp(err.Jump, 1);
+    budget.Pub.progress_monitor = JpegCountScan;
+    budget.Scan = 0;
+    budget.Left = FrameBlocks(cinfo) * kMaxPasses;
+    cinfo.progress = &budget.Pub;
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;

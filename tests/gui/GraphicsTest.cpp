@@ -247,8 +247,16 @@ TEST(GraphicsTest, AJpegClaimingMorePixelsThanAllowedOrDescribedIsRefused) {
     EXPECT_EQ(progressive.GetWidth(), 40);
     EXPECT_NEAR(progressive.ToImage().pixelColor(20, 12).red(), 255, 8);
 
+    // A progression of many scans reads while they pass over the picture a
+    // few dozen times.
+    TStringStream manyScansStream(crafted::ProgressiveManyScansJpeg(64, 64, 40));
+    TJPEGImage manyScans;
+    manyScans.LoadFromStream(&manyScansStream);
+    EXPECT_EQ(manyScans.GetWidth(), 64);
+
     const std::string TooBig = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
     const std::string Short = "JPEG error #" + std::to_string(JWRN_JPEG_EOF);
+    const std::string Bogus = "JPEG error #" + std::to_string(JWRN_BOGUS_PROGRESSION);
     const struct {
         const char* Name;
         std::string Bytes;
@@ -261,10 +269,18 @@ TEST(GraphicsTest, AJpegClaimingMorePixelsThanAllowedOrDescribedIsRefused) {
         {"65535 x 4097 arithmetic-coded", crafted::Jpeg(65535, 4097, 1 << 20, true), TooBig},
         {"16384 x 16384 progressive, an AC scan first, in 473 bytes", crafted::ProgressiveAcFirstJpeg(16384, 16384),
          Short},
+        // The first scan's component has a sixteenth of the blocks of each
+        // of the other two, whose coefficients (a gigabyte) come first.
+        {"16384 x 16384 in three components, the one scan of the first in 64 KB",
+         crafted::SubsampledFirstScanJpeg(16384, 16384, 65536), Short},
+        {"2048 x 2048 progressive in 1000 scans of 27 KB", crafted::ProgressiveManyScansJpeg(2048, 2048, 1000),
+         Bogus},
     };
     ASSERT_EQ(cases[0].Bytes.size(), 206u);
     ASSERT_EQ(cases[3].Bytes.size(), 205u);
     ASSERT_EQ(cases[5].Bytes.size(), 473u);
+    ASSERT_EQ(cases[6].Bytes.size(), 65682u);
+    ASSERT_EQ(cases[7].Bytes.size(), 27332u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const int code = childprocess::Run(

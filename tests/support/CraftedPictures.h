@@ -125,17 +125,16 @@ inline std::string Jpeg(int width, int height, size_t dataBytes, bool arithmetic
     return s;
 }
 
-// A grey progressive JPEG of width x height that begins with an AC scan
-// (bands 1 to 63, out of order: a DC scan should come first) describing
-// every block as empty in runs of 32767 blocks, each coded in 15 bits by a
-// one-code Huffman table; 16384 x 16384 is 473 bytes long.
-inline std::string ProgressiveAcFirstJpeg(int width, int height) {
-    std::string s = JpegStart(width, height, 0xC2);
-    // AC table 0: one code "0" of length 1 for the symbol E0 (an end-of-band
-    // run of 2^14 blocks plus 14 bits more).
+// AC table 0: one code "0" of length 1 for the symbol E0 (an end-of-band
+// run of 2^14 blocks plus 14 bits more).
+inline void JpegEobRunTable(std::string& s) {
     JpegMarker(s, 0xC4, std::string(1, '\x10') + std::string(1, '\x01') + std::string(15, '\0') + "\xE0");
-    JpegMarker(s, 0xDA, std::string("\x01\x01\x00\x01\x3F\x00", 6));
-    const uint64_t blocks = uint64_t((width + 7) / 8) * uint64_t((height + 7) / 8);
+}
+
+// The data of a progressive AC scan over blocks blocks, every one empty, in
+// end-of-band runs of 32767 blocks coded in 15 bits each by
+// JpegEobRunTable; a byte FF is stuffed with a 0.
+inline void JpegEobRuns(std::string& s, uint64_t blocks) {
     std::string bits;
     for (uint64_t run = 0; run < (blocks + 32766) / 32767; ++run) bits += "0" + std::string(14, '1');
     bits.append((8 - bits.size() % 8) % 8, '1');
@@ -144,6 +143,66 @@ inline std::string ProgressiveAcFirstJpeg(int width, int height) {
         s.push_back(byte);
         if (byte == '\xFF') s.push_back('\0');
     }
+}
+
+inline uint64_t JpegBlocks(int width, int height) {
+    return uint64_t((width + 7) / 8) * uint64_t((height + 7) / 8);
+}
+
+// A grey progressive JPEG of width x height that begins with an AC scan
+// (bands 1 to 63, out of order: a DC scan should come first) describing
+// every block as empty in runs of 32767 blocks, each coded in 15 bits by a
+// one-code Huffman table; 16384 x 16384 is 473 bytes long.
+inline std::string ProgressiveAcFirstJpeg(int width, int height) {
+    std::string s = JpegStart(width, height, 0xC2);
+    JpegEobRunTable(s);
+    JpegMarker(s, 0xDA, std::string("\x01\x01\x00\x01\x3F\x00", 6));
+    JpegEobRuns(s, JpegBlocks(width, height));
+    s += "\xFF\xD9";
+    return s;
+}
+
+// A grey progressive JPEG of width x height as it should begin, with a DC
+// scan of one bit a block (a one-code table), followed by acScans scans of
+// the same AC band 1 to 63 that each leave every block empty in runs of
+// 32767: each scan costs a few bytes and a pass over every block. 2048 x
+// 2048 with 1000 scans is 27332 bytes long.
+inline std::string ProgressiveManyScansJpeg(int width, int height, int acScans) {
+    std::string s = JpegStart(width, height, 0xC2);
+    // DC table 0: one code "0" of length 1 for the difference class 0.
+    JpegMarker(s, 0xC4, std::string(1, '\x00') + std::string(1, '\x01') + std::string(15, '\0') + std::string(1, '\0'));
+    JpegEobRunTable(s);
+    const uint64_t blocks = JpegBlocks(width, height);
+    JpegMarker(s, 0xDA, std::string("\x01\x01\x00\x00\x00\x00", 6));
+    s.append((blocks + 7) / 8, '\0');
+    for (int i = 0; i < acScans; ++i) {
+        JpegMarker(s, 0xDA, std::string("\x01\x01\x00\x01\x3F\x00", 6));
+        JpegEobRuns(s, blocks);
+    }
+    s += "\xFF\xD9";
+    return s;
+}
+
+// A baseline JPEG of three components whose first is sampled 1 x 1 and the
+// other two 4 x 4 (each of these has sixteen times its blocks), coded in
+// scans of one component each: only the first component's scan is there,
+// flat blocks of two bits (as in Jpeg) in dataBytes zero bytes. 16384 x
+// 16384 needs 65536 bytes.
+inline std::string SubsampledFirstScanJpeg(int width, int height, size_t dataBytes) {
+    std::string s = "\xFF\xD8";
+    JpegMarker(s, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+    std::string frame("\x08", 1);
+    frame.push_back(static_cast<char>(height >> 8));
+    frame.push_back(static_cast<char>(height & 255));
+    frame.push_back(static_cast<char>(width >> 8));
+    frame.push_back(static_cast<char>(width & 255));
+    frame += std::string("\x03\x01\x11\x00\x02\x44\x00\x03\x44\x00", 10);
+    JpegMarker(s, 0xC0, frame);
+    const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0') + std::string(1, '\0');
+    JpegMarker(s, 0xC4, std::string(1, '\x00') + oneCode);
+    JpegMarker(s, 0xC4, std::string(1, '\x10') + oneCode);
+    JpegMarker(s, 0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+    s.append(dataBytes, '\0');
     s += "\xFF\xD9";
     return s;
 }

@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Form->SetBounds(0, 0, 200, 200);
     MaybeWriteFuzzSeeds({PhotoBytes(30, 20, false), PhotoBytes(7, 300, true), crafted::Jpeg(16, 16, 1),
                          crafted::Jpeg(60000, 60000, 66), crafted::Jpeg(16000, 16000, 60),
-                         crafted::Jpeg(16, 16, 1, true), crafted::Jpeg(16384, 16384, 109, true)});
+                         crafted::Jpeg(16, 16, 1, true), crafted::Jpeg(16384, 16384, 109, true),
+                         crafted::ProgressiveAcFirstJpeg(16384, 16384), crafted::ProgressiveManyScansJpeg(2048, 2048, 1000),
+                         crafted::SubsampledFirstScanJpeg(8192, 8192, 16384)});
     return 0;
 }
 

@@ -354,7 +354,8 @@ void EncodeLzw(TStream* dest, const TDsBitmapInfoHeader& raster, bool interlaced
 
 class TGifReader {
 public:
-    explicit TGifReader(std::vector<uint8_t> bytes) : FBytes(std::move(bytes)) {}
+    explicit TGifReader(std::vector<uint8_t> bytes)
+        : FBytes(std::move(bytes)), FBudget(kGifPartsBaseBudget + kGifPartsBudgetPerByte * FBytes.size()) {}
     bool Left() const { return FPos < FBytes.size(); }
     size_t Remaining() const { return FBytes.size() - FPos; }
     uint8_t Byte() {
@@ -377,13 +378,30 @@ public:
             const uint8_t length = Byte();
             if (length == 0) break;
             const size_t n = std::min<size_t>(length, Remaining());
+            Spend(sizeof(std::string) + 2 * sizeof(void*) + (n >= 16 ? n + 1 : 0));
             lines.Add(std::string(reinterpret_cast<const char*>(Take(n)), n));
         }
     }
+    // Counts the memory a frame, an extension or a line made from the file
+    // takes beyond the bytes it holds. A frame of one pixel or an empty
+    // extension is a dozen bytes in the file and a kilobyte or so in memory:
+    // past a bound that grows with the file, the picture is refused, so that
+    // a file of little but such parts cannot take gigabytes.
+    void Spend(size_t bytes) {
+        FSpent += bytes;
+        if (FSpent > FBudget) throw EInvalidGraphicOperation(SGIFTooManyParts);
+    }
 
 private:
+    // Far above what animations as encoders write them take (a frame of
+    // pixels holds more data than its few hundred bytes of bookkeeping).
+    static constexpr size_t kGifPartsBaseBudget = size_t(16) << 20;
+    static constexpr size_t kGifPartsBudgetPerByte = 4;
+
     std::vector<uint8_t> FBytes;
     size_t FPos = 0;
+    size_t FSpent = 0;
+    size_t FBudget;
 };
 
 namespace {
@@ -431,6 +449,7 @@ void PutColorTable(TStream* s, const TDsGIFColorTable& table, int bits) {
 
 std::unique_ptr<TExtension> ReadExtension(TGifReader& reader) {
     const uint8_t label = reader.Byte();
+    reader.Spend(sizeof(TExtension) + 2 * sizeof(void*));
     std::unique_ptr<TExtension> ext;
     switch (label) {
         case 0xF9: ext = std::make_unique<TExtension>(etGraphicControl); break;
@@ -1074,6 +1093,7 @@ void TDsGIFImage::ReadGIF(int64_t size, TStream* stream, bool decode) {
                 introducer = reader.Left() ? reader.Byte() : ';';
             }
             if (introducer == ',') {
+                reader.Spend(sizeof(TDsGIFFrame) + sizeof(TDsGIFItem) + 6 * sizeof(void*));
                 auto frame = std::make_unique<TDsGIFFrame>(this);
                 if (FData->ColorTable.Count > 0)
                     frame->FItem->BitsPerPixel = static_cast<uint8_t>(BitsOfPowerCount(FData->ColorTable.Count));

@@ -13,3 +13,4 @@ inline constexpr const char* SGIFEncodingError = "GIF format data encoding error
 inline constexpr const char* SGIFResize = "Unpossible to change GIF size";
 inline constexpr const char* SGIFCodeSize = "Size of GIF code isn't between 2 and 9";
 inline constexpr const char* SGIFIncorrectData = "Incorrect data in GIF format";
+inline constexpr const char* SGIFTooManyParts = "GIF has more frames and blocks than its size allows";

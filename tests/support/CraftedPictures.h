@@ -43,6 +43,30 @@ inline std::string Gif(int screenWidth, int screenHeight, int width, int height,
     return s;
 }
 
+// A GIF89a of a 1 x 1 screen with `frames` frames of one pixel, each after
+// a graphic control extension and `comments` empty comment extensions: 15
+// bytes a frame and 3 a comment in the file, which a reader makes objects of.
+inline std::string ManyPartsGif(int frames, int comments = 0) {
+    std::string s = "GIF89a";
+    PutWord(s, 1);
+    PutWord(s, 1);
+    s += std::string("\x80\0\0", 3);
+    s += std::string("\0\0\0\xFF\xFF\xFF", 6);
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < comments; ++c) s += std::string("!\xFE\0", 3);
+        s += std::string("!\xF9\x04\0\x0A\0\0\0", 8);
+        s += ",";
+        PutLong(s, 0);
+        PutWord(s, 1);
+        PutWord(s, 1);
+        s.push_back(0);
+        // Code size 2: clear, pixel 0, end of information.
+        s += std::string("\x02\x02\x44\x01\0", 5);
+    }
+    s += ";";
+    return s;
+}
+
 // Width 0 on the screen and on a frame 5 rows high.
 inline std::string ZeroWidthGif() { return Gif(0, 2, 0, 5, 1); }
 

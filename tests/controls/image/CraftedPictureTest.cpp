@@ -63,6 +63,34 @@ TEST(CraftedPictures, GifFramesThatCannotBeFilledAreRefusedBeforeAllocating) {
     EXPECT_EQ(crafted::ZeroWidthGif().size(), 40u);
 }
 
+// A frame of one pixel is 15 bytes in the file and a kilobyte in memory; an
+// empty extension 3 bytes and a few hundred: a file of little else is
+// refused long before it takes a hundred times its size. Animations as
+// encoders write them load whole.
+TEST(CraftedPictures, GifsOfCountlessTinyFramesOrBlocksAreRefused) {
+    const char* const tooMany = "GIF has more frames and blocks than its size allows";
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
+    const Case refused[] = {
+        {"200,000 frames of one pixel (3 MB)", crafted::ManyPartsGif(200000)},
+        {"2,000 frames after 1,000 empty comments each (6 MB)", crafted::ManyPartsGif(2000, 1000)},
+    };
+    for (const Case& c : refused) {
+        const int result = childprocess::Run(
+            [&] { return LoadFails<TDsGIFImage, EInvalidGraphicOperation>(c.Bytes, tooMany); }, 20, 96 * kMiB);
+        EXPECT_EQ(result, 0) << c.Name;
+    }
+
+    TDsGIFImage animation;
+    TStringStream s(crafted::ManyPartsGif(5000, 1));
+    animation.LoadFromStream(&s);
+    EXPECT_EQ(animation.GetFrameCount(), 5000);
+    EXPECT_EQ(animation.GetFrame(4999)->Delay, 100);
+    EXPECT_EQ(animation.GetFrame(0)->FrameBitmap()->GetWidth(), 1);
+}
+
 TEST(CraftedPictures, BitmapHeadersAreCheckedBeforeAllocating) {
     struct Case {
         const char* Name;

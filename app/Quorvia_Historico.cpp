@@ -454,8 +454,9 @@ void TfrmHistorico::AtualizaFiguras(const std::string& Numero) {
     }
 }
 
-bool TfrmHistorico::LinhaPerdida() {
+bool TfrmHistorico::LinhaPerdida(int32_t Item) {
     if (!ReabreSePerdido()) return false;
+    if (Item > 0 && Bases->Query2->Locate("ITEM", Variant(Item), {})) return false;
     MessageDlg("A conexão com o banco de dados foi refeita e o histórico foi reaberto. Selecione a disciplina e "
                "repita o comando.",
                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
@@ -769,16 +770,40 @@ void TfrmHistorico::BitBtn3Click(TObject* Sender) {
 }
 
 void TfrmHistorico::BitBtn2Click(TObject* Sender) {
-    if (LinhaPerdida()) return;
+    // The row chosen, by its key: a transcript rebuilt on a new connection
+    // finds it there.
+    TField* campoItem = Bases->Query2->GetActive() ? Bases->Query2->FindField("ITEM") : nullptr;
+    const int32_t escolhido = campoItem && !campoItem->IsNull() ? campoItem->GetAsInteger() : 0;
+    try {
+        if (LinhaPerdida(escolhido)) return;
+    } catch (const std::exception& e) {
+        // The server does not answer: nothing is removed, and the row stays
+        // listed for the same command once it answers.
+        if (!ConexaoPerdida(e)) throw;
+        AvisaNaoGravado();
+        return;
+    }
     ItemAtual = Bases->Query2->FieldByName("ITEM")->GetAsInteger();
     const std::string codigo = Bases->Query2->FieldByName("COD_DISC")->GetAsString();
     const std::string nome = Bases->Query2->FieldByName("NOME")->GetAsString();
     if (Confirma(Format("Esta operação irá remover a disciplina \"%s\" do Histórico do aluno.", nome) +
                  "\r\nContinua?")) {
         const std::string numero = NumeroAluno();
-        ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
-        ExecutaSQL(Bases->Query3, Format("DELETE FROM HISTORICO WHERE ITEM = %d", ItemAtual));
-        MontaHistorico(numero);
+        try {
+            ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
+        } catch (const std::exception& e) {
+            if (!ConexaoPerdida(e)) throw;
+            AvisaNaoGravado();
+            return;
+        }
+        // The row is removed; a list that cannot follow is told as such.
+        try {
+            ExecutaSQL(Bases->Query3, Format("DELETE FROM HISTORICO WHERE ITEM = %d", ItemAtual));
+            MontaHistorico(numero);
+        } catch (const std::exception& e) {
+            AvisaFigurasNaoAtualizadas(e);
+            return;
+        }
         AtualizaFiguras(numero);
         Posiciona("COD_DISC", codigo);
     }

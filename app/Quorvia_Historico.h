@@ -160,8 +160,10 @@ public:
 
 private:
     // ReabreSePerdido for a command that acts on the current row: after a
-    // rebuild the user is told to choose the row again; true in that case.
-    bool LinhaPerdida();
+    // rebuild the row whose ITEM is Item (when given) is made current again;
+    // when it is not listed any more, the user is told to choose the row
+    // again, and true.
+    bool LinhaPerdida(int32_t Item = 0);
 
     std::string FNumero;
     // The student and the connection the temporary tables were built for.

@@ -349,9 +349,9 @@ bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
     const bool achou =
         AbreSQL(Bases->Query1,
                 Format("Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, "
-                       "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, "
-                       "quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND A.MATRICULA = B.MATRICULA AND "
-                       "C.CODIGO = A.STATUS;",
+                       "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO, B.MATRICULA AS MATRICULA_CRA From "
+                       "quorvdb.CAD_ALUNOS A LEFT JOIN quorvdb.CRA B ON B.MATRICULA = A.MATRICULA, "
+                       "quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND C.CODIGO = A.STATUS;",
                        TextoSQL(Numero)));
     // The CRA and the average shown as the printed transcript shows them
     // (up to three decimals), not as the fifteen digits stored.
@@ -361,7 +361,7 @@ bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
                 campo->OnGetText = [](TField* Campo, std::string& Texto, bool) {
                     Texto = Campo->IsNull() ? std::string() : FormatFloat("0.###", Campo->GetAsFloat());
                 };
-    return achou;
+    return achou && !Bases->Query1->FieldByName("MATRICULA_CRA")->IsNull();
 }
 
 void TfrmHistorico::MostraCabecalho(const std::string& Numero) {

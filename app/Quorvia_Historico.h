@@ -81,7 +81,9 @@ public:
     // The registration number whose transcript the window holds: the one it
     // was opened for, whatever other windows do meanwhile.
     std::string NumeroAluno() const;
-    // Opens the header row of Numero in Query1; true when it has one.
+    // Opens the header row of Numero in Query1; true when it has one with
+    // the student's figures (a student whose figures were never stored
+    // shows them empty, and false).
     bool AbreCabecalho(const std::string& Numero);
     // Takes Numero as the window's student, binds the header to the header
     // row and shows the window.

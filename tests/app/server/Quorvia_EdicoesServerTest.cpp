@@ -1225,6 +1225,50 @@ TEST_F(EdicoesTest, CurriculumCreditsAtTheirColumnsMaximumAreAddedUpWhole) {
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC301'"), "0");
 }
 
+// A student whose figures no INT column holds (curriculum credits at their
+// column's maximum, added up) or that the server cannot compute (a grade
+// another program stored, whose weighted sum overflows) has his first
+// transcript opened all the same, where the server's "Out of range" was all
+// the user got: the header and the list show, the figures empty, and the
+// user is told they could not be computed and stored. Nothing is stored
+// wrapped round.
+TEST_F(EdicoesTest, AFirstTranscriptWhoseFiguresCannotBeStoredOpensWithoutThemAndSaysSo) {
+    const struct {
+        const char* Nome;
+        const char* Sql;
+    } casos[] = {
+        {"credit sums beyond INT", "UPDATE quorvdb.GRADE_CURRICULAR SET CR = 2147483647 WHERE COD_GRADE = 'CC2019' "
+                                   "AND COD_DISC IN ('MAT101', 'DCC101', 'FIS101')"},
+        {"a grade whose sum overflows",
+         "UPDATE quorvdb.NOTAS SET NOTA = 1e308 WHERE MATRICULA = '23C003' AND COD_DISC = 'FIS101'"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        ExecutaSQLTeste(caso.Sql);
+        Dialogos.Responder.Messages.clear();
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        ASSERT_EQ(Mensagens().size(), 1u);
+        EXPECT_EQ(Mensagens()[0].rfind("O histórico foi aberto, mas o CRA e os demais números do aluno não puderam "
+                                       "ser calculados e gravados:\r\n",
+                                       0),
+                  0u)
+            << Mensagens()[0];
+        EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtWarning);
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        EXPECT_EQ(frmHistorico->NumeroAluno(), "23C003");
+        EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+        EXPECT_NE(frmHistorico->DBEdit10->GetText(), "");
+        for (TDBEdit* figura : {frmHistorico->DBEdit5, frmHistorico->DBEdit6, frmHistorico->DBEdit9})
+            EXPECT_EQ(figura->GetText(), "") << figura->GetName();
+        VaiPara("FIS101");
+        EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Aprovado");
+        EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA WHERE MATRICULA = '23C003'"), "0");
+        SaveGrab(frmHistorico, "historico-sem-figuras");
+        frmHistorico->Close();
+    }
+}
+
 // The entrance-exam scores keep two decimals: a score typed with more is
 // stored rounded, and once saved the registration window shows it as
 // stored (the record's total and a row of the tests), not as typed.

@@ -824,12 +824,12 @@ void TfrmHistorico::BitBtn1Click(TObject* Sender) {
     }
     AbreSQL(Bases->Obs_Eqv, Format("SELECT * FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = \"%s\" AND COD_EQV = "
                                    "\"%s\"",
-                                   TextoSQL(Bases->Notas->FieldByName("MATRICULA")->GetAsString()),
-                                   TextoSQL(Bases->Notas->FieldByName("COD_EQV")->GetAsString())));
+                                   TextoGuardadoSQL(Bases->Notas->FieldByName("MATRICULA")->GetAsString()),
+                                   TextoGuardadoSQL(Bases->Notas->FieldByName("COD_EQV")->GetAsString())));
     Bases->Inst_origem->Open();
     frmEditaObservacao->CarregaCodigosEquivalencia();
     frmEditaHistorico->Edit1->SetText(Bases->Query2->FieldByName("COD_DISC")->GetAsString());
-    frmEditaHistorico->Edit2->SetText(Bases->Query2->FieldByName("NOME")->GetAsString());
+    frmEditaHistorico->Edit2->SetText(TextoVisivel(Bases->Query2->FieldByName("NOME")->GetAsString()));
     frmEditaHistorico->ShowModal();
     Bases->Obs_Eqv->Close();
     Bases->Inst_origem->Close();

@@ -1269,6 +1269,88 @@ TEST_F(EdicoesTest, AFirstTranscriptWhoseFiguresCannotBeStoredOpensWithoutThemAn
     }
 }
 
+// Texts another program stored with a zero character in them show whole in
+// the registration window and the transcript row editor, the zero as its
+// visible sign, where they showed only up to it (and a row whose
+// equivalence code held one did not open at all). Saving a change of
+// another field leaves them as stored; a text the user types over keeps
+// the bytes he left as shown.
+TEST_F(EdicoesTest, StoredTextsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
+    const std::string zero = "\xE2\x90\x80";   // the sign shown for it
+    const std::string aluno = "SELECT CONCAT_WS('|', HEX(NOME), HEX(END_COMPL), END_NUMERO) FROM quorvdb.CAD_ALUNOS "
+                              "WHERE MATRICULA = '23C002'";
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = CONCAT('BRUNO', CHAR(0), ' ALVES'), END_COMPL = "
+                    "CONCAT('AP', CHAR(0), ' 1') WHERE MATRICULA = '23C002'");
+    const std::string antes = ValorSQL(aluno);
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet1);
+    auto* nome = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("NOME"));
+    auto* complemento = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("END_COMPL"));
+    auto* numero = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("END_NUMERO"));
+    EXPECT_EQ(nome->GetText(), "BRUNO" + zero + " ALVES");
+    EXPECT_EQ(complemento->GetText(), "AP" + zero + " 1");
+    SaveGrab(frmCadastro, "cadastro-texto-com-zero");
+
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    nome->SetFocus();
+    numero->SetFocus();
+    numero->SetText("");
+    TypeText(numero, "77");
+    complemento->SetFocus();
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(ValorSQL(aluno), antes.substr(0, antes.rfind('|')) + "|77");
+    EXPECT_EQ(nome->GetText(), "BRUNO" + zero + " ALVES");
+
+    // A name changed with the sign still in it is refused (a field takes no
+    // zero character) and stays as typed; without the sign it is stored.
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    nome->SetFocus();
+    nome->SetText(nome->GetText() + " JR");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"NOME\" contém o caractere zero, mostrado como \"" + zero +
+                                                    "\", que não pode ser gravado: apague-o e tente de novo."});
+    EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+    EXPECT_EQ(nome->GetText(), "BRUNO" + zero + " ALVES JR");
+    EXPECT_EQ(ValorSQL(aluno), antes.substr(0, antes.rfind('|')) + "|77");
+    nome->SetText("BRUNO ALVES JR");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'"), "BRUNO ALVES JR");
+    frmCadastro->Close();
+    Dialogos.Responder.Messages.clear();
+
+    const std::string linha = "SELECT CONCAT_WS('|', HEX(TURMA), HEX(CONCEITO), HEX(COD_EQV), NOTA) FROM "
+                              "quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'";
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET TURMA = CONCAT('A', CHAR(0), 'B'), CONCEITO = CONCAT('B', CHAR(0)), "
+                    "COD_EQV = CONCAT('EQ', CHAR(0), '9') WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_DISCIPLINAS SET NOME = CONCAT('Cálculo', CHAR(0), ' I') WHERE CODIGO = "
+                    "'MAT101'");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    std::vector<std::string> mostrados;
+    NaJanela = [&mostrados](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        TfrmEditaHistorico* editor = frmEditaHistorico;
+        mostrados = {editor->Edit2->GetText(), editor->DBEditTurma->GetText(), editor->DBEditConceito->GetText(),
+                     editor->CodEqv->GetText()};
+        SaveGrab(editor, "edita-historico-texto-com-zero");
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        editor->DBEditTurma->SetFocus();
+        editor->DBEditConceito->SetFocus();
+        editor->DBEditNota->SetFocus();
+        editor->DBEditNota->SetText("");
+        TypeText(editor->DBEditNota, "8");
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        editor->Close();
+    };
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    NaJanela = nullptr;
+    EXPECT_EQ(mostrados, (std::vector<std::string>{"Cálculo" + zero + " I", "A" + zero + "B", "B" + zero,
+                                                   "EQ" + zero + "9"}));
+    EXPECT_EQ(ValorSQL(linha), "410042|4200|45510039|8");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
 // The entrance-exam scores keep two decimals: a score typed with more is
 // stored rounded, and once saved the registration window shows it as
 // stored (the record's total and a row of the tests), not as typed.

@@ -6,6 +6,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStyle>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -1170,6 +1172,40 @@ TEST_F(EdicoesTest, TheLockWindowAddsUpCreditsAtTheirColumnsMaximumWhole) {
     EXPECT_EQ(listados, (std::vector<std::string>{"2147483659", "0", "2147483659"}));
     EXPECT_EQ(marcados, (std::vector<std::string>{"2147483659", "2147483647", "12"}));
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
+// The subject lock window shows a subject's credits whole at either end of
+// their INT column, where the list cut 2147483647 to "214748…".
+TEST_F(EdicoesTest, TheLockWindowShowsCreditsAtTheEndsOfTheirColumnWhole) {
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_DISCIPLINAS SET CR = 2147483647 WHERE CODIGO = 'MAT201'");
+    ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES ('TST903', "
+                    "'Seminário', 'Seminário', 30, -2147483648)");
+    for (const char* codigo : {"MAT201", "TST903"})
+        ExecutaSQLTeste(std::string("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) "
+                                    "SELECT MATRICULA, '") +
+                        codigo + "', SEMESTRE, ANO, 'A', 'C' FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND "
+                                 "COD_DISC = 'DCC201'");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+    std::vector<std::string> mostrados;
+    NaJanela = [&mostrados](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancaDisciplinas);
+        auto* lista = qobject_cast<QTreeWidget*>(frmTrancaDisciplinas->Disciplinas->WidgetIfAllocated());
+        ASSERT_NE(lista, nullptr);
+        // An item view draws a cell's text inside a margin on either side.
+        const int margem = 2 * (lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1);
+        const QFontMetrics medidas(lista->font());
+        const int coluna = 3;
+        for (int i = 0; i < lista->topLevelItemCount(); ++i) {
+            const QString texto = lista->topLevelItem(i)->text(coluna);
+            mostrados.push_back(
+                medidas.elidedText(texto, Qt::ElideRight, lista->columnWidth(coluna) - margem).toStdString());
+        }
+        SaveGrab(frmTrancaDisciplinas, "tranca-disciplinas-creditos-nas-pontas");
+        Click(frmTrancaDisciplinas->BitBtn2);
+    };
+    Escolhe(Jan_Inicial->TrancarDisc);
+    std::sort(mostrados.begin(), mostrados.end());
+    EXPECT_EQ(mostrados, (std::vector<std::string>{"-2147483648", "2147483647", "4", "4", "4"}));
 }
 
 // Curriculum credits at their INT column's maximum (stored by another

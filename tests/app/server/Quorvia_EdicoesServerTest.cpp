@@ -1387,6 +1387,36 @@ TEST_F(EdicoesTest, StoredTextsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
 }
 
+// A transfer-in whose figures cannot follow (here the server lacks the
+// function they are computed with) is stored all the same, and the user is
+// told the figures were not brought up to date, where the server's error
+// alone came out, as if the student had not been stored; the record opens.
+TEST_F(EdicoesTest, ATransferInWhoseFiguresCannotFollowIsStoredAndSaysSo) {
+    ExecutaSQLTeste("DROP FUNCTION matricula.getGrade");
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmMatriculaExOficio);
+        TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+        TypeText(janela->Edit1, "Caio D'Ávila \\ \"Zé\" 😀");
+        janela->DataMatricula->SetText("31/12/9999");
+        janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+        janela->CursoSelChange(janela->CursoSel);
+        Click(janela->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->MatriculaExOficio);
+    ASSERT_EQ(Mensagens().size(), 2u);
+    EXPECT_EQ(Mensagens()[1].rfind("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                                   "atualizados:\r\n",
+                                   0),
+              0u)
+        << Mensagens()[1];
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', MATRICULA, NOME, ANO_MATRICULA) FROM quorvdb.CAD_ALUNOS WHERE "
+                       "MATRICULA = '99M001'"),
+              "99M001|CAIO D'ÁVILA \\ \"ZÉ\" 😀|31/12/9999");
+    EXPECT_TRUE(frmCadastro->GetVisible());
+    EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "99M001");
+}
+
 // The entrance-exam scores keep two decimals: a score typed with more is
 // stored rounded, and once saved the registration window shows it as
 // stored (the record's total and a row of the tests), not as typed.

@@ -94,7 +94,8 @@ TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
         LigaAoAluno(detalhe);
     // The registration record and the transcript row being edited show a
     // text another program stored with a zero character whole.
-    for (TDsQuery* editado : {Aluno, Notas}) editado->AfterOpen = [](TDataSet* Dados) { MostraCaracteresZero(Dados); };
+    for (TDsQuery* editado : {Aluno, Notas})
+        editado->AfterOpen = [](TDataSet* Dados) { MostraCaracteresZero(Dados); };
 }
 
 TDsQuery* TBases::NovaQuery(const char* Nome, std::initializer_list<const char*> Linhas) {

@@ -1344,8 +1344,8 @@ TEST_F(EdicoesTest, StoredTextsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     nome->SetFocus();
     nome->SetText(nome->GetText() + " JR");
     Click(frmCadastro->DBNavigator1->GetButton(nbPost));
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"NOME\" contém o caractere zero, mostrado como \"" + zero +
-                                                    "\", que não pode ser gravado: apague-o e tente de novo."});
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"NOME\" contém o caractere zero, mostrado como \"" +
+                                                    zero + "\", que não pode ser gravado: apague-o e tente de novo."});
     EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
     EXPECT_EQ(nome->GetText(), "BRUNO" + zero + " ALVES JR");
     EXPECT_EQ(ValorSQL(aluno), antes.substr(0, antes.rfind('|')) + "|77");

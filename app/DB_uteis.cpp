@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -525,6 +526,65 @@ std::string TextoSQL(TDsConnection* Conexao, const std::string& Texto) {
 }
 
 std::string TextoSQL(const std::string& Texto) { return TextoSQL(Bases->BD, Texto); }
+
+std::string TextoGuardadoSQL(const std::string& Texto) {
+    TDsConnection* conexao = Bases->BD;
+    if (!conexao->GetConnected()) conexao->Connect();
+    conexao->CheckOpened();
+    return conexao->GetDbcConnection()->EscapeString(Texto);
+}
+
+namespace {
+
+// The sign a zero character shows as (U+2400, in UTF-8).
+constexpr std::string_view SinalDeZero = "\xE2\x90\x80";
+
+}  // namespace
+
+std::string TextoVisivel(const std::string& Texto) {
+    if (Texto.find('\0') == std::string::npos) return Texto;
+    std::string visivel;
+    visivel.reserve(Texto.size() + 8);
+    for (char c : Texto) {
+        if (c == '\0')
+            visivel += SinalDeZero;
+        else
+            visivel += c;
+    }
+    return visivel;
+}
+
+void MostraCaracteresZero(TDataSet* Dados) {
+    TFields* campos = Dados->GetFields();
+    bool mudou = false;
+    for (int i = 0; i < campos->GetCount(); ++i) {
+        TField* campo = campos->GetField(i);
+        if (campo->GetFieldKind() != fkData ||
+            (campo->GetDataType() != ftString && campo->GetDataType() != ftWideString) || campo->OnGetText ||
+            campo->OnSetText)
+            continue;
+        campo->OnGetText = [](TField* Campo, std::string& Texto, bool) {
+            Texto = TextoVisivel(Campo->GetAsString());
+        };
+        campo->OnSetText = [](TField* Campo, const std::string& Texto) {
+            const std::string guardado = Campo->GetAsString();
+            if (guardado.find('\0') != std::string::npos) {
+                // Left as shown, the value keeps its stored bytes; a field
+                // takes no zero character, so a changed text keeps none.
+                if (Texto == TextoVisivel(guardado)) return;
+                if (Texto.find(SinalDeZero) != std::string::npos)
+                    throw EDatabaseError(Format("O campo \"%s\" contém o caractere zero, mostrado como \"%s\", que "
+                                                "não pode ser gravado: apague-o e tente de novo.",
+                                                Campo->GetDisplayLabel(), std::string(SinalDeZero)));
+            }
+            Campo->SetAsString(Texto);
+        };
+        mudou = true;
+    }
+    // The controls showed the values when the dataset opened, before the
+    // fields had their texts.
+    if (mudou && Dados->GetActive()) Dados->DataEvent(deDataSetChange);
+}
 
 std::string InteiroSQL(const std::string& Texto) {
     return IntToStr(StrToInt64(Trim(Texto)));

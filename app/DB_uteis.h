@@ -146,6 +146,21 @@ void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,
 std::string TextoSQL(TDsConnection* Conexao, const std::string& Texto);
 // The same for the data module's connection.
 std::string TextoSQL(const std::string& Texto);
+// A text read from the database, pasted to find the rows that hold it:
+// escaped as TextoSQL does, a zero character another program stored in it
+// included (it stands for itself).
+std::string TextoGuardadoSQL(const std::string& Texto);
+
+// Texto as a control shows it: each zero character (which would end the
+// text of an edit there) as the visible sign for it, "\u2400".
+std::string TextoVisivel(const std::string& Texto);
+// The text fields of Dados show their values whole, as TextoVisivel makes
+// them, where a value another program stored with a zero character would
+// show only up to it. Such a value left as shown keeps its stored bytes; a
+// field takes no zero character, so a text changed with the sign still in
+// it is refused (EDatabaseError), for the user to delete the sign. To be
+// set again each time Dados opens (its fields are made anew).
+void MostraCaracteresZero(TDataSet* Dados);
 // A typed number to be pasted bare: the integer the text holds (blanks
 // around it allowed), written in decimal. Anything else raises
 // EConvertError, so no text can reach the statement through it.

@@ -1,5 +1,7 @@
 #include "Quorvia_Bases.h"
 
+#include "DB_uteis.h"
+
 TBases* Bases = nullptr;
 
 namespace {
@@ -90,6 +92,10 @@ TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
 
     for (TDsQuery* detalhe : {INF_VEST, Inf_Estagio, NotaFinal, Inf_Trancamento, Inf_Status})
         LigaAoAluno(detalhe);
+    // The registration record and the transcript row being edited show a
+    // text another program stored with a zero character whole.
+    for (TDsQuery* editado : {Aluno, Notas})
+        editado->AfterOpen = [](TDataSet* Dados) { MostraCaracteresZero(Dados); };
 }
 
 TDsQuery* TBases::NovaQuery(const char* Nome, std::initializer_list<const char*> Linhas) {

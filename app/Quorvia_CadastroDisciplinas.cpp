@@ -187,20 +187,44 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
 }
 
 void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {
-    if (ListaReaberta()) return;
     TDsQuery* disciplinas = Bases->Disciplinas;
+    // The subject chosen, by its key: a list read again on a new connection
+    // finds it there.
+    const std::string escolhida =
+        disciplinas->GetActive() && !disciplinas->IsEmpty() ? disciplinas->FieldByName("ITEM")->GetAsString() : "";
+    try {
+        if (ListaReaberta(escolhida)) return;
+    } catch (const std::exception& e) {
+        // The server does not answer: nothing is removed, and the subject
+        // stays listed for the same command once it answers.
+        if (!ConexaoPerdida(e)) throw;
+        AvisaNaoGravado();
+        return;
+    }
     if (!disciplinas->GetActive() || disciplinas->IsEmpty()) return;
     const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
     const std::string nome = disciplinas->FieldByName("NOME")->GetAsString();
     if (MessageDlg(Format("Você quer realmente remover a disciplina \"%s\" do cadastro?", nome),
                    TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
         return;
-    ExecutaSQL(Bases->Query, Format("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)));
-    disciplinas->Refresh();
+    try {
+        ExecutaSQL(Bases->Query, Format("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)));
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) throw;
+        AvisaNaoGravado();
+        return;
+    }
+    try {
+        disciplinas->Refresh();
+    } catch (const std::exception& e) {
+        // The subject is removed; the list is read again by the next command.
+        if (!ConexaoPerdida(e)) throw;
+    }
 }
 
-bool TfrmCadDisciplinas::ListaReaberta() {
+bool TfrmCadDisciplinas::ListaReaberta(const std::string& Item) {
     if (!ReabreSePerdida()) return false;
+    if (!Item.empty() && Bases->Disciplinas->Locate("ITEM", Variant(StrToInt64(Item)), {})) return false;
     MessageDlg("A conexão com o banco de dados foi refeita e a lista de disciplinas foi reaberta. Selecione a "
                "disciplina e repita o comando.",
                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});

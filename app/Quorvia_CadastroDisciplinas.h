@@ -39,8 +39,10 @@ private:
     // connection is made and the list read again. True when that happened.
     bool ReabreSePerdida();
     // ReabreSePerdida for a command on the current subject: after a reopen
-    // the user is told to choose the subject again; true in that case.
-    bool ListaReaberta();
+    // the subject whose ITEM is Item (when given) is made current again;
+    // when it is not listed any more, the user is told to choose the
+    // subject again, and true.
+    bool ListaReaberta(const std::string& Item = "");
     // Runs the subject statement Sql built from the dialog's values; true
     // when it was stored. A code already in the catalogue is told in
     // Portuguese (false); other errors go on to the caller.

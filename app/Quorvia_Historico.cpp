@@ -349,9 +349,9 @@ bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
     const bool achou =
         AbreSQL(Bases->Query1,
                 Format("Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, "
-                       "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, "
-                       "quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND A.MATRICULA = B.MATRICULA AND "
-                       "C.CODIGO = A.STATUS;",
+                       "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO, B.MATRICULA AS MATRICULA_CRA From "
+                       "quorvdb.CAD_ALUNOS A LEFT JOIN quorvdb.CRA B ON B.MATRICULA = A.MATRICULA, "
+                       "quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND C.CODIGO = A.STATUS;",
                        TextoSQL(Numero)));
     // The CRA and the average shown as the printed transcript shows them
     // (up to three decimals), not as the fifteen digits stored.
@@ -361,7 +361,7 @@ bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
                 campo->OnGetText = [](TField* Campo, std::string& Texto, bool) {
                     Texto = Campo->IsNull() ? std::string() : FormatFloat("0.###", Campo->GetAsFloat());
                 };
-    return achou;
+    return achou && !Bases->Query1->FieldByName("MATRICULA_CRA")->IsNull();
 }
 
 void TfrmHistorico::MostraCabecalho(const std::string& Numero) {
@@ -454,8 +454,9 @@ void TfrmHistorico::AtualizaFiguras(const std::string& Numero) {
     }
 }
 
-bool TfrmHistorico::LinhaPerdida() {
+bool TfrmHistorico::LinhaPerdida(int32_t Item) {
     if (!ReabreSePerdido()) return false;
+    if (Item > 0 && Bases->Query2->Locate("ITEM", Variant(Item), {})) return false;
     MessageDlg("A conexão com o banco de dados foi refeita e o histórico foi reaberto. Selecione a disciplina e "
                "repita o comando.",
                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
@@ -769,16 +770,40 @@ void TfrmHistorico::BitBtn3Click(TObject* Sender) {
 }
 
 void TfrmHistorico::BitBtn2Click(TObject* Sender) {
-    if (LinhaPerdida()) return;
+    // The row chosen, by its key: a transcript rebuilt on a new connection
+    // finds it there.
+    TField* campoItem = Bases->Query2->GetActive() ? Bases->Query2->FindField("ITEM") : nullptr;
+    const int32_t escolhido = campoItem && !campoItem->IsNull() ? campoItem->GetAsInteger() : 0;
+    try {
+        if (LinhaPerdida(escolhido)) return;
+    } catch (const std::exception& e) {
+        // The server does not answer: nothing is removed, and the row stays
+        // listed for the same command once it answers.
+        if (!ConexaoPerdida(e)) throw;
+        AvisaNaoGravado();
+        return;
+    }
     ItemAtual = Bases->Query2->FieldByName("ITEM")->GetAsInteger();
     const std::string codigo = Bases->Query2->FieldByName("COD_DISC")->GetAsString();
     const std::string nome = Bases->Query2->FieldByName("NOME")->GetAsString();
     if (Confirma(Format("Esta operação irá remover a disciplina \"%s\" do Histórico do aluno.", nome) +
                  "\r\nContinua?")) {
         const std::string numero = NumeroAluno();
-        ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
-        ExecutaSQL(Bases->Query3, Format("DELETE FROM HISTORICO WHERE ITEM = %d", ItemAtual));
-        MontaHistorico(numero);
+        try {
+            ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
+        } catch (const std::exception& e) {
+            if (!ConexaoPerdida(e)) throw;
+            AvisaNaoGravado();
+            return;
+        }
+        // The row is removed; a list that cannot follow is told as such.
+        try {
+            ExecutaSQL(Bases->Query3, Format("DELETE FROM HISTORICO WHERE ITEM = %d", ItemAtual));
+            MontaHistorico(numero);
+        } catch (const std::exception& e) {
+            AvisaFigurasNaoAtualizadas(e);
+            return;
+        }
         AtualizaFiguras(numero);
         Posiciona("COD_DISC", codigo);
     }
@@ -799,12 +824,12 @@ void TfrmHistorico::BitBtn1Click(TObject* Sender) {
     }
     AbreSQL(Bases->Obs_Eqv, Format("SELECT * FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = \"%s\" AND COD_EQV = "
                                    "\"%s\"",
-                                   TextoSQL(Bases->Notas->FieldByName("MATRICULA")->GetAsString()),
-                                   TextoSQL(Bases->Notas->FieldByName("COD_EQV")->GetAsString())));
+                                   TextoGuardadoSQL(Bases->Notas->FieldByName("MATRICULA")->GetAsString()),
+                                   TextoGuardadoSQL(Bases->Notas->FieldByName("COD_EQV")->GetAsString())));
     Bases->Inst_origem->Open();
     frmEditaObservacao->CarregaCodigosEquivalencia();
     frmEditaHistorico->Edit1->SetText(Bases->Query2->FieldByName("COD_DISC")->GetAsString());
-    frmEditaHistorico->Edit2->SetText(Bases->Query2->FieldByName("NOME")->GetAsString());
+    frmEditaHistorico->Edit2->SetText(TextoVisivel(Bases->Query2->FieldByName("NOME")->GetAsString()));
     frmEditaHistorico->ShowModal();
     Bases->Obs_Eqv->Close();
     Bases->Inst_origem->Close();

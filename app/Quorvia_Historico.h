@@ -81,7 +81,9 @@ public:
     // The registration number whose transcript the window holds: the one it
     // was opened for, whatever other windows do meanwhile.
     std::string NumeroAluno() const;
-    // Opens the header row of Numero in Query1; true when it has one.
+    // Opens the header row of Numero in Query1; true when it has one with
+    // the student's figures (a student whose figures were never stored
+    // shows them empty, and false).
     bool AbreCabecalho(const std::string& Numero);
     // Takes Numero as the window's student, binds the header to the header
     // row and shows the window.
@@ -160,8 +162,10 @@ public:
 
 private:
     // ReabreSePerdido for a command that acts on the current row: after a
-    // rebuild the user is told to choose the row again; true in that case.
-    bool LinhaPerdida();
+    // rebuild the row whose ITEM is Item (when given) is made current again;
+    // when it is not listed any more, the user is told to choose the row
+    // again, and true.
+    bool LinhaPerdida(int32_t Item = 0);
 
     std::string FNumero;
     // The student and the connection the temporary tables were built for.

@@ -3,6 +3,7 @@
 #include "DB_uteis.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
+#include "Quorvia_Historico.h"
 #include "Quorvia_MenuPrinc.h"
 #include "gui/Dialogs.h"
 #include "Funcoes_Uteis.h"
@@ -202,6 +203,12 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
         AvisaNaoGravado();
         return;
     }
-    // The new student's figures: a CRA row of zeros.
-    Jan_Inicial->AtualizaCRA(numero);
+    // The new student's figures: a CRA row of zeros. The student is stored
+    // even when they cannot follow (the server gone meanwhile), which the
+    // user is told, and the record opens.
+    try {
+        Jan_Inicial->AtualizaCRA(numero);
+    } catch (const std::exception& e) {
+        AvisaFigurasNaoAtualizadas(e);
+    }
 }

@@ -223,8 +223,18 @@ void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
     // of once for both.
     const TConexaoGarantida garantida(Bases->BD);
     TfrmHistorico* historico = frmHistorico;
+    // The figures of a first transcript are computed and stored. Figures the
+    // server cannot compute or store (sums beyond their INT columns) are
+    // stored not at all: the transcript opens without them, and the user
+    // is told why.
+    std::string semFiguras;
     if (!historico->AbreCabecalho(Matricula)) {
-        AtualizaCRA(Matricula);
+        try {
+            AtualizaCRA(Matricula);
+        } catch (const std::exception& e) {
+            if (ConexaoPerdida(e)) throw;
+            semFiguras = e.what();
+        }
         historico->AbreCabecalho(Matricula);
     }
     if (!historico->MontaHistorico(Matricula)) {
@@ -237,6 +247,10 @@ void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
         return;
     }
     historico->MostraCabecalho(Matricula);
+    if (!semFiguras.empty())
+        MessageDlg("O histórico foi aberto, mas o CRA e os demais números do aluno não puderam ser calculados e "
+                   "gravados:\r\n" + semFiguras,
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 void TJan_Inicial::MostraCadastro() {

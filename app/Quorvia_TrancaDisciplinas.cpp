@@ -62,8 +62,9 @@ TfrmTrancaDisciplinas::TfrmTrancaDisciplinas(TComponent* AOwner) : TForm(AOwner)
         TAlignment Alinhamento;
     } colunas[] = {{"Código", 100, taLeftJustify},
                    {"Turma", 80, taLeftJustify},
-                   {"Nome", 334, taLeftJustify},
-                   {"Créditos", 60, taRightJustify}};
+                   {"Nome", 304, taLeftJustify},
+                   // Wide enough for the credits at either end of their INT column.
+                   {"Créditos", 90, taRightJustify}};
     for (const auto& c : colunas) {
         TListColumn* coluna = Disciplinas->GetColumns()->Add();
         coluna->SetCaption(c.Titulo);

@@ -267,8 +267,13 @@ public:
     // out (or name no item) the menu is cancelled.
     std::deque<std::optional<std::string>> PopupAnswers;
 
+    // Runs before each message box is answered (the moment the user reads
+    // it), after it is recorded.
+    std::function<void(const TMessageRequest&)> OnMessage;
+
     TModalResult Message(const TMessageRequest& request) override {
         Messages.push_back(request);
+        if (OnMessage) OnMessage(request);
         if (!MessageAnswers.empty()) {
             const TModalResult answer = MessageAnswers.front();
             MessageAnswers.pop_front();

@@ -872,4 +872,92 @@ TEST_F(ReinicioTest, APhotoLoadWhileTheServerIsDownIsToldAndLoadsOnceItAnswers) 
     EXPECT_EQ(Guardado("SELECT HEX(LEFT(FOTO, 2)) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C001'"), "FFD8");
 }
 
+// A transcript row or a catalogue subject removed while the server is down
+// (gone before the command, or while its question was asked) is not
+// removed: the user gets the usual message for a change not saved, where
+// the client's error was all he got, and the row stays listed. Once the
+// server answers, the same command on it removes that row, and only it.
+TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAnswers) {
+    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    struct Janela {
+        const char* Nome;
+        // Opens the window as staff do on the row and runs its argument in it.
+        std::function<void(const std::function<void()>&)> Abre;
+        std::function<void()> Remove;
+        std::function<bool()> Listada;   // the row is still listed
+        std::string Consulta;            // the row and its neighbours as stored
+        const char* Antes;
+        const char* Depois;
+    };
+    ExecutaNoServidor("-e \"INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES ('TST901', "
+                      "'Zeta Um', 'Z1', 30, 2), ('TST902', 'Zeta Dois', 'Z2', 30, 2)\"");
+    const Janela janelas[] = {
+        {"transcript row",
+         [this](const std::function<void()>& Acao) {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             VaiPara("FIS101");
+             Acao();
+             frmHistorico->Close();
+         },
+         [] { Click(frmHistorico->BitBtn2); },
+         [] { return Bases->Query2->Locate("COD_DISC;STATUS", VarArrayOf({"FIS101", "Aprovado"}), {}); },
+         "SELECT GROUP_CONCAT(COD_DISC ORDER BY COD_DISC) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003'",
+         "DCC101,DCC102,FIS101,MAT101,MAT102", "DCC101,DCC102,MAT101,MAT102"},
+        {"catalogue subject",
+         [this](const std::function<void()>& Acao) {
+             NaJanela = [&Acao](TCustomForm* form) {
+                 ASSERT_EQ(form, frmCadDisciplinas);
+                 ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("TST901"), {}));
+                 Acao();
+                 frmCadDisciplinas->Close();
+             };
+             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+             NaJanela = nullptr;
+         },
+         [] { Click(frmCadDisciplinas->BitBtn2); },
+         [] { return Bases->Disciplinas->Locate("CODIGO", Variant("TST901"), {}); },
+         "SELECT GROUP_CONCAT(CODIGO ORDER BY CODIGO) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO LIKE 'TST90%'",
+         "TST901,TST902", "TST902"},
+    };
+    for (const Janela& janela : janelas) {
+        for (const bool naPergunta : {false, true}) {
+            SCOPED_TRACE(std::string(janela.Nome) + (naPergunta ? ", at the question" : ", before the command"));
+            std::vector<std::string> semServidor, depois;
+            bool listada = false;
+            std::string guardadoSemServidor;
+            janela.Abre([&] {
+                Dialogos.Responder.Messages.clear();
+                Dialogos.Responder.MessageAnswers = {mrYes, mrOk};
+                if (naPergunta)
+                    Dialogos.Responder.OnMessage = [](const TMessageRequest&) { Servidor("halt"); };
+                else
+                    Servidor("halt");
+                janela.Remove();
+                Dialogos.Responder.OnMessage = nullptr;
+                semServidor = Mensagens();
+                listada = janela.Listada();
+                Servidor("resume");
+                guardadoSemServidor = Guardado(janela.Consulta);
+                Dialogos.Responder.Messages.clear();
+                Dialogos.Responder.MessageAnswers = {mrYes};
+                janela.Remove();
+                depois = Mensagens();
+            });
+            ASSERT_FALSE(semServidor.empty());
+            EXPECT_EQ(semServidor.back(), naoGravada);
+            EXPECT_EQ(std::count(semServidor.begin(), semServidor.end(), naoGravada), 1);
+            EXPECT_TRUE(listada);
+            EXPECT_EQ(guardadoSemServidor, janela.Antes);
+            // Asked once more, about the same row, and removed.
+            ASSERT_EQ(depois.size(), 1u);
+            EXPECT_NE(depois[0].find(janela.Nome[0] == 't' ? "Física" : "Zeta Um"), std::string::npos) << depois[0];
+            EXPECT_EQ(Guardado(janela.Consulta), janela.Depois);
+            CarregaBaseDemo();
+            ExecutaNoServidor("-e \"INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES "
+                              "('TST901', 'Zeta Um', 'Z1', 30, 2), ('TST902', 'Zeta Dois', 'Z2', 30, 2)\"");
+        }
+    }
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStyle>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -1172,6 +1174,40 @@ TEST_F(EdicoesTest, TheLockWindowAddsUpCreditsAtTheirColumnsMaximumWhole) {
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
 }
 
+// The subject lock window shows a subject's credits whole at either end of
+// their INT column, where the list cut 2147483647 to "214748…".
+TEST_F(EdicoesTest, TheLockWindowShowsCreditsAtTheEndsOfTheirColumnWhole) {
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_DISCIPLINAS SET CR = 2147483647 WHERE CODIGO = 'MAT201'");
+    ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES ('TST903', "
+                    "'Seminário', 'Seminário', 30, -2147483648)");
+    for (const char* codigo : {"MAT201", "TST903"})
+        ExecutaSQLTeste(std::string("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) "
+                                    "SELECT MATRICULA, '") +
+                        codigo + "', SEMESTRE, ANO, 'A', 'C' FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND "
+                                 "COD_DISC = 'DCC201'");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+    std::vector<std::string> mostrados;
+    NaJanela = [&mostrados](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancaDisciplinas);
+        auto* lista = qobject_cast<QTreeWidget*>(frmTrancaDisciplinas->Disciplinas->WidgetIfAllocated());
+        ASSERT_NE(lista, nullptr);
+        // An item view draws a cell's text inside a margin on either side.
+        const int margem = 2 * (lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1);
+        const QFontMetrics medidas(lista->font());
+        const int coluna = 3;
+        for (int i = 0; i < lista->topLevelItemCount(); ++i) {
+            const QString texto = lista->topLevelItem(i)->text(coluna);
+            mostrados.push_back(
+                medidas.elidedText(texto, Qt::ElideRight, lista->columnWidth(coluna) - margem).toStdString());
+        }
+        SaveGrab(frmTrancaDisciplinas, "tranca-disciplinas-creditos-nas-pontas");
+        Click(frmTrancaDisciplinas->BitBtn2);
+    };
+    Escolhe(Jan_Inicial->TrancarDisc);
+    std::sort(mostrados.begin(), mostrados.end());
+    EXPECT_EQ(mostrados, (std::vector<std::string>{"-2147483648", "2147483647", "4", "4", "4"}));
+}
+
 // Curriculum credits at their INT column's maximum (stored by another
 // program) are added up whole: the figures, whose credit sums no INT column
 // holds, are not stored wrapped around (as 6 credits taken) but told as not
@@ -1223,6 +1259,162 @@ TEST_F(EdicoesTest, CurriculumCreditsAtTheirColumnsMaximumAreAddedUpWhole) {
                               "2147483659 créditos no semestre. Ultrapassando o máximo de créditos que é 30 "
                               "créditos\r\nContinua mesmo assim?");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC301'"), "0");
+}
+
+// A student whose figures no INT column holds (curriculum credits at their
+// column's maximum, added up) or that the server cannot compute (a grade
+// another program stored, whose weighted sum overflows) has his first
+// transcript opened all the same, where the server's "Out of range" was all
+// the user got: the header and the list show, the figures empty, and the
+// user is told they could not be computed and stored. Nothing is stored
+// wrapped round.
+TEST_F(EdicoesTest, AFirstTranscriptWhoseFiguresCannotBeStoredOpensWithoutThemAndSaysSo) {
+    const struct {
+        const char* Nome;
+        const char* Sql;
+    } casos[] = {
+        {"credit sums beyond INT", "UPDATE quorvdb.GRADE_CURRICULAR SET CR = 2147483647 WHERE COD_GRADE = 'CC2019' "
+                                   "AND COD_DISC IN ('MAT101', 'DCC101', 'FIS101')"},
+        {"a grade whose sum overflows",
+         "UPDATE quorvdb.NOTAS SET NOTA = 1e308 WHERE MATRICULA = '23C003' AND COD_DISC = 'FIS101'"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        ExecutaSQLTeste(caso.Sql);
+        Dialogos.Responder.Messages.clear();
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        ASSERT_EQ(Mensagens().size(), 1u);
+        EXPECT_EQ(Mensagens()[0].rfind("O histórico foi aberto, mas o CRA e os demais números do aluno não puderam "
+                                       "ser calculados e gravados:\r\n",
+                                       0),
+                  0u)
+            << Mensagens()[0];
+        EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtWarning);
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        EXPECT_EQ(frmHistorico->NumeroAluno(), "23C003");
+        EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+        EXPECT_NE(frmHistorico->DBEdit10->GetText(), "");
+        for (TDBEdit* figura : {frmHistorico->DBEdit5, frmHistorico->DBEdit6, frmHistorico->DBEdit9})
+            EXPECT_EQ(figura->GetText(), "") << figura->GetName();
+        VaiPara("FIS101");
+        EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Aprovado");
+        EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA WHERE MATRICULA = '23C003'"), "0");
+        SaveGrab(frmHistorico, "historico-sem-figuras");
+        frmHistorico->Close();
+    }
+}
+
+// Texts another program stored with a zero character in them show whole in
+// the registration window and the transcript row editor, the zero as its
+// visible sign, where they showed only up to it (and a row whose
+// equivalence code held one did not open at all). Saving a change of
+// another field leaves them as stored; a text the user types over keeps
+// the bytes he left as shown.
+TEST_F(EdicoesTest, StoredTextsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
+    const std::string zero = "\xE2\x90\x80";   // the sign shown for it
+    const std::string aluno = "SELECT CONCAT_WS('|', HEX(NOME), HEX(END_COMPL), END_NUMERO) FROM quorvdb.CAD_ALUNOS "
+                              "WHERE MATRICULA = '23C002'";
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = CONCAT('BRUNO', CHAR(0), ' ALVES'), END_COMPL = "
+                    "CONCAT('AP', CHAR(0), ' 1') WHERE MATRICULA = '23C002'");
+    const std::string antes = ValorSQL(aluno);
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet1);
+    auto* nome = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("NOME"));
+    auto* complemento = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("END_COMPL"));
+    auto* numero = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("END_NUMERO"));
+    EXPECT_EQ(nome->GetText(), "BRUNO" + zero + " ALVES");
+    EXPECT_EQ(complemento->GetText(), "AP" + zero + " 1");
+    SaveGrab(frmCadastro, "cadastro-texto-com-zero");
+
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    nome->SetFocus();
+    numero->SetFocus();
+    numero->SetText("");
+    TypeText(numero, "77");
+    complemento->SetFocus();
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(ValorSQL(aluno), antes.substr(0, antes.rfind('|')) + "|77");
+    EXPECT_EQ(nome->GetText(), "BRUNO" + zero + " ALVES");
+
+    // A name changed with the sign still in it is refused (a field takes no
+    // zero character) and stays as typed; without the sign it is stored.
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    nome->SetFocus();
+    nome->SetText(nome->GetText() + " JR");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"NOME\" contém o caractere zero, mostrado como \"" +
+                                                    zero + "\", que não pode ser gravado: apague-o e tente de novo."});
+    EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+    EXPECT_EQ(nome->GetText(), "BRUNO" + zero + " ALVES JR");
+    EXPECT_EQ(ValorSQL(aluno), antes.substr(0, antes.rfind('|')) + "|77");
+    nome->SetText("BRUNO ALVES JR");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'"), "BRUNO ALVES JR");
+    frmCadastro->Close();
+    Dialogos.Responder.Messages.clear();
+
+    const std::string linha = "SELECT CONCAT_WS('|', HEX(TURMA), HEX(CONCEITO), HEX(COD_EQV), NOTA) FROM "
+                              "quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'";
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET TURMA = CONCAT('A', CHAR(0), 'B'), CONCEITO = CONCAT('B', CHAR(0)), "
+                    "COD_EQV = CONCAT('EQ', CHAR(0), '9') WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_DISCIPLINAS SET NOME = CONCAT('Cálculo', CHAR(0), ' I') WHERE CODIGO = "
+                    "'MAT101'");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    std::vector<std::string> mostrados;
+    NaJanela = [&mostrados](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        TfrmEditaHistorico* editor = frmEditaHistorico;
+        mostrados = {editor->Edit2->GetText(), editor->DBEditTurma->GetText(), editor->DBEditConceito->GetText(),
+                     editor->CodEqv->GetText()};
+        SaveGrab(editor, "edita-historico-texto-com-zero");
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        editor->DBEditTurma->SetFocus();
+        editor->DBEditConceito->SetFocus();
+        editor->DBEditNota->SetFocus();
+        editor->DBEditNota->SetText("");
+        TypeText(editor->DBEditNota, "8");
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        editor->Close();
+    };
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    NaJanela = nullptr;
+    EXPECT_EQ(mostrados, (std::vector<std::string>{"Cálculo" + zero + " I", "A" + zero + "B", "B" + zero,
+                                                   "EQ" + zero + "9"}));
+    EXPECT_EQ(ValorSQL(linha), "410042|4200|45510039|8");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
+// A transfer-in whose figures cannot follow (here the server lacks the
+// function they are computed with) is stored all the same, and the user is
+// told the figures were not brought up to date, where the server's error
+// alone came out, as if the student had not been stored; the record opens.
+TEST_F(EdicoesTest, ATransferInWhoseFiguresCannotFollowIsStoredAndSaysSo) {
+    ExecutaSQLTeste("DROP FUNCTION matricula.getGrade");
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmMatriculaExOficio);
+        TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+        TypeText(janela->Edit1, "Caio D'Ávila \\ \"Zé\" 😀");
+        janela->DataMatricula->SetText("31/12/9999");
+        janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+        janela->CursoSelChange(janela->CursoSel);
+        Click(janela->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->MatriculaExOficio);
+    ASSERT_EQ(Mensagens().size(), 2u);
+    EXPECT_EQ(Mensagens()[1].rfind("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                                   "atualizados:\r\n",
+                                   0),
+              0u)
+        << Mensagens()[1];
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', MATRICULA, NOME, ANO_MATRICULA) FROM quorvdb.CAD_ALUNOS WHERE "
+                       "MATRICULA = '99M001'"),
+              "99M001|CAIO D'ÁVILA \\ \"ZÉ\" 😀|31/12/9999");
+    EXPECT_TRUE(frmCadastro->GetVisible());
+    EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "99M001");
 }
 
 // The entrance-exam scores keep two decimals: a score typed with more is

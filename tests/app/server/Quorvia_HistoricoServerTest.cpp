@@ -265,7 +265,9 @@ TEST_F(HistoricoTest, SortItemsReorderTheListAndBecomeTheDefault) {
 
 TEST_F(HistoricoTest, UnknownOrHostileNumberReportsNoTranscriptAndShowsNothing) {
     const std::string notas = ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS");
-    for (const std::string numero : {"ZZ9999", "a\"b'\\", "\")--"}) {
+    // The last one is longer than a registration number: its figures cannot
+    // be stored, and it is told as the others are.
+    for (const std::string numero : {"ZZ9999", "a\"b'\\", "\")--", "1\" OR \"1\"=\"1"}) {
         SCOPED_TRACE(numero);
         Dialogos.Responder.Messages.clear();
         Jan_Inicial->AbreHistorico(numero);
@@ -273,10 +275,6 @@ TEST_F(HistoricoTest, UnknownOrHostileNumberReportsNoTranscriptAndShowsNothing) 
         EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Registro de Histórico não encontrado!");
         EXPECT_FALSE(frmHistorico->GetVisible());
     }
-    // Longer than a registration number: its figures cannot be stored, and
-    // the error stops the command.
-    EXPECT_THROW(Jan_Inicial->AbreHistorico("1\" OR \"1\"=\"1"), Exception);
-    EXPECT_FALSE(frmHistorico->GetVisible());
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS"), notas);
 }
 

@@ -346,13 +346,23 @@ void TfrmHistorico::MontaRelatorio() {
 std::string TfrmHistorico::NumeroAluno() const { return FNumero; }
 
 bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
+    const std::string numero = TextoSQL(Numero);
     const bool achou =
         AbreSQL(Bases->Query1,
                 Format("Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, "
-                       "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO, B.MATRICULA AS MATRICULA_CRA From "
-                       "quorvdb.CAD_ALUNOS A LEFT JOIN quorvdb.CRA B ON B.MATRICULA = A.MATRICULA, "
-                       "quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND C.CODIGO = A.STATUS;",
-                       TextoSQL(Numero)));
+                       "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, "
+                       "quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND A.MATRICULA = B.MATRICULA AND "
+                       "C.CODIGO = A.STATUS;",
+                       numero));
+    // A student whose figures were never stored (a first transcript, or
+    // figures the server could not store) shows with them empty.
+    if (!achou)
+        AbreSQL(Bases->Query1,
+                Format("Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, "
+                       "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A LEFT JOIN quorvdb.CRA B ON "
+                       "B.MATRICULA = A.MATRICULA, quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND "
+                       "C.CODIGO = A.STATUS;",
+                       numero));
     // The CRA and the average shown as the printed transcript shows them
     // (up to three decimals), not as the fifteen digits stored.
     if (Bases->Query1->GetActive())
@@ -361,7 +371,7 @@ bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
                 campo->OnGetText = [](TField* Campo, std::string& Texto, bool) {
                     Texto = Campo->IsNull() ? std::string() : FormatFloat("0.###", Campo->GetAsFloat());
                 };
-    return achou && !Bases->Query1->FieldByName("MATRICULA_CRA")->IsNull();
+    return achou;
 }
 
 void TfrmHistorico::MostraCabecalho(const std::string& Numero) {

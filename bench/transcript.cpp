@@ -211,8 +211,8 @@ void SeedStudent(MYSQL* Root, int K) {
 std::vector<std::string> WindowStatements(const std::string& n) {
     return {
         "Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, B.CR_CURSADOS, "
-        "C.SIGNIFICADO, A.SEXO, B.MATRICULA AS MATRICULA_CRA From quorvdb.CAD_ALUNOS A LEFT JOIN quorvdb.CRA B ON "
-        "B.MATRICULA = A.MATRICULA, quorvdb.TBL_STATUS C Where A.MATRICULA = \"" + n + "\" AND C.CODIGO = A.STATUS;",
+        "C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, quorvdb.TBL_STATUS C Where A.MATRICULA = "
+        "\"" + n + "\" AND A.MATRICULA = B.MATRICULA AND C.CODIGO = A.STATUS;",
         "DROP TABLE IF EXISTS GRADE;",
         "DROP TABLE IF EXISTS HISTORICO;",
         "DROP TABLE IF EXISTS VIDA_ACADEMICA;",

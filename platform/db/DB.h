@@ -663,11 +663,19 @@ public:
     int32_t GetAsInteger() const override;
     void SetAsInteger(int32_t value) override;
     int64_t GetAsLargeInt() const override;
+    void SetAsLargeInt(int64_t value) override;
     double GetAsFloat() const override;
     void SetAsFloat(double value) override;
     long double GetAsCurrency() const override;
     void SetAsCurrency(long double value) override;
+    // A double; a decimal the dataset keeps with more significant digits
+    // than a double shows gives every one of them: a whole number of 64
+    // bits as varInt64, one the decimal kind holds as varDecimal, a wider
+    // one as a double that carries its digits (Variant::FromWideDecimal).
     Variant GetAsVariant() const override;
+    // A decimal and a wide decimal's double take every digit where the
+    // dataset keeps the value as a decimal.
+    void SetAsVariant(const Variant& value) override;
 
     bool GetCurrency() const { return FCurrency; }
     void SetCurrency(bool value);
@@ -677,8 +685,13 @@ protected:
 
 private:
     // Every digit of a decimal the dataset keeps with more significant
-    // digits than FloatToStr shows.
+    // digits than FloatToStr shows: with "." as the point, and with the
+    // format's decimal separator.
+    bool WideDecimalText(std::string& text) const;
     bool ExactText(std::string& text) const;
+    // The Variant of such a decimal (digits as WideDecimalText gives them)
+    // whose double is Value.
+    static Variant ExactValue(double value, const std::string& digits);
 
     bool FCurrency = false;
 };

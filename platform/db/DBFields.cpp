@@ -1076,10 +1076,15 @@ int32_t TFloatField::GetAsInteger() const {
 }
 void TFloatField::SetAsInteger(int32_t value) { SetAsFloat(value); }
 int64_t TFloatField::GetAsLargeInt() const { return std::llround(GetAsFloat()); }
+
+void TFloatField::SetAsLargeInt(int64_t value) {
+    // A dataset that keeps decimals takes every digit; a double the nearest.
+    if (!WriteDecimalText(IntToStr(value))) SetAsFloat(static_cast<double>(value));
+}
 long double TFloatField::GetAsCurrency() const { return GetAsFloat(); }
 void TFloatField::SetAsCurrency(long double value) { SetAsFloat(static_cast<double>(value)); }
 
-bool TFloatField::ExactText(std::string& text) const {
+bool TFloatField::WideDecimalText(std::string& text) const {
     std::string digits;
     if (!ReadDecimalText(digits)) return false;
     // FloatToStr shows 15 significant digits: a decimal of no more keeps
@@ -1094,10 +1099,15 @@ bool TFloatField::ExactText(std::string& text) const {
         ++position;
     }
     if (first == std::string::npos || last - first + 1 <= 15) return false;
-    const char separator = FormatSettings().DecimalSeparator;
-    for (char& c : digits)
-        if (c == '.') c = separator;
     text = std::move(digits);
+    return true;
+}
+
+bool TFloatField::ExactText(std::string& text) const {
+    if (!WideDecimalText(text)) return false;
+    const char separator = FormatSettings().DecimalSeparator;
+    for (char& c : text)
+        if (c == '.') c = separator;
     return true;
 }
 
@@ -1142,7 +1152,58 @@ void TFloatField::GetTextValue(std::string& text, bool displayText) const {
 Variant TFloatField::GetAsVariant() const {
     double value = 0;
     if (!GetNumberData(value)) return Variant::Null();
-    return Variant(value);
+    std::string digits;
+    if (!WideDecimalText(digits)) return Variant(value);
+    return ExactValue(value, digits);
+}
+
+Variant TFloatField::ExactValue(double value, const std::string& digits) {
+    // [-]digits[.digits], as the dataset gives it.
+    std::string_view text = digits;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    // The magnitude while it stays below 2^96, the decimal's limit.
+    const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 96;
+    unsigned __int128 magnitude = 0;
+    bool fits = fraction.size() <= 28;
+    for (std::string_view part : {whole, fraction})
+        for (char c : part) {
+            if (!fits) break;
+            if (c < '0' || c > '9') return Variant::FromWideDecimal(value, digits);
+            magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+            fits = magnitude < limit;
+        }
+    if (!fits) return Variant::FromWideDecimal(value, digits);
+    const auto lowest = static_cast<unsigned __int128>(INT64_MAX) + 1;
+    if (fraction.empty() && (negative ? magnitude <= lowest : magnitude < lowest))
+        return Variant(static_cast<long long>(negative ? 0 - static_cast<uint64_t>(magnitude)
+                                                       : static_cast<uint64_t>(magnitude)));
+    TDecimal decimal;
+    decimal.Scale = static_cast<uint8_t>(fraction.size());
+    decimal.Negative = negative && magnitude != 0;
+    decimal.Lo64 = static_cast<uint64_t>(magnitude);
+    decimal.Hi32 = static_cast<uint32_t>(magnitude >> 64);
+    return Variant(decimal);
+}
+
+void TFloatField::SetAsVariant(const Variant& value) {
+    // A decimal, and the digits a wide decimal's double stands for, reach a
+    // dataset that keeps decimals whole; elsewhere they go as a double.
+    std::string digits;
+    if (value.VarType() == varDecimal) {
+        digits = value.ToString();
+        const char separator = FormatSettings().DecimalSeparator;
+        for (char& c : digits)
+            if (c == separator) c = '.';
+    } else {
+        digits = value.WideDecimalDigits();
+    }
+    if (!digits.empty() && WriteDecimalText(digits)) return;
+    TField::SetAsVariant(value);
 }
 
 TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner) {

@@ -90,6 +90,26 @@ int64_t RoundToInt64(long double v, TVarType from, TVarType to) {
     return static_cast<int64_t>(r);
 }
 
+// The digits of a number that keeps every one of them: an integer, a
+// decimal or a wide decimal, as [-]digits[.digits] without trailing zeros
+// after the point; false for any other value.
+bool ExactDigits(const Variant& v, std::string& digits) {
+    switch (v.VarType()) {
+        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
+        case varLongWord: case varInt64:
+            digits = IntToStr(v.RawInt());
+            return true;
+        case varDecimal:
+            digits = DecimalToStr(v.RawDecimal(), '.');
+            return true;
+        case varDouble:
+            digits = v.WideDecimalDigits();
+            return !digits.empty();
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 long double TDecimal::ToFloat() const {
@@ -107,6 +127,37 @@ Variant Variant::FromCurrency(long double c) {
     v.FInt = static_cast<int64_t>(std::llround(c * 10000.0L));
     v.FFloat = static_cast<double>(v.FInt / 10000.0L);
     return v;
+}
+
+Variant Variant::FromWideDecimal(double value, std::string_view digits) {
+    Variant v(value);
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    const size_t point = digits.find('.');
+    std::string_view whole = digits.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return v;
+    for (std::string_view part : {whole, fraction})
+        for (char c : part)
+            if (c < '0' || c > '9') return v;
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    if (whole.empty()) whole = "0";
+    if (negative && (whole != "0" || !fraction.empty())) v.FStr = "-";
+    v.FStr += whole;
+    if (!fraction.empty()) {
+        v.FStr += '.';
+        v.FStr += fraction;
+    }
+    return v;
+}
+
+const std::string& Variant::WideDecimalDigits() const {
+    static const std::string none;
+    return FType == varDouble ? FStr : none;
 }
 
 Variant Variant::FromInterface(std::shared_ptr<void> intf, bool dispatch) {
@@ -387,6 +438,8 @@ bool Variant::operator==(const Variant& other) const {
         return text.ToString() == number.ToString();
     }
     if (FType == varError || other.FType == varError) return FType == other.FType && FInt == other.FInt;
+    // Digits beyond what an extended float keeps tell neighbours apart.
+    if (std::string left, right; ExactDigits(*this, left) && ExactDigits(other, right)) return left == right;
     return ToExtended() == other.ToExtended();
 }
 

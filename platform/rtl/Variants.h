@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rtl/SysUtils.h"
@@ -76,6 +77,12 @@ public:
     static Variant FromCurrency(long double c);
     static Variant FromInterface(std::shared_ptr<void> intf, bool dispatch = false);
     static Variant FromError(int32_t code) { Variant v; v.FType = varError; v.FInt = code; return v; }
+    // A double standing for a decimal of more digits than the double and the
+    // decimal kind hold; Digits is the decimal as [-]digits[.digits], "." as
+    // the point. It is a varDouble of Value in every conversion, text and
+    // computation; the digits go along with its copies, so that a field
+    // keeping decimals, a parameter and a search take the number whole.
+    static Variant FromWideDecimal(double value, std::string_view digits);
     // A one-dimensional array of variants with the given bounds.
     static Variant CreateArray(int lowBound, int highBound, TVarType elementType = varVariant);
     static Variant ArrayOf(const TVariantArray& items);
@@ -111,6 +118,9 @@ public:
     const std::string& RawString() const { return FStr; }
     const std::u16string& RawWide() const { return FWide; }
     const TDecimal& RawDecimal() const { return FDecimal; }
+    // The digits of a FromWideDecimal value, without trailing zeros after
+    // the point; empty for any other value.
+    const std::string& WideDecimalDigits() const;
 
     // Arrays
     int ArrayLowBound() const;
@@ -121,7 +131,8 @@ public:
     const TVariantArray& Elements() const;
 
     // Equality as the platform compares variants: numbers by value, strings by
-    // text, Null equals only Null.
+    // text, Null equals only Null. Integers, decimals and wide decimals
+    // beside each other compare by every digit.
     bool operator==(const Variant& other) const;
     bool operator!=(const Variant& other) const { return !(*this == other); }
 

@@ -1,5 +1,6 @@
 #include "components/DsDatasetUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -630,7 +631,7 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                 // float would take a neighbouring key (beyond its precision,
                 // or within the tolerance of a float's comparison).
                 TDsDecimal exact;
-                if (value.Kind == vtInteger) {
+                if (value.Kind == vtInteger || value.Kind == vtDecimal) {
                     value = manager->Convert(value, vtString);
                 } else if (value.Kind == vtString || value.Kind == vtUnicodeString) {
                     // A text that is no number is the key of no row (read
@@ -1044,10 +1045,57 @@ bool BindFilterSlots(const TDsFilterSlots& Slots, const TDsRowAccessor& Rows,
 // ---------------------------------------------------------------------------
 // Statement parameters
 
+namespace {
+
+// The digits of a parameter's number that a double would not keep: a
+// decimal of the platform of more than 15 significant digits, a wide
+// decimal's double, an integer beyond 2^53; "." as the point. False for any
+// other value.
+bool ExactParamDigits(const Variant& Value, std::string& Digits) {
+    switch (Value.VarType()) {
+        case varDecimal: {
+            Digits = Value.ToString();
+            if (const char separator = FormatSettings().DecimalSeparator; separator != '.')
+                std::replace(Digits.begin(), Digits.end(), separator, '.');
+            TDsDecimal exact;
+            return TryTextToDecimal(Digits, exact) && IsWiderThanDouble(exact);
+        }
+        case varDouble:
+            Digits = Value.WideDecimalDigits();
+            return !Digits.empty();
+        case varInt64: {
+            constexpr int64_t exactLimit = int64_t{1} << 53;
+            if (Value.RawInt() >= -exactLimit && Value.RawInt() <= exactLimit) return false;
+            Digits = IntToStr(Value.RawInt());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void SetStatementParameter(IDsPreparedStatement& Statement, int32_t Index, const TParam& Param) {
     if (Param.IsNull()) {
         Statement.SetNull(Index, ColumnTypeOfFieldType(Param.GetDataType()));
         return;
+    }
+    // A number of more digits than a double, a currency or a 64-bit integer
+    // keeps goes by its digits.
+    switch (Param.GetDataType()) {
+        case ftFloat:
+        case ftBCD:
+        case ftCurrency:
+        case ftLargeint:
+            if (std::string digits; (Param.GetValue().VarType() != varInt64 || Param.GetDataType() != ftLargeint) &&
+                                    ExactParamDigits(Param.GetValue(), digits)) {
+                Statement.SetBigDecimalText(Index, digits);
+                return;
+            }
+            break;
+        default:
+            break;
     }
     switch (Param.GetDataType()) {
         case ftString:

@@ -168,6 +168,21 @@ TDsVariant DecimalToZVariant(const TDecimal& value) {
         if (integral && magnitude <= limit)
             return MakeInteger(value.Negative ? Wrap(0 - magnitude) : Wrap(magnitude));
     }
+    // More digits than a double keeps stay exact (96 bits and 28 places fit).
+    TDsDecimal exact;
+    exact.Unscaled = static_cast<__int128>((static_cast<unsigned __int128>(value.Hi32) << 64) | value.Lo64);
+    if (value.Negative) exact.Unscaled = -exact.Unscaled;
+    exact.Scale = value.Scale;
+    while (exact.Scale > 0 && exact.Unscaled % 10 == 0) {
+        exact.Unscaled /= 10;
+        --exact.Scale;
+    }
+    if (exact.Scale <= MaxDecimalDigits && IsWiderThanDouble(exact)) {
+        TDsVariant result;
+        result.Kind = vtDecimal;
+        result.DecimalValue = exact;
+        return result;
+    }
     const long double magnitude =
         static_cast<long double>(value.Hi32) * 18446744073709551616.0L +
         static_cast<long double>(value.Lo64);
@@ -743,8 +758,17 @@ TDsVariant OleVariantToZVariant(const Variant& Value) {
         case varInt64:
             manager->SetAsInteger(result, Value.ToInt64());
             break;
-        case varSingle:
         case varDouble:
+            // The digits a wide decimal's double stands for.
+            if (TDsDecimal exact; !Value.WideDecimalDigits().empty() &&
+                                  TryTextToDecimal(Value.WideDecimalDigits(), exact)) {
+                result.Kind = vtDecimal;
+                result.DecimalValue = exact;
+                break;
+            }
+            manager->SetAsFloat(result, Value.ToExtended());
+            break;
+        case varSingle:
         case varCurrency:
             manager->SetAsFloat(result, Value.ToExtended());
             break;

@@ -25,6 +25,15 @@ struct TExactValueCase {
     const char* Text;
 };
 
+// A value column's SQL type, the value as an INSERT writes it and as
+// "V + 0" reads it back, and the kind of the field's Value.
+struct TValueCopyCase {
+    const char* Type;
+    const char* Literal;
+    const char* Text;
+    TVarType Kind;
+};
+
 // A value given to a field as text ("." as the point), and as the server
 // then holds it.
 struct TTypedValueCase {
@@ -219,6 +228,81 @@ public:
             query.Close();
             EXPECT_EQ(Plain("SELECT V FROM " + table), c.Text);
             EXPECT_EQ(Plain("SELECT N FROM " + table), "b");
+        }
+    }
+
+    // A value read by a field goes whole through the field's Value: copied
+    // to another field of the row as SetValue(GetValue()), given to a new
+    // row as SetAsVariant, and set as a statement's parameter, it is stored
+    // as read; the Value shows every digit (as a double where its kind holds
+    // none of them).
+    void CheckCopiedThroughValue(const std::vector<TValueCopyCase>& Cases, TDsWhereMode Where) {
+        for (const TValueCopyCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Literal);
+            const std::string table = NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, S ") + c.Type +
+                                               ", D " + c.Type + ", P " + c.Type);
+            Run("INSERT INTO " + table + " (ID, S) VALUES (1, " + c.Literal + ")");
+            const auto read = [&](const char* Column, int Id) {
+                return Plain(std::string("SELECT ") + Column + " + 0 FROM " + table +
+                             " WHERE ID = " + std::to_string(Id));
+            };
+            ASSERT_EQ(read("S", 1), c.Text);
+            TDsQuery query(nullptr);
+            Prepare(query, Where, "SELECT ID, S, D FROM " + table + " ORDER BY ID");
+            query.Open();
+            const Variant value = query.FieldByName("S")->GetValue();
+            EXPECT_EQ(value.VarType(), c.Kind);
+            std::string shown = c.Kind == varDouble ? FloatToStr(value.ToDouble()) : c.Text;
+            for (char& ch : shown)
+                if (ch == '.') ch = FormatSettings().DecimalSeparator;
+            EXPECT_EQ(value.ToString(), shown);
+            try {
+                query.Edit();
+                query.FieldByName("D")->SetValue(query.FieldByName("S")->GetValue());
+                query.Post();
+                query.Append();
+                query.FieldByName("ID")->SetAsInteger(2);
+                query.FieldByName("S")->SetAsVariant(value);
+                query.Post();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+                query.Cancel();
+            }
+            query.Close();
+            EXPECT_EQ(read("D", 1), c.Text);
+            EXPECT_EQ(read("S", 2), c.Text);
+
+            TDsQuery update(nullptr);
+            update.SetConnection(&FConnection);
+            update.GetSQL()->SetText("UPDATE " + table + " SET P = :V WHERE ID = 1");
+            update.GetParams()->ParamByName("V")->SetValue(value);
+            try {
+                update.ExecuteSQL();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+            EXPECT_EQ(read("P", 1), c.Text);
+        }
+    }
+
+    // The Values of the two keys of a pair, read from their rows, differ,
+    // and each finds its own row by Locate and Lookup.
+    void CheckLocatedByValue(const std::vector<TKeyPairCase>& Cases, TDsWhereMode Where) {
+        for (const TKeyPairCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+            const std::string table = KeyPairTable(c);
+            TDsQuery query(nullptr);
+            Prepare(query, Where, "SELECT K, N FROM " + table + " ORDER BY K");
+            query.Open();
+            const Variant lower = query.FieldByName("K")->GetValue();
+            query.Next();
+            const Variant upper = query.FieldByName("K")->GetValue();
+            EXPECT_FALSE(lower == upper);
+            for (const auto& [key, name] : {std::pair(upper, "upper"), std::pair(lower, "lower")}) {
+                EXPECT_TRUE(query.Locate("K", key, TLocateOptions{})) << name;
+                EXPECT_EQ(query.FieldByName("N")->GetAsString(), name) << "Locate";
+                EXPECT_EQ(query.Lookup("K", key, "N").ToString(), name) << "Lookup";
+            }
         }
     }
 

@@ -307,11 +307,32 @@ TEST(DsVariantOle, DecimalsKeepSignAndScale) {
     EXPECT_EQ(v.Kind, vtInteger);
     EXPECT_EQ(v.IntegerValue, 42);
 
+    // More digits than a double keeps stay exact.
     d.Hi32 = 1;
     d.Lo64 = 0;
     v = OleVariantToZVariant(Variant(d));
+    EXPECT_EQ(v.Kind, vtDecimal);
+    EXPECT_EQ(DecimalToText(v.DecimalValue), "18446744073709551616");
+    d.Hi32 = 0xFFFFFFFF;
+    d.Lo64 = ~0ULL;
+    d.Scale = 28;
+    d.Negative = true;
+    v = OleVariantToZVariant(Variant(d));
+    EXPECT_EQ(v.Kind, vtDecimal);
+    EXPECT_EQ(DecimalToText(v.DecimalValue), "-7.9228162514264337593543950335");
+}
+
+// A double carrying a wide decimal's digits gives the digits; a plain one
+// and one of more digits than an exact decimal holds give the float.
+TEST(DsVariantOle, AWideDecimalsDoubleGivesItsDigits) {
+    TDsVariant v = OleVariantToZVariant(Variant::FromWideDecimal(1e38, "-99999999999999999999999999999999999999"));
+    EXPECT_EQ(v.Kind, vtDecimal);
+    EXPECT_EQ(DecimalToText(v.DecimalValue), "-99999999999999999999999999999999999999");
+    v = OleVariantToZVariant(Variant(1e38));
     EXPECT_EQ(v.Kind, vtFloat);
-    EXPECT_EQ(v.FloatValue, 18446744073709551616.0L);
+    v = OleVariantToZVariant(Variant::FromWideDecimal(1e40, "9999999999999999999999999999999999999999"));
+    EXPECT_EQ(v.Kind, vtFloat);
+    EXPECT_EQ(v.FloatValue, static_cast<long double>(1e40));
 }
 
 TEST(DsVariantOle, ArraysOfValues) {

@@ -167,6 +167,54 @@ TEST(Variant, Equality) {
     EXPECT_NE(Variant::FromInterface(p), Variant::FromInterface(std::make_shared<int>(1)));
 }
 
+// Integers, decimals and the digits a wide decimal's double carries compare
+// by every digit: neighbours beyond an extended float's 64 bits differ.
+TEST(Variant, WideNumbersCompareByTheirDigits) {
+    const auto decimal = [](uint32_t hi, uint64_t lo, uint8_t scale, bool negative = false) {
+        TDecimal d;
+        d.Hi32 = hi;
+        d.Lo64 = lo;
+        d.Scale = scale;
+        d.Negative = negative;
+        return Variant(d);
+    };
+    const double wide = 1e38;
+    struct Case {
+        Variant Left, Right;
+        bool Equal;
+    };
+    const Case cases[] = {
+        {decimal(0xFFFFFFFF, ~0ULL, 0), decimal(0xFFFFFFFF, ~0ULL - 1, 0), false},
+        {decimal(0xFFFFFFFF, ~0ULL, 0), decimal(0xFFFFFFFF, ~0ULL, 0), true},
+        {decimal(0, 150, 2), decimal(0, 15, 1), true},
+        {decimal(0, 9223372036854775807ULL, 0), Variant(9223372036854775807LL), true},
+        {decimal(0, 9223372036854775807ULL, 0), Variant(9223372036854775806LL), false},
+        {decimal(0, 5, 0, true), Variant(-5), true},
+        {decimal(0, 0, 3, true), Variant(0), true},
+        {Variant::FromWideDecimal(wide, "99999999999999999999999999999999999999"),
+         Variant::FromWideDecimal(wide, "99999999999999999999999999999999999998"), false},
+        {Variant::FromWideDecimal(wide, "99999999999999999999999999999999999999.10"),
+         Variant::FromWideDecimal(wide, "099999999999999999999999999999999999999.1"), true},
+        {Variant::FromWideDecimal(1.5, "1.50"), decimal(0, 15, 1), true},
+        // Beside a plain double, as doubles.
+        {Variant::FromWideDecimal(wide, "99999999999999999999999999999999999999"), Variant(wide), true},
+        {decimal(0, 15, 1), Variant(1.5), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Left.ToString() + " " + c.Right.ToString());
+        EXPECT_EQ(c.Left == c.Right, c.Equal);
+        EXPECT_EQ(c.Right == c.Left, c.Equal);
+    }
+    // A wide decimal's double is a double in every other respect.
+    const Variant carried = Variant::FromWideDecimal(wide, "-0099999999999999999999999999999999999999.000");
+    EXPECT_EQ(carried.VarType(), varDouble);
+    EXPECT_EQ(carried.ToDouble(), wide);
+    EXPECT_EQ(carried.WideDecimalDigits(), "-99999999999999999999999999999999999999");
+    EXPECT_EQ(Variant(wide).WideDecimalDigits(), "");
+    EXPECT_EQ(Variant::FromWideDecimal(wide, "1e38").WideDecimalDigits(), "");
+    EXPECT_EQ(Variant::FromWideDecimal(0, "-0.000").WideDecimalDigits(), "0");
+}
+
 TEST(Variant, InterfacesAndVarAsType) {
     auto p = std::make_shared<int>(7);
     Variant v = Variant::FromInterface(p);

@@ -284,6 +284,38 @@ TEST_P(SqLiteExactValues, AViewShowsAnIntegerKeyWhole) {
     EXPECT_EQ(query.FieldByName("ID")->GetAsString(), "9007199254740993");
 }
 
+// Columns declared with the names of the library's own list of types, some
+// of several words, or written with blanks, make the fields of the types
+// they name: an UNSIGNED BIG INT holds 64 bits as a BIGINT does (it was read
+// as a text), an INT2 is a SMALLINT, a DECIMAL (10, 2) a decimal.
+TEST_P(SqLiteExactValues, TypesOfSeveralWordsMakeTheFieldsTheyName) {
+    const std::pair<const char*, const char*> alike[] = {
+        {"UNSIGNED BIG INT", "BIGINT"},  {"INT2", "SMALLINT"},
+        {"INT8", "BIGINT"},              {"DOUBLE PRECISION", "DOUBLE"},
+        {"DECIMAL (10, 2)", "DECIMAL(10,2)"}, {"VARYING CHARACTER(20)", "VARCHAR(20)"},
+        {"NATIVE CHARACTER(70)", "CHAR(70)"}, {"NCHAR(55)", "CHAR(55)"},
+        {"NVARCHAR(100)", "VARCHAR(100)"},
+    };
+    std::string columns = "ID INTEGER PRIMARY KEY";
+    for (size_t i = 0; i < std::size(alike); ++i)
+        columns += ", A" + std::to_string(i) + " " + alike[i].first + ", B" + std::to_string(i) + " " +
+                   alike[i].second;
+    const std::string table = Values->NewTable(columns);
+    Values->Run("INSERT INTO " + table + " (ID, A0) VALUES (1, 9223372036854775807)");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT * FROM " + table);
+    query.Open();
+    for (size_t i = 0; i < std::size(alike); ++i) {
+        SCOPED_TRACE(alike[i].first);
+        const TField* named = query.FieldByName("A" + std::to_string(i));
+        const TField* as = query.FieldByName("B" + std::to_string(i));
+        EXPECT_EQ(named->GetDataType(), as->GetDataType());
+        EXPECT_EQ(named->GetSize(), as->GetSize());
+    }
+    EXPECT_EQ(query.FieldByName("A0")->GetDataType(), ftLargeint);
+    EXPECT_EQ(query.FieldByName("A0")->GetAsLargeInt(), INT64_MAX);
+}
+
 // SQLite keeps in a column whatever value it is given, also one its declared
 // type cannot hold: a text or a real in an INTEGER column, a number beyond a
 // SMALLINT, a date the calendar lacks or one with a time, an integer in a

@@ -316,6 +316,26 @@ TEST_P(SqLiteExactValues, TypesOfSeveralWordsMakeTheFieldsTheyName) {
     EXPECT_EQ(query.FieldByName("A0")->GetAsLargeInt(), INT64_MAX);
 }
 
+// A raw count of milliseconds handed to a date-time field whose day number
+// 32 bits do not hold is refused with the conversion error and the field
+// keeps its value, where the day number was cast unchecked and the field
+// took some other moment.
+TEST_P(SqLiteExactValues, ARawMomentBeyondATimeStampIsRefused) {
+    const std::string table = Values->NewTable("ID INTEGER PRIMARY KEY, T TIMESTAMP");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '2020-01-02 03:04:05')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T FROM " + table);
+    query.Open();
+    const TDateTime kept = query.FieldByName("T")->GetAsDateTime();
+    query.Edit();
+    for (double raw : {(4294967296.0 + 733000.0) * MSecsPerDay, 9.9e17}) {
+        EXPECT_THROW(query.FieldByName("T")->SetData(&raw), EConvertError) << raw;
+        EXPECT_EQ(query.FieldByName("T")->GetAsDateTime(), kept) << raw;
+    }
+    query.Post();
+    EXPECT_EQ(Values->Plain("SELECT T FROM " + table), "2020-01-02 03:04:05");
+}
+
 // SQLite keeps in a column whatever value it is given, also one its declared
 // type cannot hold: a text or a real in an INTEGER column, a number beyond a
 // SMALLINT, a date the calendar lacks or one with a time, an integer in a

@@ -143,7 +143,9 @@ void TDsSQLiteConnection::RollbackOpenTransaction() {
 
 bool TDsSQLiteConnection::NoteFailedStatement() {
     if (FTransactIsolationLevel == tiNone || IsClosed() || FPlainDriver->InTransaction(FHandle) != 0) return false;
-    FRolledBackByLibrary = true;
+    // In auto-commit mode the failed statement was all the transaction
+    // held: what runs next is no part of it, and is committed as it runs.
+    if (!FAutoCommit) FRolledBackByLibrary = true;
     try {
         StartTransactionSupport();
     } catch (...) {

@@ -31,7 +31,9 @@ public:
     // back by itself on some failures: a full disk, an I/O error, a
     // conflict resolved by ROLLBACK), the next transaction is begun at once,
     // so that what runs after is not stored by itself, and the next Commit
-    // rolls that back and raises STransactionRolledBack. True when it was so.
+    // rolls that back and raises STransactionRolledBack (out of auto-commit
+    // mode only: in it the failed statement was all the transaction held).
+    // True when it was so.
     virtual bool NoteFailedStatement() = 0;
 };
 using IDsSQLiteConnectionPtr = std::shared_ptr<IDsSQLiteConnection>;

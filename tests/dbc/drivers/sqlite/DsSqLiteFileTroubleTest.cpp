@@ -102,6 +102,12 @@ TEST_F(SqLiteFileTrouble, AWriteTheFileRefusesKeepsTheEditToMakeAgain) {
         S.Other("BEGIN; SELECT count(*) FROM sqlite_master");
     };
     const auto endRead = [](TFileSessions& S, const std::string&) { S.Other("ROLLBACK"); };
+    const auto full = [](TFileSessions& S, const std::string&) {
+        S.Values->Run("PRAGMA max_page_count = " + S.Values->Plain("PRAGMA page_count"));
+    };
+    const auto roomAgain = [](TFileSessions& S, const std::string&) {
+        S.Values->Run("PRAGMA max_page_count = 1000000");
+    };
     const std::vector<TCause> causes = {
         {"another connection's read", "database is locked", {aEdit, aInsert, aDelete, aApply}, read, endRead},
         {"another connection's read, at a transaction level", "database is locked",
@@ -115,11 +121,9 @@ TEST_F(SqLiteFileTrouble, AWriteTheFileRefusesKeepsTheEditToMakeAgain) {
         {"a read-only connection", "attempt to write a readonly database", {aEdit, aInsert, aDelete, aApply},
          [](TFileSessions& S, const std::string&) { S.Values->Run("PRAGMA query_only = 1"); },
          [](TFileSessions& S, const std::string&) { S.Values->Run("PRAGMA query_only = 0"); }},
-        {"a full file", "database or disk is full", {aEdit, aInsert, aApply},
-         [](TFileSessions& S, const std::string&) {
-             S.Values->Run("PRAGMA max_page_count = " + S.Values->Plain("PRAGMA page_count"));
-         },
-         [](TFileSessions& S, const std::string&) { S.Values->Run("PRAGMA max_page_count = 1000000"); }},
+        {"a full file", "database or disk is full", {aEdit, aInsert, aApply}, full, roomAgain},
+        {"a full file, at a transaction level", "database or disk is full", {aEdit, aInsert, aApply}, full,
+         roomAgain, tiSerializable},
         {"a deleted file", "readonly database", {aEdit, aInsert, aDelete, aApply},
          [](TFileSessions&, const std::string& File) { std::filesystem::remove(File); }, nullptr},
     };
@@ -347,6 +351,57 @@ TEST_F(SqLiteFileTrouble, ACommitRefusedForALockKeepsTheTransactionToEnd) {
                 TFileSessions reader(file);
                 const std::string rows = reader.Rows(table);
                 check.Expect(rows == (commit ? "1:edited 2:b 3:new" : before), "stored: " + rows);
+                return check.Result();
+            },
+            60);
+        EXPECT_EQ(failures, 0);
+    }
+}
+
+// A connection in auto-commit mode at a transaction level that has read
+// rows lets other connections write: an open dataset, a refresh and a
+// query read whole hold no lock once they have their rows, where the read
+// stayed in the open transaction and held the file until the connection's
+// next change, so that every other connection's change failed with
+// "database is locked". Run in a child process with a time limit.
+TEST_F(SqLiteFileTrouble, RowsReadInAutoCommitLeaveTheFileToOtherWriters) {
+    enum TRead { rOpen, rRefresh, rQuery, rForward };
+    const char* const names[] = {"open", "refresh", "query", "forward-only query"};
+    int caseNo = 0;
+    for (const TRead read : {rOpen, rRefresh, rQuery, rForward}) {
+        SCOPED_TRACE(names[read]);
+        const std::string file = (Folder / ("case" + std::to_string(++caseNo) + ".db")).string();
+        const int failures = childprocess::Run(
+            [&] {
+                TChildChecks check;
+                TFileSessions sessions(file);
+                sessions.Component.SetTransactIsolationLevel(tiReadCommitted);
+                ExactValues& values = *sessions.Values;
+                const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
+                values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table);
+                switch (read) {
+                    case rOpen: query.Open(); break;
+                    case rRefresh:
+                        query.Open();
+                        check.Expect(sessions.Other("UPDATE " + table + " SET N = 'b'") == "no error", "first");
+                        query.Refresh();
+                        break;
+                    case rQuery:
+                    case rForward: {
+                        IDsStatementPtr statement = sessions.Component.GetDbcConnection()->CreateStatement();
+                        if (read == rForward) statement->SetResultSetType(rtForwardOnly);
+                        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT N FROM " + table);
+                        while (rows->Next()) {
+                        }
+                        rows->Close();
+                        break;
+                    }
+                }
+                const std::string written = sessions.Other("UPDATE " + table + " SET N = 'c'");
+                check.Expect(written == "no error", "written: " + written);
+                check.Expect(sessions.Rows(table) == "1:c", "read after: " + sessions.Rows(table));
                 return check.Result();
             },
             60);

@@ -336,6 +336,57 @@ TEST_P(SqLiteExactValues, ARawMomentBeyondATimeStampIsRefused) {
     EXPECT_EQ(Values->Plain("SELECT T FROM " + table), "2020-01-02 03:04:05");
 }
 
+// Tables and columns named with blanks, characters beyond three bytes and
+// double quotes (doubled in the SQL) take edits, inserts of 64-bit keys and
+// deletions, also as cached updates, and keep texts of such characters
+// whole; a table with a double quote in its name made a dataset that could
+// not be changed ("Cannot update this query type"), its name read with the
+// quote doubled.
+TEST_P(SqLiteExactValues, NamesWithBlanksEmojiAndQuotesTakeChanges) {
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    int tableNo = 0;
+    for (const std::string& name : {std::string("T q"), "T" + emoji, std::string("T\"q")}) {
+        for (const std::string& column : {std::string("N q"), "N" + emoji, std::string("N\"q")}) {
+            const auto quoted = [](std::string Name) {
+                for (size_t at = 0; (at = Name.find('"', at)) != std::string::npos; at += 2) Name.insert(at, 1, '"');
+                return "\"" + Name + "\"";
+            };
+            const std::string table = quoted(name + std::to_string(++tableNo));
+            SCOPED_TRACE(table + " " + quoted(column));
+            Values->Run("CREATE TABLE " + table + " (ID INTEGER PRIMARY KEY, " + quoted(column) + " TEXT)");
+            const auto rows = [&] {
+                return Values->Plain("SELECT group_concat(ID || ':' || " + quoted(column) + ", ' ') FROM (SELECT * FROM " +
+                                     table + " ORDER BY ID)");
+            };
+            for (const bool cached : {false, true}) {
+                Values->Run("DELETE FROM " + table);
+                Values->Run("INSERT INTO " + table + " VALUES (9223372036854775807, 'a" + emoji + "')");
+                Values->Run("INSERT INTO " + table + " VALUES (1, 'b')");
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT * FROM " + table + " ORDER BY ID");
+                query.Open();
+                query.SetCachedUpdates(cached);
+                TField* text = query.FieldByName(column);
+                query.Last();
+                EXPECT_EQ(text->GetAsString(), "a" + emoji);
+                query.Edit();
+                text->SetAsString("c" + emoji);
+                EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+                query.Append();
+                query.FieldByName("ID")->SetAsLargeInt(INT64_MIN);
+                text->SetAsString(emoji);
+                EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+                query.First();
+                EXPECT_EQ(ErrorOf([&] { query.Delete(); }), "no error");
+                if (cached) {
+                    EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+                }
+                EXPECT_EQ(rows(), "-9223372036854775808:" + emoji + " 9223372036854775807:c" + emoji);
+            }
+        }
+    }
+}
+
 // SQLite keeps in a column whatever value it is given, also one its declared
 // type cannot hold: a text or a real in an INTEGER column, a number beyond a
 // SMALLINT, a date the calendar lacks or one with a time, an integer in a

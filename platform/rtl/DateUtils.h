@@ -119,10 +119,20 @@ inline TDateTime TimeStampToDateTime(const TTimeStamp& ts) {
 inline double TimeStampToMSecs(const TTimeStamp& ts) {
     return static_cast<double>(ts.Date) * MSecsPerDay + ts.Time;
 }
+// A count whose day number a time stamp cannot hold (or no number) raises
+// EConvertError, as DateTimeToTimeStamp does for such a moment.
 inline TTimeStamp MSecsToTimeStamp(double msecs) {
+    double days = std::floor(msecs / MSecsPerDay);
+    CheckTimeStampRange(days - DateDelta);
+    double time = msecs - days * MSecsPerDay;
+    // The quotient of a count just short of a whole day may round up to it.
+    if (time < 0) {
+        days -= 1;
+        time += MSecsPerDay;
+    }
     TTimeStamp ts;
-    ts.Date = static_cast<int32_t>(std::floor(msecs / MSecsPerDay));
-    ts.Time = static_cast<int32_t>(msecs - static_cast<double>(ts.Date) * MSecsPerDay);
+    ts.Date = static_cast<int32_t>(days);
+    ts.Time = static_cast<int32_t>(time);
     return ts;
 }
 // TimeStampToMSecs(DateTimeToTimeStamp(value)): from 1899-12-30 on, the

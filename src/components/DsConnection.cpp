@@ -264,8 +264,14 @@ void TDsConnection::EndTransaction(bool Commit) {
         // Back to auto-commit whatever the server answered. A link lost
         // once the server ended the transaction fails the next command, not
         // this one: what it committed is stored, and must not be made again.
-        TDsFinally restore([this, depth] {
+        // A commit refused with the transaction kept open (a lock another
+        // connection holds) leaves it as it is, to be committed again or
+        // rolled back: in auto-commit, its changes would be stored with the
+        // next statement, or lost at the disconnect.
+        bool kept = false;
+        TDsFinally restore([this, depth, &kept] {
             TDsFinally hide([this] { HideSQLHourGlass(); });
+            if (kept) return;
             FExplicitTransactionCounter = 0;
             if (depth <= 0) return;
             try {
@@ -273,10 +279,15 @@ void TDsConnection::EndTransaction(bool Commit) {
             } catch (const std::exception&) {
             }
         });
-        if (Commit)
-            FConnection->Commit();
-        else
-            FConnection->Rollback();
+        try {
+            if (Commit)
+                FConnection->Commit();
+            else
+                FConnection->Rollback();
+        } catch (const EDsSQLCommitRefused&) {
+            kept = Commit && depth > 0;
+            throw;
+        }
     }
     FireEvent(Commit ? OnCommit : OnRollback);
 }

@@ -103,6 +103,10 @@ public:
 
     // --- Transactions
     virtual void StartTransaction();
+    // A commit the database refuses with the transaction kept open
+    // (EDsSQLCommitRefused: a lock another connection holds) leaves it open
+    // and the connection out of auto-commit, to be committed again or rolled
+    // back; any other ending goes back to auto-commit.
     virtual void Commit();
     virtual void Rollback();
     virtual void PrepareTransaction(const std::string& TransactionId);

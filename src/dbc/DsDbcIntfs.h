@@ -91,6 +91,16 @@ protected:
         : EDsSQLThrowable(Msg, ErrorCode, StatusCode) {}
 };
 
+// A Commit the database refused while keeping the transaction open (it
+// could not have a lock another connection holds): nothing of the
+// transaction is stored or lost, and it can be committed again or rolled
+// back.
+class EDsSQLCommitRefused : public EDsSQLException {
+public:
+    explicit EDsSQLCommitRefused(const EDsSQLThrowable& E)
+        : EDsSQLException(E.Message(), E.GetErrorCode(), E.GetStatusCode()) {}
+};
+
 // The warnings a connection, statement or result set can report.
 class EDsSQLWarning : public EDsSQLException {
 public:

@@ -981,6 +981,10 @@ std::string TDsDefaultIdentifierConvertor::ExtractQuote(const std::string& Name)
     IDsDatabaseMetadata& metadata = *FMetadata;
     if (IsQuoted(Name)) {
         std::string result = Name.size() >= 2 ? Name.substr(1, Name.size() - 2) : std::string();
+        // A closing quote inside the name is doubled (as Quote writes it).
+        const std::string quote = metadata.GetIdentifierQuoteString();
+        const std::string closeText(1, quote.size() > 1 ? quote[1] : quote[0]);
+        result = StringReplace(result, closeText + closeText, closeText, rfReplaceAll);
         const bool mixed = metadata.StoresMixedCaseQuotedIdentifiers();
         if (metadata.StoresLowerCaseQuotedIdentifiers() && !mixed) return LowerCase(result);
         if (metadata.StoresUpperCaseQuotedIdentifiers() && !mixed) return UpperCase(result);

@@ -1,6 +1,7 @@
 // Fields: exchange formats, conversions, the write path and its checks,
 // validation and change events, calculated and lookup fields, default and
 // persistent fields, blobs and texts.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -92,6 +93,27 @@ TEST_F(TypedFieldTest, DatesAndTimesUseTheNativeEncodings) {
     Field("B")->SetAsBoolean(false);
     ASSERT_TRUE(Field("B")->GetData(&flag));
     EXPECT_EQ(flag, 0);
+}
+
+// A date-time field's native value is a count of milliseconds. One handed
+// in raw whose day a time stamp cannot hold, or no number, is refused with
+// the conversion error and the field keeps its value, where its day number
+// was cast to 32 bits unchecked and stored as some other moment; the first
+// and last milliseconds of the calendar read as they are.
+TEST_F(TypedFieldTest, ARawMomentNoTimeStampHoldsIsAConversionError) {
+    const TDateTime kept = EncodeDateTime(2008, 9, 1, 13, 45, 30, 0);
+    Field("DT")->SetAsDateTime(kept);
+    const double beyond32Bits = (4294967296.0 + 733000.0) * MSecsPerDay;
+    for (double raw : {beyond32Bits, -beyond32Bits, 1e20, -1e20, 1e300, HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        EXPECT_THROW(Field("DT")->SetData(&raw), EConvertError) << raw;
+        EXPECT_EQ(Field("DT")->GetAsDateTime(), kept) << raw;
+    }
+    double first = MSecsPerDay;
+    Field("DT")->SetData(&first);
+    EXPECT_EQ(Field("DT")->GetAsDateTime(), EncodeDate(1, 1, 1));
+    double last = 3652060.0 * MSecsPerDay - 1;
+    Field("DT")->SetData(&last);
+    EXPECT_EQ(Field("DT")->GetAsString(), "31/12/9999 23:59:59");
 }
 
 TEST_F(TypedFieldTest, NullFieldsReadAsEmptyAndZero) {

@@ -416,6 +416,9 @@ TEST_F(MetadataTest, QuoteAndExtractQuote) {
     EXPECT_FALSE(convertor->IsQuoted("x"));
     EXPECT_EQ(convertor->ExtractQuote("\"My Col\""), "My Col");
     EXPECT_EQ(convertor->ExtractQuote("MyCol"), "MyCol");
+    // A quote inside, doubled, is one quote of the name.
+    for (const std::string name : {"a\"b", "\"", "a\"\"b\"", "x y"})
+        EXPECT_EQ(convertor->ExtractQuote(convertor->Quote(name)), name) << name;
 
     // A server that stores unquoted names in upper case only.
     Script.StoresMixed = [] { return false; };

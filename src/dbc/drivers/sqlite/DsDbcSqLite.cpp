@@ -112,6 +112,10 @@ void TDsSQLiteConnection::Open() {
                                                static_cast<int>(FPassword.size()));
             CheckSQLiteError(FPlainDriver, code, nullptr, lcConnect, "SQLite.Key");
         }
+        // Another connection's lock is waited out for a while, as long as
+        // it lasts no longer.
+        const int32_t busyTimeout = StrToIntDef(Trim(FInfo->GetValue("busy_timeout")), DefaultSQLiteBusyTimeout);
+        FPlainDriver->BusyTimeout(FHandle, busyTimeout > 0 ? busyTimeout : 0);
         ExecuteOwnStatement("PRAGMA show_datatypes = ON", false);
         StartTransactionSupport();
     } catch (...) {
@@ -139,7 +143,9 @@ void TDsSQLiteConnection::RollbackOpenTransaction() {
 
 bool TDsSQLiteConnection::NoteFailedStatement() {
     if (FTransactIsolationLevel == tiNone || IsClosed() || FPlainDriver->InTransaction(FHandle) != 0) return false;
-    FRolledBackByLibrary = true;
+    // In auto-commit mode the failed statement was all the transaction
+    // held: what runs next is no part of it, and is committed as it runs.
+    if (!FAutoCommit) FRolledBackByLibrary = true;
     try {
         StartTransactionSupport();
     } catch (...) {
@@ -163,11 +169,26 @@ void TDsSQLiteConnection::Commit() {
     try {
         ExecuteOwnStatement("COMMIT TRANSACTION", true);
     } catch (const EDsSQLException& E) {
-        // A commit that could not wait for a lock leaves the transaction
-        // open, to be committed again. One the library rolled back instead
-        // (a full disk) leaves none: the next begins, so that what follows
-        // is not stored by itself, and the error says so.
-        if (FPlainDriver->InTransaction(FHandle) != 0) throw;
+        // A commit that could not have a lock leaves the transaction open.
+        // In auto-commit mode it holds the one statement just run, which
+        // failed as far as its caller knows: it is rolled back, so that it
+        // is not stored with the next statement's commit (a post made again
+        // would be stored twice). Otherwise the transaction stays, to be
+        // committed again or rolled back. One the library rolled back
+        // instead (a full disk) leaves none: the next begins, so that what
+        // follows is not stored by itself, and the error says so.
+        const int inTransaction = FPlainDriver->InTransaction(FHandle);
+        if (inTransaction == 1 && FAutoCommit) {
+            try {
+                RollbackOpenTransaction();
+                StartTransactionSupport();
+            } catch (const EDsSQLException&) {
+                // The error of the commit is the one to tell.
+            }
+            throw;
+        }
+        if (inTransaction == 1) throw EDsSQLCommitRefused(E);
+        if (inTransaction != 0) throw;
         StartTransactionSupport();
         if (!open) throw;
         throw EDsSQLException(E.GetErrorCode(), std::string(E.what()) + ". " + STransactionRolledBack);

@@ -31,7 +31,9 @@ public:
     // back by itself on some failures: a full disk, an I/O error, a
     // conflict resolved by ROLLBACK), the next transaction is begun at once,
     // so that what runs after is not stored by itself, and the next Commit
-    // rolls that back and raises STransactionRolledBack. True when it was so.
+    // rolls that back and raises STransactionRolledBack (out of auto-commit
+    // mode only: in it the failed statement was all the transaction held).
+    // True when it was so.
     virtual bool NoteFailedStatement() = 0;
 };
 using IDsSQLiteConnectionPtr = std::shared_ptr<IDsSQLiteConnection>;
@@ -65,10 +67,15 @@ private:
     IDsSQLitePlainDriverPtr FSQLite3PlainDriver;
 };
 
-// Connection property: "encrypted" (the password is given to the library as
-// key). Auto-commit is stored only; the transaction isolation level decides:
+// Connection properties: "encrypted" (the password is given to the library
+// as key); "busy_timeout", how many milliseconds a statement waits for a
+// lock another connection holds before it fails with "database is locked"
+// (DefaultSQLiteBusyTimeout when absent or not a number, 0 or less: no
+// wait). Auto-commit is stored only; the transaction isolation level decides:
 // tiNone lets every statement commit by itself, any other level keeps one
 // "BEGIN TRANSACTION" open, ended and begun again by Commit and Rollback.
+inline constexpr int32_t DefaultSQLiteBusyTimeout = 5000;
+
 class TDsSQLiteConnection : public TDsAbstractConnection, public virtual IDsSQLiteConnection {
 public:
     // Opens the connection (or raises).
@@ -88,7 +95,10 @@ public:
     // transaction and begin the next; otherwise nothing. A transaction the
     // library rolled back after a failure is not committed: what ran since
     // is rolled back and STransactionRolledBack raised; a commit that fails
-    // and leaves no transaction says so too.
+    // and leaves no transaction says so too. One refused while the
+    // transaction stays open (a lock another connection holds) raises
+    // EDsSQLCommitRefused, the transaction kept to be committed again; in
+    // auto-commit mode the statement it held is rolled back instead.
     void Commit() override;
     void Rollback() override;
     // Only at an isolation level: without one no transaction is begun, and

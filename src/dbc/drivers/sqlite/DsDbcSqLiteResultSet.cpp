@@ -227,7 +227,7 @@ char* TDsSQLiteResultSet::FailureMessage(int Code) const {
 bool TDsSQLiteResultSet::EndStepped(int Code) {
     if (Code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, Code, FailureMessage(Code), lcOther, "FETCH");
     if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
-    FreeHandle();
+    EndRead();
     if (FFastCount != 0) SettleFastRow();
     return false;
 }
@@ -275,7 +275,7 @@ bool TDsSQLiteResultSet::GeneralNext() {
             FRowNo = FLastRowNo + 1;
         }
     }
-    if (!result) FreeHandle();
+    if (!result) EndRead();
     if (FFastCount != 0) SettleFastRow();
     return result;
 }
@@ -288,7 +288,7 @@ bool TDsSQLiteResultSet::GeneralNext() {
     if (code != SQLiteResultRow) {
         if (code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, code, FailureMessage(code), lcOther, "FETCH");
         if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
-        FreeHandle();
+        EndRead();
         return false;
     }
     FHasRow = true;
@@ -341,10 +341,25 @@ void TDsSQLiteResultSet::FreeHandle() {
     CheckSQLiteError(FPlainDriver, code, errorMessage, lcOther, "FINALIZE SQLite VM");
 }
 
+void TDsSQLiteResultSet::EndRead() {
+    const bool reading = FVM != nullptr;
+    FreeHandle();
+    if (!reading) return;
+    const IDsConnectionPtr connection = FStatement ? FStatement->GetConnection() : nullptr;
+    if (!connection || connection->IsClosed() || !connection->GetAutoCommit() || !connection->HoldsTransactions())
+        return;
+    try {
+        connection->Commit();
+    } catch (const std::exception&) {
+        // The rows are read; a transaction that cannot end now ends with
+        // the connection's next statement.
+    }
+}
+
 void TDsSQLiteResultSet::Close() {
     TDsAbstractResultSet::Close();
     if (std::shared_ptr<TDsAbstractResultSet> taken = std::move(FTaken)) taken->Close();
-    FreeHandle();
+    EndRead();
 }
 
 bool TDsSQLiteResultSet::NextTaken() {

@@ -22,17 +22,23 @@ void CheckSQLiteError(const IDsSQLitePlainDriverPtr& PlainDriver, int ErrorCode,
     throw EDsSQLException(ErrorCode, Format(SSQLError1, message));
 }
 
+namespace {
+
+bool IsTypeNameBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
 TDsSQLType ConvertSQLiteTypeToSQLType(const std::string& TypeName, int32_t& Precision,
                                       int32_t& Scale) {
-    std::string name = UpperCase(TypeName);
+    std::string declared = UpperCase(TypeName);
     Precision = 0;
     Scale = 0;
-    const size_t open = name.find('(');
-    const size_t close = name.find(')');
+    const size_t open = declared.find('(');
+    const size_t close = declared.find(')');
     if (open != std::string::npos && close != std::string::npos) {
         const std::string size =
-            close > open ? name.substr(open + 1, close - open - 1) : std::string();
-        name.resize(open);
+            close > open ? declared.substr(open + 1, close - open - 1) : std::string();
+        declared.resize(open);
         const size_t comma = size.find(',');
         if (comma != std::string::npos) {
             Precision = StrToIntDef(Trim(size.substr(0, comma)), 0);
@@ -40,6 +46,21 @@ TDsSQLType ConvertSQLiteTypeToSQLType(const std::string& TypeName, int32_t& Prec
         } else {
             Precision = StrToIntDef(Trim(size), 0);
         }
+        // A size that is no size is none.
+        if (Precision < 0) Precision = 0;
+        if (Scale < 0) Scale = 0;
+    }
+    // The library keeps the type as it was written: "DECIMAL (10,2)",
+    // "UNSIGNED  BIG INT". Its words are taken one blank apart.
+    std::string name;
+    for (size_t i = 0; i < declared.size();) {
+        while (i < declared.size() && IsTypeNameBlank(declared[i])) ++i;
+        size_t end = i;
+        while (end < declared.size() && !IsTypeNameBlank(declared[end])) ++end;
+        if (end == i) break;
+        if (!name.empty()) name += ' ';
+        name.append(declared, i, end - i);
+        i = end;
     }
 
     auto contains = [&](const char* part) { return name.find(part) != std::string::npos; };
@@ -48,10 +69,10 @@ TDsSQLType ConvertSQLiteTypeToSQLType(const std::string& TypeName, int32_t& Prec
         result = stBoolean;
     else if (name == "TINYINT")
         result = stByte;
-    else if (name == "SMALLINT")
+    // INT2 and INT8 are the two- and eight-byte integers.
+    else if (name == "SMALLINT" || name == "INT2")
         result = stShort;
-    // INT8 is the eight-byte integer.
-    else if (name == "BIGINT" || name == "INT8")
+    else if (name == "BIGINT" || name == "INT8" || name == "UNSIGNED BIG INT")
         result = stLong;
     else if (name == "MEDIUMINT" || StartsWith(name, "INT"))
         result = stInteger;

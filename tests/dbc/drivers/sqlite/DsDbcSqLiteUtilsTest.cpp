@@ -33,14 +33,30 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"NUMERIC(10,2)", stBigDecimal, 10, 2},
                       TypeCase{"MEDIUMTEXT", stAsciiStream, 0, 0},
                       TypeCase{"LONGBLOB", stBinaryStream, 0, 0},
-                      // The blank stays in the name, so it is no VARCHAR.
                       TypeCase{"VARCHAR (20)", stString, 20, 0},
                       TypeCase{"boolean", stBoolean, 0, 0}, TypeCase{"BIGINT", stLong, 0, 0},
                       TypeCase{"int8", stLong, 0, 0}, TypeCase{"INT4", stInteger, 0, 0},
                       TypeCase{"MONEY", stBigDecimal, 0, 0}, TypeCase{"DATE", stDate, 0, 0},
                       TypeCase{"TIME", stTime, 0, 0}, TypeCase{"DATETIME", stTimestamp, 0, 0},
                       TypeCase{"VARBINARY", stBytes, 0, 0}, TypeCase{"CLOB", stAsciiStream, 0, 0},
-                      TypeCase{"GEOMETRY", stString, 255, 0}));
+                      TypeCase{"GEOMETRY", stString, 255, 0},
+                      // The names of the library's own list of types, some
+                      // of several words, kept as they were written.
+                      TypeCase{"UNSIGNED BIG INT", stLong, 0, 0},
+                      TypeCase{"unsigned  big\tint", stLong, 0, 0}, TypeCase{"INT2", stShort, 0, 0},
+                      TypeCase{"TINYINT", stByte, 0, 0}, TypeCase{"SMALLINT", stShort, 0, 0},
+                      TypeCase{"MEDIUMINT", stInteger, 0, 0}, TypeCase{"CHARACTER(20)", stString, 20, 0},
+                      TypeCase{"VARYING CHARACTER(255)", stString, 255, 0},
+                      TypeCase{"NCHAR(55)", stString, 55, 0},
+                      TypeCase{"native character ( 70 )", stString, 70, 0},
+                      TypeCase{"NVARCHAR(100)", stString, 100, 0}, TypeCase{"TEXT", stAsciiStream, 0, 0},
+                      TypeCase{"REAL", stDouble, 0, 0}, TypeCase{"DOUBLE", stDouble, 0, 0},
+                      TypeCase{"DOUBLE PRECISION", stDouble, 0, 0}, TypeCase{"FLOAT", stDouble, 0, 0},
+                      TypeCase{"DECIMAL(10,5)", stBigDecimal, 10, 5},
+                      TypeCase{"DECIMAL (10, 2)", stBigDecimal, 10, 2},
+                      TypeCase{" BIGINT ", stLong, 0, 0}, TypeCase{"BLOB", stBinaryStream, 0, 0},
+                      // A size that is no size is none.
+                      TypeCase{"VARCHAR(-5)", stString, 255, 0}));
 
 TEST(SqLiteBinaryText, EscapesZeroPercentAndQuoteAndReadsThemBack) {
     const std::string bytes("a\0%'b", 5);

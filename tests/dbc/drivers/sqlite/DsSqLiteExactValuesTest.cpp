@@ -294,6 +294,109 @@ TEST_P(SqLiteExactValues, AViewShowsAnIntegerKeyWhole) {
     EXPECT_EQ(query.FieldByName("ID")->GetAsString(), "9007199254740993");
 }
 
+// Columns declared with the names of the library's own list of types, some
+// of several words, or written with blanks, make the fields of the types
+// they name: an UNSIGNED BIG INT holds 64 bits as a BIGINT does (it was read
+// as a text), an INT2 is a SMALLINT, a DECIMAL (10, 2) a decimal.
+TEST_P(SqLiteExactValues, TypesOfSeveralWordsMakeTheFieldsTheyName) {
+    const std::pair<const char*, const char*> alike[] = {
+        {"UNSIGNED BIG INT", "BIGINT"},  {"INT2", "SMALLINT"},
+        {"INT8", "BIGINT"},              {"DOUBLE PRECISION", "DOUBLE"},
+        {"DECIMAL (10, 2)", "DECIMAL(10,2)"}, {"VARYING CHARACTER(20)", "VARCHAR(20)"},
+        {"NATIVE CHARACTER(70)", "CHAR(70)"}, {"NCHAR(55)", "CHAR(55)"},
+        {"NVARCHAR(100)", "VARCHAR(100)"},
+    };
+    std::string columns = "ID INTEGER PRIMARY KEY";
+    for (size_t i = 0; i < std::size(alike); ++i)
+        columns += ", A" + std::to_string(i) + " " + alike[i].first + ", B" + std::to_string(i) + " " +
+                   alike[i].second;
+    const std::string table = Values->NewTable(columns);
+    Values->Run("INSERT INTO " + table + " (ID, A0) VALUES (1, 9223372036854775807)");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT * FROM " + table);
+    query.Open();
+    for (size_t i = 0; i < std::size(alike); ++i) {
+        SCOPED_TRACE(alike[i].first);
+        const TField* named = query.FieldByName("A" + std::to_string(i));
+        const TField* as = query.FieldByName("B" + std::to_string(i));
+        EXPECT_EQ(named->GetDataType(), as->GetDataType());
+        EXPECT_EQ(named->GetSize(), as->GetSize());
+    }
+    EXPECT_EQ(query.FieldByName("A0")->GetDataType(), ftLargeint);
+    EXPECT_EQ(query.FieldByName("A0")->GetAsLargeInt(), INT64_MAX);
+}
+
+// A raw count of milliseconds handed to a date-time field whose day number
+// 32 bits do not hold is refused with the conversion error and the field
+// keeps its value, where the day number was cast unchecked and the field
+// took some other moment.
+TEST_P(SqLiteExactValues, ARawMomentBeyondATimeStampIsRefused) {
+    const std::string table = Values->NewTable("ID INTEGER PRIMARY KEY, T TIMESTAMP");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '2020-01-02 03:04:05')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T FROM " + table);
+    query.Open();
+    const TDateTime kept = query.FieldByName("T")->GetAsDateTime();
+    query.Edit();
+    for (double raw : {(4294967296.0 + 733000.0) * MSecsPerDay, 9.9e17}) {
+        EXPECT_THROW(query.FieldByName("T")->SetData(&raw), EConvertError) << raw;
+        EXPECT_EQ(query.FieldByName("T")->GetAsDateTime(), kept) << raw;
+    }
+    query.Post();
+    EXPECT_EQ(Values->Plain("SELECT T FROM " + table), "2020-01-02 03:04:05");
+}
+
+// Tables and columns named with blanks, characters beyond three bytes and
+// double quotes (doubled in the SQL) take edits, inserts of 64-bit keys and
+// deletions, also as cached updates, and keep texts of such characters
+// whole; a table with a double quote in its name made a dataset that could
+// not be changed ("Cannot update this query type"), its name read with the
+// quote doubled.
+TEST_P(SqLiteExactValues, NamesWithBlanksEmojiAndQuotesTakeChanges) {
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    int tableNo = 0;
+    for (const std::string& name : {std::string("T q"), "T" + emoji, std::string("T\"q")}) {
+        for (const std::string& column : {std::string("N q"), "N" + emoji, std::string("N\"q")}) {
+            const auto quoted = [](std::string Name) {
+                for (size_t at = 0; (at = Name.find('"', at)) != std::string::npos; at += 2) Name.insert(at, 1, '"');
+                return "\"" + Name + "\"";
+            };
+            const std::string table = quoted(name + std::to_string(++tableNo));
+            SCOPED_TRACE(table + " " + quoted(column));
+            Values->Run("CREATE TABLE " + table + " (ID INTEGER PRIMARY KEY, " + quoted(column) + " TEXT)");
+            const auto rows = [&] {
+                return Values->Plain("SELECT group_concat(ID || ':' || " + quoted(column) + ", ' ') FROM (SELECT * FROM " +
+                                     table + " ORDER BY ID)");
+            };
+            for (const bool cached : {false, true}) {
+                Values->Run("DELETE FROM " + table);
+                Values->Run("INSERT INTO " + table + " VALUES (9223372036854775807, 'a" + emoji + "')");
+                Values->Run("INSERT INTO " + table + " VALUES (1, 'b')");
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT * FROM " + table + " ORDER BY ID");
+                query.Open();
+                query.SetCachedUpdates(cached);
+                TField* text = query.FieldByName(column);
+                query.Last();
+                EXPECT_EQ(text->GetAsString(), "a" + emoji);
+                query.Edit();
+                text->SetAsString("c" + emoji);
+                EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+                query.Append();
+                query.FieldByName("ID")->SetAsLargeInt(INT64_MIN);
+                text->SetAsString(emoji);
+                EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+                query.First();
+                EXPECT_EQ(ErrorOf([&] { query.Delete(); }), "no error");
+                if (cached) {
+                    EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+                }
+                EXPECT_EQ(rows(), "-9223372036854775808:" + emoji + " 9223372036854775807:c" + emoji);
+            }
+        }
+    }
+}
+
 // SQLite keeps in a column whatever value it is given, also one its declared
 // type cannot hold: a text or a real in an INTEGER column, a number beyond a
 // SMALLINT, a date the calendar lacks or one with a time, an integer in a

@@ -5,8 +5,11 @@
 // again, and nothing is stored in part.
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <iostream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +21,14 @@
 namespace {
 
 // A dataset connection and a second connection of the library's own to one
-// file.
+// file. The dataset connection waits BusyTimeout milliseconds for a lock
+// (empty: the driver's default wait).
 class TFileSessions {
 public:
-    explicit TFileSessions(const std::string& File) : FFile(File) {
+    explicit TFileSessions(const std::string& File, const std::string& BusyTimeout = "50") : FFile(File) {
         Component.SetProtocol("sqlite-3");
         Component.SetDatabase(File);
+        if (!BusyTimeout.empty()) Component.GetProperties()->Add("busy_timeout=" + BusyTimeout);
         Component.Connect();
         Values = std::make_unique<ExactValues>(Component);
     }
@@ -73,12 +78,17 @@ private:
 using SqLiteFileTrouble = SqLiteFileTest;
 
 // A post, an insert, a deletion, an apply of cached updates and an open that
-// the file refuses for a while raise the library's reason, at once (no wait
-// on a lock held by another connection); the edit or insert stays in the
-// dataset with its values, the row to delete stays, the cached changes stay
-// pending, and the file is as it was. Once the cause is gone, the same
-// action is made again and stored. Run in a child process with a time
-// limit, as a wait on a lock could last.
+// the file refuses for a while raise the library's reason (a lock held by
+// another connection once the connection's short wait for it is over); the
+// edit or insert stays in the dataset with its values, the row to delete
+// stays, the cached changes stay pending, and the file is as it was. Once
+// the cause is gone, the same action is made again and stored, once. A
+// reader's lock lets the change be made but not committed: in auto-commit
+// mode at a transaction level the change was kept in the open transaction,
+// so that the dataset showed it as not stored and then stored it with the
+// next statement (an insert made again was refused as a second row of its
+// key). Run in a child process with a time limit, as a wait on a lock could
+// last.
 TEST_F(SqLiteFileTrouble, AWriteTheFileRefusesKeepsTheEditToMakeAgain) {
     enum TAction { aEdit, aInsert, aDelete, aApply, aOpen };
     struct TCause {
@@ -86,8 +96,22 @@ TEST_F(SqLiteFileTrouble, AWriteTheFileRefusesKeepsTheEditToMakeAgain) {
         const char* Reason;
         std::vector<TAction> Refused;
         std::function<void(TFileSessions&, const std::string& File)> Block, Unblock;
+        TDsTransactIsolationLevel Level = tiNone;
+    };
+    const auto read = [](TFileSessions& S, const std::string&) {
+        S.Other("BEGIN; SELECT count(*) FROM sqlite_master");
+    };
+    const auto endRead = [](TFileSessions& S, const std::string&) { S.Other("ROLLBACK"); };
+    const auto full = [](TFileSessions& S, const std::string&) {
+        S.Values->Run("PRAGMA max_page_count = " + S.Values->Plain("PRAGMA page_count"));
+    };
+    const auto roomAgain = [](TFileSessions& S, const std::string&) {
+        S.Values->Run("PRAGMA max_page_count = 1000000");
     };
     const std::vector<TCause> causes = {
+        {"another connection's read", "database is locked", {aEdit, aInsert, aDelete, aApply}, read, endRead},
+        {"another connection's read, at a transaction level", "database is locked",
+         {aEdit, aInsert, aDelete, aApply}, read, endRead, tiSerializable},
         {"another connection's exclusive lock", "database is locked", {aEdit, aInsert, aDelete, aApply, aOpen},
          [](TFileSessions& S, const std::string&) { S.Other("BEGIN EXCLUSIVE"); },
          [](TFileSessions& S, const std::string&) { S.Other("ROLLBACK"); }},
@@ -97,11 +121,9 @@ TEST_F(SqLiteFileTrouble, AWriteTheFileRefusesKeepsTheEditToMakeAgain) {
         {"a read-only connection", "attempt to write a readonly database", {aEdit, aInsert, aDelete, aApply},
          [](TFileSessions& S, const std::string&) { S.Values->Run("PRAGMA query_only = 1"); },
          [](TFileSessions& S, const std::string&) { S.Values->Run("PRAGMA query_only = 0"); }},
-        {"a full file", "database or disk is full", {aEdit, aInsert, aApply},
-         [](TFileSessions& S, const std::string&) {
-             S.Values->Run("PRAGMA max_page_count = " + S.Values->Plain("PRAGMA page_count"));
-         },
-         [](TFileSessions& S, const std::string&) { S.Values->Run("PRAGMA max_page_count = 1000000"); }},
+        {"a full file", "database or disk is full", {aEdit, aInsert, aApply}, full, roomAgain},
+        {"a full file, at a transaction level", "database or disk is full", {aEdit, aInsert, aApply}, full,
+         roomAgain, tiSerializable},
         {"a deleted file", "readonly database", {aEdit, aInsert, aDelete, aApply},
          [](TFileSessions&, const std::string& File) { std::filesystem::remove(File); }, nullptr},
     };
@@ -117,6 +139,7 @@ TEST_F(SqLiteFileTrouble, AWriteTheFileRefusesKeepsTheEditToMakeAgain) {
                 [&] {
                     TChildChecks check;
                     TFileSessions sessions(file);
+                    sessions.Component.SetTransactIsolationLevel(cause.Level);
                     ExactValues& values = *sessions.Values;
                     const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
                     values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
@@ -202,6 +225,187 @@ TEST_F(SqLiteFileTrouble, AWriteTheFileRefusesKeepsTheEditToMakeAgain) {
                 60);
             EXPECT_EQ(failures, 0);
         }
+    }
+}
+
+// A lock another connection holds for a moment is waited out with the
+// driver's default wait: a post, an insert and an open made meanwhile are
+// stored or read once it is released, where they failed at once with
+// "database is locked". Run in a child process with a time limit.
+TEST_F(SqLiteFileTrouble, ALockHeldForAMomentIsWaitedOut) {
+    enum TAction { aEdit, aInsert, aOpen };
+    struct TCase {
+        const char* Lock;
+        TAction Action;
+    };
+    const TCase cases[] = {{"BEGIN EXCLUSIVE", aEdit},
+                           {"BEGIN EXCLUSIVE", aInsert},
+                           {"BEGIN EXCLUSIVE", aOpen},
+                           {"BEGIN IMMEDIATE; DELETE FROM %s WHERE ID = 0", aEdit},
+                           {"BEGIN IMMEDIATE; DELETE FROM %s WHERE ID = 0", aInsert}};
+    int caseNo = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Lock) + ", action " + std::to_string(c.Action));
+        const std::string file = (Folder / ("case" + std::to_string(++caseNo) + ".db")).string();
+        const int failures = childprocess::Run(
+            [&] {
+                TChildChecks check;
+                TFileSessions sessions(file, "");
+                ExactValues& values = *sessions.Values;
+                const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
+                values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table + " ORDER BY ID");
+                if (c.Action != aOpen) query.Open();
+                std::string lock = c.Lock;
+                if (const size_t at = lock.find("%s"); at != std::string::npos) lock.replace(at, 2, table);
+                // The other connection takes the lock, holds it a moment and
+                // lets it go.
+                std::atomic<bool> locked{false};
+                std::thread holder([&] {
+                    sqlite3* other = nullptr;
+                    sqlite3_open(file.c_str(), &other);
+                    const bool took = sqlite3_exec(other, lock.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+                    check.Expect(took, "lock taken");
+                    locked = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+                    sqlite3_close(other);
+                });
+                while (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const std::string error = ErrorOf([&] {
+                    switch (c.Action) {
+                        case aEdit:
+                            query.Edit();
+                            query.FieldByName("N")->SetAsString("edited");
+                            query.Post();
+                            break;
+                        case aInsert:
+                            query.Append();
+                            query.FieldByName("ID")->SetAsInteger(2);
+                            query.FieldByName("N")->SetAsString("new");
+                            query.Post();
+                            break;
+                        case aOpen: query.Open(); break;
+                    }
+                });
+                holder.join();
+                check.Expect(error == "no error", "waited: " + error);
+                const std::string expected = c.Action == aEdit ? "1:edited" : c.Action == aInsert ? "1:a 2:new" : "1:a";
+                check.Expect(sessions.Rows(table) == expected, "stored: " + sessions.Rows(table));
+                check.Expect(query.GetActive(), "open");
+                return check.Result();
+            },
+            60);
+        EXPECT_EQ(failures, 0);
+    }
+}
+
+// A commit of an explicit transaction that finds the file read by another
+// connection is refused ("database is locked") and keeps the transaction,
+// the connection out of auto-commit: once the reader is gone, Commit made
+// again stores every change of it, once, or Rollback drops them. The
+// connection went back to auto-commit, where Commit is refused, and the
+// changes, neither stored nor undone, went with the next statement or were
+// lost at the disconnect. Run in a child process with a time limit.
+TEST_F(SqLiteFileTrouble, ACommitRefusedForALockKeepsTheTransactionToEnd) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed again" : "rolled back");
+        const std::string file = (Folder / (commit ? "commit.db" : "rollback.db")).string();
+        const int failures = childprocess::Run(
+            [&] {
+                TChildChecks check;
+                std::string table, before;
+                {
+                    TFileSessions sessions(file);
+                    sessions.Component.SetTransactIsolationLevel(tiSerializable);
+                    ExactValues& values = *sessions.Values;
+                    table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
+                    values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+                    values.Run("INSERT INTO " + table + " VALUES (2, 'b')");
+                    before = sessions.Rows(table);
+                    TDsQuery query(nullptr);
+                    values.Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table + " ORDER BY ID");
+                    query.Open();
+                    sessions.Component.StartTransaction();
+                    query.Edit();
+                    query.FieldByName("N")->SetAsString("edited");
+                    query.Post();
+                    query.Append();
+                    query.FieldByName("ID")->SetAsInteger(3);
+                    query.FieldByName("N")->SetAsString("new");
+                    query.Post();
+                    check.Expect(sessions.Other("BEGIN; SELECT count(*) FROM " + table) == "no error", "read");
+                    const std::string refused = ErrorOf([&] { sessions.Component.Commit(); });
+                    check.Expect(refused.find("database is locked") != std::string::npos, "refused: " + refused);
+                    check.Expect(sessions.Component.GetExplicitTransactionCounter() == 1, "transaction kept");
+                    check.Expect(!sessions.Component.GetAutoCommit(), "out of auto-commit");
+                    check.Expect(sessions.Other("ROLLBACK") == "no error", "read ended");
+                    const std::string ended =
+                        ErrorOf([&] { commit ? sessions.Component.Commit() : sessions.Component.Rollback(); });
+                    check.Expect(ended == "no error", "ended: " + ended);
+                    check.Expect(sessions.Component.GetExplicitTransactionCounter() == 0, "transaction ended");
+                    check.Expect(sessions.Component.GetAutoCommit(), "in auto-commit");
+                }
+                // What is stored is in the file for another connection.
+                TFileSessions reader(file);
+                const std::string rows = reader.Rows(table);
+                check.Expect(rows == (commit ? "1:edited 2:b 3:new" : before), "stored: " + rows);
+                return check.Result();
+            },
+            60);
+        EXPECT_EQ(failures, 0);
+    }
+}
+
+// A connection in auto-commit mode at a transaction level that has read
+// rows lets other connections write: an open dataset, a refresh and a
+// query read whole hold no lock once they have their rows, where the read
+// stayed in the open transaction and held the file until the connection's
+// next change, so that every other connection's change failed with
+// "database is locked". Run in a child process with a time limit.
+TEST_F(SqLiteFileTrouble, RowsReadInAutoCommitLeaveTheFileToOtherWriters) {
+    enum TRead { rOpen, rRefresh, rQuery, rForward };
+    const char* const names[] = {"open", "refresh", "query", "forward-only query"};
+    int caseNo = 0;
+    for (const TRead read : {rOpen, rRefresh, rQuery, rForward}) {
+        SCOPED_TRACE(names[read]);
+        const std::string file = (Folder / ("case" + std::to_string(++caseNo) + ".db")).string();
+        const int failures = childprocess::Run(
+            [&] {
+                TChildChecks check;
+                TFileSessions sessions(file);
+                sessions.Component.SetTransactIsolationLevel(tiReadCommitted);
+                ExactValues& values = *sessions.Values;
+                const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
+                values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table);
+                switch (read) {
+                    case rOpen: query.Open(); break;
+                    case rRefresh:
+                        query.Open();
+                        check.Expect(sessions.Other("UPDATE " + table + " SET N = 'b'") == "no error", "first");
+                        query.Refresh();
+                        break;
+                    case rQuery:
+                    case rForward: {
+                        IDsStatementPtr statement = sessions.Component.GetDbcConnection()->CreateStatement();
+                        if (read == rForward) statement->SetResultSetType(rtForwardOnly);
+                        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT N FROM " + table);
+                        while (rows->Next()) {
+                        }
+                        rows->Close();
+                        break;
+                    }
+                }
+                const std::string written = sessions.Other("UPDATE " + table + " SET N = 'c'");
+                check.Expect(written == "no error", "written: " + written);
+                check.Expect(sessions.Rows(table) == "1:c", "read after: " + sessions.Rows(table));
+                return check.Result();
+            },
+            60);
+        EXPECT_EQ(failures, 0);
     }
 }
 

@@ -496,6 +496,7 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         return;
     if (UpdateType != utInserted && UpdateType != utModified && UpdateType != utDeleted) return;
 
+    FServerMadeUnread = false;
     CheckServerMadeUntouched(UpdateType, OldRowAccessor, NewRowAccessor);
     TDsResolverParameters parameters;
     std::string sql = FormStatement(UpdateType, OldRowAccessor, NewRowAccessor, parameters);
@@ -575,7 +576,10 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     // value once made, which a driver reads for a new row itself.
     if (returned.empty() && UpdateType != utDeleted)
         for (const int32_t column : ServerMadeColumns())
-            if (!FMetadata->IsAutoIncrement(column)) NewRowAccessor->MarkInexact(column);
+            if (!FMetadata->IsAutoIncrement(column)) {
+                NewRowAccessor->MarkInexact(column);
+                FServerMadeUnread = true;
+            }
 }
 
 bool TDsGenericCachedResolver::RowStillMatches(const TDsResolverParameters& Parameters,

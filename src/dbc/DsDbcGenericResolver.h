@@ -234,6 +234,11 @@ protected:
     // The result's columns the server makes, found on first use.
     std::vector<int32_t> FServerMadeColumns;
     bool FServerMadeColumnsDefined = false;
+    // Set by the last PostUpdates that sent an INSERT or UPDATE whose row
+    // has columns the server made and gave not back (no ReturningClause):
+    // the row marks them as read otherwise than stored, for a driver to
+    // read them itself.
+    bool FServerMadeUnread = false;
     bool FCalcDefaults;
     bool FUpdateAll;
     bool FWhereAll;

@@ -581,9 +581,13 @@ public:
     // (its field made writable by the program) is refused with a message
     // naming the column, for a new row and an edit, and nothing changes;
     // it was left out and the post told success. Where the driver reads
-    // it back, the field shows what the server made after each post.
-    void CheckServerMadeColumn(const std::string& Generated, TDsWhereMode Where, bool ReadsBack) {
-        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(10), G " + Generated);
+    // it back, the field shows what the server made after each post. Key
+    // declares the column ID (a primary key, or no key at all); where
+    // KeyMade, the server numbers a new row and the first is given no ID.
+    void CheckServerMadeColumn(const std::string& Generated, TDsWhereMode Where, bool ReadsBack,
+                               const std::string& Key = "ID INTEGER NOT NULL PRIMARY KEY",
+                               bool KeyMade = false) {
+        const std::string table = NewTable(Key + ", N VARCHAR(10), G " + Generated);
         const auto stored = [&] {
             return Plain("SELECT COUNT(*) FROM " + table) + ":" +
                    Plain("SELECT N FROM " + table + " WHERE ID = 1") + ":" +
@@ -595,9 +599,10 @@ public:
         TField* made = query.FieldByName("G");
         EXPECT_TRUE(made->GetReadOnly());
         query.Append();
-        query.FieldByName("ID")->SetAsInteger(1);
+        if (!KeyMade) query.FieldByName("ID")->SetAsInteger(1);
         query.FieldByName("N")->SetAsString("new");
         query.Post();
+        EXPECT_EQ(query.FieldByName("ID")->GetAsString(), "1");
         if (ReadsBack) {
             EXPECT_EQ(made->GetAsString(), "3");
         }

@@ -19,7 +19,9 @@ public:
                            const IDsStatementPtr& Statement,
                            const IDsResultSetMetadataPtr& Metadata);
 
-    // The generic posting; after an INSERT, UpdateAutoIncrementFields.
+    // The generic posting; after an INSERT, UpdateAutoIncrementFields; then
+    // the values of generated columns the server made for the row are read
+    // back into it (the server gives none back with an UPDATE).
     void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
     // When the inserted row left the auto-increment column null or 0, the
@@ -53,6 +55,13 @@ public:
     std::string ExactComparison(int32_t ColumnIndex, const std::string& QuotedColumn) override;
 
 private:
+    // Reads the columns of Row the server made and the post left unread
+    // from the row the table holds, found as a WHERE clause finds it, by
+    // Row's values (a new row's by the key it was given or its
+    // auto-increment id). Where it cannot be found alone, or the reading
+    // fails (the row is stored, whatever the reading), they stay marked as
+    // read otherwise than stored.
+    void ReadServerMadeColumns(TDsRowAccessor& Row);
     // The type name the catalogue gives the column ("float", "enum", ...),
     // asked once per column; empty for a column of no table.
     const std::string& CatalogueTypeName(int32_t ColumnIndex);

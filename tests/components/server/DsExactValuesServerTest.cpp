@@ -133,12 +133,25 @@ TEST_P(DsExactValuesServer, AFilterComparesAWideDecimalByItsDigits) {
 
 // A generated column, virtual or stored: read only, left out of a post, and
 // a value given to it refused by name, where the server refused it in
-// strict mode (and the field took it) or dropped it with a warning.
+// strict mode (and the field took it) or dropped it with a warning. After
+// a post the field shows the value the server made, found by the row's
+// key, its auto-increment number or, without a key, by its values; it kept
+// the value read before (or none, for a new row).
 TEST_P(DsExactValuesServer, AGeneratedColumnIsNeverWritten) {
-    for (const char* kind : {"VIRTUAL", "PERSISTENT"}) {
-        SCOPED_TRACE(kind);
-        Values->CheckServerMadeColumn(std::string("INTEGER AS (CHAR_LENGTH(N)) ") + kind, GetParam(), false);
-    }
+    const struct {
+        const char* Key;
+        bool Made;
+    } keys[] = {
+        {"ID INTEGER NOT NULL PRIMARY KEY", false},
+        {"ID INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY", true},
+        {"ID INTEGER NOT NULL", false},
+    };
+    for (const auto& key : keys)
+        for (const char* kind : {"VIRTUAL", "PERSISTENT"}) {
+            SCOPED_TRACE(std::string(key.Key) + " " + kind);
+            Values->CheckServerMadeColumn(std::string("INTEGER AS (CHAR_LENGTH(N)) ") + kind, GetParam(), true,
+                                          key.Key, key.Made);
+        }
 }
 
 TEST_P(DsExactValuesServer, CachedUpdatesAndTransactionsAreAllOrNothing) {

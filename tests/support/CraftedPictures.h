@@ -114,9 +114,11 @@ inline void JpegMarker(std::string& s, int code, const std::string& body) {
     s += body;
 }
 
-// The start of a grey JPEG: its start marker, a quantisation table of ones,
-// and a frame header of kind frameCode claiming width x height.
-inline std::string JpegStart(int width, int height, int frameCode) {
+// The start of a JPEG: its start marker, a quantisation table of ones, and a
+// frame header of kind frameCode claiming width x height, with the given
+// component count and specifications (by default one grey component).
+inline std::string JpegStart(int width, int height, int frameCode,
+                             const std::string& components = std::string("\x01\x01\x11\x00", 4)) {
     std::string s = "\xFF\xD8";
     JpegMarker(s, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
     std::string frame("\x08", 1);
@@ -124,7 +126,7 @@ inline std::string JpegStart(int width, int height, int frameCode) {
     frame.push_back(static_cast<char>(height & 255));
     frame.push_back(static_cast<char>(width >> 8));
     frame.push_back(static_cast<char>(width & 255));
-    frame += std::string("\x01\x01\x11\x00", 4);
+    frame += components;
     JpegMarker(s, frameCode, frame);
     return s;
 }
@@ -213,15 +215,7 @@ inline std::string ProgressiveManyScansJpeg(int width, int height, int acScans) 
 // flat blocks of two bits (as in Jpeg) in dataBytes zero bytes. 16384 x
 // 16384 needs 65536 bytes.
 inline std::string SubsampledFirstScanJpeg(int width, int height, size_t dataBytes) {
-    std::string s = "\xFF\xD8";
-    JpegMarker(s, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
-    std::string frame("\x08", 1);
-    frame.push_back(static_cast<char>(height >> 8));
-    frame.push_back(static_cast<char>(height & 255));
-    frame.push_back(static_cast<char>(width >> 8));
-    frame.push_back(static_cast<char>(width & 255));
-    frame += std::string("\x03\x01\x11\x00\x02\x44\x00\x03\x44\x00", 10);
-    JpegMarker(s, 0xC0, frame);
+    std::string s = JpegStart(width, height, 0xC0, std::string("\x03\x01\x11\x00\x02\x44\x00\x03\x44\x00", 10));
     const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0') + std::string(1, '\0');
     JpegMarker(s, 0xC4, std::string(1, '\x00') + oneCode);
     JpegMarker(s, 0xC4, std::string(1, '\x10') + oneCode);

@@ -45,13 +45,7 @@ protected:
 
     TrpBandView* Band(TrpBandType type, int32_t top, int32_t height, const std::string& source = "")
     {
-        auto* b = new TrpBandView;
-        b->SetBandType(type);
-        b->SetBounds(0, top, 700, height);
-        b->FormatStr = source;
-        b->Flags = flOnFirstPage | flOnLastPage;
-        page->Objects.push_back(b);
-        return b;
+        return rptest::AddBand(page, type, top, height, source);
     }
     TrpMemoView* Text(int32_t left, int32_t top, const std::string& text, int32_t height = 18)
     {

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "gui/DialogSeam.h"
+#include "report/RP_Class.h"
+#include "report/RP_Page.h"
 
 namespace rptest {
 
@@ -73,6 +75,19 @@ inline std::string RunInChild(const std::function<bool()>& body, unsigned second
         return WTERMSIG(status) == SIGALRM ? "timeout" : "signal " + std::to_string(WTERMSIG(status));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
     return out.empty() ? "exit " + std::to_string(WEXITSTATUS(status)) : out;
+}
+
+// A band of the given kind across the page at top, printed on the first and
+// the last page, its data source (or its count) in source.
+inline TrpBandView* AddBand(TrpPage* page, TrpBandType type, int32_t top, int32_t height,
+                            const std::string& source = "") {
+    auto* band = new TrpBandView;
+    band->SetBandType(type);
+    band->SetBounds(0, top, 700, height);
+    band->FormatStr = source;
+    band->Flags = flOnFirstPage | flOnLastPage;
+    page->Objects.push_back(band);
+    return band;
 }
 
 }  // namespace rptest

@@ -135,6 +135,10 @@ TEST_P(PgExactValues, TextsAsLongAsTheirColumnsTravelWhole) {
     Values->CheckFullTexts("varchar(4)", "char(2)", GetParam());
 }
 
+// Of two rows alike in a table of no key, an edit or a deletion reaches one
+// alone (both rows changed, and success was told).
+TEST_P(PgExactValues, AnEditOfOneOfTwoRowsAlikeChangesItAlone) { Values->CheckRowsAlike(GetParam()); }
+
 TEST_P(PgExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiReadCommitted); }
 
 // The server's text cannot hold a zero byte at all.

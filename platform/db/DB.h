@@ -602,6 +602,9 @@ public:
     double GetAsFloat() const override;
     void SetAsFloat(double value) override;
     Variant GetAsVariant() const override;
+    // A decimal, or a double carrying a wide decimal's digits, is rounded
+    // by its digits as SetAsFloat rounds a double.
+    void SetAsVariant(const Variant& value) override;
 
 protected:
     TIntegerField(TComponent* owner, TFieldType type, int64_t minValue, int64_t maxValue);
@@ -648,6 +651,10 @@ public:
     double GetAsFloat() const override;
     void SetAsFloat(double value) override;
     Variant GetAsVariant() const override;
+    // A decimal, or a double carrying a wide decimal's digits, is rounded
+    // by its digits as SetAsFloat rounds a double; one beyond the range
+    // raises SFieldRangeError.
+    void SetAsVariant(const Variant& value) override;
 
 protected:
     int32_t GetDefaultWidth() const override { return 15; }

@@ -14,6 +14,49 @@ namespace {
 
 bool IsBlank(const std::string& text) { return Trim(text).empty(); }
 
+// The exact digits of a decimal, or of a double carrying a wide decimal's
+// digits: "-", the whole digits, "." and the fraction; empty for any other
+// value.
+std::string ExactDigitsOf(const Variant& value) {
+    if (value.VarType() != varDecimal) return value.WideDecimalDigits();
+    const TDecimal& decimal = value.RawDecimal();
+    unsigned __int128 magnitude = (static_cast<unsigned __int128>(decimal.Hi32) << 64) | decimal.Lo64;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (decimal.Scale > 0) {
+        if (digits.size() <= decimal.Scale) digits.insert(0, decimal.Scale + 1 - digits.size(), '0');
+        digits.insert(digits.size() - decimal.Scale, ".");
+    }
+    return (decimal.Negative ? "-" : "") + digits;
+}
+
+// Digits (as ExactDigitsOf gives them) rounded to the nearest whole number,
+// halves away from zero as std::round does; false for one beyond Int64.
+bool RoundedDigits(const std::string& digits, int64_t& whole) {
+    const bool negative = !digits.empty() && digits.front() == '-';
+    size_t at = negative ? 1 : 0;
+    unsigned __int128 magnitude = 0;
+    for (; at < digits.size() && digits[at] != '.'; ++at) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(digits[at] - '0');
+        if (magnitude > static_cast<unsigned __int128>(UINT64_MAX)) return false;
+    }
+    if (at + 1 < digits.size() && digits[at + 1] >= '5') ++magnitude;
+    const auto limit = static_cast<unsigned __int128>(INT64_MAX) + (negative ? 1 : 0);
+    if (magnitude > limit) return false;
+    whole = negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(magnitude))
+                     : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+// Digits as a message shows a number: the locale's decimal separator.
+std::string ShownDigits(std::string digits) {
+    std::replace(digits.begin(), digits.end(), '.', FormatSettings().DecimalSeparator);
+    return digits;
+}
+
 }   // namespace
 
 // A character starts at every byte that does not continue one.
@@ -1007,6 +1050,18 @@ void TIntegerField::SetAsFloat(double value) {
     WriteInteger(static_cast<int64_t>(rounded));
 }
 
+void TIntegerField::SetAsVariant(const Variant& value) {
+    // Through a double, a decimal just below a half (or of more digits than
+    // a double keeps) would round to another number.
+    const std::string digits = ExactDigitsOf(value);
+    if (digits.empty()) return TField::SetAsVariant(value);
+    int64_t whole = 0;
+    if (!RoundedDigits(digits, whole) || whole < FMinValue || whole > FMaxValue)
+        DatabaseErrorFmt(SFieldRangeError, ShownDigits(digits), GetDisplayName(), IntToStr(FMinValue),
+                         IntToStr(FMaxValue));
+    WriteInteger(whole);
+}
+
 Variant TIntegerField::GetAsVariant() const {
     int64_t value = 0;
     if (!ReadInteger(value)) return Variant::Null();
@@ -1050,6 +1105,17 @@ void TLargeintField::SetAsFloat(double value) {
         DatabaseErrorFmt(SFieldRangeError, FloatToStr(value), GetDisplayName(), IntToStr(INT64_MIN),
                          IntToStr(INT64_MAX));
     SetAsLargeInt(static_cast<int64_t>(rounded));
+}
+
+void TLargeintField::SetAsVariant(const Variant& value) {
+    // Through a double, a decimal beyond 2^53 would take a neighbour's value.
+    const std::string digits = ExactDigitsOf(value);
+    if (digits.empty()) return TField::SetAsVariant(value);
+    int64_t whole = 0;
+    if (!RoundedDigits(digits, whole))
+        DatabaseErrorFmt(SFieldRangeError, ShownDigits(digits), GetDisplayName(), IntToStr(INT64_MIN),
+                         IntToStr(INT64_MAX));
+    SetAsLargeInt(whole);
 }
 
 Variant TLargeintField::GetAsVariant() const {

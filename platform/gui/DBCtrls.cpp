@@ -857,7 +857,9 @@ void TDBLookupComboBox::ShowKey() {
     if (!FKeyValue.IsNull() && !FKeyValue.IsEmpty()) {
         for (size_t i = 0; i < FKeys.size(); ++i) {
             if (FKeys[i].IsNull()) continue;
-            if (FKeys[i].ToString() == FKeyValue.ToString()) {
+            // By value, every digit: texts of wide numbers (or of doubles
+            // to 15 digits) show neighbours alike.
+            if (FKeys[i] == FKeyValue) {
                 index = static_cast<int>(i);
                 break;
             }

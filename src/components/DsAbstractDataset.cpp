@@ -68,6 +68,10 @@ void TDsAbstractDataset::SetCachedUpdates(bool Value) {
     // Applying may fail; the flag changes only once it has worked.
     if (GetActive() && FCachedResultSet) FCachedResultSet->SetCachedUpdates(Value);
     FCachedUpdates = Value;
+    // The rows applied hold what the server made for them (a key or a
+    // generated column read back): the records show it, and the next edit
+    // writes over it, not over the value shown before.
+    if (!Value && GetActive() && FCachedResultSet && GetState() == dsBrowse) Resync(TResyncMode{});
 }
 
 void TDsAbstractDataset::SetUpdateMode(TDsUpdateMode Value) {

@@ -500,6 +500,29 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     CheckServerMadeUntouched(UpdateType, OldRowAccessor, NewRowAccessor);
     TDsResolverParameters parameters;
     std::string sql = FormStatement(UpdateType, OldRowAccessor, NewRowAccessor, parameters);
+    // Of the rows within the rounding of a key, the row's own must be
+    // alone. A WHERE clause without the table's key may find rows alike in
+    // every column compared as well: one of them alone is changed, by the
+    // server's own means, else the change is refused. Never do two rows
+    // change for one.
+    if (!sql.empty() && UpdateType != utInserted) {
+        const std::string oneRowSuffix = FWhereHasKey ? std::string() : OneRowSuffix();
+        if (!FLastRoundedKey.empty() || (!FWhereHasKey && oneRowSuffix.empty())) {
+            const int64_t found = CountMatchingRows(parameters, *OldRowAccessor);
+            if (found == 0)
+                throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete
+                                                              : SRowNotFoundForUpdate);
+            if (found > 1 && !FLastRoundedKey.empty())
+                throw EDsSQLException(Format(FLastLooseKeyMessage, FLastRoundedKey));
+            if (found > 1) {
+                const std::string where = OneRowWhereClause(FLastTable, FLastWhereClause);
+                if (where.empty()) throw EDsSQLException(SRowNotAloneAlike);
+                sql = sql.substr(0, sql.size() - FLastWhereClause.size()) + where;
+            }
+        } else {
+            sql += oneRowSuffix;
+        }
+    }
     // The values the server makes are read back into the row, where it
     // gives them back: a new row shows its key, and the next change finds
     // it by what the server holds.
@@ -533,15 +556,6 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     if (IDsStatementPtr query = Sender ? Sender->GetStatement() : nullptr)
         if (const TStrings* properties = query->GetParameters())
             validateUpdateCount = TextToBoolean(properties->GetValue("ValidateUpdateCount"));
-
-    // Of the rows within the rounding of a key, the row's own must be alone.
-    if (!FLastRoundedKey.empty() && UpdateType != utInserted) {
-        const int64_t found = CountMatchingRows(parameters, *OldRowAccessor);
-        if (found == 0)
-            throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete
-                                                          : SRowNotFoundForUpdate);
-        if (found > 1) throw EDsSQLException(Format(FLastLooseKeyMessage, FLastRoundedKey));
-    }
 
     int32_t updateCount = 0;
     if (returned.empty()) {

@@ -132,6 +132,20 @@ public:
     // the row after the statement; empty where the server gives none back,
     // as here.
     virtual std::string ReturningClause(const std::string& /*Columns*/) { return {}; }
+    // What an UPDATE or DELETE whose WHERE clause holds no key of the table
+    // ends with to change one row alone of those it finds (rows alike in
+    // every column compared, which none tells apart): " LIMIT 1" and the
+    // like; empty where the server's SQL has no such ending, as here.
+    virtual std::string OneRowSuffix() { return {}; }
+    // For such a statement that found more rows than one, where there is no
+    // OneRowSuffix: the WHERE clause, in place of Where (the clause formed,
+    // of its parameters in the same order), that finds the first of them
+    // alone by the server's own address of a row (" WHERE rowid=(SELECT
+    // rowid FROM Table" + Where + " LIMIT 1)" and the like); empty where
+    // there is none, as here, and the change is refused.
+    virtual std::string OneRowWhereClause(const std::string& /*Table*/, const std::string& /*Where*/) {
+        return {};
+    }
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);

@@ -41,6 +41,9 @@ inline constexpr char SRowNotAloneWithout[] =
 inline constexpr char SRowNotAloneLoose[] =
     "The row cannot be found alone: the server compares %s without regard to trailing blanks (or "
     "case, by its collation), and finds another row as well";
+inline constexpr char SRowNotAloneAlike[] =
+    "The row cannot be found alone: the table has no key, and another row holds the same values in "
+    "every column compared";
 inline constexpr char SRowNotAloneLocalTime[] =
     "The row cannot be found alone: another row's %s shows the same local time (within a "
     "millisecond of its own, or in the hour repeated when clocks go back)";

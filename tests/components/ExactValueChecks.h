@@ -503,6 +503,59 @@ public:
         }
     }
 
+    // A table of no key holding two rows alike in every column, beside a
+    // third: an edit of the first and its deletion change one row alone,
+    // never its twin too; as cached updates, an edit (or a deletion) of
+    // each twin changes each once. Where Refused, the server has no way to
+    // single out one of them: each is refused and nothing changes.
+    void CheckRowsAlike(TDsWhereMode Where, bool Refused = false) {
+        for (const bool cached : {false, true}) {
+            for (const bool deleting : {false, true}) {
+                SCOPED_TRACE(std::string(cached ? "cached " : "") + (deleting ? "deletion" : "edit"));
+                const std::string table = NewTable("K INTEGER, N INTEGER");
+                for (const char* row : {"1, 5", "1, 5", "2, 5"})
+                    Run("INSERT INTO " + table + " (K, N) VALUES (" + row + ")");
+                const auto stored = [&] {
+                    std::string rows;
+                    for (const char* row : {"K = 1 AND N = 5", "K = 1 AND N = 8", "K = 1 AND N = 9", "K = 2"})
+                        rows += Plain("SELECT COUNT(*) FROM " + table + " WHERE " + row);
+                    return rows;
+                };
+                TDsQuery query(nullptr);
+                Prepare(query, Where, "SELECT K, N FROM " + table + " ORDER BY K");
+                query.SetCachedUpdates(cached);
+                query.Open();
+                const auto act = [&](int Value) {
+                    if (deleting) return query.Delete();
+                    query.Edit();
+                    query.FieldByName("N")->SetAsInteger(Value);
+                    query.Post();
+                    query.Next();
+                };
+                if (Refused) {
+                    const std::string error = ErrorText([&] {
+                        act(8);
+                        if (cached) query.SetCachedUpdates(false);
+                    });
+                    EXPECT_NE(error.find("The row cannot be found alone"), std::string::npos) << error;
+                    if (!cached) query.Cancel();
+                    EXPECT_EQ(stored(), "2001");
+                    continue;
+                }
+                act(8);
+                if (cached) {
+                    act(9);
+                    query.SetCachedUpdates(false);
+                }
+                query.Close();
+                if (deleting)
+                    EXPECT_EQ(stored(), cached ? "0001" : "1001");
+                else
+                    EXPECT_EQ(stored(), cached ? "0111" : "1101");
+            }
+        }
+    }
+
     // Each key of a pair, given as its text, is found by Locate and Lookup,
     // a descending sort puts the upper one first, and a Refresh comes back
     // to it; then, with cached updates,

@@ -151,6 +151,55 @@ TEST_F(TypedFieldTest, IntegersOutsideTheirTypeAreRefused) {
     EXPECT_EQ(Field("SI")->GetAsInteger(), 3);
 }
 
+// A decimal, or a double carrying a wide decimal's digits, given to an
+// integer field is rounded by its digits, halves away from zero as a double
+// is; through the double, 9007199254740995.4 became 9007199254740996, a
+// fraction just below a half rounded up, and 2^63 - 1 was refused. One
+// beyond the range is refused and the field keeps its value.
+TEST_F(TypedFieldTest, ADecimalGivenToAnIntegerFieldRoundsByItsDigits) {
+    const auto decimal = [](uint32_t Hi, uint64_t Lo, uint8_t Scale, bool Negative = false) {
+        TDecimal d;
+        d.Hi32 = Hi;
+        d.Lo64 = Lo;
+        d.Scale = Scale;
+        d.Negative = Negative;
+        return Variant(d);
+    };
+    const auto wide = [](const char* Digits) { return Variant::FromWideDecimal(std::stod(Digits), Digits); };
+    const struct {
+        const char* Column;
+        Variant Value;
+        const char* Text;   // nullptr: refused
+    } cases[] = {
+        {"L", wide("9007199254740995.4"), "9007199254740995"},
+        {"L", wide("9007199254740993.5"), "9007199254740994"},
+        {"L", wide("-9007199254740993.5"), "-9007199254740994"},
+        {"L", wide("9223372036854775807"), "9223372036854775807"},
+        {"L", wide("-9223372036854775808.4"), "-9223372036854775808"},
+        {"L", decimal(0, 90071992547409954ULL, 1), "9007199254740995"},
+        {"L", decimal(4, 18446744073709551610ULL, 1), "9223372036854775807"},
+        {"L", decimal(0, 5, 1, true), "-1"},
+        {"I", decimal(1, 3028092401290448383ULL, 10), "2147483647"},
+        {"SI", wide("-32768.4999999999999999999"), "-32768"},
+        {"L", wide("9223372036854775807.5"), nullptr},
+        {"L", decimal(5, 5, 1, true), nullptr},
+        {"L", wide("99999999999999999999999999999999999999"), nullptr},
+        {"I", decimal(0, 21474836475ULL, 1), nullptr},
+        {"W", wide("-0.5"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Value.ToString());
+        Field(c.Column)->SetAsInteger(1);
+        if (!c.Text) {
+            EXPECT_THROW(Field(c.Column)->SetAsVariant(c.Value), EDatabaseError);
+            EXPECT_EQ(Field(c.Column)->GetAsString(), "1");
+            continue;
+        }
+        Field(c.Column)->SetAsVariant(c.Value);
+        EXPECT_EQ(Field(c.Column)->GetAsString(), c.Text);
+    }
+}
+
 TEST_F(TypedFieldTest, StringsAreCutAtTheSizeWithoutSplittingACharacter) {
     Field("S")->SetAsString("abcdef");
     EXPECT_EQ(Field("S")->GetAsString(), "abcde");

@@ -490,6 +490,43 @@ TEST_F(DBLookupTest, ALookupComboShowsTheListTextAndStoresTheKey) {
     EXPECT_EQ(States->GetRecNo(), 1);   // the list dataset stays where it was
 }
 
+// Keys apart only beyond the digits their texts show (doubles past 15
+// digits, a 64-bit key against the Value of a wide decimal, which is a
+// double carrying its digits) each show their own item, never a
+// neighbour's or none.
+TEST_F(DBLookupTest, EachKeyShowsItsOwnItemToTheLastDigit) {
+    const struct {
+        TFieldType Type;
+        Variant Low, High, Shown;
+        const char* Item;
+    } cases[] = {
+        {ftFloat, Variant(9007199254740992.0), Variant(9007199254740994.0), Variant(9007199254740994.0), "high"},
+        {ftFloat, Variant(0.1), Variant(0.10000000000000002), Variant(0.10000000000000002), "high"},
+        {ftFloat, Variant(0.1), Variant(0.10000000000000002), Variant(0.1), "low"},
+        {ftLargeint, Variant(9223372036854775806LL), Variant(9223372036854775807LL),
+         Variant::FromWideDecimal(9223372036854775807.0, "9223372036854775807"), "high"},
+        {ftLargeint, Variant(9007199254740992LL), Variant(9007199254740993LL),
+         Variant::FromWideDecimal(9007199254740992.0, "9007199254740993"), "high"},
+        {ftLargeint, Variant(9007199254740992LL), Variant(9007199254740993LL),
+         Variant::FromWideDecimal(9007199254740992.0, "9007199254740992"), "low"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown.ToString() + " " + c.Item);
+        auto* list = new TMemDataSet(Form, {{"K", c.Type, 0}, {"NOME", ftString, 10}});
+        list->AddRow({c.Low, Variant("low")});
+        list->AddRow({c.High, Variant("high")});
+        auto* source = new TDataSource(Form);
+        source->SetDataSet(list);
+        auto* combo = Place<TDBLookupComboBox>(10, 10, 150, 21, "UF");
+        combo->SetListSource(source);
+        combo->SetKeyField("K");
+        combo->SetListField("NOME");
+        list->Open();
+        combo->SetKeyValue(c.Shown);
+        EXPECT_EQ(combo->GetDisplayText(), c.Item);
+    }
+}
+
 TEST_F(DBLookupTest, AFormOfDataControlsRenders) {
     Form->SetCaption("Controles de dados");
     auto* name = Place<TDBEdit>(10, 10, 140, 21, "NAME");

@@ -39,6 +39,8 @@ public:
     // A single-precision float (FLOAT), which the server shows to six
     // digits; the catalogue tells it from a DOUBLE, asked once per column.
     bool IsApproximate(int32_t ColumnIndex) override;
+    // " LIMIT 1": of rows alike found without a key, one changes.
+    std::string OneRowSuffix() override { return " LIMIT 1"; }
     // No float column holds a value that is not a number.
     bool HoldsNotANumber(int32_t /*ColumnIndex*/) override { return false; }
     // An enumeration holding '', the value the server gives it where it was

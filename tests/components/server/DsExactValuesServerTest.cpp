@@ -154,6 +154,10 @@ TEST_P(DsExactValuesServer, AGeneratedColumnIsNeverWritten) {
         }
 }
 
+// Of two rows alike in a table of no key, an edit or a deletion reaches one
+// alone (both rows changed, and success was told).
+TEST_P(DsExactValuesServer, AnEditOfOneOfTwoRowsAlikeChangesItAlone) { Values->CheckRowsAlike(GetParam()); }
+
 TEST_P(DsExactValuesServer, CachedUpdatesAndTransactionsAreAllOrNothing) {
     Values->CheckAllOrNothing(tiNone);
 }

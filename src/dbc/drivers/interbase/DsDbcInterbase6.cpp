@@ -389,16 +389,23 @@ std::string TDsInterbase6Sequence::NextValueExpression() {
 // ---------------------------------------------------------------------------
 // TDsInterbase6CachedResolver
 
-std::string TDsInterbase6CachedResolver::ReturningClause(const std::string& Columns) {
+bool TDsInterbase6CachedResolver::IsFirebirdFrom(int Major, int Minor) {
     auto* catalogue = dynamic_cast<TDsInterbase6DatabaseMetadata*>(GetDatabaseMetadata().get());
-    if (!catalogue) return {};
+    if (!catalogue) return false;
     const std::string version = catalogue->GetServerVersion();
     const size_t at = version.find("Firebird ");
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos) return false;
     int major = 0, minor = 0;
-    if (std::sscanf(version.c_str() + at + 9, "%d.%d", &major, &minor) != 2) return {};
-    if (major < 2 || (major == 2 && minor < 1)) return {};
-    return " RETURNING " + Columns;
+    if (std::sscanf(version.c_str() + at + 9, "%d.%d", &major, &minor) != 2) return false;
+    return major > Major || (major == Major && minor >= Minor);
+}
+
+std::string TDsInterbase6CachedResolver::ReturningClause(const std::string& Columns) {
+    return IsFirebirdFrom(2, 1) ? " RETURNING " + Columns : std::string();
+}
+
+std::string TDsInterbase6CachedResolver::OneRowSuffix() {
+    return IsFirebirdFrom(2, 0) ? " ROWS 1" : std::string();
 }
 
 std::string TDsInterbase6CachedResolver::FormCalculateStatement(

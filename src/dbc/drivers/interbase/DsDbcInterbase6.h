@@ -143,6 +143,13 @@ public:
     // " RETURNING " and the columns, on a server of 2.1 on (computed
     // columns are read back after a post); none before.
     std::string ReturningClause(const std::string& Columns) override;
+    // " ROWS 1" on a server of 2.0 on; none before, where rows alike are
+    // refused.
+    std::string OneRowSuffix() override;
+
+private:
+    // Whether the server is Firebird of at least Major.Minor.
+    bool IsFirebirdFrom(int Major, int Minor);
 };
 
 // Registers the one Interbase/Firebird driver with the driver manager (once;

@@ -113,6 +113,11 @@ public:
     std::string LocalTimeBounds(const std::string& QuotedColumn) override;
     // " RETURNING " and the columns.
     std::string ReturningClause(const std::string& Columns) override;
+    // The first of the rows Where finds, by its ctid (its place in the
+    // table, which the statement reads and changes at once).
+    std::string OneRowWhereClause(const std::string& Table, const std::string& Where) override {
+        return " WHERE ctid=(SELECT ctid FROM " + Table + Where + " LIMIT 1)";
+    }
 
 private:
     bool ShowsLocalTime(int32_t ColumnIndex) const;

@@ -428,6 +428,11 @@ public:
     // A text compared by its bytes: a column declared COLLATE NOCASE or
     // RTRIM takes 'a', 'A' and 'a ' for one.
     std::string ExactComparison(int32_t ColumnIndex, const std::string& QuotedColumn) override;
+    // The first of the rows Where finds, by its rowid (a table of no
+    // primary key always has one).
+    std::string OneRowWhereClause(const std::string& Table, const std::string& Where) override {
+        return " WHERE rowid=(SELECT rowid FROM " + Table + Where + " LIMIT 1)";
+    }
     // " RETURNING " and the columns, from library 3.35 on (a generated
     // column's value is read back); none before.
     std::string ReturningClause(const std::string& Columns) override;

@@ -138,6 +138,11 @@ TEST_P(AsaExactValues, ATextFieldIsAsWideAsItsColumnInCharacters) {
     EXPECT_EQ(Stored("SELECT U FROM " + table), "abcd");
 }
 
+// Of two rows alike in a table of no key, which this client's SQL has no
+// way to single out, an edit or a deletion is refused and neither changes
+// (both rows changed, and success was told).
+TEST_P(AsaExactValues, AnEditOfOneOfTwoRowsAlikeIsRefused) { Values->CheckRowsAlike(GetParam(), true); }
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, AsaExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
 

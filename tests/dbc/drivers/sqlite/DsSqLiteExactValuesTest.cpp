@@ -121,6 +121,10 @@ TEST_P(SqLiteExactValues, AGeneratedColumnIsReadBackAndNeverWritten) {
     }
 }
 
+// Of two rows alike in a table of no key, an edit or a deletion reaches one
+// alone (both rows changed, and success was told).
+TEST_P(SqLiteExactValues, AnEditOfOneOfTwoRowsAlikeChangesItAlone) { Values->CheckRowsAlike(GetParam()); }
+
 TEST_P(SqLiteExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiSerializable); }
 
 // Without a transaction level every statement is stored as it runs, also

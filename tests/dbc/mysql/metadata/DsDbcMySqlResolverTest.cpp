@@ -166,25 +166,29 @@ TEST_F(MySqlResolver, AJoinOfTwoTablesIsRefusedAndTheRowRestored) {
     EXPECT_TRUE(Changes(log).empty());
 }
 
-TEST_F(MySqlResolver, ValidateUpdateCountOfTheStatementRefusesTwoRows) {
+// Of twin rows in a table of no key, an UPDATE reaches one alone, with
+// ValidateUpdateCount among the statement's properties or not: where both
+// changed, the property told an error after the fact, and without it
+// success was told.
+TEST_F(MySqlResolver, AnUpdateOfTwinRowsChangesOneAlone) {
     Run("DROP TABLE IF EXISTS meta_twins");
     Run("CREATE TABLE meta_twins (a int, b int)");
     Run("INSERT INTO meta_twins VALUES (1, 1), (1, 1)");
-    IDsCachedResultSetPtr rows = Open("SELECT * FROM meta_twins", {"ValidateUpdateCount=true"});
-    ASSERT_TRUE(rows->First());
-    rows->UpdateInt(2, 2);
-    EXPECT_EQ(SqlErrorOf([&] { rows->UpdateRow(); }),
-              "2 record(s) updated. Only one record should have been updated.");
-    EXPECT_EQ(rows->GetInt(2), 1) << "the row is restored";
-
-    // As a connection property only it does not count.
-    Connection = Connect("ValidateUpdateCount=true");
-    Run("UPDATE meta_twins SET b = 1");
-    rows = Open("SELECT * FROM meta_twins");
-    ASSERT_TRUE(rows->First());
-    rows->UpdateInt(2, 3);
-    EXPECT_NO_THROW(rows->UpdateRow());
-    EXPECT_EQ(Row("SELECT COUNT(*) FROM meta_twins WHERE b = 3"), std::vector<std::string>{"2"});
+    int32_t value = 2;
+    for (const bool validated : {true, false}) {
+        SCOPED_TRACE(validated ? "validated" : "not validated");
+        IDsCachedResultSetPtr rows =
+            validated ? Open("SELECT * FROM meta_twins ORDER BY b", {"ValidateUpdateCount=true"})
+                      : Open("SELECT * FROM meta_twins ORDER BY b");
+        ASSERT_TRUE(rows->First());
+        TLogCapture log;
+        rows->UpdateInt(2, value);
+        EXPECT_NO_THROW(rows->UpdateRow());
+        EXPECT_EQ(Changes(log), std::vector<std::string>{"UPDATE quorvdb.meta_twins SET b=" + std::to_string(value) +
+                                                         " WHERE a=1 AND b=1 LIMIT 1"});
+        ++value;
+    }
+    EXPECT_EQ(Row("SELECT GROUP_CONCAT(b ORDER BY b) FROM meta_twins"), std::vector<std::string>{"2,3"});
 }
 
 TEST_F(MySqlResolver, AChangeWithoutAWhereClauseIsNeverSent) {

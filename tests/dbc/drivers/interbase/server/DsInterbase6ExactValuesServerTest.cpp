@@ -184,6 +184,16 @@ TEST_F(FirebirdServerExact, ARowFoundWithoutItsFineTimeIsChangedOnlyWhenFoundAlo
     }
 }
 
+// Of two rows alike in a table of no key, an edit or a deletion reaches one
+// alone (both rows changed, and success was told).
+TEST_F(FirebirdServerExact, AnEditOfOneOfTwoRowsAlikeChangesItAlone) {
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "all" : "key");
+        ExactValues values(*Connection, where == wmWhereAll ? "QV_ALIKE_A" : "QV_ALIKE_K");
+        values.CheckRowsAlike(where);
+    }
+}
+
 // The server holds a float that is not a number (read back as "NAN"); as "="
 // never finds one, an edit by every column finds its row by the others.
 TEST_F(FirebirdServerExact, AValueThatIsNotANumberIsStored) {

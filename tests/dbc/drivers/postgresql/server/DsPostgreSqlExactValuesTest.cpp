@@ -135,6 +135,52 @@ TEST_P(PgExactValues, TextsAsLongAsTheirColumnsTravelWhole) {
     Values->CheckFullTexts("varchar(4)", "char(2)", GetParam());
 }
 
+// Of two rows alike in a table of no key, an edit or a deletion reaches one
+// alone (both rows changed, and success was told).
+TEST_P(PgExactValues, AnEditOfOneOfTwoRowsAlikeChangesItAlone) { Values->CheckRowsAlike(GetParam()); }
+
+// A key the server makes (a generated column, an identity generated
+// always): after each post, at once or as cached updates applied, the
+// record shows the key the server holds, and the next edit finds the row
+// by it. Applied cached updates left the record showing the key read
+// before, and the next apply refused it as written ('The value of k cannot
+// be written').
+TEST_P(PgExactValues, AKeyTheServerMakesIsShownAfterEachPostAndFindsItsRow) {
+    for (const char* key : {"K integer GENERATED ALWAYS AS (A * 10) STORED PRIMARY KEY",
+                            "K bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"}) {
+        for (const bool cached : {false, true}) {
+            SCOPED_TRACE(std::string(key) + (cached ? ", cached" : ""));
+            const std::string table = Values->NewTable(std::string("A integer, N varchar(10), ") + key);
+            Values->Run("INSERT INTO " + table + " (A, N) VALUES (1, 'a')");
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT A, N, K FROM " + table + " ORDER BY A");
+            query.SetCachedUpdates(cached);
+            query.Open();
+            const auto post = [&](bool Appended, int A) {
+                if (Appended)
+                    query.Append();
+                else
+                    query.Edit();
+                query.FieldByName("A")->SetAsInteger(A);
+                query.FieldByName("N")->SetAsString("n" + std::to_string(A));
+                query.Post();
+                if (!cached) return;
+                query.SetCachedUpdates(false);
+                query.SetCachedUpdates(true);
+            };
+            for (const auto& [appended, a] : {std::pair(false, 2), std::pair(false, 3), std::pair(true, 7),
+                                              std::pair(false, 8)}) {
+                SCOPED_TRACE(a);
+                EXPECT_EQ(ErrorOf([&] { post(appended, a); }), "no error");
+                const std::string where = " FROM " + table + " WHERE A = " + std::to_string(a);
+                EXPECT_EQ(query.FieldByName("K")->GetAsString(), Values->Plain("SELECT K" + where));
+                EXPECT_EQ(Values->Plain("SELECT N" + where), "n" + std::to_string(a));
+            }
+            EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table), "2");
+        }
+    }
+}
+
 TEST_P(PgExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiReadCommitted); }
 
 // The server's text cannot hold a zero byte at all.

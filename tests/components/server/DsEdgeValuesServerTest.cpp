@@ -673,7 +673,7 @@ std::string EveryByte() {
 }
 
 // Values at the edges of their types copied from row to row by a post and
-// by cached updates: decimals of all the digits a row keeps, integers at
+// by cached updates: decimals of every digit, the widest too, integers at
 // both ends, the first
 // and last days of the calendar and a 29 February, times beyond a day and
 // below zero, texts of characters beyond three bytes, every bit and every
@@ -683,6 +683,8 @@ TEST_P(DsEdgeValuesServer, ValuesAtTheEdgesOfTheirTypesAreCopiedWhole) {
     Values->CheckCopied({
         {"DECIMAL(65,30)", "-99999999.999999999999999999999999999999", "0.000000000000000000000000000001"},
         {"DECIMAL(65,0)", "-99999999999999999999999999999999999999", "99999999999999999999999999999999999999"},
+        {"DECIMAL(65,30)", "-99999999999999999999999999999999999.999999999999999999999999999999",
+         "12345678901234567890123456789012345.000000000000000000000000000001"},
         {"BIGINT", "-9223372036854775808", "9223372036854775807"},
         {"BIGINT UNSIGNED", "0", "18446744073709551615"},
         {"DATE", "'0001-01-01'", "'9999-12-31'"},

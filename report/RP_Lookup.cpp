@@ -141,12 +141,17 @@ bool ParseExactNumber(std::string_view text, TExactNumber& n) {
     return true;
 }
 
-// The digits of a 64-bit integer, a decimal or a text that holds a number,
+// The digits of a 64-bit integer, a decimal (one wider than the decimal
+// kind too, as a double carrying its digits) or a text that holds a number,
 // when there are more of them than a float shows; false for any other value.
 bool ExactNumberOf(const Variant& value, TExactNumber& n) {
     std::string text;
     switch (value.VarType()) {
         case varInt64: text = IntToStr(value.RawInt()); break;
+        case varDouble:
+            text = value.WideDecimalDigits();
+            if (text.empty()) return false;
+            break;
         case varDecimal:
         case varString:
         case varOleStr: text = value.ToString(); break;
@@ -400,6 +405,13 @@ std::string rpFormatValue(const Variant& Value, int32_t Format, const std::strin
                 return Value.ToInteger() != 0 ? yes : no;
             }
             default:
+                // A decimal wider than the decimal kind shows every digit.
+                if (const std::string& digits = Value.WideDecimalDigits(); !digits.empty()) {
+                    std::string shown = digits;
+                    for (char& c : shown)
+                        if (c == '.') c = FormatSettings().DecimalSeparator;
+                    return shown;
+                }
                 return Value.ToString();
         }
     } catch (const Exception&) {

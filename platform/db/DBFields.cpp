@@ -1,5 +1,6 @@
 // Fields of every kind, the field collection and the field definitions.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -1154,9 +1155,11 @@ bool TFloatField::WideDecimalText(std::string& text) const {
     std::string digits;
     if (!ReadDecimalText(digits)) return false;
     // FloatToStr shows 15 significant digits: a decimal of no more keeps
-    // the text it has always had.
-    size_t first = std::string::npos, last = 0, position = 0;
+    // the text it has always had, unless its magnitude lies beyond a
+    // double's normal range (it would read as 0, a denormal or an infinity).
+    size_t first = std::string::npos, last = 0, position = 0, whole = std::string::npos;
     for (char c : digits) {
+        if (c == '.') whole = position;
         if (c < '0' || c > '9') continue;
         if (c != '0') {
             if (first == std::string::npos) first = position;
@@ -1164,7 +1167,10 @@ bool TFloatField::WideDecimalText(std::string& text) const {
         }
         ++position;
     }
-    if (first == std::string::npos || last - first + 1 <= 15) return false;
+    if (first == std::string::npos) return false;
+    if (whole == std::string::npos) whole = position;
+    const auto exponent = static_cast<long long>(whole) - static_cast<long long>(first) - 1;
+    if (last - first + 1 <= 15 && exponent >= DBL_MIN_10_EXP && exponent < DBL_MAX_10_EXP) return false;
     text = std::move(digits);
     return true;
 }
@@ -1189,14 +1195,23 @@ void TFloatField::SetAsString(const std::string& value) {
         Clear();
         return;
     }
-    const long double number = StrToFloat(value);
     // A dataset that keeps the value as an exact decimal takes every digit
-    // of the text, with "." as the point.
+    // of the text, with "." as the point; also a plain decimal beyond a
+    // float's range, which StrToFloat refuses.
     std::string text = Trim(value);
     const char separator = FormatSettings().DecimalSeparator;
     if (separator != '.')
         for (char& c : text)
             if (c == separator) c = '.';
+    long double number = 0;
+    if (!TryStrToFloat(value, number)) {
+        const size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+        const bool plain = text.find_first_not_of("0123456789.", start) == std::string::npos &&
+                           text.find_first_of("0123456789", start) != std::string::npos &&
+                           std::count(text.begin(), text.end(), '.') <= 1;
+        if (plain && WriteDecimalText(text)) return;
+        number = StrToFloat(value);
+    }
     if (WriteDecimalText(text)) return;
     // Beyond the largest double the value would be kept as an infinity,
     // which no column stores as a number: the text is refused as no number.

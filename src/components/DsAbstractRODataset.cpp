@@ -1809,19 +1809,23 @@ bool TDsAbstractRODataset::ReadFieldDecimalText(const TField* Field, std::string
 bool TDsAbstractRODataset::WriteFieldDecimalText(TField* Field, const std::string& Text) {
     const int32_t column = FRowAccessor ? ColumnOf(Field) : -1;
     if (column < 1 || FRowAccessor->GetColumnType(column) != stBigDecimal) return false;
+    // A decimal of more digits than the decimal kind holds goes by its
+    // plain text, every digit.
     TDsDecimal decimal;
-    if (!TryTextToDecimal(Text, decimal))
+    std::string plain;
+    const bool exact = TryTextToDecimal(Text, decimal);
+    if (!exact && !TryTextToPlainDecimal(Text, plain))
         DatabaseErrorFmt(SFieldValueError, Text, Field->GetDisplayName());
     CheckFieldWritable(Field);
     TDsRowBuffer* row = GetActiveRowBuffer();
     if (!row) throw EDsDatabaseError(SRowDataIsNotAvailable);
     const TDataSetState state = GetState();
     if (state == dsEdit || state == dsInsert) {
-        const double proposed = DecimalToDouble(decimal);
+        const double proposed = exact ? DecimalToDouble(decimal) : static_cast<double>(SqlStrToFloatDef(plain, 0));
         Field->Validate(&proposed);
     }
     FRowAccessor->SetRowBuffer(row);
-    FRowAccessor->SetString(column, DecimalToText(decimal));
+    FRowAccessor->SetString(column, exact ? DecimalToText(decimal) : plain);
     FieldDataWritten(Field, state);
     return true;
 }

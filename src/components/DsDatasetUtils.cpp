@@ -637,8 +637,11 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                     // A text that is no number is the key of no row (read
                     // as a float it would be 0).
                     const std::string text = manager->GetAsString(value);
+                    std::string plain;
                     if (TryTextToDecimal(text, exact))
                         manager->SetAsString(value, DecimalToText(exact));
+                    else if (TryTextToPlainDecimal(text, plain))
+                        manager->SetAsString(value, plain);
                     else if (const long double number = SqlStrToFloatDef(text, NAN); std::isnan(number))
                         matchable = false;
                     else
@@ -733,6 +736,7 @@ TDsSearchMatcher::TDsSearchMatcher(const TDsFieldArray& Fields,
             const TDsVariant& value = Values[i];
             if (value.Kind == vtString) {
                 key.Exact = TryTextToDecimal(value.StringValue, key.Decimal);
+                key.Wide = !key.Exact && TryTextToPlainDecimal(value.StringValue, key.Plain);
                 key.Float = manager->GetAsFloat(value);
             } else {
                 key.Float = value.FloatValue;
@@ -744,7 +748,7 @@ TDsSearchMatcher::TDsSearchMatcher(const TDsFieldArray& Fields,
 
 void TDsSearchMatcher::TakeDecimalScales(IDsResultSetMetadata& Metadata) {
     for (TKey& key : FKeys) {
-        if (key.Type != stBigDecimal || key.Null || key.Exact) continue;
+        if (key.Type != stBigDecimal || key.Null || key.Exact || key.Wide) continue;
         const int32_t scale = Metadata.GetScale(key.Column);
         if (scale > 4 && scale <= MaxDecimalDigits)
             key.Tolerance = 0.5L * std::pow(10.0L, static_cast<long double>(-scale));
@@ -809,10 +813,18 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     equal = value.IntegerValue == ResultSet.GetLong(column);
                     break;
                 case stBigDecimal:
-                    if (TDsDecimal cell; key.Exact && TryTextToDecimal(ResultSet.GetString(column), cell)) {
-                        // The row's digits, exact as a text.
-                        equal = CompareDecimals(key.Decimal, cell) == 0;
-                        break;
+                    if (key.Exact || key.Wide) {
+                        // The row's digits, exact as a text; of more digits
+                        // than a decimal holds, by their plain texts.
+                        const std::string text = ResultSet.GetString(column);
+                        if (TDsDecimal cell; key.Exact && TryTextToDecimal(text, cell)) {
+                            equal = CompareDecimals(key.Decimal, cell) == 0;
+                            break;
+                        }
+                        if (std::string plain; TryTextToPlainDecimal(text, plain)) {
+                            equal = plain == (key.Wide ? key.Plain : DecimalToText(key.Decimal));
+                            break;
+                        }
                     }
                     // A key given as a float, or more digits than an exact
                     // decimal holds.

@@ -134,9 +134,13 @@ private:
         bool Null;
         const TDsVariant* Value;
         // A decimal column's key, read once: by its digits where it was
-        // given as a text that holds them (Exact), else as a float.
+        // given as a text that holds them (Exact), or by its plain text
+        // where it has more digits than a decimal holds (Wide), else as a
+        // float.
         bool Exact = false;
+        bool Wide = false;
         TDsDecimal Decimal;
+        std::string Plain;
         long double Float = 0;
         // How far a float key may lie from a decimal cell (see
         // TakeDecimalScales).

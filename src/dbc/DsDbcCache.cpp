@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <unordered_set>
 
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDecimal.h"
@@ -79,9 +81,38 @@ void Store(uint8_t* Slot, T Value) {
 }
 
 // A BigDecimal slot: the null byte, the unscaled value (16 bytes), the scale;
-// ApproximateScale marks a value of more digits, held as an extended float.
+// TextScale marks a value of more digits kept by its plain text (see
+// KeptWideText), ApproximateScale one held as an extended float.
 constexpr uint8_t ApproximateScale = 0xFF;
+constexpr uint8_t TextScale = 0xFE;
 constexpr size_t ScaleByte = 17;
+
+// The plain texts (TryTextToPlainDecimal) of the decimals of more digits
+// than the unscaled value holds that rows keep, each kept once, for as long
+// as the process runs: rows are copied byte by byte to and fro, so a slot
+// points at its text without owning it. Past WideTextsLimit bytes of them
+// a new one is not kept (nullptr), and its slot holds the nearest extended
+// value as before.
+constexpr size_t WideTextsLimit = size_t{64} << 20;
+
+const std::string* KeptWideText(std::string&& Plain) {
+    static std::mutex lock;
+    static auto* const texts = new std::unordered_set<std::string>();
+    static size_t held = 0;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (auto found = texts->find(Plain); found != texts->end()) return &*found;
+    // The text and about what the set spends on it besides.
+    const size_t size = Plain.size() + 64;
+    if (held + size > WideTextsLimit) return nullptr;
+    held += size;
+    return &*texts->insert(std::move(Plain)).first;
+}
+
+const std::string* WideText(const uint8_t* Slot) {
+    const std::string* text;
+    std::memcpy(&text, Slot + 1, sizeof(text));
+    return text;
+}
 
 // A compact BigDecimal slot of a packed row (see DsDbcCache.h): the null
 // byte, 7 bytes of unscaled value, the scale or CompactEscape.
@@ -102,7 +133,7 @@ constexpr size_t WideSlotSize = TDsRowAccessor::CompactWideSlotSize;
 constexpr uint8_t StoredCompactMark = TDsRowAccessor::CompactStoredMark;
 
 bool LoadDecimal(const uint8_t* Slot, TDsDecimal& Value) {
-    if (Slot[ScaleByte] == ApproximateScale) return false;
+    if (Slot[ScaleByte] == ApproximateScale || Slot[ScaleByte] == TextScale) return false;
     std::memcpy(&Value.Unscaled, Slot + 1, sizeof(Value.Unscaled));
     Value.Scale = Slot[ScaleByte];
     return true;
@@ -111,6 +142,7 @@ bool LoadDecimal(const uint8_t* Slot, TDsDecimal& Value) {
 long double LoadDecimalFloat(const uint8_t* Slot) {
     TDsDecimal decimal;
     if (LoadDecimal(Slot, decimal)) return DecimalToFloat(decimal);
+    if (Slot[ScaleByte] == TextScale) return SqlStrToFloatDef(*WideText(Slot), 0);
     long double value = 0;
     std::memcpy(&value, Slot + 1, 10);
     return value;
@@ -129,20 +161,29 @@ void StoreApproximate(uint8_t* Slot, long double Value) {
     Slot[0] = 0;
 }
 
-// Every digit of a number text; a text of more digits keeps the nearest
-// extended value, any other text 0.
+void StoreWideText(uint8_t* Slot, const std::string* Text) {
+    std::memset(Slot + 1, 0, ScaleByte - 1);
+    std::memcpy(Slot + 1, &Text, sizeof(Text));
+    Slot[ScaleByte] = TextScale;
+    Slot[0] = 0;
+}
+
+// Every digit of a number text, of more digits than a decimal holds too
+// (by its plain text); a text no number keeps the nearest extended value
+// (an infinity, not a number; 0 for any other).
 void StoreDecimalText(uint8_t* Slot, std::string_view Text) {
     TDsDecimal decimal;
-    if (TryTextToDecimal(Text, decimal))
-        StoreDecimal(Slot, decimal);
-    else
-        StoreApproximate(Slot, SqlStrToFloatDef(Text, 0));
+    if (TryTextToDecimal(Text, decimal)) return StoreDecimal(Slot, decimal);
+    if (std::string plain; TryTextToPlainDecimal(Text, plain))
+        if (const std::string* kept = KeptWideText(std::move(plain))) return StoreWideText(Slot, kept);
+    StoreApproximate(Slot, SqlStrToFloatDef(Text, 0));
 }
 
 // Spelled as StoreDecimalText reads it back, values beyond the finite too.
 std::string DecimalSlotText(const uint8_t* Slot) {
     TDsDecimal decimal;
     if (LoadDecimal(Slot, decimal)) return DecimalToText(decimal);
+    if (Slot[ScaleByte] == TextScale) return *WideText(Slot);
     const long double value = LoadDecimalFloat(Slot);
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
@@ -151,7 +192,13 @@ std::string DecimalSlotText(const uint8_t* Slot) {
 
 int CompareDecimalSlots(const uint8_t* Slot1, const uint8_t* Slot2) {
     TDsDecimal a, b;
-    if (LoadDecimal(Slot1, a) && LoadDecimal(Slot2, b)) return CompareDecimals(a, b);
+    const bool decimal1 = LoadDecimal(Slot1, a);
+    const bool decimal2 = LoadDecimal(Slot2, b);
+    if (decimal1 && decimal2) return CompareDecimals(a, b);
+    // A value kept by its text beside one kept whole: by their digits.
+    if ((decimal1 || Slot1[ScaleByte] == TextScale) && (decimal2 || Slot2[ScaleByte] == TextScale))
+        return ComparePlainDecimals(decimal1 ? DecimalToText(a) : *WideText(Slot1),
+                                    decimal2 ? DecimalToText(b) : *WideText(Slot2));
     const long double x = LoadDecimalFloat(Slot1);
     const long double y = LoadDecimalFloat(Slot2);
     return x < y ? -1 : (x > y ? 1 : 0);
@@ -614,7 +661,9 @@ bool TDsRowAccessor::FitsCompact(TDsSQLType Type, const uint8_t* Wide) {
         int32_t days;
         return (Wide[0] & InexactBit) == 0 && CompactDays(Load<double>(Wide), days);
     }
-    if (Wide[ScaleByte] == ApproximateScale || Wide[ScaleByte] >= CompactEscape) return false;
+    // A value of more digits (TextScale, ApproximateScale) is escaped.
+    static_assert(TextScale >= CompactEscape && ApproximateScale >= CompactEscape);
+    if (Wide[ScaleByte] >= CompactEscape) return false;
     __int128 unscaled;
     std::memcpy(&unscaled, Wide + 1, sizeof(unscaled));
     return unscaled >= -CompactLimit && unscaled < CompactLimit;

@@ -9,8 +9,10 @@
 //
 // Slots by type: Boolean 2 (16-bit, -1 for true), Byte 1, Short 2, Integer 4,
 // Long 8, Float 4, Double 8, BigDecimal 17 (an exact decimal: the 128-bit
-// unscaled value, then its scale; scale 255 marks a value of more than 38
-// digits, kept as an 80-bit extended in the first 10 bytes), String
+// unscaled value, then its scale; scale 254 marks a value of more than 38
+// digits, kept by a pointer to its plain text, which the process keeps
+// once for each such value; scale 255 one that is no number or past the
+// texts' limit, kept as an 80-bit extended in the first 10 bytes), String
 // precision + 1 (zero-terminated; the text's length in bytes, a zero byte
 // inside it counted, is kept in StringLengthSize bytes before the column's
 // null byte, so a text reads whole without a scan), UnicodeString 2 * precision + 2

@@ -1,5 +1,6 @@
 #include "dbc/DsDecimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -203,6 +204,72 @@ bool TryFloatToDecimal(long double Value, TDsDecimal& Result) {
             : std::to_chars(buffer, buffer + sizeof buffer, Value);
     if (written.ec != std::errc()) return false;
     return TryTextToDecimal(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer)), Result);
+}
+
+bool TryTextToPlainDecimal(std::string_view Text, std::string& Plain) {
+    TNumberParts parts;
+    if (!SplitNumber(Trimmed(Text), parts)) return false;
+    // The significant digits, and where the point lies from the first of
+    // them (at or before it: a fraction below 1).
+    std::string digits;
+    digits.reserve(parts.Whole.size() + parts.Fraction.size());
+    digits.append(parts.Whole);
+    digits.append(parts.Fraction);
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        Plain = "0";
+        return true;
+    }
+    const size_t last = digits.find_last_not_of('0');
+    const std::string_view significant = std::string_view(digits).substr(first, last - first + 1);
+    const int64_t point = static_cast<int64_t>(parts.Whole.size()) + parts.Exponent - static_cast<int64_t>(first);
+    const auto count = static_cast<int64_t>(significant.size());
+    // The exponent is read up to a million, the digits bounded by the text:
+    // no sum below overflows.
+    const int64_t length = (point <= 0 ? 2 - point + count : std::max(point, count) + 1) + 1;
+    if (length > static_cast<int64_t>(MaxPlainDecimalText)) return false;
+    Plain.clear();
+    Plain.reserve(static_cast<size_t>(length));
+    if (parts.Negative) Plain += '-';
+    if (point <= 0) {
+        Plain += "0.";
+        Plain.append(static_cast<size_t>(-point), '0');
+        Plain += significant;
+    } else if (point < count) {
+        Plain += significant.substr(0, static_cast<size_t>(point));
+        Plain += '.';
+        Plain += significant.substr(static_cast<size_t>(point));
+    } else {
+        Plain += significant;
+        Plain.append(static_cast<size_t>(point - count), '0');
+    }
+    return true;
+}
+
+int ComparePlainDecimals(std::string_view A, std::string_view B) {
+    const bool negativeA = !A.empty() && A.front() == '-';
+    const bool negativeB = !B.empty() && B.front() == '-';
+    if (negativeA != negativeB) return negativeA ? -1 : 1;
+    if (negativeA) {
+        A.remove_prefix(1);
+        B.remove_prefix(1);
+    }
+    // Magnitudes: the longer whole part is the greater (neither has zeros
+    // before its first digit), then digit by digit, fractions included
+    // (neither has zeros after its last).
+    const size_t wholeA = std::min(A.find('.'), A.size());
+    const size_t wholeB = std::min(B.find('.'), B.size());
+    int result = 0;
+    if (wholeA != wholeB) {
+        result = wholeA < wholeB ? -1 : 1;
+    } else {
+        const std::string_view fractionA = wholeA < A.size() ? A.substr(wholeA + 1) : std::string_view();
+        const std::string_view fractionB = wholeB < B.size() ? B.substr(wholeB + 1) : std::string_view();
+        result = A.substr(0, wholeA).compare(B.substr(0, wholeB));
+        if (result == 0) result = fractionA.compare(fractionB);
+        result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+    }
+    return negativeA ? -result : result;
 }
 
 bool IsNumberText(std::string_view Text) {

@@ -88,6 +88,18 @@ bool IsWiderThanDouble(const TDsDecimal& Value);
 // of the double it holds where it holds one; false for a value that is no
 // number or needs more than MaxDecimalDigits digits.
 bool TryFloatToDecimal(long double Value, TDsDecimal& Result);
+// The most characters a decimal's plain text (TryTextToPlainDecimal) may
+// have: room for the widest numbers servers keep (131072 digits before the
+// point and 16383 after it).
+inline constexpr size_t MaxPlainDecimalText = size_t{1} << 18;
+// A number in the form TryTextToDecimal reads, of any count of digits, in
+// its one plain form "[-]digits[.digits]": no zeros before the first digit
+// of the whole part (but a lone "0"), none after the last of the fraction,
+// no sign for zero; so that two equal values have one text. False when
+// Text is no number or its plain form exceeds MaxPlainDecimalText.
+bool TryTextToPlainDecimal(std::string_view Text, std::string& Plain);
+// -1, 0 or 1, for two texts in that form.
+int ComparePlainDecimals(std::string_view A, std::string_view B);
 // Whether Text is a number in the form TryTextToDecimal reads, without
 // spaces and of any length: a text a statement may hold as a numeric literal.
 bool IsNumberText(std::string_view Text);

@@ -759,11 +759,16 @@ TDsVariant OleVariantToZVariant(const Variant& Value) {
             manager->SetAsInteger(result, Value.ToInt64());
             break;
         case varDouble:
-            // The digits a wide decimal's double stands for.
-            if (TDsDecimal exact; !Value.WideDecimalDigits().empty() &&
-                                  TryTextToDecimal(Value.WideDecimalDigits(), exact)) {
-                result.Kind = vtDecimal;
-                result.DecimalValue = exact;
+            // The digits a wide decimal's double stands for; more than the
+            // decimal kind holds as their text, which a search of a decimal
+            // column takes by every digit.
+            if (const std::string& digits = Value.WideDecimalDigits(); !digits.empty()) {
+                if (TDsDecimal exact; TryTextToDecimal(digits, exact)) {
+                    result.Kind = vtDecimal;
+                    result.DecimalValue = exact;
+                } else {
+                    manager->SetAsString(result, digits);
+                }
                 break;
             }
             manager->SetAsFloat(result, Value.ToExtended());

@@ -309,7 +309,7 @@ TEST_F(RowAccessor, BigDecimalKeepsTheExtendedPrecision) {
 
 // A decimal keeps every digit of its text (trailing zeros after the point
 // aside), compares by value, and reads as the nearest float; one of more
-// digits than the slot holds keeps its nearest extended value.
+// digits than the slot's 128 bits hold too, as its plain text.
 TEST_F(RowAccessor, BigDecimalKeepsEveryDigitOfItsText) {
     Use({{"D", stBigDecimal}});
     struct Case {
@@ -338,6 +338,13 @@ TEST_F(RowAccessor, BigDecimalKeepsEveryDigitOfItsText) {
          3.14159265358979323846264338327950288L},
         {"99999999999999999999999999999999999999", "99999999999999999999999999999999999999",
          99999999999999999999999999999999999999.0L},
+        {"1234567890123456789012345678901234567890.5", "1234567890123456789012345678901234567890.5",
+         1234567890123456789012345678901234567890.5L},
+        {"-099999999999999999999999999999999999.9999999999999999999999999999990",
+         "-99999999999999999999999999999999999.999999999999999999999999999999",
+         -99999999999999999999999999999999999.999999999999999999999999999999L},
+        {"0.0000000000000000000000000000000000000001", "0.0000000000000000000000000000000000000001", 1e-40L},
+        {"-1.5e45", "-1500000000000000000000000000000000000000000000", -1.5e45L},
     };
     bool isNull = false;
     for (const Case& c : cases) {
@@ -350,9 +357,11 @@ TEST_F(RowAccessor, BigDecimalKeepsEveryDigitOfItsText) {
     // A double keeps its shortest text, not its binary expansion.
     Accessor->SetDouble(1, 0.1);
     EXPECT_EQ(Accessor->GetString(1, isNull), "0.1");
-    // More than 38 digits: the nearest value.
-    Accessor->SetString(1, "1234567890123456789012345678901234567890.5");
-    EXPECT_EQ(Accessor->GetBigDecimal(1, isNull), 1234567890123456789012345678901234567890.5L);
+    EXPECT_TRUE(Accessor->IsExact(1));
+    // A text that is no number keeps its nearest value, as not exact.
+    Accessor->SetString(1, "NaN");
+    EXPECT_TRUE(std::isnan(Accessor->GetBigDecimal(1, isNull)));
+    EXPECT_FALSE(Accessor->IsExact(1));
 
     TDsRowBuffer* a = NewBuffer();
     TDsRowBuffer* b = NewBuffer();
@@ -370,6 +379,17 @@ TEST_F(RowAccessor, BigDecimalKeepsEveryDigitOfItsText) {
     EXPECT_EQ(compare("1.50", "1.5"), 0);
     EXPECT_EQ(compare("99999999999999999999999999999999999999", "0.00000000000000000000000000000000000001"), 1);
     EXPECT_EQ(compare("-2", "1"), -1);
+    // Of more digits than 128 bits hold, beside each other and beside
+    // narrower ones.
+    const std::string nines = std::string(35, '9') + "." + std::string(30, '9');
+    const std::string lessNines = std::string(35, '9') + "." + std::string(29, '9') + "8";
+    EXPECT_EQ(compare(nines.c_str(), lessNines.c_str()), 1);
+    EXPECT_EQ(compare(("-" + nines).c_str(), ("-" + lessNines).c_str()), -1);
+    EXPECT_EQ(compare((nines + "000").c_str(), ("0" + nines).c_str()), 0);
+    EXPECT_EQ(compare("1.0000000000000000000000000000000000000001", "1"), 1);
+    EXPECT_EQ(compare("-1.0000000000000000000000000000000000000001", "-1"), -1);
+    EXPECT_EQ(compare("0.0000000000000000000000000000000000000001", "0.00000000000000000000000000000000000001"), -1);
+    EXPECT_EQ(compare("100000000000000000000000000000000000000000", "99999999999999999999999999999999999999"), 1);
 }
 
 TEST_F(RowAccessor, CompareBuffers) {

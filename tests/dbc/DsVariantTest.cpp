@@ -322,8 +322,9 @@ TEST(DsVariantOle, DecimalsKeepSignAndScale) {
     EXPECT_EQ(DecimalToText(v.DecimalValue), "-7.9228162514264337593543950335");
 }
 
-// A double carrying a wide decimal's digits gives the digits; a plain one
-// and one of more digits than an exact decimal holds give the float.
+// A double carrying a wide decimal's digits gives the digits, as a decimal
+// or, of more digits than an exact decimal holds, as their text; a plain
+// one gives the float.
 TEST(DsVariantOle, AWideDecimalsDoubleGivesItsDigits) {
     TDsVariant v = OleVariantToZVariant(Variant::FromWideDecimal(1e38, "-99999999999999999999999999999999999999"));
     EXPECT_EQ(v.Kind, vtDecimal);
@@ -331,8 +332,8 @@ TEST(DsVariantOle, AWideDecimalsDoubleGivesItsDigits) {
     v = OleVariantToZVariant(Variant(1e38));
     EXPECT_EQ(v.Kind, vtFloat);
     v = OleVariantToZVariant(Variant::FromWideDecimal(1e40, "9999999999999999999999999999999999999999"));
-    EXPECT_EQ(v.Kind, vtFloat);
-    EXPECT_EQ(v.FloatValue, static_cast<long double>(1e40));
+    EXPECT_EQ(v.Kind, vtString);
+    EXPECT_EQ(v.StringValue, "9999999999999999999999999999999999999999");
 }
 
 TEST(DsVariantOle, ArraysOfValues) {

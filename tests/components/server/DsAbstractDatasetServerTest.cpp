@@ -484,10 +484,10 @@ TEST_F(DsEditServer, UpdateSQLKeepsEveryDigitOfDecimals) {
                        "9007199254740993:123456789012345678901234567892:again"}));
 }
 
-// A decimal of more digits than a row keeps is bound by no rounded
-// neighbour: a statement of the update object that would take one is
-// refused, and no row changes.
-TEST_F(DsEditServer, UpdateSQLRefusesADecimalItCannotBindWhole) {
+// A decimal key of more digits than 128 bits hold is bound by every digit
+// (it was refused, as the row kept its nearest value): the update object's
+// edit and deletion reach its own row, never its neighbour's.
+TEST_F(DsEditServer, UpdateSQLBindsADecimalOfMoreDigitsThan128BitsWhole) {
     RunSQL(*Connection,
            {"DROP TABLE IF EXISTS ds10_widekey",
             "CREATE TABLE ds10_widekey (K DECIMAL(65,0) PRIMARY KEY, N VARCHAR(10))",
@@ -501,12 +501,11 @@ TEST_F(DsEditServer, UpdateSQLRefusesADecimalItCannotBindWhole) {
     Query->Last();
     Query->Edit();
     Query->FieldByName("N")->SetAsString("edited");
-    const std::string error = ErrorOf<Exception>([&] { Query->Post(); });
-    EXPECT_NE(error.find("more digits"), std::string::npos) << error;
-    Query->Cancel();
-    EXPECT_NE(ErrorOf<Exception>([&] { Query->Delete(); }), "(no error)");
+    Query->Post();
     EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_widekey ORDER BY K"),
-              (Strings{"lower", "upper"}));
+              (Strings{"lower", "edited"}));
+    Query->Delete();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_widekey ORDER BY K"), (Strings{"lower"}));
 }
 
 // A row keeps time stamps to the millisecond, and a date the calendar

@@ -26,11 +26,11 @@ protected:
     std::unique_ptr<ExactValues> Values;
 };
 
-// A decimal key of more digits than a row keeps is held as its nearest
-// value, which may be another row's key or no key at all. By the key alone
-// an edit or a deletion of the upper row is refused and no row changes;
-// with every column the other columns find it.
-TEST_P(DsEdgeValuesServer, AKeyOfMoreDigitsThanARowKeepsNeverFindsAnotherRow) {
+// A decimal key of more digits than 128 bits hold is kept by every digit:
+// by the key alone and with every column, an edit and a deletion of the
+// upper row reach that row alone, where its nearest value might have been
+// another row's key (and the key was refused).
+TEST_P(DsEdgeValuesServer, AKeyOfMoreDigitsThanADecimalHoldsFindsItsOwnRow) {
     const std::vector<TKeyPairCase> cases = {
         {"DECIMAL(65,0)", "10000000000000000000000000000000000000000",
          "10000000000000000000000000000000000000001"},
@@ -39,7 +39,6 @@ TEST_P(DsEdgeValuesServer, AKeyOfMoreDigitsThanARowKeepsNeverFindsAnotherRow) {
         {"DECIMAL(65,30)", "12345678901234567890123456789012345.123456789012345678901234567890",
          "12345678901234567890123456789012345.123456789012345678901234567891"},
     };
-    const bool byKey = GetParam() == wmWhereKeyOnly;
     for (const TKeyPairCase& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
         const std::string table = Values->KeyPairTable(c);
@@ -53,18 +52,10 @@ TEST_P(DsEdgeValuesServer, AKeyOfMoreDigitsThanARowKeepsNeverFindsAnotherRow) {
         query.Last();
         query.Edit();
         query.FieldByName("N")->SetAsString("edited");
-        if (byKey) {
-            const std::string error = ErrorOf<Exception>([&] { query.Post(); });
-            EXPECT_NE(error.find("key K"), std::string::npos) << error;
-            query.Cancel();
-            EXPECT_NE(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
-            EXPECT_EQ(stored(), "0:lower,1:upper");
-        } else {
-            query.Post();
-            EXPECT_EQ(stored(), "0:lower,1:edited");
-            query.Delete();
-            EXPECT_EQ(stored(), "0:lower");
-        }
+        query.Post();
+        EXPECT_EQ(stored(), "0:lower,1:edited");
+        query.Delete();
+        EXPECT_EQ(stored(), "0:lower");
     }
 }
 
@@ -673,7 +664,7 @@ std::string EveryByte() {
 }
 
 // Values at the edges of their types copied from row to row by a post and
-// by cached updates: decimals of all the digits a row keeps, integers at
+// by cached updates: decimals of every digit, the widest too, integers at
 // both ends, the first
 // and last days of the calendar and a 29 February, times beyond a day and
 // below zero, texts of characters beyond three bytes, every bit and every
@@ -683,6 +674,8 @@ TEST_P(DsEdgeValuesServer, ValuesAtTheEdgesOfTheirTypesAreCopiedWhole) {
     Values->CheckCopied({
         {"DECIMAL(65,30)", "-99999999.999999999999999999999999999999", "0.000000000000000000000000000001"},
         {"DECIMAL(65,0)", "-99999999999999999999999999999999999999", "99999999999999999999999999999999999999"},
+        {"DECIMAL(65,30)", "-99999999999999999999999999999999999.999999999999999999999999999999",
+         "12345678901234567890123456789012345.000000000000000000000000000001"},
         {"BIGINT", "-9223372036854775808", "9223372036854775807"},
         {"BIGINT UNSIGNED", "0", "18446744073709551615"},
         {"DATE", "'0001-01-01'", "'9999-12-31'"},

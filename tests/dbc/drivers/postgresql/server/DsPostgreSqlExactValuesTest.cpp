@@ -859,9 +859,42 @@ std::string EveryByte() {
     return literal + "'";
 }
 
+// A numeric of hundreds of digits, and its neighbour in the last of them.
+const std::string Nines300 = std::string(200, '9') + "." + std::string(100, '9');
+const std::string Nines300Less = std::string(200, '9') + "." + std::string(99, '9') + "8";
+const std::string Tiny = "0." + std::string(499, '0') + "1";
+const std::string TinyMore = "0." + std::string(499, '0') + "2";
+
+// Rows told apart by numerics of more digits than the decimal kind has
+// alone are found by them, as their key and in a table of no key; such a
+// numeric copied through a field's Value, set as a parameter or searched
+// for by its Value keeps every digit.
+TEST_P(PgExactValues, NumericsOfHundredsOfDigitsTravelWhole) {
+    const std::string upper40 = "1234567890123456789012345678901234567890.5";
+    const std::string lower40 = "1234567890123456789012345678901234567890.4999999999";
+    const std::string lowest = "-" + Nines300;
+    const std::string nextLowest = "-" + Nines300Less;
+    const std::vector<TNeighbourCase> neighbours = {
+        {"numeric", Nines300Less.c_str(), Nines300.c_str()},
+        {"numeric", lowest.c_str(), nextLowest.c_str()},
+        {"numeric(1000,500)", Tiny.c_str(), TinyMore.c_str()},
+        {"numeric(60,20)", lower40.c_str(), upper40.c_str()},
+    };
+    Values->CheckNeighbours(neighbours, GetParam());
+    std::vector<TKeyPairCase> keys;
+    for (const TNeighbourCase& c : neighbours) keys.push_back({c.Type, c.Lower, c.Upper});
+    Values->CheckFoundByKey(keys, GetParam());
+    Values->CheckLocatedByValue(keys, GetParam());
+    Values->CheckCopiedThroughValue({
+        {"numeric", Nines300.c_str(), Nines300.c_str(), varDouble},
+        {"numeric(1000,500)", ("-" + TinyMore).c_str(), ("-" + TinyMore).c_str(), varDouble},
+        {"numeric(60,20)", upper40.c_str(), (upper40 + std::string(19, '0')).c_str(), varDouble},
+    }, GetParam());
+}
+
 // Values at the edges of their types copied from row to row by a post and
-// by cached updates: numerics of all the digits a row keeps, in columns of
-// up to a thousand digits, integers at both ends, the first and last days of
+// by cached updates: numerics of every digit, in columns of up to a
+// thousand digits and of none declared, integers at both ends, the first and last days of
 // the calendar and a 29 February, intervals of many days and below zero,
 // texts of characters beyond three bytes, and every byte.
 TEST_P(PgExactValues, ValuesAtTheEdgesOfTheirTypesAreCopiedWhole) {
@@ -869,6 +902,8 @@ TEST_P(PgExactValues, ValuesAtTheEdgesOfTheirTypesAreCopiedWhole) {
     Values->CheckCopied({
         {"numeric", "-99999999999999999999999999999999999999", "0.0000000000000000000000000000000000001"},
         {"numeric(1000,500)", "-9999999999999999999.9999999999999999999", "99999999999999999999999999999999999999"},
+        {"numeric(1000,500)", ("-" + Nines300).c_str(), Tiny.c_str()},
+        {"numeric", Nines300Less.c_str(), ("-" + TinyMore).c_str()},
         {"bigint", "-9223372036854775808", "9223372036854775807"},
         {"date", "'0001-01-01'", "'9999-12-31'"},
         {"date", "'2024-02-29'", "'1900-02-28'"},

@@ -559,12 +559,16 @@ void MostraCaracteresZero(TDataSet* Dados) {
     bool mudou = false;
     for (int i = 0; i < campos->GetCount(); ++i) {
         TField* campo = campos->GetField(i);
-        if (campo->GetFieldKind() != fkData ||
-            (campo->GetDataType() != ftString && campo->GetDataType() != ftWideString) || campo->OnGetText ||
-            campo->OnSetText)
+        const TFieldType tipo = campo->GetDataType();
+        if (campo->GetFieldKind() != fkData || (tipo != ftString && tipo != ftWideString && tipo != ftMemo) ||
+            campo->OnGetText || campo->OnSetText)
             continue;
-        campo->OnGetText = [](TField* Campo, std::string& Texto, bool) {
-            Texto = TextoVisivel(Campo->GetAsString());
+        campo->OnGetText = [](TField* Campo, std::string& Texto, bool Exibicao) {
+            // A memo's display text (a grid's cell) stays its kind's name.
+            if (Exibicao && Campo->IsBlob())
+                Texto = std::string("(") + FieldTypeName(Campo->GetDataType()) + ")";
+            else
+                Texto = TextoVisivel(Campo->GetAsString());
         };
         campo->OnSetText = [](TField* Campo, const std::string& Texto) {
             const std::string guardado = Campo->GetAsString();

@@ -154,9 +154,9 @@ std::string TextoGuardadoSQL(const std::string& Texto);
 // Texto as a control shows it: each zero character (which would end the
 // text of an edit there) as the visible sign for it, "\u2400".
 std::string TextoVisivel(const std::string& Texto);
-// The text fields of Dados show their values whole, as TextoVisivel makes
-// them, where a value another program stored with a zero character would
-// show only up to it. Such a value left as shown keeps its stored bytes; a
+// The text and memo fields of Dados show their values whole (in edits and
+// memos), as TextoVisivel makes them, where a value another program stored
+// with a zero character would show only up to it. Such a value left as shown keeps its stored bytes; a
 // field takes no zero character, so a text changed with the sign still in
 // it is refused (EDatabaseError), for the user to delete the sign. To be
 // set again each time Dados opens (its fields are made anew).

@@ -1445,6 +1445,28 @@ TEST_F(EdicoesTest, ObservationsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     frmCadastro->Close();
 }
 
+// The transcript of a student removed by another program while his record
+// is on screen (his transcript rows left behind, his figures never stored)
+// is not found, as any unknown number: no row of figures is stored for
+// him, where one of zeros was, and the transcript on screen keeps its
+// student.
+TEST_F(EdicoesTest, TheTranscriptOfAStudentWhoNoLongerExistsIsNotFoundAndGetsNoFigures) {
+    ExecutaSQLTeste("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, STATUS, CURSO, GRADE, ESTAGIOU) VALUES "
+                    "('99C001', 'TESTE', 'A', 'C', 'CC2019', 'N')");
+    ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, STATUS, NOTA) VALUES "
+                    "('99C001', 'MAT101', '1', '2024', 'A', 8.0)");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    Escolhe(Jan_Inicial->DadosPessoais1, "99C001");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '99C001'");
+    Dialogos.Responder.Messages.clear();
+    Escolhe(Jan_Inicial->VerHistorico);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Registro de Histórico não encontrado!"});
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA WHERE MATRICULA = '99C001'"), "0");
+    EXPECT_EQ(frmHistorico->NumeroAluno(), "23C003");
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+}
+
 // A transfer-in whose figures cannot follow (here the server lacks the
 // function they are computed with) is stored all the same, and the user is
 // told the figures were not brought up to date, where the server's error

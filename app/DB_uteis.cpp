@@ -10,6 +10,7 @@
 #include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsSelectSchema.h"
 #include "gui/Dialogs.h"
+#include "gui/Forms.h"
 #include "gui/StdCtrls.h"
 #include "rtl/SysUtils.h"
 
@@ -373,6 +374,21 @@ void AvisaNaoGravado() {
     MessageDlg("A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\nO que foi "
                "digitado continua na janela; grave de novo quando o servidor responder.",
                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+void AvisaNaoLido() {
+    MessageDlg("Os dados não puderam ser lidos: não há conexão com o servidor do banco de dados.\r\nRepita o "
+               "comando quando o servidor responder.",
+               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+void TrataErroNaoTratado(TObject* Sender, Exception& E) {
+    if (!ConexaoPerdida(E)) {
+        Application->ShowException(E);
+        return;
+    }
+    DescartaConexaoPerdida(Bases ? Bases->BD : nullptr, E);
+    AvisaNaoLido();
 }
 
 void AvisaDadosRelidos() {

@@ -12,11 +12,13 @@
 
 #include "Funcoes_Uteis.h"
 
+class Exception;
 class TDataSet;
 class TDsAbstractRODataset;
 class TDsConnection;
 class TEdit;
 class TField;
+class TObject;
 
 // E says the server cannot be reached or the connection to it is gone
 // (client errors 2002 and 2003 "can't connect", 2006 "server has gone away",
@@ -92,6 +94,19 @@ bool GravaEdicao(TDsAbstractRODataset* Dados);
 // Tells the user that a change was not saved because the server cannot be
 // reached, and that what was typed is still in the window.
 void AvisaNaoGravado();
+
+// Tells the user that what a command was to read (a search, a list, a
+// window's data, a print) could not be read because the server cannot be
+// reached; the command is to be repeated once it answers.
+void AvisaNaoLido();
+
+// The application's handler of the errors no window handled (set as the
+// application's OnException by the data module): an error of a server that
+// cannot be reached is told as such (AvisaNaoLido), not as the client
+// library's text, and the dead connection let go once the server answers
+// again (DescartaConexaoPerdida), so the next command finds a live one;
+// what is being typed is kept. Any other error is shown as it is.
+void TrataErroNaoTratado(TObject* Sender, Exception& E);
 
 // Tells the user that the connection was made again and the rows read
 // again: the row under the cursor may now be another one, so the command

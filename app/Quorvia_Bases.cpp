@@ -15,6 +15,8 @@ constexpr char ModoEstrito[] =
 
 TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
     SetName("Bases");
+    // The errors of the connection that no window handled.
+    Application->OnException = TrataErroNaoTratado;
 
     BD = new TDsConnection(this);
     BD->SetName("BD");
@@ -97,6 +99,8 @@ TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
     for (TDsQuery* editado : {Aluno, Inf_Estagio, Notas})
         editado->AfterOpen = [](TDataSet* Dados) { MostraCaracteresZero(Dados); };
 }
+
+TBases::~TBases() { Application->OnException = nullptr; }
 
 TDsQuery* TBases::NovaQuery(const char* Nome, std::initializer_list<const char*> Linhas) {
     auto* query = new TDsQuery(this);

@@ -216,7 +216,10 @@ void TJan_Inicial::Extracurricular1Click(TObject* Sender) { frmHistorico->Discip
 
 void TJan_Inicial::CalculoDoCRAClick(TObject* Sender) { frmCalculaCRA->ShowModal(); }
 
-void TJan_Inicial::AtualizaCRA(const std::string& Matricula) { CalculaCRA(Bases->BD, Matricula); }
+void TJan_Inicial::AtualizaCRA(const std::string& Matricula) {
+    CalculaCRA(Bases->BD, Matricula);
+    FigurasAtualizadas(Matricula);
+}
 
 void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
     // The header and the list are one command: the connection is made sure
@@ -228,10 +231,13 @@ void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
     // stored not at all: the transcript opens without them, and the user
     // is told why.
     std::string semFiguras;
-    if (!historico->AbreCabecalho(Matricula)) {
+    // So are figures that missed a change stored since (the server gone
+    // between the change and their computation).
+    const bool comFiguras = historico->AbreCabecalho(Matricula);
+    if (!comFiguras || FigurasPendentes(Matricula)) {
         // A number no student has (one removed by another program while
         // its record was on screen) gets no figures: it is not found.
-        if (Bases->Query1->IsEmpty() &&
+        if (!comFiguras && Bases->Query1->IsEmpty() &&
             !AbreSQL(Bases->Query, Format("SELECT MATRICULA FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
                                           TextoSQL(Matricula)))) {
             HistoricoNaoEncontrado();

@@ -970,6 +970,45 @@ TEST_F(ReinicioTest, AReadWhileTheServerIsDownIsToldAndWorksOnceItAnswers) {
     }
 }
 
+// A grade stored just before the server goes down, its figures not yet
+// computed: the user is told the change was stored and the figures were
+// not brought up to date, for want of the server; once it answers, the
+// transcript opened again computes them first and shows them, where it
+// showed (and printed) the figures from before the change for good.
+TEST_F(ReinicioTest, FiguresThatMissedAStoredGradeAreComputedWhenTheTranscriptOpensAgain) {
+    const std::string cra = "SELECT CAST(CRA AS CHAR) FROM quorvdb.CRA WHERE MATRICULA = '23C003'";
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    const std::string antes = Guardado(cra);
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        TfrmEditaHistorico* editor = frmEditaHistorico;
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        editor->DBEditNota->SetText("");
+        TypeText(editor->DBEditNota, "10");
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        Servidor("halt");
+        editor->Close();
+    };
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    NaJanela = nullptr;
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{
+                               "As alterações foram gravadas, mas o CRA e o histórico não puderam ser atualizados:\r\n"
+                               "não há conexão com o servidor do banco de dados. Eles serão atualizados no próximo uso "
+                               "do histórico do aluno, quando o servidor responder."});
+    Servidor("resume");
+    EXPECT_EQ(Guardado("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"), "10");
+    EXPECT_EQ(Guardado(cra), antes);
+    frmHistorico->Close();
+    Dialogos.Responder.Messages.clear();
+
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    const std::string depois = Guardado(cra);
+    EXPECT_NE(depois, antes);
+    EXPECT_DOUBLE_EQ(Bases->Query1->FieldByName("CRA")->GetAsFloat(), std::stod(depois));
+}
+
 // A transcript row or a catalogue subject removed while the server is down
 // (gone before the command, or while its question was asked) is not
 // removed: the user gets the usual message for a change not saved, where

@@ -10,6 +10,7 @@
 #include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsSelectSchema.h"
 #include "gui/Dialogs.h"
+#include "gui/Forms.h"
 #include "gui/StdCtrls.h"
 #include "rtl/SysUtils.h"
 
@@ -375,6 +376,21 @@ void AvisaNaoGravado() {
                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
 }
 
+void AvisaNaoLido() {
+    MessageDlg("Os dados não puderam ser lidos: não há conexão com o servidor do banco de dados.\r\nRepita o "
+               "comando quando o servidor responder.",
+               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+void TrataErroNaoTratado(TObject* Sender, Exception& E) {
+    if (!ConexaoPerdida(E)) {
+        Application->ShowException(E);
+        return;
+    }
+    DescartaConexaoPerdida(Bases ? Bases->BD : nullptr, E);
+    AvisaNaoLido();
+}
+
 void AvisaDadosRelidos() {
     MessageDlg("A conexão com o banco de dados foi refeita e os dados foram lidos de novo. Selecione a linha e "
                "repita o comando.",
@@ -559,12 +575,16 @@ void MostraCaracteresZero(TDataSet* Dados) {
     bool mudou = false;
     for (int i = 0; i < campos->GetCount(); ++i) {
         TField* campo = campos->GetField(i);
-        if (campo->GetFieldKind() != fkData ||
-            (campo->GetDataType() != ftString && campo->GetDataType() != ftWideString) || campo->OnGetText ||
-            campo->OnSetText)
+        const TFieldType tipo = campo->GetDataType();
+        if (campo->GetFieldKind() != fkData || (tipo != ftString && tipo != ftWideString && tipo != ftMemo) ||
+            campo->OnGetText || campo->OnSetText)
             continue;
-        campo->OnGetText = [](TField* Campo, std::string& Texto, bool) {
-            Texto = TextoVisivel(Campo->GetAsString());
+        campo->OnGetText = [](TField* Campo, std::string& Texto, bool Exibicao) {
+            // A memo's display text (a grid's cell) stays its kind's name.
+            if (Exibicao && Campo->IsBlob())
+                Texto = std::string("(") + FieldTypeName(Campo->GetDataType()) + ")";
+            else
+                Texto = TextoVisivel(Campo->GetAsString());
         };
         campo->OnSetText = [](TField* Campo, const std::string& Texto) {
             const std::string guardado = Campo->GetAsString();

@@ -12,11 +12,13 @@
 
 #include "Funcoes_Uteis.h"
 
+class Exception;
 class TDataSet;
 class TDsAbstractRODataset;
 class TDsConnection;
 class TEdit;
 class TField;
+class TObject;
 
 // E says the server cannot be reached or the connection to it is gone
 // (client errors 2002 and 2003 "can't connect", 2006 "server has gone away",
@@ -93,6 +95,19 @@ bool GravaEdicao(TDsAbstractRODataset* Dados);
 // reached, and that what was typed is still in the window.
 void AvisaNaoGravado();
 
+// Tells the user that what a command was to read (a search, a list, a
+// window's data, a print) could not be read because the server cannot be
+// reached; the command is to be repeated once it answers.
+void AvisaNaoLido();
+
+// The application's handler of the errors no window handled (set as the
+// application's OnException by the data module): an error of a server that
+// cannot be reached is told as such (AvisaNaoLido), not as the client
+// library's text, and the dead connection let go once the server answers
+// again (DescartaConexaoPerdida), so the next command finds a live one;
+// what is being typed is kept. Any other error is shown as it is.
+void TrataErroNaoTratado(TObject* Sender, Exception& E);
+
 // Tells the user that the connection was made again and the rows read
 // again: the row under the cursor may now be another one, so the command
 // is to be repeated on the row selected then.
@@ -154,9 +169,9 @@ std::string TextoGuardadoSQL(const std::string& Texto);
 // Texto as a control shows it: each zero character (which would end the
 // text of an edit there) as the visible sign for it, "\u2400".
 std::string TextoVisivel(const std::string& Texto);
-// The text fields of Dados show their values whole, as TextoVisivel makes
-// them, where a value another program stored with a zero character would
-// show only up to it. Such a value left as shown keeps its stored bytes; a
+// The text and memo fields of Dados show their values whole (in edits and
+// memos), as TextoVisivel makes them, where a value another program stored
+// with a zero character would show only up to it. Such a value left as shown keeps its stored bytes; a
 // field takes no zero character, so a text changed with the sign still in
 // it is refused (EDatabaseError), for the user to delete the sign. To be
 // set again each time Dados opens (its fields are made anew).

@@ -15,6 +15,8 @@ constexpr char ModoEstrito[] =
 
 TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
     SetName("Bases");
+    // The errors of the connection that no window handled.
+    Application->OnException = TrataErroNaoTratado;
 
     BD = new TDsConnection(this);
     BD->SetName("BD");
@@ -92,11 +94,13 @@ TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
 
     for (TDsQuery* detalhe : {INF_VEST, Inf_Estagio, NotaFinal, Inf_Trancamento, Inf_Status})
         LigaAoAluno(detalhe);
-    // The registration record and the transcript row being edited show a
-    // text another program stored with a zero character whole.
-    for (TDsQuery* editado : {Aluno, Notas})
+    // The registration record, its internships and the transcript row being
+    // edited show a text another program stored with a zero character whole.
+    for (TDsQuery* editado : {Aluno, Inf_Estagio, Notas})
         editado->AfterOpen = [](TDataSet* Dados) { MostraCaracteresZero(Dados); };
 }
+
+TBases::~TBases() { Application->OnException = nullptr; }
 
 TDsQuery* TBases::NovaQuery(const char* Nome, std::initializer_list<const char*> Linhas) {
     auto* query = new TDsQuery(this);

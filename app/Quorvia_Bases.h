@@ -11,6 +11,8 @@
 class TBases : public TDataModule {
 public:
     explicit TBases(TComponent* AOwner);
+    // The application's error handler the module set goes with it.
+    ~TBases() override;
 
     TDsConnection* BD;
 

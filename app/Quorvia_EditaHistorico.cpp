@@ -240,8 +240,8 @@ void TfrmEditaHistorico::XcDBComboBox3Change(TObject* Sender) {
 
 void TfrmEditaHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
     if (!DadosAlterados) return;
+    const std::string numero = frmHistorico->NumeroAluno();
     try {
-        const std::string numero = frmHistorico->NumeroAluno();
         Jan_Inicial->AtualizaCRA(numero);
         // A transcript whose data went with a lost connection is read again
         // whole; else its header and its list.
@@ -253,9 +253,7 @@ void TfrmEditaHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
         // The row is saved, but the figures on screen and in the database
         // are those from before it: the user is told instead of left with
         // them as if they were up to date.
-        MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
-                               "atualizados:\r\n") + e.what(),
-                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        AvisaFigurasNaoAtualizadas(numero, e);
     }
 }
 

@@ -215,10 +215,19 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
         }))
         return;
     periodos = "4";
-    Bases->Inf_Trancamento->Refresh();
-    Bases->Aluno->Refresh();
+    TravaGravada(aluno);
+}
+
+void TfrmTrancamento::TravaGravada(const std::string& Numero) {
+    try {
+        Bases->Inf_Trancamento->Refresh();
+        Bases->Aluno->Refresh();
+    } catch (const std::exception& e) {
+        AvisaFigurasNaoAtualizadas(Numero, e);
+        return;
+    }
     AtualizaSituacao();
-    frmHistorico->AcompanhaAluno(aluno);
+    frmHistorico->AcompanhaAluno(Numero);
 }
 
 void TfrmTrancamento::ReabreClick(TObject* Sender) {
@@ -237,10 +246,7 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
                 Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"", TextoSQL(numero))};
         }))
         return;
-    travas->Refresh();
-    Bases->Aluno->Refresh();
-    AtualizaSituacao();
-    frmHistorico->AcompanhaAluno(numero);
+    TravaGravada(numero);
 }
 
 void TfrmTrancamento::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {

@@ -68,6 +68,11 @@ public:
     void FechaClick(TObject* Sender);
 
 private:
+    // After a lock or its reopening of student Numero was stored: the
+    // window, the record and the student's figures and transcript follow
+    // it; when they cannot (the server gone right after), the user is told
+    // that the change was stored and the figures are owed.
+    void TravaGravada(const std::string& Numero);
     // The number of periods the question shows first: "4" when the window
     // shows, what was typed while a lock was not stored.
     std::string FPeriodos = "4";

@@ -1,5 +1,6 @@
 #include "Quorvia_Historico.h"
 
+#include <set>
 #include <string_view>
 
 #include "DB_uteis.h"
@@ -433,16 +434,43 @@ bool TfrmHistorico::ReabreSePerdido() {
     const bool novaConexao = GaranteConexao(Bases->BD);
     if (!novaConexao && TabelasDe(FNumero) && Bases->Query1->GetActive() && Bases->Query2->GetActive())
         return false;
+    // Figures that missed a change (the server gone meanwhile) are computed
+    // before the header is read again.
+    if (FigurasPendentes(FNumero)) {
+        try {
+            Jan_Inicial->AtualizaCRA(FNumero);
+        } catch (const std::exception& e) {
+            if (ConexaoPerdida(e)) throw;
+        }
+    }
     AbreCabecalho(FNumero);
     MontaHistorico(FNumero);
     return true;
 }
 
-void AvisaFigurasNaoAtualizadas(const std::exception& E) {
+namespace {
+
+// The students whose figures missed a stored change.
+std::set<std::string>& Pendentes() {
+    static std::set<std::string> pendentes;
+    return pendentes;
+}
+
+}  // namespace
+
+void AvisaFigurasNaoAtualizadas(const std::string& Numero, const std::exception& E) {
+    Pendentes().insert(Numero);
     MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
-                           "atualizados:\r\n") + E.what(),
+                           "atualizados:\r\n") +
+                   (ConexaoPerdida(E) ? "não há conexão com o servidor do banco de dados. Eles serão atualizados "
+                                        "no próximo uso do histórico do aluno, quando o servidor responder."
+                                      : E.what()),
                TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
+
+bool FigurasPendentes(const std::string& Numero) { return Pendentes().count(Numero) != 0; }
+
+void FigurasAtualizadas(const std::string& Numero) { Pendentes().erase(Numero); }
 
 void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
     try {
@@ -451,7 +479,7 @@ void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
         if (mostrado || TabelasDe(Numero)) MontaHistorico(Numero);
         if (mostrado) AbreCabecalho(Numero);
     } catch (const std::exception& e) {
-        AvisaFigurasNaoAtualizadas(e);
+        AvisaFigurasNaoAtualizadas(Numero, e);
     }
 }
 
@@ -460,7 +488,7 @@ void TfrmHistorico::AtualizaFiguras(const std::string& Numero) {
         Jan_Inicial->AtualizaCRA(Numero);
         if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
     } catch (const std::exception& e) {
-        AvisaFigurasNaoAtualizadas(e);
+        AvisaFigurasNaoAtualizadas(Numero, e);
     }
 }
 
@@ -811,7 +839,7 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
             ExecutaSQL(Bases->Query3, Format("DELETE FROM HISTORICO WHERE ITEM = %d", ItemAtual));
             MontaHistorico(numero);
         } catch (const std::exception& e) {
-            AvisaFigurasNaoAtualizadas(e);
+            AvisaFigurasNaoAtualizadas(numero, e);
             return;
         }
         AtualizaFiguras(numero);

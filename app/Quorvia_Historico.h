@@ -24,9 +24,17 @@ class TrpReport;
 // Cursou" and anything unknown).
 bool CorDaSituacao(const std::string& Situacao, TColor& Cor);
 
-// A change was stored, but the figures (or the transcript) that follow it
-// could not be brought up to date: the user is told, with the error.
-void AvisaFigurasNaoAtualizadas(const std::exception& E);
+// A change of student Numero was stored, but the figures (or the
+// transcript) that follow it could not be brought up to date: the user is
+// told, with the error (or that the server does not answer), and the
+// figures are kept as owed (FigurasPendentes) until they are computed.
+void AvisaFigurasNaoAtualizadas(const std::string& Numero, const std::exception& E);
+// The figures of Numero missed a change stored since they were computed:
+// the next opening of the transcript (or its reading again on a new
+// connection) computes them first.
+bool FigurasPendentes(const std::string& Numero);
+// The figures of Numero were just computed and stored.
+void FigurasAtualizadas(const std::string& Numero);
 
 class TfrmHistorico : public TForm {
 public:

@@ -209,6 +209,6 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
     try {
         Jan_Inicial->AtualizaCRA(numero);
     } catch (const std::exception& e) {
-        AvisaFigurasNaoAtualizadas(e);
+        AvisaFigurasNaoAtualizadas(numero, e);
     }
 }

@@ -216,7 +216,10 @@ void TJan_Inicial::Extracurricular1Click(TObject* Sender) { frmHistorico->Discip
 
 void TJan_Inicial::CalculoDoCRAClick(TObject* Sender) { frmCalculaCRA->ShowModal(); }
 
-void TJan_Inicial::AtualizaCRA(const std::string& Matricula) { CalculaCRA(Bases->BD, Matricula); }
+void TJan_Inicial::AtualizaCRA(const std::string& Matricula) {
+    CalculaCRA(Bases->BD, Matricula);
+    FigurasAtualizadas(Matricula);
+}
 
 void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
     // The header and the list are one command: the connection is made sure
@@ -228,7 +231,18 @@ void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
     // stored not at all: the transcript opens without them, and the user
     // is told why.
     std::string semFiguras;
-    if (!historico->AbreCabecalho(Matricula)) {
+    // So are figures that missed a change stored since (the server gone
+    // between the change and their computation).
+    const bool comFiguras = historico->AbreCabecalho(Matricula);
+    if (!comFiguras || FigurasPendentes(Matricula)) {
+        // A number no student has (one removed by another program while
+        // its record was on screen) gets no figures: it is not found.
+        if (!comFiguras && Bases->Query1->IsEmpty() &&
+            !AbreSQL(Bases->Query, Format("SELECT MATRICULA FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
+                                          TextoSQL(Matricula)))) {
+            HistoricoNaoEncontrado();
+            return;
+        }
         try {
             AtualizaCRA(Matricula);
         } catch (const std::exception& e) {
@@ -238,12 +252,7 @@ void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
         historico->AbreCabecalho(Matricula);
     }
     if (!historico->MontaHistorico(Matricula)) {
-        MessageDlg("Registro de Histórico não encontrado!", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-        // A transcript already on screen keeps its student and its list.
-        if (historico->GetVisible()) {
-            historico->AbreCabecalho(historico->NumeroAluno());
-            historico->MontaHistorico(historico->NumeroAluno());
-        }
+        HistoricoNaoEncontrado();
         return;
     }
     historico->MostraCabecalho(Matricula);
@@ -251,6 +260,16 @@ void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
         MessageDlg("O histórico foi aberto, mas o CRA e os demais números do aluno não puderam ser calculados e "
                    "gravados:\r\n" + semFiguras,
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+void TJan_Inicial::HistoricoNaoEncontrado() {
+    MessageDlg("Registro de Histórico não encontrado!", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    // A transcript already on screen keeps its student and its list.
+    TfrmHistorico* historico = frmHistorico;
+    if (historico->GetVisible()) {
+        historico->AbreCabecalho(historico->NumeroAluno());
+        historico->MontaHistorico(historico->NumeroAluno());
+    }
 }
 
 void TJan_Inicial::MostraCadastro() {

@@ -85,12 +85,16 @@ public:
     void CalculoDoCRAClick(TObject* Sender);
 
     // Opens the transcript window for Matricula (computing its figures first
-    // when it has none yet).
+    // when it has none yet). A number no student has, or without a
+    // transcript, is told as not found; no figures are stored for it.
     void AbreHistorico(const std::string& Matricula);
     // Recomputes and stores the student's figures on the data module's connection.
     void AtualizaCRA(const std::string& Matricula);
 
 private:
+    // Tells that the transcript asked for was not found; a transcript on
+    // screen is read again for its own student.
+    void HistoricoNaoEncontrado();
     // Shows the registration window on the record AbreCadastro opened.
     void MostraCadastro();
     // Reads the settings file; the connection takes its host name.

@@ -276,7 +276,7 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         Jan_Inicial->AtualizaCRA(numero);
         if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
     } catch (const std::exception& e) {
-        AvisaFigurasNaoAtualizadas(e);
+        AvisaFigurasNaoAtualizadas(numero, e);
     }
     Close();
 }

@@ -1,7 +1,6 @@
 // The program block: registers the database drivers, creates every window
 // once in its fixed order and runs the message loop until the main window
 // closes.
-#include "DB_uteis.h"
 #include "Quorvia_AdicionaEditaDisciplina.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Cadastro.h"
@@ -92,14 +91,6 @@ int main() {
     Application->CreateForm(frmLogin);
     Application->CreateForm(frmCadDisciplinas);
     Application->CreateForm(frmAdicionaEditaDisciplina);
-    // An error that reached the default handler because the server went
-    // away (a lookup list) lets the dead connection go once the server
-    // answers, as the query routines do, so the next command finds a live
-    // one; what is being typed is kept.
-    Application->OnException = [](TObject*, Exception& E) {
-        DescartaConexaoPerdida(Bases->BD, E);
-        Application->ShowException(E);
-    };
     Application->Run();
     rpDesignerShutdown();
     DoneApplication();

@@ -239,10 +239,21 @@ void TDBMemo::SetAutoDisplay(bool value) {
     if (value) LoadMemo();
 }
 
+namespace {
+
+// A memo field holds text: the memo shows and writes its edit text, through
+// the field's OnGetText and OnSetText where it has them (as an edit does);
+// any other blob its bytes as they are.
+bool IsMemoText(const TField* field) {
+    return field->GetDataType() == ftMemo || field->GetDataType() == ftFmtMemo;
+}
+
+}   // namespace
+
 void TDBMemo::LoadMemo() {
     TField* field = FDataLink->GetField();
     if (FMemoLoaded || !field || !field->IsBlob()) return;
-    SetText(field->GetAsString());
+    SetText(IsMemoText(field) ? field->GetText() : field->GetAsString());
     FMemoLoaded = true;
     EditingChange();
 }
@@ -282,7 +293,7 @@ void TDBMemo::EditingChange() { TCustomEdit::SetReadOnly(!(FDataLink->GetEditing
 void TDBMemo::UpdateData() {
     TField* field = FDataLink->GetField();
     if (!field) return;
-    if (field->IsBlob())
+    if (field->IsBlob() && !IsMemoText(field))
         field->SetAsString(GetText());
     else
         field->SetText(GetText());

@@ -22,6 +22,9 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "gui/Clipbrd.h"
+#include "gui/Messaging.h"
+#include "report/RP_EMF.h"
+#include "report/RP_Report.h"
 
 using namespace guitest;
 
@@ -870,6 +873,140 @@ TEST_F(ReinicioTest, APhotoLoadWhileTheServerIsDownIsToldAndLoadsOnceItAnswers) 
     EXPECT_EQ(semServidor, "Fotos carregadas: 0.");
     EXPECT_EQ(comServidor, "Fotos carregadas: 1.");
     EXPECT_EQ(Guardado("SELECT HEX(LEFT(FOTO, 2)) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C001'"), "FFD8");
+}
+
+// A command that only reads (the search, the catalogue, the sorting and
+// printing of a transcript, the subject lock window's list, the ID card
+// window's choice of a student) chosen while the server does not answer
+// tells so in the application's words, where the client library's error
+// came out; the transcript keeps what it shows. Once the server answers,
+// the same command works.
+TEST_F(ReinicioTest, AReadWhileTheServerIsDownIsToldAndWorksOnceItAnswers) {
+    const std::string naoLido = "Os dados não puderam ser lidos: não há conexão com o servidor do banco de dados.\r\n"
+                                "Repita o comando quando o servidor responder.";
+    // A student with a photo and an active enrolment, whose card can be chosen.
+    GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+    ExecutaNoServidor("-e \"UPDATE quorvdb.CAD_ALUNOS SET STATUS = 'A' WHERE MATRICULA = '24C002'\"");
+    int linhas = 0;
+    struct Comando {
+        const char* Nome;
+        const char* Historico;   // the transcript open before the command, if any
+        std::function<void()> Executa;
+        std::function<void()> Confere;   // once the command ran with the server up
+    };
+    const Comando comandos[] = {
+        {"search", nullptr, [this] { Escolhe(Jan_Inicial->DadosPessoais1, "24C002"); },
+         [] {
+             EXPECT_TRUE(frmCadastro->GetVisible());
+             EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "24C002");
+         }},
+        {"catalogue", nullptr,
+         [this, &linhas] {
+             linhas = 0;
+             NaJanela = [&linhas](TCustomForm* form) {
+                 ASSERT_EQ(form, frmCadDisciplinas);
+                 linhas = Bases->Disciplinas->GetRecordCount();
+                 form->Close();
+             };
+             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+             NaJanela = nullptr;
+         },
+         [&linhas] { EXPECT_GT(linhas, 0); }},
+        {"transcript sort", "23C003",
+         // As the popup menu's click runs it.
+         [] { GuardedCall(frmHistorico->pmOrdemDisciplina, [] { frmHistorico->pmOrdemDisciplina->Click(); }); },
+         [] { EXPECT_EQ(Bases->Query2->FieldByName("NOME")->GetAsString(), "Álgebra Linear"); }},
+        {"transcript print", "23C003", [] { Click(frmHistorico->BitBtn4); },
+         [] { EXPECT_GT(frmHistorico->rpHistorico->EMFPages->GetCount(), 0); }},
+        {"subject lock list", "24C004",
+         [this, &linhas] {
+             linhas = 0;
+             NaJanela = [&linhas](TCustomForm* form) {
+                 ASSERT_EQ(form, frmTrancaDisciplinas);
+                 linhas = frmTrancaDisciplinas->Disciplinas->GetItems()->GetCount();
+                 Click(frmTrancaDisciplinas->BitBtn2);
+             };
+             Escolhe(Jan_Inicial->TrancarDisc);
+             NaJanela = nullptr;
+         },
+         [&linhas] { EXPECT_GT(linhas, 0); }},
+        {"ID card student", nullptr,
+         [this, &linhas] {
+             NaJanela = [&linhas](TCustomForm* form) {
+                 ASSERT_EQ(form, frmImprimeCarteraEstudantil);
+                 TfrmImprimeCarteraEstudantil* janela = frmImprimeCarteraEstudantil;
+                 Click(janela->ImprimeSelecionados);
+                 janela->Edit1->SetText("");
+                 TypeText(janela->Edit1, "24C002");
+                 Click(janela->AdMatricula);
+                 linhas = janela->AlunosSelecionados->GetItems()->GetCount();
+                 janela->Close();
+             };
+             Escolhe(Jan_Inicial->ImprCarteiraEstudante);
+             NaJanela = nullptr;
+         },
+         [&linhas] { EXPECT_EQ(linhas, 1); }},
+    };
+    for (const Comando& comando : comandos) {
+        SCOPED_TRACE(comando.Nome);
+        if (comando.Historico) Escolhe(Jan_Inicial->HistricoEscolar1, comando.Historico);
+        const std::string nome = comando.Historico ? frmHistorico->DBEdit2->GetText() : "";
+        Dialogos.Responder.Messages.clear();
+        Servidor("halt");
+        comando.Executa();
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{naoLido});
+        EXPECT_FALSE(frmCadastro->GetVisible());
+        if (comando.Historico) {
+            EXPECT_TRUE(frmHistorico->GetVisible());
+            EXPECT_EQ(frmHistorico->DBEdit2->GetText(), nome);
+        }
+        Servidor("resume");
+        Dialogos.Responder.Messages.clear();
+        comando.Executa();
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        comando.Confere();
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
+// A grade stored just before the server goes down, its figures not yet
+// computed: the user is told the change was stored and the figures were
+// not brought up to date, for want of the server; once it answers, the
+// transcript opened again computes them first and shows them, where it
+// showed (and printed) the figures from before the change for good.
+TEST_F(ReinicioTest, FiguresThatMissedAStoredGradeAreComputedWhenTheTranscriptOpensAgain) {
+    const std::string cra = "SELECT CAST(CRA AS CHAR) FROM quorvdb.CRA WHERE MATRICULA = '23C003'";
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    const std::string antes = Guardado(cra);
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        TfrmEditaHistorico* editor = frmEditaHistorico;
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        editor->DBEditNota->SetText("");
+        TypeText(editor->DBEditNota, "10");
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        Servidor("halt");
+        editor->Close();
+    };
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    NaJanela = nullptr;
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{
+                               "As alterações foram gravadas, mas o CRA e o histórico não puderam ser atualizados:\r\n"
+                               "não há conexão com o servidor do banco de dados. Eles serão atualizados no próximo uso "
+                               "do histórico do aluno, quando o servidor responder."});
+    Servidor("resume");
+    EXPECT_EQ(Guardado("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"), "10");
+    EXPECT_EQ(Guardado(cra), antes);
+    frmHistorico->Close();
+    Dialogos.Responder.Messages.clear();
+
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    const std::string depois = Guardado(cra);
+    EXPECT_NE(depois, antes);
+    EXPECT_DOUBLE_EQ(Bases->Query1->FieldByName("CRA")->GetAsFloat(), std::stod(depois));
 }
 
 // A transcript row or a catalogue subject removed while the server is down

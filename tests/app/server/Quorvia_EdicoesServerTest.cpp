@@ -1387,6 +1387,86 @@ TEST_F(EdicoesTest, StoredTextsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
 }
 
+// The observations of the registration record (a memo) and of an
+// internship, stored by another program with a zero character, show whole,
+// the zero as its sign, where they showed only up to it. Saving another
+// change of the record leaves the observations' stored bytes as they were;
+// the observations changed with the sign still in them are refused, as a
+// one-line edit refuses them, and stored once the sign is deleted.
+TEST_F(EdicoesTest, ObservationsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
+    const std::string zero = "\xE2\x90\x80";
+    const std::string aluno = "SELECT CONCAT_WS('|', HEX(OBS), END_NUMERO) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = "
+                              "'23C004'";
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET OBS = CONCAT('Bolsista', CHAR(0), ' até 2026') WHERE MATRICULA = "
+                    "'23C004'");
+    ExecutaSQLTeste("UPDATE quorvdb.INF_ESTAGIO SET OBSERVACAO = CONCAT('Frota', CHAR(0), ' e rotas') WHERE "
+                    "MATRICULA = '23C004' AND EMPRESA LIKE 'MINERA%'");
+    const std::string antes = ValorSQL(aluno);
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C004");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet4);
+    auto* obs = dynamic_cast<TDBMemo*>(frmCadastro->ControleDoCampo("OBS"));
+    ASSERT_NE(obs, nullptr);
+    EXPECT_EQ(obs->GetText(), "Bolsista" + zero + " até 2026");
+    SaveGrab(frmCadastro, "cadastro-observacoes-com-zero");
+    TDBMemo* estagio = nullptr;
+    for (int i = 0; i < frmCadastro->TabSheet5->GetControlCount(); ++i)
+        if (auto* memo = dynamic_cast<TDBMemo*>(frmCadastro->TabSheet5->GetControl(i))) estagio = memo;
+    ASSERT_NE(estagio, nullptr);
+    ASSERT_TRUE(Bases->Inf_Estagio->Locate("EMPRESA", Variant("MINERAÇÃO SERRA AZUL LTDA"), {}));
+    EXPECT_EQ(estagio->GetText(), "Frota" + zero + " e rotas");
+
+    // Another field changed and saved, the memo entered and left on the way.
+    auto* numero = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("END_NUMERO"));
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    obs->SetFocus();
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet1);
+    numero->SetFocus();
+    numero->SetText("");
+    TypeText(numero, "77");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(ValorSQL(aluno), antes.substr(0, antes.rfind('|')) + "|77");
+    EXPECT_EQ(obs->GetText(), "Bolsista" + zero + " até 2026");
+
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet4);
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    obs->SetFocus();
+    obs->SetText(obs->GetText() + ".");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"OBS\" contém o caractere zero, mostrado como \"" +
+                                                    zero + "\", que não pode ser gravado: apague-o e tente de novo."});
+    EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+    EXPECT_EQ(obs->GetText(), "Bolsista" + zero + " até 2026.");
+    EXPECT_EQ(ValorSQL(aluno), antes.substr(0, antes.rfind('|')) + "|77");
+    obs->SetText("Bolsista até 2026.");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(ValorSQL("SELECT OBS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C004'"), "Bolsista até 2026.");
+    frmCadastro->Close();
+}
+
+// The transcript of a student removed by another program while his record
+// is on screen (his transcript rows left behind, his figures never stored)
+// is not found, as any unknown number: no row of figures is stored for
+// him, where one of zeros was, and the transcript on screen keeps its
+// student.
+TEST_F(EdicoesTest, TheTranscriptOfAStudentWhoNoLongerExistsIsNotFoundAndGetsNoFigures) {
+    ExecutaSQLTeste("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, STATUS, CURSO, GRADE, ESTAGIOU) VALUES "
+                    "('99C001', 'TESTE', 'A', 'C', 'CC2019', 'N')");
+    ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, STATUS, NOTA) VALUES "
+                    "('99C001', 'MAT101', '1', '2024', 'A', 8.0)");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    Escolhe(Jan_Inicial->DadosPessoais1, "99C001");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '99C001'");
+    Dialogos.Responder.Messages.clear();
+    Escolhe(Jan_Inicial->VerHistorico);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Registro de Histórico não encontrado!"});
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA WHERE MATRICULA = '99C001'"), "0");
+    EXPECT_EQ(frmHistorico->NumeroAluno(), "23C003");
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+}
+
 // A transfer-in whose figures cannot follow (here the server lacks the
 // function they are computed with) is stored all the same, and the user is
 // told the figures were not brought up to date, where the server's error

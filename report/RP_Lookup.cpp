@@ -350,10 +350,21 @@ std::string rpExpandVariable(const std::string& Expression) {
         }
     }
     gLastValue = Variant(0);
-    Variant v;
-    rpGetVariableValue(expr, v);
-    gLastValue = v;
-    return rpFormatValue(v, format, custom);
+    try {
+        Variant v;
+        rpGetVariableValue(expr, v);
+        gLastValue = v;
+        return rpFormatValue(v, format, custom);
+    } catch (Exception& e) {
+        // The error names the expression it came from (once, where one
+        // expression's value is another's), keeping its kind.
+        const std::string where = "[" + Expression + "]: ";
+        if (!dynamic_cast<EAbort*>(&e) && e.Message().compare(0, where.size(), where) != 0)
+            e.SetMessage(where + e.Message());
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception("[" + Expression + "]: " + e.what());
+    }
 }
 
 std::string rpFormatValue(const Variant& Value, int32_t Format, const std::string& FormatStr) {

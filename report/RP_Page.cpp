@@ -222,10 +222,10 @@ void TrpBand::DrawObject(TrpView* view)
         view->Top = top;
         if (view->Typ == otMemo)
             for (TrpView* n : rpNotifyList) n->MemoPrintedHook(view);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         view->Left = left;
         view->Top = top;
-        rpRecordError(view);
+        rpRecordError(view, e.what());
     }
 }
 
@@ -680,7 +680,7 @@ Variant TrpBand::GroupValue()
     try {
         return rpLanguage.Calc(GroupCondition);
     } catch (const std::exception& e) {
-        rpRecordError(View, e.what());
+        rpRecordError(View, "[" + GroupCondition + "]: " + e.what());
         return Variant();
     }
 }

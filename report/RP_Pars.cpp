@@ -97,8 +97,12 @@ Variant Arith(char op, const Variant& a, const Variant& b) {
         }
         if (!overflow) return IntegerValue(exact);
     }
-    long double x = a.ToExtended();
-    long double y = b.ToExtended();
+    // A date is added and subtracted on the line of days: before 1899-12-30
+    // its time of day counts forward from the day's midnight.
+    const bool aDate = a.BaseType() == varDate, bDate = b.BaseType() == varDate;
+    const bool onLine = op == '+' || op == '-';
+    long double x = aDate && onLine ? DateTimeToDays(a.ToDateTime()) : a.ToExtended();
+    long double y = bDate && onLine ? DateTimeToDays(b.ToDateTime()) : b.ToExtended();
     long double r = 0;
     switch (op) {
         case '+': r = x + y; break;
@@ -107,9 +111,8 @@ Variant Arith(char op, const Variant& a, const Variant& b) {
         default: break;
     }
     // A date moved by a number stays a date; the distance of two dates is a number.
-    bool aDate = a.BaseType() == varDate, bDate = b.BaseType() == varDate;
     if ((op == '+' && (aDate != bDate)) || (op == '-' && aDate && !bDate))
-        return Variant::FromDate(static_cast<TDateTime>(r));
+        return Variant::FromDate(DaysToDateTime(static_cast<double>(r)));
     if (BothOrdinal(a, b)) return IntResult(r);
     return Variant(static_cast<double>(r));
 }
@@ -126,6 +129,11 @@ int Compare(const Variant& a, const Variant& b) {
         if (!asNumbers) return AnsiCompareStr(a.ToString(), b.ToString());
     }
     long double x = a.ToExtended(), y = b.ToExtended();
+    // A date beside a date or a number, on the line of days.
+    if (a.BaseType() == varDate || b.BaseType() == varDate) {
+        x = DateTimeToDays(static_cast<double>(x));
+        y = DateTimeToDays(static_cast<double>(y));
+    }
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 

@@ -115,7 +115,9 @@ Variant DateFromText(TFieldType type, const std::string& text) {
         if (!TryEncodeDate(y, m, d, date)) return Variant::Null();
     }
     if (!TryEncodeTime(hh, mm, ss, 0, time)) time = 0;
-    return Variant::FromDate(type == ftDate ? date : date + time);
+    // Before 1899-12-30 the time of day counts forward from the day's
+    // midnight: -1.25 is 1899-12-29 06:00.
+    return Variant::FromDate(type == ftDate ? date : date >= 0 ? date + time : date - time);
 }
 
 std::string DateToText(TFieldType type, TDateTime value) {

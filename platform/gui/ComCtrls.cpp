@@ -429,9 +429,13 @@ std::string ToQtDateTimeFormat(const std::string& picture) {
 
 namespace {
 
+// Before 1899-12-30 a TDateTime's time of day counts forward from the
+// day's midnight (-1.25 is 1899-12-29 06:00): the moment is taken on the
+// line of days both ways.
 QDateTime ToQDateTime(TDateTime value) {
-    const double days = std::floor(value);
-    const double fraction = value - days;
+    const double line = DateTimeToDays(value);
+    const double days = std::floor(line);
+    const double fraction = line - days;
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
     const QTime time = QTime(0, 0).addMSecs(static_cast<int>(std::lround(fraction * 86400000.0)) % 86400000);
     return QDateTime(date, time);
@@ -439,7 +443,7 @@ QDateTime ToQDateTime(TDateTime value) {
 
 TDateTime FromQDateTime(const QDateTime& value) {
     const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(value.date()));
-    return days + value.time().msecsSinceStartOfDay() / 86400000.0;
+    return DaysToDateTime(days + value.time().msecsSinceStartOfDay() / 86400000.0);
 }
 
 }  // namespace
@@ -506,13 +510,23 @@ void TDateTimePicker::SetDateTime(TDateTime value) {
     }
 }
 
-TDateTime TDateTimePicker::GetDate() const { return std::floor(FDateTime); }
+namespace {
 
-void TDateTimePicker::SetDate(TDateTime value) { SetDateTime(std::floor(value) + GetTime()); }
+// The day of a moment and its time of day (from the day's midnight, also
+// before 1899-12-30), and a day joined with a time so.
+TDateTime PickerDay(TDateTime value) { return std::trunc(value); }
+TDateTime PickerTime(TDateTime value) { return std::fabs(value - std::trunc(value)); }
+TDateTime PickerMoment(TDateTime day, TDateTime time) { return day >= 0 ? day + time : day - time; }
 
-TDateTime TDateTimePicker::GetTime() const { return FDateTime - std::floor(FDateTime); }
+}  // namespace
 
-void TDateTimePicker::SetTime(TDateTime value) { SetDateTime(GetDate() + (value - std::floor(value))); }
+TDateTime TDateTimePicker::GetDate() const { return PickerDay(FDateTime); }
+
+void TDateTimePicker::SetDate(TDateTime value) { SetDateTime(PickerMoment(PickerDay(value), GetTime())); }
+
+TDateTime TDateTimePicker::GetTime() const { return PickerTime(FDateTime); }
+
+void TDateTimePicker::SetTime(TDateTime value) { SetDateTime(PickerMoment(GetDate(), PickerTime(value))); }
 
 void TDateTimePicker::SetKind(TDateTimeKind value) {
     FKind = value;

@@ -74,6 +74,26 @@ TDateTime Time();
 void SetClock(std::function<TDateTime()> clock);
 TDateTime SystemNow();
 
+// A moment as a count of days on one straight line, and back. Before
+// 1899-12-30 a TDateTime keeps the day below zero and the time of day as a
+// fraction counting forward from its midnight (-1.25 is 1899-12-29 06:00,
+// which lies at -0.75 on the line), sums, differences and comparisons of
+// moments are taken on the line: -1.25 plus two days is 1.25 (1899-12-31
+// 06:00), where the plain sum 0.75 is 1899-12-30 18:00.
+inline double DateTimeToDays(TDateTime value) {
+    if (!(value < 0)) return value;
+    const double day = std::trunc(value);
+    return day + (day - value);
+}
+inline TDateTime DaysToDateTime(double days) {
+    if (!(days < 0)) return days;
+    const double day = std::floor(days);
+    const double time = days - day;
+    // A moment a rounding short of a midnight is that midnight.
+    if (time >= 1) return day + 1;
+    return day - time;
+}
+
 // Day number since 0001-01-01 (+1) and milliseconds since midnight.
 struct TTimeStamp {
     int32_t Time = 0;  // milliseconds since midnight

@@ -1155,8 +1155,10 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                 case stDate:
                 case stTime:
                 case stTimestamp:
-                    result = Sign(static_cast<long double>(LoadDateTime(slot1)) -
-                                  LoadDateTime(slot2));
+                    // On the line of days: before 1899-12-30 the time of
+                    // day counts forward from a day's midnight.
+                    result = Sign(static_cast<long double>(DateTimeToDays(LoadDateTime(slot1))) -
+                                  DateTimeToDays(LoadDateTime(slot2)));
                     break;
                 default:
                     result = CompareTexts(column, Buffer1, slot1, Buffer2, slot2);

@@ -7,6 +7,7 @@
 #include "dbc/DsDecimal.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
+#include "rtl/DateUtils.h"
 
 void RaiseForwardOnlyException() {
     throw EDsSQLException(SOperationIsNotAllowed1);
@@ -574,8 +575,10 @@ int TDsAbstractResultSet::CompareRows(int32_t Row1, int32_t Row2,
                         result = SignOf(value1.FloatValue - SoftVariantManager()->GetAsFloat(value2));
                         break;
                     case vtDateTime:
-                        result = SignOf(value1.DateTimeValue -
-                                      SoftVariantManager()->GetAsDateTime(value2));
+                        // On the line of days: before 1899-12-30 the time
+                        // of day counts forward from a day's midnight.
+                        result = SignOf(DateTimeToDays(value1.DateTimeValue) -
+                                        DateTimeToDays(SoftVariantManager()->GetAsDateTime(value2)));
                         break;
                     case vtString:
                         result = SignOf(AnsiCompareStr(value1.StringValue,

@@ -256,7 +256,9 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
         case vtUnicodeString:
             return CompareSign(AnsiCompareStr(Utf16ToUtf8(Value1.UnicodeValue), GetAsString(Value2)));
         case vtDateTime:
-            return CompareValues(Value1.DateTimeValue, GetAsDateTime(Value2));
+            // On the line of days: before 1899-12-30 the time of day counts
+            // forward from a day's midnight.
+            return CompareValues(DateTimeToDays(Value1.DateTimeValue), DateTimeToDays(GetAsDateTime(Value2)));
         case vtPointer:
             return CompareValues(reinterpret_cast<uintptr_t>(Value1.PointerValue),
                                  reinterpret_cast<uintptr_t>(GetAsPointer(Value2)));
@@ -363,7 +365,11 @@ TDsVariant TDsDefaultVariantManager::OpAdd(const TDsVariant& Value1,
             SetAsUnicodeString(result, Value1.UnicodeValue + GetAsUnicodeString(Value2));
             break;
         case vtDateTime:
-            SetAsDateTime(result, Value1.DateTimeValue + GetAsDateTime(Value2));
+            // A count of days moves the moment along the line of days; so
+            // does another moment's distance from 1899-12-30.
+            SetAsDateTime(result, DaysToDateTime(DateTimeToDays(Value1.DateTimeValue) +
+                                                 (Value2.Kind == vtDateTime ? DateTimeToDays(Value2.DateTimeValue)
+                                                                            : GetAsDateTime(Value2))));
             break;
         default:
             RaiseUnsupportedOperation();

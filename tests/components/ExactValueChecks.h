@@ -916,6 +916,48 @@ public:
         }
     }
 
+    // Moments before 1899-12-30 (where a date-time keeps the time of day
+    // counting forward from the day's midnight) and at the calendar's
+    // ends, in a column of Type: the dataset sorts them and a filter
+    // compares them in time order.
+    void CheckMomentsInTimeOrder(const std::string& Type) {
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, V " + Type + ", N VARCHAR(10)");
+        const TNamedValue rows[] = {
+            {"'1799-12-31 18:00:00'", "c"}, {"'1899-12-29 18:00:00'", "f"}, {"'9999-12-31 23:59:59'", "h"},
+            {"'1799-12-31 00:00:00'", "b"}, {"'1899-12-30 06:00:00'", "g"}, {"'1899-12-29 06:00:00'", "e"},
+            {"'0001-01-01 12:00:00'", "a"}, {"'1800-01-01 00:00:00'", "d"},
+        };
+        int id = 0;
+        for (const TNamedValue& row : rows)
+            Run("INSERT INTO " + table + " (ID, V, N) VALUES (" + std::to_string(++id) + ", " + row.Literal +
+                ", '" + row.Name + "')");
+        TDsQuery query(nullptr);
+        Prepare(query, wmWhereKeyOnly, "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        const auto names = [&] {
+            std::string text;
+            for (query.First(); !query.GetEof(); query.Next())
+                text += (text.empty() ? "" : ",") + query.FieldByName("N")->GetAsString();
+            return text;
+        };
+        query.SetSortedFields("V");
+        EXPECT_EQ(names(), "a,b,c,d,e,f,g,h");
+        query.SetSortedFields("V DESC");
+        EXPECT_EQ(names(), "h,g,f,e,d,c,b,a");
+        query.SetSortedFields("V");
+        query.SetFiltered(true);
+        const TFilterCase filters[] = {
+            {"V < '1799-12-31'", "a"},
+            {"V > '1799-12-31'", "c,d,e,f,g,h"},
+            {"V >= '1899-12-29 12:00:00' AND V < '1899-12-30 12:00:00'", "f,g"},
+            {"V < '1899-12-29 12:00:00' AND V > '1800-01-01'", "e"},
+        };
+        for (const TFilterCase& c : filters) {
+            query.SetFilter(c.Filter);
+            EXPECT_EQ(names(), c.Names) << c.Filter;
+        }
+    }
+
 private:
     TDsConnection& FConnection;
     std::string FPrefix;

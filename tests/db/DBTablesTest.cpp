@@ -187,6 +187,43 @@ TEST_F(DBTables, FiltersByEventAndExpression) {
     EXPECT_EQ(Table->GetRecordCount(), 2);
 }
 
+// Date-times before 1899-12-30 and at the calendar's ends read as the
+// moments the file holds and are written back unchanged by an edit of
+// another column.
+TEST_F(DBTables, DateTimesAtTheEdgesReadAndStayWhole) {
+    const char* const moments[][2] = {
+        {"1899-12-29 06:00:00", "29/12/1899 06:00:00"},
+        {"1899-12-29 18:30:15", "29/12/1899 18:30:15"},
+        {"0001-01-01 12:00:00", "01/01/0001 12:00:00"},
+        {"9999-12-31 23:59:59", "31/12/9999 23:59:59"},
+        {"1800-01-01 00:00:01", "01/01/1800 00:00:01"},
+    };
+    std::string rows;
+    for (size_t i = 0; i < std::size(moments); ++i)
+        rows += "INSERT INTO AGENDA VALUES (" + std::to_string(i + 1) + ", '" + moments[i][0] + "', 'a');";
+    TBDETestDatabase db("CREATE TABLE AGENDA (ID INTEGER PRIMARY KEY, QUANDO DATETIME, N VARCHAR(10));" + rows);
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("AGENDA");
+    table.Open();
+    ASSERT_EQ(table.FieldByName("QUANDO")->GetDataType(), ftDateTime);
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment[0]);
+        EXPECT_EQ(table.FieldByName("QUANDO")->GetAsString(), moment[1]);
+        table.Edit();
+        table.FieldByName("N")->SetAsString("b");
+        table.Post();
+        table.Next();
+    }
+    TQuery stored(nullptr);
+    stored.SetDatabaseName(db.Name());
+    stored.GetSQL()->SetText("SELECT group_concat(QUANDO || ' ' || N, ',') AS T FROM (SELECT * FROM AGENDA ORDER BY ID)");
+    stored.Open();
+    EXPECT_EQ(stored.FieldByName("T")->GetAsString(),
+              "1899-12-29 06:00:00 b,1899-12-29 18:30:15 b,0001-01-01 12:00:00 b,9999-12-31 23:59:59 b,"
+              "1800-01-01 00:00:01 b");
+}
+
 TEST_F(DBTables, QueriesRunTheirText) {
     TQuery query(nullptr);
     query.SetDatabaseName(Db.Name());

@@ -419,6 +419,28 @@ TEST_F(RowAccessor, CompareBuffers) {
     EXPECT_EQ(Accessor->CompareBuffers(a, b, {1}, {true}), 0);  // both null
 }
 
+// Moments before 1899-12-30 keep their time of day counting forward from
+// the day's midnight: rows sort by the moments, as on any later day.
+TEST_F(RowAccessor, MomentsBeforeTheOriginSortInTimeOrder) {
+    const TDateTime ordered[] = {
+        EncodeDateTime(1, 1, 1, 0, 0, 0, 0),          EncodeDateTime(1, 1, 1, 23, 59, 59, 999),
+        EncodeDate(1799, 12, 31),                     EncodeDateTime(1799, 12, 31, 10, 0, 0, 0),
+        EncodeDateTime(1899, 12, 29, 6, 0, 0, 0),     EncodeDateTime(1899, 12, 29, 18, 0, 0, 0),
+        EncodeDateTime(1899, 12, 30, 6, 0, 0, 0),     EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
+    };
+    Use({{"D", stTimestamp}});
+    TDsRowBuffer* a = NewBuffer();
+    TDsRowBuffer* b = NewBuffer();
+    for (size_t i = 0; i + 1 < std::size(ordered); ++i) {
+        Accessor->SetRowBuffer(a);
+        Accessor->SetTimestamp(1, ordered[i]);
+        Accessor->SetRowBuffer(b);
+        Accessor->SetTimestamp(1, ordered[i + 1]);
+        EXPECT_EQ(Accessor->CompareBuffers(a, b, {1}, {true}), -1) << DateTimeToStr(ordered[i]);
+        EXPECT_EQ(Accessor->CompareBuffers(b, a, {1}, {true}), 1) << DateTimeToStr(ordered[i]);
+    }
+}
+
 // A float that is not a number equals itself and follows every number (an
 // edit writing one over a number is a change), and rows holding one sort in
 // a single order, whichever row comes first.

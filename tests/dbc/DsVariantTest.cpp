@@ -177,6 +177,46 @@ TEST(DsVariantOperators, Arithmetic) {
         EXPECT_EQ(VariantError(refused), SUnsupportedOperation);
 }
 
+// Before 1899-12-30 a date-time keeps its time of day counting forward
+// from the day's midnight: sums and comparisons go by the moments, across
+// that day and between the calendar's first and last days.
+TEST(DsVariantOperators, MomentsBeforeTheOriginAddAndCompareInTimeOrder) {
+    const TDateTime morning = EncodeDateTime(1899, 12, 29, 6, 0, 0, 0);   // -1.25
+    const TDateTime evening = EncodeDateTime(1899, 12, 29, 18, 0, 0, 0);  // -1.75
+    const struct {
+        TDateTime Moment;
+        int64_t Days;
+        TDateTime Sum;
+    } sums[] = {
+        {morning, 1, EncodeDateTime(1899, 12, 30, 6, 0, 0, 0)},
+        {morning, 2, EncodeDateTime(1899, 12, 31, 6, 0, 0, 0)},
+        {EncodeDateTime(1899, 12, 31, 18, 0, 0, 0), -2, evening},
+        {EncodeDateTime(1, 1, 1, 6, 0, 0, 0), 3652058, EncodeDateTime(9999, 12, 31, 6, 0, 0, 0)},
+        {EncodeDateTime(9999, 12, 31, 18, 0, 0, 0), -3652058, EncodeDateTime(1, 1, 1, 18, 0, 0, 0)},
+        {EncodeDateTime(1799, 12, 31, 18, 0, 0, 0), -36523, EncodeDateTime(1700, 1, 1, 18, 0, 0, 0)},
+    };
+    for (const auto& c : sums) {
+        const TDsVariant sum = Soft().OpAdd(Date(c.Moment), Int(c.Days));
+        EXPECT_EQ(sum.Kind, vtDateTime);
+        EXPECT_EQ(Soft().Compare(sum, Date(c.Sum)), 0)
+            << DateTimeToStr(c.Moment) << " + " << c.Days << " gave " << sum.DateTimeValue;
+    }
+    const struct {
+        TDateTime Earlier;
+        TDateTime Later;
+    } orders[] = {
+        {morning, evening},
+        {EncodeDate(1799, 12, 31), EncodeDateTime(1799, 12, 31, 10, 0, 0, 0)},
+        {EncodeDateTime(1, 1, 1, 0, 0, 0, 1), EncodeDateTime(1, 1, 1, 23, 59, 59, 999)},
+        {EncodeDateTime(1899, 12, 29, 23, 59, 59, 999), 0},
+    };
+    for (const auto& c : orders) {
+        EXPECT_LT(Soft().Compare(Date(c.Earlier), Date(c.Later)), 0) << c.Earlier << " " << c.Later;
+        EXPECT_GT(Strict().Compare(Date(c.Later), Date(c.Earlier)), 0) << c.Earlier << " " << c.Later;
+        EXPECT_TRUE(Soft().OpLess(Date(c.Earlier), Date(c.Later)).BooleanValue);
+    }
+}
+
 TEST(DsVariantOperators, LogicShortCircuits) {
     // The right value cannot be converted to boolean, yet it is never read.
     EXPECT_FALSE(Strict().OpAnd(Bool(false), Ptr(nullptr)).BooleanValue);

@@ -301,6 +301,37 @@ TEST_F(ComCtrlsTest, ProgressAndDatesKeepTheirValues) {
     EXPECT_DOUBLE_EQ(picker->GetDate(), EncodeDate(2010, 1, 2));
 }
 
+// Before 1899-12-30 a moment's time of day counts forward from the day's
+// midnight: the picker shows, splits and takes such moments as they are,
+// as it does at the calendar's last day.
+TEST_F(ComCtrlsTest, ThePickerShowsAndTakesMomentsBeforeTheOrigin) {
+    auto* picker = Add<TDateTimePicker>();
+    ShowForm();
+    auto* edit = static_cast<QDateTimeEdit*>(picker->GetWidget());
+    const struct {
+        QDateTime Shown;
+        TDateTime Moment;
+    } cases[] = {
+        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), EncodeDateTime(1899, 12, 29, 6, 0, 0, 0)},
+        {QDateTime(QDate(1899, 12, 29), QTime(18, 30, 15)), EncodeDateTime(1899, 12, 29, 18, 30, 15, 0)},
+        {QDateTime(QDate(1800, 1, 1), QTime(0, 0, 1)), EncodeDateTime(1800, 1, 1, 0, 0, 1, 0)},
+        {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), EncodeDateTime(9999, 12, 31, 23, 59, 59, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(DateTimeToStr(c.Moment));
+        picker->SetDateTime(c.Moment);
+        EXPECT_EQ(edit->dateTime(), c.Shown);
+        EXPECT_EQ(picker->GetDate(), std::trunc(c.Moment));
+        EXPECT_EQ(DateTimeToStr(picker->GetTime()), DateTimeToStr(std::fabs(c.Moment - std::trunc(c.Moment))));
+        picker->SetDateTime(0);
+        edit->setDateTime(c.Shown);   // the user picks the moment
+        EXPECT_EQ(DateTimeToStr(picker->GetDateTime()), DateTimeToStr(c.Moment));
+        picker->SetDate(EncodeDate(1899, 12, 28));
+        picker->SetTime(c.Moment);
+        EXPECT_EQ(edit->dateTime(), QDateTime(QDate(1899, 12, 28), c.Shown.time()));
+    }
+}
+
 TEST_F(ComCtrlsTest, DatePicturesTranslateToQt) {
     struct TCase {
         const char* Picture;

@@ -170,7 +170,7 @@ TEST_F(FormingTest, OutputErrorStopsTheBuildWithItsText)
     values["BOOM"] = []() -> std::string { throw Exception("bad"); };
     EXPECT_FALSE(report.PrepareReport());
     EXPECT_TRUE(rpErrorOccured);
-    EXPECT_EQ(rpErrorText, "An error occured during calculating\r[BOOM]\rReport: rpHistorico\rBand: Master data");
+    EXPECT_EQ(rpErrorText, "An error occured during calculating\r[BOOM]\rbad\rReport: rpHistorico\rBand: Master data");
 }
 
 // A field longer than a stored line's length field holds (no word wrap, no

@@ -140,6 +140,48 @@ TEST(ParserTest, DateAndTimeLiteralsReadWithTheLocale) {
     EXPECT_THROW(parser.Calc("%d'not a date'"), EConvertError);
 }
 
+// Before 1899-12-30 a date keeps its time of day counting forward from
+// the day's midnight: a date moved by days, the days between two dates and
+// their order go by the moments, across that day and between the
+// calendar's first and last days.
+TEST(ParserTest, DatesBeforeTheOriginMoveSubtractAndCompareByTheirMoments) {
+    const std::map<std::string, TDateTime> dates = {
+        {"MORNING", EncodeDateTime(1899, 12, 29, 6, 0, 0, 0)},     // -1.25
+        {"EVENING", EncodeDateTime(1899, 12, 29, 18, 0, 0, 0)},    // -1.75
+        {"LATER", EncodeDateTime(1899, 12, 31, 6, 0, 0, 0)},       // 1.25
+        {"FIRST", EncodeDateTime(1, 1, 1, 12, 0, 0, 0)},
+        {"LAST", EncodeDateTime(9999, 12, 31, 12, 0, 0, 0)},
+        {"EVE", EncodeDateTime(1799, 12, 31, 18, 0, 0, 0)},
+        {"DAY", EncodeDate(1799, 12, 31)},
+    };
+    TrpParser parser;
+    parser.OnGetValue = [&](const std::string& name, Variant& value) {
+        if (auto it = dates.find(name); it != dates.end()) value = Variant::FromDate(it->second);
+    };
+    const struct {
+        const char* Expr;
+        Variant Value;
+    } cases[] = {
+        {"morning + 2", Variant::FromDate(EncodeDateTime(1899, 12, 31, 6, 0, 0, 0))},
+        {"2 + morning", Variant::FromDate(EncodeDateTime(1899, 12, 31, 6, 0, 0, 0))},
+        {"later - 2", Variant::FromDate(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0))},
+        {"later - morning", Variant(2.0)},
+        {"evening - morning", Variant(0.5)},
+        {"last - first", Variant(3652058.0)},
+        {"first + 3652058", Variant::FromDate(EncodeDateTime(9999, 12, 31, 12, 0, 0, 0))},
+        {"eve - 36523", Variant::FromDate(EncodeDateTime(1700, 1, 1, 18, 0, 0, 0))},
+        {"evening > morning", Variant(1)},
+        {"eve > day", Variant(1)},
+        {"day < eve", Variant(1)},
+        {"first < last", Variant(1)},
+    };
+    for (const auto& c : cases) {
+        const Variant v = parser.Calc(c.Expr);
+        EXPECT_EQ(v.VarType(), c.Value.VarType()) << c.Expr;
+        EXPECT_EQ(v.ToDouble(), c.Value.ToDouble()) << c.Expr;
+    }
+}
+
 TEST(ParserTest, ErrorsPassThrough) {
     TrpParser parser;
     EXPECT_THROW(parser.Calc("'ab' + 1"), Exception);

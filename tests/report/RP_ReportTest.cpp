@@ -172,6 +172,31 @@ TEST_F(ReportTest, MultipleReportRepeatsItsPagesPerRecord)
     EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "2:Bruno", "3:Carla"}));
 }
 
+// An expression of a memo that cannot be calculated stops the build with
+// a message naming the expression and why it failed, beside the memo's
+// text, the report and the band.
+TEST_F(ReportTest, ACalculationErrorNamesItsExpressionAndItsCause)
+{
+    const struct {
+        const char* Expression;
+        const char* Cause;
+    } cases[] = {
+        {"Alunos.NOTA MOD 0", "Divisão por zero"},
+        {"STRTODATE('31/02/2020')", "'31/02/2020' não é uma data válida"},
+        {"ROUND(Alunos.NOTA * 1e308 * 10)", "Operação de ponto flutuante inválida"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Expression);
+        page->Clear();
+        Band(page, btMasterData, 60, 20, "rpAluno");
+        Text(page, 20, 62, std::string("Nota: [") + c.Expression + "]");
+        EXPECT_FALSE(report->PrepareReport());
+        EXPECT_TRUE(rpErrorOccured);
+        EXPECT_EQ(rpErrorText, std::string("An error occured during calculating\rNota: [") + c.Expression + "]\r[" +
+                                   c.Expression + "]: " + c.Cause + "\rReport: Relatorio\rBand: Master data");
+    }
+}
+
 TEST_F(ReportTest, ABridgeWithoutRecordSetStopsTheBuild)
 {
     bridge->SetDataSet(nullptr);

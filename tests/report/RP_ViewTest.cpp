@@ -542,7 +542,7 @@ TEST_F(RpPreviewTest, PrintOnAnotherPrinterPrintsNothingWhenTheReportIsNotFormed
          [](TrpReport*) {
              rpLanguage.ExpandVariable = [](const std::string&) -> std::string { throw Exception("no value"); };
          },
-         false, "An error occured during calculating\r[V]\rReport: Relatorio\rBand: Report title"},
+         false, "An error occured during calculating\r[V]\rno value\rReport: Relatorio\rBand: Report title"},
         {"raised", [](TrpReport* r) { r->OnProgress = [](int) { throw EDatabaseError("Lost connection"); }; },
          true, ""},
     };

@@ -166,6 +166,10 @@ TEST_P(DsExactValuesServer, AFilterComparesAWideDecimalByItsDigits) {
     Values->CheckFiltered("DECIMAL(38,2)", WideDecimalRows, WideDecimalFilters);
 }
 
+TEST_P(DsExactValuesServer, MomentsBeforeTheOriginSortAndFilterInTimeOrder) {
+    Values->CheckMomentsInTimeOrder("DATETIME");
+}
+
 // A generated column, virtual or stored: read only, left out of a post, and
 // a value given to it refused by name, where the server refused it in
 // strict mode (and the field took it) or dropped it with a warning. After

@@ -103,6 +103,10 @@ TEST_P(SqLiteExactValues, AFilterComparesAWideDecimalByItsDigits) {
                            {"V >= 9007199254740992.5", "a,b,e"}});
 }
 
+TEST_P(SqLiteExactValues, MomentsBeforeTheOriginSortAndFilterInTimeOrder) {
+    Values->CheckMomentsInTimeOrder("DATETIME");
+}
+
 TEST_P(SqLiteExactValues, AValueThatIsNotANumberIsRefusedByName) {
     const auto read = [&](const std::string& Table, int Id) {
         return Stored("SELECT typeof(MEASURE) || ':' || quote(MEASURE) FROM " + Table + " WHERE ID = " +

@@ -36,6 +36,10 @@ TEST_F(FirebirdServerExact, ReadersAndParametersKeepEveryDigit) {
     fbexact::CheckReadersAndParameters(*Connection, "QV_EXACT_READ");
 }
 
+TEST_F(FirebirdServerExact, MomentsBeforeTheOriginSortAndFilterInTimeOrder) {
+    ExactValues(*Connection, "QV_MOMENTS").CheckMomentsInTimeOrder("TIMESTAMP");
+}
+
 // Times keep ten-thousandths of a second, finer than a row keeps: an edit of
 // another column finds the row without them and leaves them as they were,
 // also when the post writes every column; so too the first and last days

@@ -131,6 +131,10 @@ TEST_P(PgExactValues, AFilterComparesAWideNumericByItsDigits) {
     Values->CheckFiltered("numeric(38,2)", WideDecimalRows, WideDecimalFilters);
 }
 
+TEST_P(PgExactValues, MomentsBeforeTheOriginSortAndFilterInTimeOrder) {
+    Values->CheckMomentsInTimeOrder("timestamp");
+}
+
 TEST_P(PgExactValues, TextsAsLongAsTheirColumnsTravelWhole) {
     Values->CheckFullTexts("varchar(4)", "char(2)", GetParam());
 }

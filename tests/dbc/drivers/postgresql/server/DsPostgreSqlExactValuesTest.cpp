@@ -1098,6 +1098,76 @@ TEST_P(PgExactValues, ATimeOfTheRepeatedHourStaysItsInstantWhenEveryColumnIsWrit
     }
 }
 
+// A column of a domain is a field of the domain's base type, with the
+// length, digits and places the domain declares, where it was a read-only
+// text of 255 characters (a domain over timestamptz, numeric(p,s),
+// varchar(n), bytea, bool); a domain made after the connection read its
+// types, and a domain over a domain, are seen through as well. A value
+// given to the field is stored as given, and an edit of another column
+// leaves it as it was.
+TEST_P(PgExactValues, AColumnOfADomainIsAFieldOfItsBaseType) {
+    const struct {
+        const char* Base;
+        const char* Literal;
+        std::string Given;
+        const char* Stored;
+    } cases[] = {
+        {"timestamptz", "'2020-02-29 23:59:58.5+00'", "01/03/2021 10:20:30", ""},
+        {"numeric(20,4)", "1234567890123456.7891", "-9999999999999999,9999", "-9999999999999999.9999"},
+        {"varchar(8)", "'ab😀 '", "Zoë 😀", "Zoë 😀"},
+        {"bytea", "'\\x00ff00'", std::string("a\0b", 3), "\\x610062"},
+        {"bool", "true", "False", "f"},
+    };
+    // Every domain of the test is made after the connection read its types.
+    Values->Plain("SELECT 1::int4");
+    const std::string domain = Values->NewTable("ID integer") + "_d";
+    int caseNo = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Base);
+        const std::string name = domain + std::to_string(++caseNo);
+        for (const std::string& drop : {name + "_over", name}) {
+            try {
+                Values->Run("DROP DOMAIN " + drop + " CASCADE");
+            } catch (const std::exception&) {
+                // Not there.
+            }
+        }
+        Values->Run("CREATE DOMAIN " + name + " AS " + c.Base);
+        Values->Run("CREATE DOMAIN " + name + "_over AS " + name);
+        const std::string table =
+            Values->NewTable("ID integer PRIMARY KEY, B " + std::string(c.Base) + ", D " + name + ", O " + name +
+                             "_over, N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + c.Literal + ", " + c.Literal + ", " + c.Literal +
+                    ", 'a')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, B, D, O, N FROM " + table);
+        query.Open();
+        TField* base = query.FieldByName("B");
+        for (const char* column : {"D", "O"}) {
+            SCOPED_TRACE(column);
+            TField* field = query.FieldByName(column);
+            EXPECT_EQ(field->GetDataType(), base->GetDataType());
+            EXPECT_EQ(field->GetSize(), base->GetSize());
+            EXPECT_EQ(field->GetReadOnly(), base->GetReadOnly());
+            EXPECT_FALSE(field->GetReadOnly());
+            EXPECT_EQ(field->GetAsString(), base->GetAsString());
+        }
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_NO_THROW(query.Post());
+        const std::string stored = Values->Plain("SELECT D FROM " + table + " WHERE ID = 1");
+        EXPECT_EQ(Values->Plain("SELECT B FROM " + table + " WHERE ID = 1"), stored);
+        EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 1"), "b");
+        query.Edit();
+        query.FieldByName("D")->SetAsString(c.Given);
+        EXPECT_NO_THROW(query.Post());
+        query.Close();
+        if (*c.Stored) EXPECT_EQ(Values->Plain("SELECT D FROM " + table + " WHERE ID = 1"), c.Stored);
+        Values->Run("DROP TABLE " + table);
+        Values->Run("DROP DOMAIN " + name + " CASCADE");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

@@ -143,6 +143,13 @@ public:
     // " RETURNING " and the columns, on a server of 2.1 on (computed
     // columns are read back after a post); none before.
     std::string ReturningClause(const std::string& Columns) override;
+
+protected:
+    // An identity column (its default is the next value of its generator)
+    // left null: an insert names every column, and the server refuses the
+    // NULL, so the value is taken before the insert even with "defaults"
+    // off, and the new row is found by it.
+    bool DefaultAlwaysCalculated(int32_t ColumnIndex) override;
 };
 
 // Registers the one Interbase/Firebird driver with the driver manager (once;

@@ -114,6 +114,17 @@ struct Rows {
     std::vector<std::vector<Value>> rows;
 };
 
+// The most a text column holds, as a stand-in reads its declared type.
+struct TextLimit {
+    int64_t length = 0;         // in characters of UTF-8
+    bool blanksBeyond = false;  // blanks past the length are dropped quietly
+};
+// A column's limit by its declared type (nullopt: any length).
+using TextLimitOf = std::function<std::optional<TextLimit>(const DeclaredType& type, std::string_view declared)>;
+// The vendor's error text for a value of Actual characters given to Column of Table, which holds Limit.
+using TextLimitMessage = std::function<std::string(std::string_view table, std::string_view column,
+                                                   int64_t actual, const TextLimit& limit)>;
+
 // The result of one statement.
 struct Outcome {
     bool hasColumns = false;  // a statement that returns rows (even none)
@@ -215,10 +226,32 @@ public:
 
     sqlite3* Handle() const { return db_; }
 
+    // From now on a statement of this connection that stores a text longer
+    // than its column holds (by LimitOf) fails with a SqlError of Message's
+    // text, and stores nothing, as the vendor's server refuses it: SQLite
+    // keeps a text of any length. A text already stored stays; only a
+    // value given anew is checked. The checks are temporary triggers of
+    // this connection, made again whenever the schema has changed, so that
+    // a test's own connection to the file may still store what it likes.
+    void LimitTexts(TextLimitOf limitOf, TextLimitMessage message);
+
 private:
     [[noreturn]] void Fail(int code) const;
+    // Makes the checks of LimitTexts again where the schema has changed
+    // since they were made.
+    void GuardTexts();
     sqlite3* db_ = nullptr;
     std::string file_;
+    TextLimitOf limitOf_;
+    TextLimitMessage limitMessage_;
+    // The schema versions (main, temp) the checks were made at; the names
+    // of the triggers made.
+    int64_t guardedMain_ = -1, guardedTemp_ = -1;
+    std::vector<std::string> guards_;
+
+public:
+    // For the checks' SQL function.
+    const TextLimitMessage& LimitMessage() const { return limitMessage_; }
 };
 
 // The SQL LIKE match: % any run, _ one character, escape (when not 0)

@@ -455,21 +455,20 @@ void CreateConnectionObjects(Connection& c) {
 }
 
 // A text of more characters than its column holds is refused, as the
-// server refuses it (SQLCODE -638); blanks past the length are dropped, not
-// refused. A CHAR, VARCHAR, NCHAR or NVARCHAR counts characters.
+// server refuses it (SQLCODE -638): a CHAR, VARCHAR, NCHAR or NVARCHAR
+// counts characters. (The server drops blanks past the length instead,
+// which the file could not do: they are refused too, so that nothing is
+// stored longer than its column.)
 void LimitTexts(standin::Database& db) {
     db.LimitTexts(
-        [](const standin::DeclaredType& type, std::string_view) -> std::optional<standin::TextLimit> {
+        [](const standin::DeclaredType& type, std::string_view) -> std::optional<int64_t> {
             const std::string& n = type.name;
             if (type.length <= 0 || (n != "VARCHAR" && n != "CHARACTER VARYING" && n != "NVARCHAR" && n != "CHAR" &&
                                      n != "CHARACTER" && n != "NCHAR"))
                 return std::nullopt;
-            standin::TextLimit limit;
-            limit.length = type.length;
-            limit.blanksBeyond = true;
-            return limit;
+            return type.length;
         },
-        [](std::string_view, std::string_view, int64_t, const standin::TextLimit&) {
+        [](std::string_view, std::string_view, int64_t, int64_t) {
             return std::string("Right truncation of string data");
         });
 }

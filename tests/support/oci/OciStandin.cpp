@@ -1039,19 +1039,17 @@ sword OCIAttrGet(const OCIHandle* trgthndlp, ub4 trghndltyp, void* attributep, u
 // no "BYTE" or "CHAR" after a length).
 void LimitTexts(standin::Database& db, const std::string& owner) {
     db.LimitTexts(
-        [](const standin::DeclaredType& type, std::string_view) -> std::optional<standin::TextLimit> {
+        [](const standin::DeclaredType& type, std::string_view) -> std::optional<int64_t> {
             const std::string& n = type.name;
             if (type.length <= 0 || (n != "VARCHAR2" && n != "VARCHAR" && n != "CHAR" && n != "NVARCHAR2" &&
                                      n != "NCHAR" && n != "CHARACTER" && n != "CHARACTER VARYING"))
                 return std::nullopt;
-            standin::TextLimit limit;
-            limit.length = type.length;
-            return limit;
+            return type.length;
         },
-        [owner](std::string_view table, std::string_view column, int64_t actual, const standin::TextLimit& limit) {
+        [owner](std::string_view table, std::string_view column, int64_t actual, int64_t limit) {
             return "value too large for column \"" + owner + "\".\"" + std::string(table) + "\".\"" +
                    std::string(column) + "\" (actual: " + std::to_string(actual) +
-                   ", maximum: " + std::to_string(limit.length) + ")";
+                   ", maximum: " + std::to_string(limit) + ")";
         });
 }
 

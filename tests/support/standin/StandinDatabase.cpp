@@ -89,37 +89,26 @@ int64_t SchemaVersion(sqlite3* db, const char* schema) {
     return version;
 }
 
-// standin_text_check(value, limit, blanks, table, column): 0 for a value of
-// no more characters than limit (blanks past it dropped when blanks is 1),
-// the error of the connection's message otherwise.
+// standin_text_check(value, limit, table, column): 0 for a value of no more
+// characters than limit, the error of the connection's message otherwise.
 void TextCheck(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(context, 0);
     const bool blob = sqlite3_value_type(argv[0]) == SQLITE_BLOB;
     const void* data = blob ? sqlite3_value_blob(argv[0]) : sqlite3_value_text(argv[0]);
     const int size = sqlite3_value_bytes(argv[0]);
-    std::string_view value(static_cast<const char*>(data), data && size > 0 ? static_cast<size_t>(size) : 0);
-    TextLimit limit;
-    limit.length = sqlite3_value_int64(argv[1]);
-    limit.blanksBeyond = sqlite3_value_int(argv[2]) != 0;
-    const auto count = [](std::string_view text) {
-        int64_t characters = 0;
-        for (const char c : text)
-            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-        return characters;
-    };
-    int64_t actual = count(value);
-    if (actual > limit.length && limit.blanksBeyond) {
-        std::string_view kept = value;
-        while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
-        if (count(kept) <= limit.length) actual = limit.length;
-    }
-    if (actual <= limit.length) return sqlite3_result_int(context, 0);
+    const std::string_view value(static_cast<const char*>(data), data && size > 0 ? static_cast<size_t>(size) : 0);
+    const int64_t limit = sqlite3_value_int64(argv[1]);
+    // Characters of UTF-8: every byte but those that continue one.
+    int64_t actual = 0;
+    for (const char c : value)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++actual;
+    if (actual <= limit) return sqlite3_result_int(context, 0);
     const auto* database = static_cast<const Database*>(sqlite3_user_data(context));
     const auto text = [&](int i) {
         const unsigned char* p = sqlite3_value_text(argv[i]);
         return std::string(p ? reinterpret_cast<const char*>(p) : "");
     };
-    const std::string message = database->LimitMessage()(text(3), text(4), count(value), limit);
+    const std::string message = database->LimitMessage()(text(2), text(3), actual, limit);
     sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
@@ -127,7 +116,7 @@ void TextCheck(sqlite3_context* context, int, sqlite3_value** argv) {
 
 void Database::LimitTexts(TextLimitOf limitOf, TextLimitMessage message) {
     if (!db_) throw SqlError(SQLITE_MISUSE, SQLITE_MISUSE, "database is not open");
-    if (sqlite3_create_function_v2(db_, "standin_text_check", 5, SQLITE_UTF8, this, TextCheck, nullptr, nullptr,
+    if (sqlite3_create_function_v2(db_, "standin_text_check", 4, SQLITE_UTF8, this, TextCheck, nullptr, nullptr,
                                    nullptr) != SQLITE_OK)
         Fail(sqlite3_errcode(db_));
     limitOf_ = std::move(limitOf);
@@ -153,11 +142,10 @@ void Database::GuardTexts() {
         const std::string on = "main." + Ident(table.name);
         std::string checks;
         for (const ColumnInfo& column : Columns(table.name)) {
-            const std::optional<TextLimit> limit = limitOf_(column.type, column.declared);
-            if (!limit || limit->length <= 0) continue;
+            const std::optional<int64_t> limit = limitOf_(column.type, column.declared);
+            if (!limit || *limit <= 0) continue;
             const auto check = [&](const std::string& value) {
-                return "standin_text_check(" + value + ", " + std::to_string(limit->length) + ", " +
-                       std::string(limit->blanksBeyond ? "1" : "0") + ", " +
+                return "standin_text_check(" + value + ", " + std::to_string(*limit) + ", " +
                        QuoteLiteral(table.name) + ", " + QuoteLiteral(column.name) + ")";
             };
             const std::string value = "NEW." + Ident(column.name);

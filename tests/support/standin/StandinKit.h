@@ -114,16 +114,13 @@ struct Rows {
     std::vector<std::vector<Value>> rows;
 };
 
-// The most a text column holds, as a stand-in reads its declared type.
-struct TextLimit {
-    int64_t length = 0;         // in characters of UTF-8
-    bool blanksBeyond = false;  // blanks past the length are dropped quietly
-};
-// A column's limit by its declared type (nullopt: any length).
-using TextLimitOf = std::function<std::optional<TextLimit>(const DeclaredType& type, std::string_view declared)>;
-// The vendor's error text for a value of Actual characters given to Column of Table, which holds Limit.
+// The characters (of UTF-8) a text column holds by its declared type, as a
+// stand-in reads it (nullopt: any number).
+using TextLimitOf = std::function<std::optional<int64_t>(const DeclaredType& type, std::string_view declared)>;
+// The vendor's error text for a value of Actual characters given to Column
+// of Table, which holds Limit.
 using TextLimitMessage = std::function<std::string(std::string_view table, std::string_view column,
-                                                   int64_t actual, const TextLimit& limit)>;
+                                                   int64_t actual, int64_t limit)>;
 
 // The result of one statement.
 struct Outcome {

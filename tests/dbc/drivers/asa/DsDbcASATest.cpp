@@ -373,8 +373,7 @@ TEST_F(AsaFileTest, ATextBeyondItsColumnIsRefusedInPlace) {
 // or a parameter, to an INSERT or an UPDATE), is refused with the server's
 // error (SQLCODE -638) and nothing is stored: it was stored whole, longer
 // than the column, and the row could not be read again. Characters beyond
-// three bytes count one each; blanks past the length are dropped, as the
-// server drops them, not refused.
+// three bytes count one each.
 TEST_F(AsaFileTest, ATextBeyondItsColumnGivenInSqlIsRefused) {
     Connect();
     Run("CREATE TABLE T (ID INTEGER PRIMARY KEY, V VARCHAR(4), C CHAR(2), W NVARCHAR(3), L LONG VARCHAR)");
@@ -385,10 +384,10 @@ TEST_F(AsaFileTest, ATextBeyondItsColumnGivenInSqlIsRefused) {
                         {"V", "abcde", false},
                         {"V", emoji + emoji + emoji + emoji + "a", false},
                         {"V", emoji + emoji + emoji + emoji, true},
-                        {"V", "abcd   ", true},
+                        {"V", "abcd ", false},
                         {"C", "abc", false},
                         {"C", "\xC3\xA7" + emoji, true},
-                        {"C", "ab   ", true},
+                        {"C", "ab ", false},
                         {"W", "\xC3\xA7\xC3\xA7\xC3\xA7\xC3\xA7", false},
                         {"W", emoji + emoji + emoji, true},
                         {"L", std::string(40000, 'x'), true},

@@ -619,12 +619,12 @@ int64_t TDsGenericCachedResolver::CountMatchingRows(const TDsResolverParameters&
 
 void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Sender,
                                                  TDsRowAccessor* RowAccessor) {
-    if (!FCalcDefaults) return;
     TDsResolverParameters columns;
     for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i) {
         // A time finer than a row keeps is left to the server, as a decimal
         // of more digits is below.
         if (!RowAccessor->IsNull(i) || !HasTable(i) || !IsMatchable(i)) continue;
+        if (!FCalcDefaults && !DefaultAlwaysCalculated(i)) continue;
         const std::string defaultValue = FMetadata->GetDefaultValue(i);
         if (!defaultValue.empty())
             columns.emplace_back(i, FMetadata->GetColumnName(i), FMetadata->GetColumnType(i), true,

@@ -45,8 +45,9 @@ public:
     TDsGenericCachedResolver(const IDsStatementPtr& Statement,
                              const IDsResultSetMetadataPtr& Metadata);
 
-    // Only with "defaults" on: the null columns of the row that have a table
-    // and a default get the value of "SELECT <default>,...".
+    // Only with "defaults" on (or for a column whose default is always
+    // worked out): the null columns of the row that have a table and a
+    // default get the value of "SELECT <default>,...".
     void CalculateDefaults(const IDsCachedResultSetPtr& Sender,
                            TDsRowAccessor* RowAccessor) override;
     // Sends the INSERT, UPDATE or DELETE of the change, if there is anything
@@ -173,6 +174,9 @@ public:
     bool IsWhereAll() const { return FWhereAll; }
 
 protected:
+    // Whether a null column's default is worked out before an insert with
+    // "defaults" off too: none here.
+    virtual bool DefaultAlwaysCalculated(int32_t) { return false; }
     // Column tests of the metadata.
     bool HasTable(int32_t ColumnIndex);
     bool HasName(int32_t ColumnIndex);

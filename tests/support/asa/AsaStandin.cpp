@@ -94,7 +94,8 @@ void Fail(SQLCA* sqlca, Connection* c, int32_t code, const std::string& message)
 }
 
 const standin::ErrorMap& AsaErrors() {
-    static const standin::ErrorMap map{{{SQLITE_CONSTRAINT_UNIQUE, "", -196},
+    static const standin::ErrorMap map{{{0, "Right truncation of string data", -638},
+                                        {SQLITE_CONSTRAINT_UNIQUE, "", -196},
                                         {SQLITE_CONSTRAINT_PRIMARYKEY, "", -193},
                                         {SQLITE_CONSTRAINT_NOTNULL, "", -195},
                                         {SQLITE_CONSTRAINT_FOREIGNKEY, "", -194},
@@ -451,6 +452,25 @@ void CreateConnectionObjects(Connection& c) {
         "column_name, CASE WHEN p.\"notnull\" THEN 'N' ELSE 'Y' END AS nulls, CASE WHEN p.hidden IN (2, 3) "
         "THEN 'C' ELSE 'R' END AS column_type FROM main.sqlite_master m JOIN pragma_table_xinfo(m.name) p "
         "WHERE m.type = 'table'");
+}
+
+// A text of more characters than its column holds is refused, as the
+// server refuses it (SQLCODE -638): a CHAR, VARCHAR, NCHAR or NVARCHAR
+// counts characters. (The server drops blanks past the length instead,
+// which the file could not do: they are refused too, so that nothing is
+// stored longer than its column.)
+void LimitTexts(standin::Database& db) {
+    db.LimitTexts(
+        [](const standin::DeclaredType& type, std::string_view) -> std::optional<int64_t> {
+            const std::string& n = type.name;
+            if (type.length <= 0 || (n != "VARCHAR" && n != "CHARACTER VARYING" && n != "NVARCHAR" && n != "CHAR" &&
+                                     n != "CHARACTER" && n != "NCHAR"))
+                return std::nullopt;
+            return type.length;
+        },
+        [](std::string_view, std::string_view, int64_t, int64_t) {
+            return std::string("Right truncation of string data");
+        });
 }
 
 // "KEY=value; ..." with values optionally in double quotes.
@@ -926,6 +946,7 @@ unsigned db_string_connect(SQLCA* sqlca, char* parms) {
         c->user = user.rows.rows[0][0].AsText();
         c->db = std::move(db);
         CreateConnectionObjects(*c);
+        LimitTexts(*c->db);
     } catch (const standin::SqlError& e) {
         c->db.reset();
         Fail(sqlca, c, -83, std::string("Specified database not found: ") + e.what());

@@ -278,7 +278,8 @@ Native Encode(const standin::Value& v, const ColumnDesc& c, int64_t limit, bool&
             return Pod(m);
         }
         case SYBMONEY4: {
-            if (!AsReal(v, real) || std::fabs(real) > 214748.3647) break;
+            // -214748.3648 to 214748.3647: the 32 bits of the amount.
+            if (!AsReal(v, real) || real < -214748.3648 || real > 214748.3647) break;
             return Pod(static_cast<DBMONEY4>(std::llround(real * 10000.0)));
         }
         case SYBDATETIME: {

@@ -177,7 +177,8 @@ sword Fail(Error* error, sb4 code, const std::string& text) {
 }
 
 const standin::ErrorMap& OracleErrors() {
-    static const standin::ErrorMap map{{{SQLITE_CONSTRAINT_UNIQUE, "", 1},
+    static const standin::ErrorMap map{{{0, "value too large for column", 12899},
+                                        {SQLITE_CONSTRAINT_UNIQUE, "", 1},
                                         {SQLITE_CONSTRAINT_PRIMARYKEY, "", 1},
                                         {SQLITE_CONSTRAINT_NOTNULL, "", 1400},
                                         {SQLITE_CONSTRAINT_FOREIGNKEY, "", 2291},
@@ -1032,6 +1033,26 @@ sword OCIAttrGet(const OCIHandle* trgthndlp, ub4 trghndltyp, void* attributep, u
     return Fail(error, 24315, "illegal attribute type");
 }
 
+// A text longer than its column is refused, as the server refuses it
+// (ORA-12899): a VARCHAR2, VARCHAR, CHAR, NVARCHAR2 or NCHAR counts
+// characters, as in a database whose length semantics are CHAR (SQLite takes
+// no "BYTE" or "CHAR" after a length).
+void LimitTexts(standin::Database& db, const std::string& owner) {
+    db.LimitTexts(
+        [](const standin::DeclaredType& type, std::string_view) -> std::optional<int64_t> {
+            const std::string& n = type.name;
+            if (type.length <= 0 || (n != "VARCHAR2" && n != "VARCHAR" && n != "CHAR" && n != "NVARCHAR2" &&
+                                     n != "NCHAR" && n != "CHARACTER" && n != "CHARACTER VARYING"))
+                return std::nullopt;
+            return type.length;
+        },
+        [owner](std::string_view table, std::string_view column, int64_t actual, int64_t limit) {
+            return "value too large for column \"" + owner + "\".\"" + std::string(table) + "\".\"" +
+                   std::string(column) + "\" (actual: " + std::to_string(actual) +
+                   ", maximum: " + std::to_string(limit) + ")";
+        });
+}
+
 sword OCIServerAttach(OCIHandle* srvhp, OCIHandle* errhp, const OraText* dblink, sb4 dblink_len,
                       ub4) {
     Server* server = As<Server>(srvhp, Kind::Server);
@@ -1077,6 +1098,7 @@ sword OCISessionBegin(OCIHandle* svchp, OCIHandle* errhp, OCIHandle* usrhp, ub4,
         session->server = c->server;
         session->begun = true;
         CreateSessionObjects(*session);
+        LimitTexts(*c->server->db, standin::Upper(session->user));
     } catch (const standin::SqlError& e) {
         return Fail(error, e);
     }

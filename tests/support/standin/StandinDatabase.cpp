@@ -80,6 +80,91 @@ std::string Value::AsText() const {
     }
 }
 
+namespace {
+
+int64_t SchemaVersion(sqlite3* db, const char* schema) {
+    int64_t version = -1;
+    ForEachRow(db, std::string("PRAGMA ") + schema + ".schema_version",
+               [&](sqlite3_stmt* st) { version = sqlite3_column_int64(st, 0); });
+    return version;
+}
+
+// standin_text_check(value, limit, table, column): 0 for a value of no more
+// characters than limit, the error of the connection's message otherwise.
+void TextCheck(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(context, 0);
+    const bool blob = sqlite3_value_type(argv[0]) == SQLITE_BLOB;
+    const void* data = blob ? sqlite3_value_blob(argv[0]) : sqlite3_value_text(argv[0]);
+    const int size = sqlite3_value_bytes(argv[0]);
+    const std::string_view value(static_cast<const char*>(data), data && size > 0 ? static_cast<size_t>(size) : 0);
+    const int64_t limit = sqlite3_value_int64(argv[1]);
+    // Characters of UTF-8: every byte but those that continue one.
+    int64_t actual = 0;
+    for (const char c : value)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++actual;
+    if (actual <= limit) return sqlite3_result_int(context, 0);
+    const auto* database = static_cast<const Database*>(sqlite3_user_data(context));
+    const auto text = [&](int i) {
+        const unsigned char* p = sqlite3_value_text(argv[i]);
+        return std::string(p ? reinterpret_cast<const char*>(p) : "");
+    };
+    const std::string message = database->LimitMessage()(text(2), text(3), actual, limit);
+    sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
+}  // namespace
+
+void Database::LimitTexts(TextLimitOf limitOf, TextLimitMessage message) {
+    if (!db_) throw SqlError(SQLITE_MISUSE, SQLITE_MISUSE, "database is not open");
+    if (sqlite3_create_function_v2(db_, "standin_text_check", 4, SQLITE_UTF8, this, TextCheck, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK)
+        Fail(sqlite3_errcode(db_));
+    limitOf_ = std::move(limitOf);
+    limitMessage_ = std::move(message);
+    guardedMain_ = guardedTemp_ = -1;
+    GuardTexts();
+}
+
+void Database::GuardTexts() {
+    if (!limitOf_ || !db_) return;
+    if (SchemaVersion(db_, "main") == guardedMain_ && SchemaVersion(db_, "temp") == guardedTemp_) return;
+    const auto run = [this](const std::string& sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        if (rc != SQLITE_OK) throw SqlError(rc & 0xff, rc, message);
+    };
+    for (const std::string& name : guards_) run("DROP TRIGGER IF EXISTS temp." + Ident(name));
+    guards_.clear();
+    for (const TableInfo& table : Tables()) {
+        if (table.type != "TABLE" || Upper(table.name).rfind("STANDIN_", 0) == 0) continue;
+        const std::string on = "main." + Ident(table.name);
+        std::string checks;
+        for (const ColumnInfo& column : Columns(table.name)) {
+            const std::optional<int64_t> limit = limitOf_(column.type, column.declared);
+            if (!limit || *limit <= 0) continue;
+            const auto check = [&](const std::string& value) {
+                return "standin_text_check(" + value + ", " + std::to_string(*limit) + ", " +
+                       QuoteLiteral(table.name) + ", " + QuoteLiteral(column.name) + ")";
+            };
+            const std::string value = "NEW." + Ident(column.name);
+            checks += (checks.empty() ? "" : ", ") + check(value);
+            // A value an update leaves as it was is not given anew.
+            const std::string name = "standin_text_" + std::to_string(guards_.size());
+            run("CREATE TEMP TRIGGER " + Ident(name) + " BEFORE UPDATE OF " + Ident(column.name) + " ON " + on +
+                " WHEN " + value + " IS NOT OLD." + Ident(column.name) + " BEGIN SELECT " + check(value) + "; END");
+            guards_.push_back(name);
+        }
+        if (checks.empty()) continue;
+        const std::string name = "standin_text_" + std::to_string(guards_.size());
+        run("CREATE TEMP TRIGGER " + Ident(name) + " BEFORE INSERT ON " + on + " BEGIN SELECT " + checks + "; END");
+        guards_.push_back(name);
+    }
+    guardedMain_ = SchemaVersion(db_, "main");
+    guardedTemp_ = SchemaVersion(db_, "temp");
+}
+
 Database::~Database() { Close(); }
 
 void Database::Fail(int code) const {
@@ -119,6 +204,7 @@ Outcome Database::ExecuteOne(std::string_view text, size_t& consumed,
     if (!db_) throw SqlError(SQLITE_MISUSE, SQLITE_MISUSE, "database is not open");
     if (text.size() > static_cast<size_t>(INT32_MAX))
         throw SqlError(SQLITE_TOOBIG, SQLITE_TOOBIG, "statement too long");
+    GuardTexts();
     Outcome out;
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;

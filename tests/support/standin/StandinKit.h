@@ -114,6 +114,14 @@ struct Rows {
     std::vector<std::vector<Value>> rows;
 };
 
+// The characters (of UTF-8) a text column holds by its declared type, as a
+// stand-in reads it (nullopt: any number).
+using TextLimitOf = std::function<std::optional<int64_t>(const DeclaredType& type, std::string_view declared)>;
+// The vendor's error text for a value of Actual characters given to Column
+// of Table, which holds Limit.
+using TextLimitMessage = std::function<std::string(std::string_view table, std::string_view column,
+                                                   int64_t actual, int64_t limit)>;
+
 // The result of one statement.
 struct Outcome {
     bool hasColumns = false;  // a statement that returns rows (even none)
@@ -215,10 +223,32 @@ public:
 
     sqlite3* Handle() const { return db_; }
 
+    // From now on a statement of this connection that stores a text longer
+    // than its column holds (by LimitOf) fails with a SqlError of Message's
+    // text, and stores nothing, as the vendor's server refuses it: SQLite
+    // keeps a text of any length. A text already stored stays; only a
+    // value given anew is checked. The checks are temporary triggers of
+    // this connection, made again whenever the schema has changed, so that
+    // a test's own connection to the file may still store what it likes.
+    void LimitTexts(TextLimitOf limitOf, TextLimitMessage message);
+
 private:
     [[noreturn]] void Fail(int code) const;
+    // Makes the checks of LimitTexts again where the schema has changed
+    // since they were made.
+    void GuardTexts();
     sqlite3* db_ = nullptr;
     std::string file_;
+    TextLimitOf limitOf_;
+    TextLimitMessage limitMessage_;
+    // The schema versions (main, temp) the checks were made at; the names
+    // of the triggers made.
+    int64_t guardedMain_ = -1, guardedTemp_ = -1;
+    std::vector<std::string> guards_;
+
+public:
+    // For the checks' SQL function.
+    const TextLimitMessage& LimitMessage() const { return limitMessage_; }
 };
 
 // The SQL LIKE match: % any run, _ one character, escape (when not 0)

@@ -112,6 +112,19 @@ int SendRpcParam(IDsDBLibPlainDriver& driver, PDBPROCESS handle, uint8_t status,
 }
 
 
+// A number given by its exact text: a decimal where a double would not keep
+// every digit (an amount of 19 digits), a float otherwise.
+TDsVariant ExactNumber(const std::string& Text) {
+    TDsVariant out;
+    if (TDsDecimal exact; TryTextToDecimal(Text, exact) && IsWiderThanDouble(exact)) {
+        out.Kind = vtDecimal;
+        out.DecimalValue = exact;
+        return out;
+    }
+    DefaultVariantManager()->SetAsFloat(out, SqlStrToFloat(Text));
+    return out;
+}
+
 // Returned parameter RetNo of the call just made, read by its type (null
 // when the library returns no data).
 TDsVariant ReadRpcReturn(IDsDBLibPlainDriver& driver, PDBPROCESS handle, int retNo) {
@@ -164,6 +177,16 @@ TDsVariant ReadRpcReturn(IDsDBLibPlainDriver& driver, PDBPROCESS handle, int ret
             }
             case SYBDECIMAL:
             case SYBNUMERIC: {
+                // By its text, every digit (a decimal of up to 38); a double
+                // only where the library gives no text.
+                char text[96] = {};
+                const int written = driver.dbConvert(handle, type, data, length, SYBCHAR,
+                                                     reinterpret_cast<uint8_t*>(text), sizeof text - 1);
+                if (written > 0 && static_cast<size_t>(written) < sizeof text &&
+                    IsNumberText(std::string_view(text, static_cast<size_t>(written)))) {
+                    out = ExactNumber(std::string(text, static_cast<size_t>(written)));
+                    break;
+                }
                 double v = 0;
                 driver.dbConvert(handle, type, data, length, SYBFLT8,
                                         reinterpret_cast<uint8_t*>(&v), 8);
@@ -172,11 +195,11 @@ TDsVariant ReadRpcReturn(IDsDBLibPlainDriver& driver, PDBPROCESS handle, int ret
             }
             case SYBMONEY:
                 read(converted, 8);
-                manager->SetAsFloat(out, DBLibMoneyToDouble(converted));
+                out = ExactNumber(DBLibMoneyToText(converted));
                 break;
             case SYBMONEY4:
                 driver.dbConvert(handle, type, data, length, SYBMONEY, converted, 8);
-                manager->SetAsFloat(out, DBLibMoneyToDouble(converted));
+                out = ExactNumber(DBLibMoneyToText(converted));
                 break;
             case SYBDATETIME:
                 read(converted, 8);

@@ -389,6 +389,12 @@ std::string TDsInterbase6Sequence::NextValueExpression() {
 // ---------------------------------------------------------------------------
 // TDsInterbase6CachedResolver
 
+bool TDsInterbase6CachedResolver::DefaultAlwaysCalculated(int32_t ColumnIndex) {
+    // The catalogue gives an identity column this default; no default a
+    // table declares can take a generator's value.
+    return GetMetadata()->GetDefaultValue(ColumnIndex).rfind("NEXT VALUE FOR ", 0) == 0;
+}
+
 bool TDsInterbase6CachedResolver::IsFirebirdFrom(int Major, int Minor) {
     auto* catalogue = dynamic_cast<TDsInterbase6DatabaseMetadata*>(GetDatabaseMetadata().get());
     if (!catalogue) return false;

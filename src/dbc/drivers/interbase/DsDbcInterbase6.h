@@ -147,6 +147,13 @@ public:
     // refused.
     std::string OneRowSuffix() override;
 
+protected:
+    // An identity column (its default is the next value of its generator)
+    // left null: an insert names every column, and the server refuses the
+    // NULL, so the value is taken before the insert even with "defaults"
+    // off, and the new row is found by it.
+    bool DefaultAlwaysCalculated(int32_t ColumnIndex) override;
+
 private:
     // Whether the server is Firebird of at least Major.Minor.
     bool IsFirebirdFrom(int Major, int Minor);

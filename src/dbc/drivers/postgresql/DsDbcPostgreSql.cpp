@@ -310,6 +310,45 @@ std::string TDsPostgreSQLConnection::TypeNameOfOid(TPGOid Oid) {
     return std::string();
 }
 
+TPGOid TDsPostgreSQLConnection::BaseTypeOf(TPGOid Oid, int32_t& Modifier) {
+    // The server's own types (below the first object id it gives to what
+    // is made later) are no domains.
+    constexpr TPGOid FirstMadeOid = 10000;
+    if (Oid < FirstMadeOid) return Oid;
+    auto found = FBaseTypes.find(Oid);
+    if (found == FBaseTypes.end()) {
+        if (IsClosed()) Open();
+        const int32_t major = ServerMajorVersion();
+        if (major < 7 || (major == 7 && ServerMinorVersion() <= 2)) return Oid;
+        TPGOid base = Oid;
+        int32_t declared = -1;
+        // A domain stands on a type made before it, so the walk ends; the
+        // bound keeps a damaged catalogue from holding it.
+        for (int depth = 0; depth < 64; ++depth) {
+            const std::string sql = "SELECT typtype, typbasetype, typtypmod FROM pg_catalog.pg_type WHERE oid = " +
+                                    std::to_string(base);
+            PPGresult result = FPlainDriver->Exec(FHandle, sql.c_str());
+            if (!result) return Oid;
+            const bool read = FPlainDriver->ResultStatus(result) == PostgreSqlClient::PGRES_TUPLES_OK;
+            const bool domain = read && FPlainDriver->Ntuples(result) == 1 &&
+                                std::string_view(FPlainDriver->Getvalue(result, 0, 0)) == "d";
+            const int64_t next = domain ? StrToInt64Def(FPlainDriver->Getvalue(result, 0, 1), 0) : 0;
+            const int32_t modifier = domain ? StrToIntDef(FPlainDriver->Getvalue(result, 0, 2), -1) : -1;
+            FPlainDriver->Clear(result);
+            // Not read (the link lost, a transaction the server refuses
+            // commands in): the type stands for itself this time, and is
+            // asked again.
+            if (!read) return Oid;
+            if (!domain || next <= 0 || next > UINT32_MAX) break;
+            if (declared < 0) declared = modifier;
+            base = static_cast<TPGOid>(next);
+        }
+        found = FBaseTypes.emplace(Oid, std::make_pair(base, declared)).first;
+    }
+    if (Modifier < 0) Modifier = found->second.second;
+    return found->second.first;
+}
+
 void TDsPostgreSQLConnection::ReadServerVersion() {
     if (IsClosed()) Open();
     const std::string sql = "SELECT version()";

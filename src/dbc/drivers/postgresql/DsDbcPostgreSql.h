@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,11 @@ public:
     // The name of a server type; empty when unknown. Reads the server's
     // types once per connection.
     virtual std::string TypeNameOfOid(TPGOid Oid) = 0;
+    // The type a domain stands on, through domains over domains, with the
+    // modifier the nearest of them declares (numeric(12,2), varchar(20))
+    // put into Modifier where that is -1 (a column of a domain has none of
+    // its own); any other type as it is. Asks the server once per type.
+    virtual TPGOid BaseTypeOf(TPGOid Oid, int32_t& Modifier) = 0;
     virtual IDsPostgreSQLPlainDriverPtr GetPlainDriver() = 0;
     // The client handle; null while closed.
     virtual PPGconn Handle() = 0;
@@ -101,6 +107,7 @@ public:
 
     bool OidAsBlob() override;
     std::string TypeNameOfOid(TPGOid Oid) override;
+    TPGOid BaseTypeOf(TPGOid Oid, int32_t& Modifier) override;
     IDsPostgreSQLPlainDriverPtr GetPlainDriver() override;
     PPGconn Handle() override;
     int32_t ServerMajorVersion() override;
@@ -127,6 +134,9 @@ private:
     PPGconn FHandle = nullptr;
     bool FBeginRequired;
     std::unique_ptr<TStringList> FTypeCache;
+    // BaseTypeOf's answers: a type's base and the modifier declared on the
+    // way (-1: none); a type that is no domain stands for itself.
+    std::map<TPGOid, std::pair<TPGOid, int32_t>> FBaseTypes;
     IDsPostgreSQLPlainDriverPtr FPlainDriver;
     bool FOidAsBlob;
     std::string FClientCodepage;

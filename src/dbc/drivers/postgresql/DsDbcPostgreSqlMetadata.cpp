@@ -471,10 +471,16 @@ IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetColumns(
 
     IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(mlColumns));
     IDsIdentifierConvertorPtr convertor = GetIdentifierConvertor();
-    TCatalogQuery query(RequireConnection(), sql);
+    const IDsConnectionPtr connection = RequireConnection();
+    auto* postgres = dynamic_cast<IDsPostgreSQLConnection*>(connection.get());
+    TCatalogQuery query(connection, sql);
     while (query->Next()) {
-        const int32_t typeMod = query->GetIntByName("atttypmod");
-        const int32_t typeOid = query->GetIntByName("atttypid");
+        int32_t typeMod = query->GetIntByName("atttypmod");
+        int32_t typeOid = query->GetIntByName("atttypid");
+        // A column of a domain is of the domain's base type, with the
+        // modifier the domain declares.
+        if (postgres)
+            typeOid = static_cast<int32_t>(postgres->BaseTypeOf(static_cast<TPGOid>(typeOid), typeMod));
         const std::string typeName = TypeNameOfTypeOid(typeOid);
         result->MoveToInsertRow();
         result->UpdateNull(1);

@@ -154,9 +154,16 @@ void TDsPostgreSQLResultSet::Open() {
     FFieldCount = std::max(fields, 0);
     FBlankPadded.assign(static_cast<size_t>(std::max(fields, 0)), 0);
     FLocalTime.assign(static_cast<size_t>(std::max(fields, 0)), 0);
+    IDsConnectionPtr connection = FStatement ? FStatement->GetConnection() : nullptr;
+    auto* postgres = dynamic_cast<IDsPostgreSQLConnection*>(connection.get());
     for (int i = 0; i < fields; ++i) {
-        FBlankPadded[static_cast<size_t>(i)] = FPlainDriver->Ftype(FQueryHandle, i) == OidBpchar;
-        FLocalTime[static_cast<size_t>(i)] = FPlainDriver->Ftype(FQueryHandle, i) == OidTimestamptz;
+        // A column of a domain is read as the domain's base type, with the
+        // modifier the domain declares.
+        int32_t modifier = FPlainDriver->Fmod(FQueryHandle, i);
+        TPGOid type = FPlainDriver->Ftype(FQueryHandle, i);
+        if (postgres) type = postgres->BaseTypeOf(type, modifier);
+        FBlankPadded[static_cast<size_t>(i)] = type == OidBpchar;
+        FLocalTime[static_cast<size_t>(i)] = type == OidTimestamptz;
         TDsColumnInfo& info = FColumnsInfo.Add();
         info.ColumnLabel = FPlainDriver->Fname(FQueryHandle, i);
         info.ColumnDisplaySize = 0;
@@ -165,26 +172,20 @@ void TDsPostgreSQLResultSet::Open() {
         info.AutoIncrement = false;
         info.Signed = false;
         info.Nullable = 1;
-        DescribeColumnType(info, FPlainDriver->Ftype(FQueryHandle, i));
+        DescribeColumnType(info, type);
         // The fractional digits of a second a time keeps: as declared, six
         // when the column declares none.
-        if (info.ColumnType == stTime || info.ColumnType == stTimestamp) {
-            const int digits = FPlainDriver->Fmod(FQueryHandle, i);
-            info.Scale = digits >= 0 ? digits : 6;
-        }
+        if (info.ColumnType == stTime || info.ColumnType == stTimestamp)
+            info.Scale = modifier >= 0 ? modifier : 6;
         // A numeric's declared digits and scale: the high and the low half
         // of its modifier, after the four the server adds (none declared:
         // -1, and neither is told).
-        if (FPlainDriver->Ftype(FQueryHandle, i) == OidNumeric) {
-            const int modifier = FPlainDriver->Fmod(FQueryHandle, i);
-            if (modifier >= 4) {
-                info.Precision = ((modifier - 4) >> 16) & 0xFFFF;
-                info.Scale = (modifier - 4) & 0xFFFF;
-            }
+        if (type == OidNumeric && modifier >= 4) {
+            info.Precision = ((modifier - 4) >> 16) & 0xFFFF;
+            info.Scale = (modifier - 4) & 0xFFFF;
         }
         if (info.Precision == 0)
-            info.Precision = std::max({FPlainDriver->Fmod(FQueryHandle, i) - 4,
-                                       FPlainDriver->Fsize(FQueryHandle, i), 0});
+            info.Precision = std::max({modifier - 4, FPlainDriver->Fsize(FQueryHandle, i), 0});
         if ((info.ColumnType == stString || info.ColumnType == stUnicodeString) &&
             (info.Precision == 0 || info.ColumnLabel == "expr"))
             info.Precision = 255;

@@ -212,6 +212,11 @@ std::string TDsPostgreSQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) 
 // ---------------------------------------------------------------------------
 // TDsPostgreSQLCachedResolver
 
+bool TDsPostgreSQLCachedResolver::DefaultAlwaysCalculated(int32_t ColumnIndex) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    return metadata->IsNullable(ColumnIndex) == 0 && metadata->GetDefaultValue(ColumnIndex).rfind("nextval(", 0) == 0;
+}
+
 bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
     const TDsSQLType type = metadata->GetColumnType(ColumnIndex);

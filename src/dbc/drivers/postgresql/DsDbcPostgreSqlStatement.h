@@ -103,6 +103,14 @@ public:
     // the millisecond.
     bool FindsRoundedTimeKeys() override { return true; }
 
+protected:
+    // A serial or identity column (its default is the next value of its
+    // sequence) that takes no null, left null: an insert names every
+    // column, and the server refuses the NULL, so the value is taken before
+    // the insert even with "defaults" off, and the new row is found by it.
+    bool DefaultAlwaysCalculated(int32_t ColumnIndex) override;
+
+public:
     // The result's timestamptz columns (per column from 0, 1 for one).
     void SetLocalTimeColumns(std::vector<uint8_t> Columns) { FLocalTime = std::move(Columns); }
     // A timestamptz, read in the session's local time, is compared so:

@@ -93,7 +93,7 @@ TDsSQLiteResultSet::TDsSQLiteResultSet(const IDsSQLitePlainDriverPtr& PlainDrive
 
 TDsSQLiteResultSet::~TDsSQLiteResultSet() {
     try {
-        FreeHandle();
+        EndRead();
     } catch (...) {
         // A destructor does not raise; the VM is released either way.
     }
@@ -341,11 +341,10 @@ void TDsSQLiteResultSet::FreeHandle() {
     CheckSQLiteError(FPlainDriver, code, errorMessage, lcOther, "FINALIZE SQLite VM");
 }
 
-void TDsSQLiteResultSet::EndRead() {
+void TDsSQLiteResultSet::EndRead(const IDsConnectionPtr& connection) {
     const bool reading = FVM != nullptr;
     FreeHandle();
     if (!reading) return;
-    const IDsConnectionPtr connection = FStatement ? FStatement->GetConnection() : nullptr;
     if (!connection || connection->IsClosed() || !connection->GetAutoCommit() || !connection->HoldsTransactions())
         return;
     try {
@@ -357,9 +356,12 @@ void TDsSQLiteResultSet::EndRead() {
 }
 
 void TDsSQLiteResultSet::Close() {
+    // The base lets go of the statement, and so of the connection whose
+    // transaction the read may hold.
+    const IDsConnectionPtr connection = FStatement ? FStatement->GetConnection() : nullptr;
     TDsAbstractResultSet::Close();
     if (std::shared_ptr<TDsAbstractResultSet> taken = std::move(FTaken)) taken->Close();
-    EndRead();
+    EndRead(connection);
 }
 
 bool TDsSQLiteResultSet::NextTaken() {

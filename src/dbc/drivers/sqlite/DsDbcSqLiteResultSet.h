@@ -163,12 +163,14 @@ private:
     bool BlobCell(int32_t ColumnIndex, std::string_view& Bytes);
     // Finalizes the VM when it is still compiled.
     void FreeHandle();
-    // FreeHandle at the end of the rows or at Close. In auto-commit mode at
-    // a transaction level the connection's transaction then holds nothing
-    // but this read: it is ended too, so that the lock the read took on the
-    // file is let go, where it was kept until the connection's next change
-    // and every other connection's change failed as locked meanwhile.
-    void EndRead();
+    // FreeHandle at the end of the rows, at Close and when the result set
+    // goes unclosed. In auto-commit mode at a transaction level the
+    // Connection's transaction then holds nothing but this read: it is
+    // ended too, so that the lock the read took on the file is let go,
+    // where it was kept until the connection's next change and every other
+    // connection's change failed as locked meanwhile.
+    void EndRead(const IDsConnectionPtr& Connection);
+    void EndRead() { EndRead(FStatement ? FStatement->GetConnection() : nullptr); }
     // Writes a column of the current row into Row by the getter of Type
     // (null where it answers null).
     void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);

@@ -113,6 +113,8 @@ IDsResultSetPtr TDsSQLiteStatement::CreateResultSet(const std::string& SQL, Psql
         if (auto connection = std::dynamic_pointer_cast<IDsSQLiteConnection>(FConnection)) {
             native->ReadAsCache();
             connection->AddStreamingResultSet(native);
+            std::erase_if(FStreams, [](const std::weak_ptr<TDsSQLiteResultSet>& Stream) { return Stream.expired(); });
+            FStreams.push_back(native);
             return native;
         }
     }
@@ -163,6 +165,14 @@ bool TDsSQLiteStatement::Execute(const std::string& SQL) {
     CheckSQLiteError(FPlainDriver, code, errorMessage, lcOther, "Finalize SQLite VM");
     CommitIfAutoCommit();
     return false;
+}
+
+void TDsSQLiteStatement::Close() {
+    std::vector<std::weak_ptr<TDsSQLiteResultSet>> streams;
+    streams.swap(FStreams);
+    for (const std::weak_ptr<TDsSQLiteResultSet>& stream : streams)
+        if (std::shared_ptr<TDsSQLiteResultSet> resultSet = stream.lock()) resultSet->Close();
+    TDsAbstractStatement::Close();
 }
 
 void TDsSQLiteStatement::CommitIfAutoCommit() {

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbc/DsDbcStatement.h"
 #include "dbc/drivers/sqlite/DsPlainSqLiteDriver.h"
+
+class TDsSQLiteResultSet;
 
 // Every statement runs on the connection's handle of the moment, so a
 // statement made before the connection was closed and opened again still
@@ -36,6 +39,9 @@ public:
     // GetResultSet), false with the change count as update count, committed
     // in auto-commit mode as ExecuteUpdate is.
     bool Execute(const std::string& SQL) override;
+    // Closes the result sets still read from their VMs too, so that the
+    // read they hold on the file ends with the statement.
+    void Close() override;
 
 private:
     // Compiles SQL and steps it once; the VM is released when stepping fails.
@@ -58,6 +64,8 @@ private:
 
     Psqlite FHandle;
     IDsSQLitePlainDriverPtr FPlainDriver;
+    // The result sets of this statement read from their VMs.
+    std::vector<std::weak_ptr<TDsSQLiteResultSet>> FStreams;
 };
 
 // Parameter literals: NULL, 'Y' / 'N' for booleans, numbers bare with "." as

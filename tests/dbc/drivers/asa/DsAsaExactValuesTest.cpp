@@ -49,6 +49,7 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     const struct {
         const char* Type;
         const char* Literal;
+        bool PastTheLibrary = false;
     } cases[] = {
         {"BIGINT", "9223372036854775807"},
         {"BIGINT", "-9223372036854775808"},
@@ -67,7 +68,7 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"VARCHAR(10)", "'a😀b'"},
         {"VARCHAR(4)", "'😀😀😀😀'"},
         {"CHAR(2)", "'😀é'"},
-        {"VARCHAR(4)", "'abcdefgh'"},
+        {"VARCHAR(4)", "'abcdefgh'", true},
         {"CHAR(5)", "'ab   '"},
         {"VARCHAR(10)", "CAST(x'610062' AS TEXT)"},
     };
@@ -76,8 +77,19 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
             SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (update == umUpdateAll ? " all" : ""));
             const std::string table = Values->NewTable(
                 std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type + ", N VARCHAR(10)");
-            for (const char* id : {"1", "2"})
-                Values->Run("INSERT INTO " + table + " (ID, V, N) VALUES (" + id + ", " + c.Literal + ", 'a')");
+            for (const char* id : {"1", "2"}) {
+                const std::string insert =
+                    "INSERT INTO " + table + " (ID, V, N) VALUES (" + id + ", " + c.Literal + ", 'a')";
+                // A text longer than its column, which the library refuses,
+                // is put in the file past it.
+                if (c.PastTheLibrary) {
+                    standin::Database file;
+                    file.Open(File);
+                    file.Execute(insert);
+                } else {
+                    Values->Run(insert);
+                }
+            }
             const std::string value = "SELECT typeof(V) || ':' || hex(V) FROM " + table + " WHERE ID = 1";
             const std::string before = Stored(value);
             TDsQuery query(nullptr);

@@ -369,6 +369,34 @@ TEST_F(AsaFileTest, ATextBeyondItsColumnIsRefusedInPlace) {
     EXPECT_EQ(Scalar("SELECT NAME FROM T WHERE ID = 1"), emoji + emoji + emoji + emoji);
 }
 
+// A text of more characters than its column holds, given in SQL (a literal
+// or a parameter, to an INSERT or an UPDATE), is refused with the server's
+// error (SQLCODE -638) and nothing is stored: it was stored whole, longer
+// than the column, and the row could not be read again. Characters beyond
+// three bytes count one each.
+TEST_F(AsaFileTest, ATextBeyondItsColumnGivenInSqlIsRefused) {
+    Connect();
+    Run("CREATE TABLE T (ID INTEGER PRIMARY KEY, V VARCHAR(4), C CHAR(2), W NVARCHAR(3), L LONG VARCHAR)");
+    Run("INSERT INTO T (ID) VALUES (1)");
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    CheckTextLimits(Connection,
+                    {
+                        {"V", "abcde", false},
+                        {"V", emoji + emoji + emoji + emoji + "a", false},
+                        {"V", emoji + emoji + emoji + emoji, true},
+                        {"V", "abcd ", false},
+                        {"C", "abc", false},
+                        {"C", "\xC3\xA7" + emoji, true},
+                        {"C", "ab ", false},
+                        {"W", "\xC3\xA7\xC3\xA7\xC3\xA7\xC3\xA7", false},
+                        {"W", emoji + emoji + emoji, true},
+                        {"L", std::string(40000, 'x'), true},
+                    },
+                    "Right truncation of string data",
+                    "SELECT COUNT(*) || ':' || COALESCE(MAX(V), '') || COALESCE(MAX(C), '') || "
+                    "COALESCE(MAX(W), '') || COALESCE(MAX(L), '') FROM T");
+}
+
 TEST_F(AsaFileTest, ABlobIsReadWhileItsRowIsCurrent) {
     Connect();
     Run("CREATE TABLE B (ID INTEGER PRIMARY KEY, DATA LONG BINARY)");

@@ -350,4 +350,31 @@ TEST_F(OracleFileTest, SequencesReadTheirValuesThroughDual) {
     EXPECT_THROW(Connection->CreateSequence("NONE", 1)->GetNextValue(), EDsSQLException);
 }
 
+// A text longer than its column, given in SQL (a literal or a parameter, to
+// an INSERT or an UPDATE), is refused with the server's error (ORA-12899)
+// and nothing is stored: it was stored whole, longer than the column. A
+// length counts characters (the database's length semantics are CHAR).
+TEST_F(OracleFileTest, ATextBeyondItsColumnGivenInSqlIsRefused) {
+    Connect();
+    Run("CREATE TABLE T (ID NUMBER(9) PRIMARY KEY, V VARCHAR2(4), C CHAR(2), "
+        "W NVARCHAR2(3), N NCHAR(2), L CLOB)");
+    Run("INSERT INTO T (ID) VALUES (1)");
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    CheckTextLimits(Connection,
+                    {
+                        {"V", "abcde", false},
+                        {"V", emoji + emoji + emoji + emoji + "a", false},
+                        {"V", emoji + emoji + emoji + emoji, true},
+                        {"C", "abc", false},
+                        {"C", "\xC3\xA7" + emoji, true},
+                        {"W", "\xC3\xA7\xC3\xA7\xC3\xA7\xC3\xA7", false},
+                        {"W", emoji + emoji + emoji, true},
+                        {"N", "abc", false},
+                        {"L", std::string(3000, 'x'), true},
+                    },
+                    "ORA-12899: value too large for column",
+                    "SELECT COUNT(*) || ':' || COALESCE(MAX(V), '') || COALESCE(MAX(C), '') || "
+                    "COALESCE(MAX(W), '') || COALESCE(MAX(N), '') || COALESCE(LENGTH(MAX(L)), 0) FROM T");
+}
+
 }  // namespace

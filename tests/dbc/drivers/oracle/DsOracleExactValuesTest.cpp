@@ -52,6 +52,7 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     const struct {
         const char* Type;
         const char* Literal;
+        bool PastTheLibrary = false;
     } cases[] = {
         {"NUMBER(19)", "9223372036854775807"},
         {"NUMBER(19)", "-9223372036854775808"},
@@ -67,7 +68,7 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"VARCHAR2(10)", "'a😀b'"},
         {"VARCHAR2(4)", "'😀😀😀😀'"},
         {"CHAR(2)", "'😀é'"},
-        {"VARCHAR2(4)", "'abcdefgh'"},
+        {"VARCHAR2(4)", "'abcdefgh'", true},
         {"CHAR(5)", "'ab   '"},
     };
     for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
@@ -75,8 +76,19 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
             SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (update == umUpdateAll ? " all" : ""));
             const std::string table = Values->NewTable(
                 std::string("ID NUMBER(9) NOT NULL PRIMARY KEY, V ") + c.Type + ", N VARCHAR2(10)");
-            for (const char* id : {"1", "2"})
-                Values->Run("INSERT INTO " + table + " (ID, V, N) VALUES (" + id + ", " + c.Literal + ", 'a')");
+            for (const char* id : {"1", "2"}) {
+                const std::string insert =
+                    "INSERT INTO " + table + " (ID, V, N) VALUES (" + id + ", " + c.Literal + ", 'a')";
+                // A text longer than its column, which the library refuses,
+                // is put in the file past it.
+                if (c.PastTheLibrary) {
+                    standin::Database file;
+                    file.Open(File);
+                    file.Execute(insert);
+                } else {
+                    Values->Run(insert);
+                }
+            }
             const std::string value = "SELECT typeof(V) || ':' || quote(V) FROM " + table + " WHERE ID = 1";
             const std::string before = Stored(value);
             TDsQuery query(nullptr);
@@ -144,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(WhereModes, OracleExactValues,
 TEST_F(OracleFileTest, AValueTheLibraryCutIsRefused) {
     Connect();
     Run("CREATE TABLE C (ID NUMBER(9), T VARCHAR2(1))");
-    Run("INSERT INTO C VALUES (1, 'abcdefgh')");
+    // Put in the file past the library, which refuses a text longer than
+    // its column.
+    standin::Database file;
+    file.Open(File);
+    file.Execute("INSERT INTO C VALUES (1, 'abcdefgh')");
     IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT ID, T FROM C");
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetInt(1), 1);

@@ -409,6 +409,53 @@ TEST_F(SqLiteFileTrouble, RowsReadInAutoCommitLeaveTheFileToOtherWriters) {
     }
 }
 
+// A forward-only read of part of the rows holds the file no longer than it
+// is open: once it is closed or let go, or its statement is closed, other
+// connections can write, in auto-commit mode with and without a transaction
+// level. At a transaction level the read stayed in the connection's open
+// transaction, and a closed statement left its read open, so that every
+// other connection's change failed with "database is locked" until the
+// connection's next change. Run in a child process with a time limit.
+TEST_F(SqLiteFileTrouble, AForwardOnlyReadEndedPartWayLeavesTheFileToOtherWriters) {
+    enum TEnd { eClose, eDrop, eStatementClose, eStatementDrop };
+    const char* const names[] = {"closed", "let go", "statement closed", "statement let go"};
+    int caseNo = 0;
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted})
+    for (const TEnd end : {eClose, eDrop, eStatementClose, eStatementDrop}) {
+        SCOPED_TRACE(std::string(names[end]) + (level == tiNone ? "" : ", at a transaction level"));
+        const std::string file = (Folder / ("case" + std::to_string(++caseNo) + ".db")).string();
+        const int failures = childprocess::Run(
+            [&] {
+                TChildChecks check;
+                TFileSessions sessions(file);
+                sessions.Component.SetTransactIsolationLevel(level);
+                ExactValues& values = *sessions.Values;
+                const std::string table = values.NewTable("ID INTEGER PRIMARY KEY, N TEXT");
+                values.Run("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 50) "
+                           "INSERT INTO " + table + " SELECT i, 'a' FROM c");
+                IDsStatementPtr statement = sessions.Component.GetDbcConnection()->CreateStatement();
+                statement->SetResultSetType(rtForwardOnly);
+                IDsResultSetPtr rows = statement->ExecuteQuery("SELECT ID, N FROM " + table + " ORDER BY ID");
+                for (int i = 1; i <= 3; ++i) check.Expect(rows->Next() && rows->GetInt(1) == i, "row read");
+                switch (end) {
+                    case eClose: rows->Close(); break;
+                    case eDrop: rows.reset(); break;
+                    case eStatementClose: statement->Close(); break;
+                    case eStatementDrop:
+                        rows.reset();
+                        statement.reset();
+                        break;
+                }
+                const std::string written = sessions.Other("UPDATE " + table + " SET N = 'c' WHERE ID = 1");
+                check.Expect(written == "no error", "written: " + written);
+                check.Expect(values.Plain("SELECT N FROM " + table + " WHERE ID = 1") == "c", "read after");
+                return check.Result();
+            },
+            60);
+        EXPECT_EQ(failures, 0);
+    }
+}
+
 // Another connection changes the schema under an open dataset: the
 // dataset's edit is stored and the next read finds the table as it is now
 // (columns added or left out of the query, an index made), where the read

@@ -155,6 +155,27 @@ TEST_P(DBLibStatement, AProcedureCallReturnsItsStatusAndOutputsOfEachType) {
     EXPECT_DOUBLE_EQ(call->GetDouble(12), -2.5);
 }
 
+// A money output parameter keeps every digit of its 64 bits, up to the
+// widest, negative too: it went through a double, which keeps 15 or 16
+// digits (922337203685477.5807 came back as 922337203685477.58).
+TEST_P(DBLibStatement, MoneyOutputParametersKeepEveryDigit) {
+    Run("create procedure amounts @high money output, @low money output, @mid money output, "
+        "@cents money output, @small smallmoney output as select @high = 922337203685477.5807; "
+        "select @low = -922337203685477.5808; select @mid = 123456789012.3456; select @cents = -0.0001; "
+        "select @small = -214748.3648");
+    IDsCallableStatementPtr call = Connection->PrepareCall("amounts");
+    for (int i = 2; i <= 6; ++i) call->RegisterOutParameter(i, stBigDecimal);
+    call->ExecutePrepared();
+    const char* const amounts[] = {"922337203685477.5807", "-922337203685477.5808", "123456789012.3456", "-0.0001",
+                                   "-214748.3648"};
+    for (int i = 2; i <= 6; ++i) {
+        SCOPED_TRACE(amounts[i - 2]);
+        EXPECT_EQ(call->GetString(i), amounts[i - 2]);
+        EXPECT_EQ(static_cast<double>(call->GetBigDecimal(i)), std::strtod(amounts[i - 2], nullptr));
+    }
+    EXPECT_EQ(call->GetValue(2).Kind, vtDecimal);
+}
+
 TEST_P(DBLibStatement, ProcedureParametersKeepWideTextsAndWholeNumbers) {
     Run("create procedure echo @t varchar(40), @o varchar(40) output as select @o = @t || '!'");
     IDsCallableStatementPtr call = Connection->PrepareCall("echo");

@@ -28,6 +28,14 @@ struct TNumberParts {
     std::string_view Whole;
     std::string_view Fraction;
     int64_t Exponent = 0;
+    // The whole part's digits and then the fraction's, without the point.
+    std::string Digits() const {
+        std::string digits;
+        digits.reserve(Whole.size() + Fraction.size());
+        digits.append(Whole);
+        digits.append(Fraction);
+        return digits;
+    }
 };
 
 bool SplitNumber(std::string_view Text, TNumberParts& Parts) {
@@ -100,10 +108,7 @@ bool TryTextToDecimal(std::string_view Text, TDsDecimal& Value) {
     if (TryReadPlainDecimal(Text, Value)) return true;
     TNumberParts parts;
     if (!SplitNumber(Trimmed(Text), parts)) return false;
-    std::string digits;
-    digits.reserve(parts.Whole.size() + parts.Fraction.size());
-    digits.append(parts.Whole);
-    digits.append(parts.Fraction);
+    std::string digits = parts.Digits();
     int64_t scale = static_cast<int64_t>(parts.Fraction.size()) - parts.Exponent;
     size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos) {
@@ -211,10 +216,7 @@ bool TryTextToPlainDecimal(std::string_view Text, std::string& Plain) {
     if (!SplitNumber(Trimmed(Text), parts)) return false;
     // The significant digits, and where the point lies from the first of
     // them (at or before it: a fraction below 1).
-    std::string digits;
-    digits.reserve(parts.Whole.size() + parts.Fraction.size());
-    digits.append(parts.Whole);
-    digits.append(parts.Fraction);
+    const std::string digits = parts.Digits();
     const size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos) {
         Plain = "0";

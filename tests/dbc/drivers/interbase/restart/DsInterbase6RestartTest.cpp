@@ -433,7 +433,8 @@ TEST_F(FirebirdRestart, AWalkTheServerLeavesMidwayEndsWithAnErrorNotShort) {
                     if (query.FieldByName("K")->GetAsLargeInt() != expected) failed |= 1;
             });
             if (error == "no error" ? expected != Rows + 1 : !NamesTheLostConnection(error)) failed |= 2;
-            if (ErrorOf([&] { query.Close(); }) != "no error") failed |= 4;
+            const std::string closing = ErrorOf([&] { query.Close(); });
+            if (closing != "no error" || query.GetActive()) failed |= 4;
             Server("resume");
             ErrorOf([&] { connection.Disconnect(); });
             connection.Connect();
@@ -442,7 +443,9 @@ TEST_F(FirebirdRestart, AWalkTheServerLeavesMidwayEndsWithAnErrorNotShort) {
             for (; !query.GetEof(); query.Next())
                 if (query.FieldByName("K")->GetAsLargeInt() != ++count) failed |= 8;
             if (count != Rows) failed |= 8;
-            if (failed) std::fprintf(stderr, "%s after %lld\n", error.c_str(), static_cast<long long>(expected));
+            if (failed)
+                std::fprintf(stderr, "%s after %lld | %s\n", error.c_str(), static_cast<long long>(expected),
+                             closing.c_str());
             return failed;
         },
         120);

@@ -756,6 +756,11 @@ TEST_P(SqLiteExactValues, AnEditOfAnotherColumnLeavesARowOfEdgeValuesAsStored) {
             {"NT", "DECIMAL(18,2)", "'1,50'", "typeof(NT) || ':' || hex(NT)"},
             {"NI", "INTEGER", "'0x10'", "typeof(NI) || ':' || hex(NI)"},
             {"NW", "NUMERIC(30,2)", "'123456789012345678901234567.89'", "typeof(NW) || ':' || hex(NW)"},
+            {"DX", "DATE", "'2020-02-30'", "typeof(DX) || ':' || hex(DX)"},
+            {"DR", "DATETIME", "2459000.123456789", "typeof(DR) || ':' || printf('%!.17g', DR)"},
+            {"IR", "INTEGER", "1.5", "typeof(IR) || ':' || printf('%!.17g', IR)"},
+            {"BT", "BLOB", "'a text'", "typeof(BT) || ':' || hex(BT)"},
+            {"TB", "VARCHAR(8)", "x'00ff'", "typeof(TB) || ':' || hex(TB)"},
         },
         GetParam());
 }

@@ -193,6 +193,10 @@ TEST_F(FirebirdServerExact, AnEditOfAnotherColumnLeavesARowOfEdgeValuesAsStored)
         {"DW", "DECIMAL(18,4)", "-99999999999999.9999", "DW"},
         {"DI", "NUMERIC(18,0)", "999999999999999999", "DI"},
         {"DF", "NUMERIC(18,18)", "0.999999999999999999", "DF"},
+        {"SM", "SMALLINT", "-32768", "SM"},
+        {"IM", "INTEGER", "2147483647", "IM"},
+        {"DS", "NUMERIC(4,2)", "-327.68", "DS"},
+        {"DN", "NUMERIC(9,9)", "-0.999999999", "DN"},
         // A float reads in fewer digits than it holds: compared whole.
         {"FMAX", "DOUBLE PRECISION", "1.7976931348623157e308", "IIF(FMAX = 1.7976931348623157e308, 'max', FMAX)"},
         {"FMIN", "DOUBLE PRECISION", "-4.9e-300 * 1e-23", "IIF(FMIN = -4.9e-300 * 1e-23, 'min', FMIN)"},
@@ -209,6 +213,8 @@ TEST_F(FirebirdServerExact, AnEditOfAnotherColumnLeavesARowOfEdgeValuesAsStored)
         {"C", "CHAR(4) CHARACTER SET UTF8", "'😀'", "OCTET_LENGTH(C) || ':' || C"},
         {"V", "VARCHAR(10) CHARACTER SET UTF8", "'😀é '", "OCTET_LENGTH(V) || ':' || V"},
         {"VO", "VARCHAR(4) CHARACTER SET OCTETS", "x'00410000'", "OCTET_LENGTH(VO) || ':' || VO"},
+        {"CO", "CHAR(3) CHARACTER SET OCTETS", "x'41'", "OCTET_LENGTH(CO) || ':' || CO"},
+        {"VL", "VARCHAR(2000) CHARACTER SET UTF8", "LPAD('', 2000, '😀')", "OCTET_LENGTH(VL) || ':' || VL"},
         {"BO", "BOOLEAN", "FALSE", "BO"},
     };
     for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
@@ -223,12 +229,14 @@ TEST_F(FirebirdServerExact, AnEditOfAnotherColumnLeavesARowOfEdgeValuesAsStored)
 // texts the server compares loosely (refused as told apart by trailing
 // blanks or case alone, which they were not).
 TEST_F(FirebirdServerExact, AnEditOfOneOfTwoRowsAlikeChangesItAlone) {
-    for (const char* type : {"INTEGER", "VARCHAR(10)", "CHAR(5)",
-                             "VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI"})
+    const char* const types[] = {"INTEGER", "VARCHAR(10)", "CHAR(5)",
+                                 "VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI"};
+    for (size_t type = 0; type < std::size(types); ++type)
     for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
         SCOPED_TRACE(where == wmWhereAll ? "all" : "key");
-        ExactValues values(*Connection, where == wmWhereAll ? "QV_ALIKE_A" : "QV_ALIKE_K");
-        values.CheckRowsAlike(where, false, type);
+        ExactValues values(*Connection, std::string(where == wmWhereAll ? "QV_ALIKE_A" : "QV_ALIKE_K") +
+                                            std::to_string(type));
+        values.CheckRowsAlike(where, false, types[type]);
     }
 }
 

@@ -250,6 +250,7 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         const bool emptyDate = IsDateColumn(column) && OldRowAccessor->IsNull(column);
         if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column) ||
                              IsNotANumber(*OldRowAccessor, column) || emptyDate)) {
+            FLastOtherDoubt = true;
             if (FLastRoundedKey.empty()) {
                 FLastRoundedKey = Parameters[i].ColumnName;
                 FLastLooseKeyMessage = SRowNotAloneWithout;
@@ -309,6 +310,7 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
             result += "(" + condition + ")";
+            FLastOtherDoubt = true;
             FLastRoundedKey = bound.ColumnName;
             FLastLooseKeyMessage = local.empty() ? SKeyNotExactTime : SRowNotAloneLocalTime;
             continue;
@@ -322,6 +324,7 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
                 QuotedColumn(Parameters[i]), FMetadata->GetColumnType(column));
             if (!condition.empty()) {
                 result += condition;
+                FLastOtherDoubt = true;
                 FLastRoundedKey = Parameters[i].ColumnName;
                 FLastLooseKeyMessage = SKeyEmptyDate;
                 Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
@@ -335,6 +338,7 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             std::string condition;
             addLocalTimeBounds(condition);
             result += "(" + condition + local + "=" + ComparedParameter(column) + ")";
+            FLastOtherDoubt = true;
             if (FLastRoundedKey.empty()) {
                 FLastRoundedKey = Parameters[i].ColumnName;
                 FLastLooseKeyMessage = SRowNotAloneLocalTime;
@@ -358,10 +362,13 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
                 result += " AND " + exact;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i), Parameters[i - 1]);
                 ++i;
-            } else if (!FWhereHasKey && FLastRoundedKey.empty() && ComparesLoosely(column)) {
+            } else if (!FWhereHasKey && ComparesLoosely(column)) {
                 // Else the rows found are counted first.
-                FLastRoundedKey = Parameters[i - 1].ColumnName;
-                FLastLooseKeyMessage = SRowNotAloneLoose;
+                FLooseTexts.push_back(column);
+                if (FLastRoundedKey.empty()) {
+                    FLastRoundedKey = Parameters[i - 1].ColumnName;
+                    FLastLooseKeyMessage = SRowNotAloneLoose;
+                }
             }
         }
     }
@@ -388,14 +395,19 @@ std::string TDsGenericCachedResolver::FormStatement(TDsRowUpdateType UpdateType,
     auto addWhereColumns = [&]() {
         const size_t first = Parameters.size();
         FLastRoundedKey.clear();
+        FLooseTexts.clear();
+        FLastOtherDoubt = false;
         DefineWhereKeyColumns(Parameters);
         if (Parameters.size() == first) throw EDsSQLException(SCanNotUpdateThisQueryType);
         FLastWhereClause = FormWhereClause(Parameters, first, OldRowAccessor);
         // Rows told apart only by a column no WHERE clause compares (a
         // text or binary stream) are all found by the others: counted first.
-        if (!FWhereHasKey && FLastRoundedKey.empty() && !FLeftOutColumn.empty()) {
-            FLastRoundedKey = FLeftOutColumn;
-            FLastLooseKeyMessage = SRowNotAloneWithout;
+        if (!FWhereHasKey && !FLeftOutColumn.empty()) {
+            FLastOtherDoubt = true;
+            if (FLastRoundedKey.empty()) {
+                FLastRoundedKey = FLeftOutColumn;
+                FLastLooseKeyMessage = SRowNotAloneWithout;
+            }
         }
         FLastWhereFirst = first;
         FLastTable = table;
@@ -512,9 +524,17 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             if (found == 0)
                 throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete
                                                               : SRowNotFoundForUpdate);
-            if (found > 1 && !FLastRoundedKey.empty())
+            // Texts the server compares loosely found in more rows are
+            // refused, unless each row found holds the very same texts:
+            // then they are rows alike, one of which is changed alone.
+            const bool alike = found > 1 && !FLastRoundedKey.empty() && !FLastOtherDoubt &&
+                               FLastLooseKeyMessage == SRowNotAloneLoose && !FLooseTexts.empty() &&
+                               FoundRowsHoldLooseTextsAlike(parameters, *OldRowAccessor);
+            if (found > 1 && !FLastRoundedKey.empty() && !alike)
                 throw EDsSQLException(Format(FLastLooseKeyMessage, FLastRoundedKey));
-            if (found > 1) {
+            if (found > 1 && !oneRowSuffix.empty()) {
+                sql += oneRowSuffix;
+            } else if (found > 1) {
                 const std::string where = OneRowWhereClause(FLastTable, FLastWhereClause);
                 if (where.empty()) throw EDsSQLException(SRowNotAloneAlike);
                 sql = sql.substr(0, sql.size() - FLastWhereClause.size()) + where;
@@ -615,6 +635,34 @@ int64_t TDsGenericCachedResolver::CountMatchingRows(const TDsResolverParameters&
     if (rows) rows->Close();
     statement->Close();
     return count;
+}
+
+bool TDsGenericCachedResolver::FoundRowsHoldLooseTextsAlike(const TDsResolverParameters& Parameters,
+                                                           TDsRowAccessor& OldRow) {
+    std::string columns;
+    for (const int32_t column : FLooseTexts)
+        columns += (columns.empty() ? "" : ",") + IdentifierConvertor()->Quote(FMetadata->GetColumnName(column));
+    IDsPreparedStatementPtr statement =
+        FConnection->PrepareStatement("SELECT " + columns + " FROM " + FLastTable + FLastWhereClause);
+    for (size_t i = FLastWhereFirst; i < Parameters.size(); ++i)
+        FillParameter(*statement, static_cast<int32_t>(i - FLastWhereFirst + 1), Parameters[i], OldRow);
+    IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
+    bool alike = true;
+    try {
+        while (alike && rows && rows->Next())
+            for (size_t i = 0; alike && i < FLooseTexts.size(); ++i) {
+                bool isNull = false;
+                const std::string own = OldRow.GetString(FLooseTexts[i], isNull);
+                alike = !isNull && !rows->IsNull(static_cast<int32_t>(i + 1)) &&
+                        rows->GetString(static_cast<int32_t>(i + 1)) == own;
+            }
+    } catch (...) {
+        if (rows) rows->Close();
+        throw;
+    }
+    if (rows) rows->Close();
+    statement->Close();
+    return alike;
 }
 
 void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Sender,

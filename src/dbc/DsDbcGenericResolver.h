@@ -218,6 +218,10 @@ protected:
     bool RowStillMatches(const TDsResolverParameters& Parameters, TDsRowAccessor& OldRow);
     // The rows the WHERE clause of the last statement formed finds.
     int64_t CountMatchingRows(const TDsResolverParameters& Parameters, TDsRowAccessor& OldRow);
+    // Whether every row the WHERE clause of the last statement formed finds
+    // holds the very texts of OldRow in the columns FLooseTexts names, byte
+    // for byte: rows alike, not texts the server's "=" takes for one.
+    bool FoundRowsHoldLooseTextsAlike(const TDsResolverParameters& Parameters, TDsRowAccessor& OldRow);
 
     IDsConnectionPtr FConnection;
     IDsResultSetMetadataPtr FMetadata;
@@ -241,6 +245,12 @@ protected:
     // out (one it cannot compare, a stream); empty for none.
     std::string FLeftOutColumn;
     const char* FLastLooseKeyMessage = nullptr;
+    // The text columns the last WHERE clause compares by a loose "="
+    // (ComparesLoosely, no ExactComparison), and whether anything else in
+    // it may find another row as well (a column left out, a rounded or
+    // local time): rows found alike in those texts alone are rows alike.
+    std::vector<int32_t> FLooseTexts;
+    bool FLastOtherDoubt = false;
     bool FInsertColumnsDefined = false;
     bool FUpdateColumnsDefined = false;
     bool FWhereColumnsDefined = false;

@@ -17,6 +17,16 @@
 #include "dbc/DsDbcIntfs.h"
 #include "rtl/SysUtils.h"
 
+// A column of a row at the edge of its type: its name, SQL type, the value
+// as an INSERT writes it, and an expression that reads it back whole as
+// text (its bytes, its type as stored), the column named in it.
+struct TEdgeColumn {
+    const char* Name;
+    const char* Type;
+    const char* Literal;
+    const char* Read;
+};
+
 // A value column's SQL type, the value as an INSERT writes it, and as a
 // plain statement reads it back.
 struct TExactValueCase {
@@ -196,6 +206,51 @@ public:
             query.Post();
             query.Close();
             EXPECT_EQ(Plain("SELECT V FROM " + table), c.Text);
+            EXPECT_EQ(Plain("SELECT N FROM " + table), "b");
+        }
+    }
+
+    // A row of every column at the edge of its type, in a table of a key
+    // and of none: an edit of one other column N, posted at once or as a
+    // cached update, writing what changed or every column, leaves each of
+    // them as stored, read back by its Read expression; N is written.
+    void CheckEdgeRowUntouched(const std::vector<TEdgeColumn>& Columns, TDsWhereMode Where) {
+        for (const bool keyed : {true, false})
+        for (const bool cached : {false, true})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::string(keyed ? "key" : "no key") + (cached ? ", cached" : "") +
+                         (update == umUpdateAll ? ", writing all" : ""));
+            std::string columns = keyed ? "ID INTEGER NOT NULL PRIMARY KEY" : "ID INTEGER";
+            std::string names = "ID", literals = "1";
+            for (const TEdgeColumn& c : Columns) {
+                columns += std::string(", ") + c.Name + " " + c.Type;
+                names += std::string(", ") + c.Name;
+                literals += std::string(", ") + c.Literal;
+            }
+            const std::string table = NewTable(columns + ", N VARCHAR(10)");
+            Run("INSERT INTO " + table + " (" + names + ", N) VALUES (" + literals + ", 'a')");
+            const auto stored = [&] {
+                std::string row;
+                for (const TEdgeColumn& c : Columns)
+                    row += std::string(c.Name) + "=" + Plain(std::string("SELECT ") + c.Read + " FROM " + table) +
+                           "\n";
+                return row;
+            };
+            const std::string before = stored();
+            TDsQuery query(nullptr);
+            Prepare(query, Where, "SELECT " + names + ", N FROM " + table);
+            query.SetUpdateMode(update);
+            query.SetCachedUpdates(cached);
+            query.Open();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            EXPECT_EQ(ErrorText([&] {
+                          query.Post();
+                          if (cached) query.SetCachedUpdates(false);
+                      }),
+                      "no error");
+            query.Close();
+            EXPECT_EQ(stored(), before);
             EXPECT_EQ(Plain("SELECT N FROM " + table), "b");
         }
     }
@@ -507,17 +562,21 @@ public:
     // third: an edit of the first and its deletion change one row alone,
     // never its twin too; as cached updates, an edit (or a deletion) of
     // each twin changes each once. Where Refused, the server has no way to
-    // single out one of them: each is refused and nothing changes.
-    void CheckRowsAlike(TDsWhereMode Where, bool Refused = false) {
+    // single out one of them: each is refused and nothing changes. K is of
+    // KeyType: a text type holds the texts '1' and '2' (quoted).
+    void CheckRowsAlike(TDsWhereMode Where, bool Refused = false, const std::string& KeyType = "INTEGER") {
+        const bool text = KeyType != "INTEGER";
+        const std::string one = text ? "'1'" : "1", two = text ? "'2'" : "2";
         for (const bool cached : {false, true}) {
             for (const bool deleting : {false, true}) {
-                SCOPED_TRACE(std::string(cached ? "cached " : "") + (deleting ? "deletion" : "edit"));
-                const std::string table = NewTable("K INTEGER, N INTEGER");
-                for (const char* row : {"1, 5", "1, 5", "2, 5"})
-                    Run("INSERT INTO " + table + " (K, N) VALUES (" + row + ")");
+                SCOPED_TRACE(KeyType + (cached ? " cached " : " ") + (deleting ? "deletion" : "edit"));
+                const std::string table = NewTable("K " + KeyType + ", N INTEGER");
+                for (const std::string& key : {one, one, two})
+                    Run("INSERT INTO " + table + " (K, N) VALUES (" + key + ", 5)");
                 const auto stored = [&] {
                     std::string rows;
-                    for (const char* row : {"K = 1 AND N = 5", "K = 1 AND N = 8", "K = 1 AND N = 9", "K = 2"})
+                    for (const std::string& row : {"K = " + one + " AND N = 5", "K = " + one + " AND N = 8",
+                                                  "K = " + one + " AND N = 9", "K = " + two})
                         rows += Plain("SELECT COUNT(*) FROM " + table + " WHERE " + row);
                     return rows;
                 };

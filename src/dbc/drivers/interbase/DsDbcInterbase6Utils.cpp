@@ -439,12 +439,25 @@ void DropStatement(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handl
     CheckStatusVector(PlainDriver, status, lcOther, "");
 }
 
+namespace {
+// The SQL code of the errors after which the attachment runs nothing more
+// (a network link lost, a server shut down).
+constexpr int32_t FbLostLinkSqlCode = -902;
+}  // namespace
+
 void DropStatementBox(const IDsInterbasePlainDriverPtr& PlainDriver, TIscStatementBox& Box) {
     if (!Box) return;
     try {
         DropStatement(PlainDriver, *Box);
-    } catch (...) {
+    } catch (const EDsSQLException& e) {
         // The client may still hold the address: the few bytes stay with it.
+        static_cast<void>(Box.release());
+        // A link to the server that is gone (-902: no statement can run
+        // after it) took the statement with it: dropped, as its closing
+        // asked, and a dataset closes as the user asked.
+        if (e.GetErrorCode() == FbLostLinkSqlCode) return;
+        throw;
+    } catch (...) {
         static_cast<void>(Box.release());
         throw;
     }

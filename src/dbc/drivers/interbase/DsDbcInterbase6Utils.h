@@ -84,7 +84,8 @@ void DropStatement(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handl
 using TIscStatementBox = std::unique_ptr<isc_stmt_handle>;
 inline TIscStatementBox NewStatementBox() { return std::make_unique<isc_stmt_handle>(0); }
 // Drops the statement in Box and frees the box. When the drop fails the box
-// is left to the client (which may still clear it) and the error raised.
+// is left to the client (which may still clear it) and the error raised,
+// unless the link to the server is gone, which took the statement with it.
 void DropStatementBox(const IDsInterbasePlainDriverPtr& PlainDriver, TIscStatementBox& Box);
 // The rows an insert, update or delete changed; -1 for other types or when
 // the client gives no count.

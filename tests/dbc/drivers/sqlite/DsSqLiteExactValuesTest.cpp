@@ -741,6 +741,34 @@ TEST_P(SqLiteExactValues, ANewRowsIdBeyondItsKeyColumnNeverFindsAnotherRow) {
     }
 }
 
+// A row of every kind SQLite keeps at its edges, numbers kept as texts in
+// typed columns among them: an edit of another column leaves each value as
+// stored, its kind and bytes.
+TEST_P(SqLiteExactValues, AnEditOfAnotherColumnLeavesARowOfEdgeValuesAsStored) {
+    Values->CheckEdgeRowUntouched(
+        {
+            {"IMIN", "INTEGER", "-9223372036854775808", "typeof(IMIN) || ':' || IMIN"},
+            {"IMAX", "BIGINT", "9223372036854775807", "typeof(IMAX) || ':' || IMAX"},
+            {"RMAX", "REAL", "1.7976931348623157e308", "typeof(RMAX) || ':' || printf('%!.17g', RMAX)"},
+            {"RMIN", "DOUBLE", "4.9e-324", "typeof(RMIN) || ':' || printf('%!.17g', RMIN)"},
+            {"RNEG", "REAL", "-0.0", "typeof(RNEG) || ':' || printf('%!.17g', RNEG)"},
+            {"T", "TEXT", "CAST(x'61006200f09f9880' AS TEXT)", "typeof(T) || ':' || hex(T)"},
+            {"B", "BLOB", "x'00ff00'", "typeof(B) || ':' || hex(B)"},
+            {"D1", "DATE", "'0001-01-01'", "typeof(D1) || ':' || hex(D1)"},
+            {"T9", "DATETIME", "'9999-12-31 23:59:59.999'", "typeof(T9) || ':' || hex(T9)"},
+            {"TF", "TIMESTAMP", "'2020-01-01 12:00:00.123456'", "typeof(TF) || ':' || hex(TF)"},
+            {"NT", "DECIMAL(18,2)", "'1,50'", "typeof(NT) || ':' || hex(NT)"},
+            {"NI", "INTEGER", "'0x10'", "typeof(NI) || ':' || hex(NI)"},
+            {"NW", "NUMERIC(30,2)", "'123456789012345678901234567.89'", "typeof(NW) || ':' || hex(NW)"},
+            {"DX", "DATE", "'2020-02-30'", "typeof(DX) || ':' || hex(DX)"},
+            {"DR", "DATETIME", "2459000.123456789", "typeof(DR) || ':' || printf('%!.17g', DR)"},
+            {"IR", "INTEGER", "1.5", "typeof(IR) || ':' || printf('%!.17g', IR)"},
+            {"BT", "BLOB", "'a text'", "typeof(BT) || ':' || hex(BT)"},
+            {"TB", "VARCHAR(8)", "x'00ff'", "typeof(TB) || ':' || hex(TB)"},
+        },
+        GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

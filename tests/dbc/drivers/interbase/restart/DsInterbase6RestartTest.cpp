@@ -8,6 +8,7 @@
 // runs in a child under a time limit: a lost server must not hang the test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
+#include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
 #include "rtl/SysUtils.h"
@@ -55,6 +57,36 @@ bool NamesTheLostConnection(const std::string& Error) {
     return UpperCase(Error).find("CONNECTION") != std::string::npos;
 }
 
+// The rows a dataset shows, as Stored gives them but with "," after each;
+// the dataset is left on its last row.
+std::string Shown(TDataSet& Query) {
+    std::string rows;
+    for (Query.First(); !Query.GetEof(); Query.Next())
+        rows += Query.FieldByName("K")->GetAsString() + ":" + Query.FieldByName("N")->GetAsString() + ",";
+    return rows;
+}
+
+// The statuses of the dataset's rows: "u", "m", "i" for unmodified, modified
+// and inserted, in the rows' order; the dataset is left on its last row.
+std::string Statuses(TDataSet& Query) {
+    std::string statuses;
+    for (Query.First(); !Query.GetEof(); Query.Next()) statuses += "umid"[Query.UpdateStatus()];
+    return statuses;
+}
+
+// Halts the server once the driver logged, without an error, a statement
+// beginning with Start, the first time.
+struct THaltAfter : TInterfacedObject, IDsLoggingListener {
+    explicit THaltAfter(std::string Start) : FStart(std::move(Start)) {}
+    void LogEvent(const TDsLoggingEvent& Event) override {
+        if (FHalted || Event.ErrorCode != 0 || Event.Message.rfind(FStart, 0) != 0) return;
+        FHalted = true;
+        Server("halt");
+    }
+    std::string FStart;
+    bool FHalted = false;
+};
+
 class FirebirdRestart : public ::testing::Test {
 protected:
     // A server of the program's own, started before anything reads the
@@ -70,17 +102,22 @@ protected:
 
 // The keys at the edges of a 64-bit integer and names of characters beyond
 // three bytes: an edit, a new row and a deletion, each posted while the
-// server is down, and again; then, connected anew, made once more.
-TEST_F(FirebirdRestart, APostWhileTheServerIsDownFailsKeepsTheChangeAndStoresNothing) {
+// server is down, or once it came back (the session the dataset opened on
+// gone with it), and again; then, connected anew, made once more.
+TEST_F(FirebirdRestart, APostWhileTheServerIsDownOrAfterItCameBackFailsKeepsTheChangeAndStoresNothing) {
     enum TChange { Edit, Insert, Delete };
     const struct {
         const char* Name;
         TChange Change;
-        const char* After;  // once made anew after the server came back
+        bool Restarted;     // posted once the server came back
+        const char* After;  // once made anew after a reconnect
     } cases[] = {
-        {"edit", Edit, "-9223372036854775808:a,9223372036854775807:😀é"},
-        {"new row", Insert, "-9223372036854775808:a,0:😀é,9223372036854775807:z"},
-        {"deletion", Delete, "-9223372036854775808:a"},
+        {"edit", Edit, false, "-9223372036854775808:a,9223372036854775807:😀é"},
+        {"new row", Insert, false, "-9223372036854775808:a,0:😀é,9223372036854775807:z"},
+        {"deletion", Delete, false, "-9223372036854775808:a"},
+        {"edit after a restart", Edit, true, "-9223372036854775808:a,9223372036854775807:😀é"},
+        {"new row after a restart", Insert, true, "-9223372036854775808:a,0:😀é,9223372036854775807:z"},
+        {"deletion after a restart", Delete, true, "-9223372036854775808:a"},
     };
     int table = 0;
     for (const auto& c : cases) {
@@ -121,6 +158,7 @@ TEST_F(FirebirdRestart, APostWhileTheServerIsDownFailsKeepsTheChangeAndStoresNot
                 query.Open();
                 int failed = 0;
                 Server("halt");
+                if (c.Restarted) Server("resume");
                 const std::string error = ErrorOf(change);
                 if (!NamesTheLostConnection(error)) failed |= 1;
                 const std::string kept = shown();
@@ -143,6 +181,7 @@ TEST_F(FirebirdRestart, APostWhileTheServerIsDownFailsKeepsTheChangeAndStoresNot
                 query.Open();
                 change();
                 if (Stored(name) != c.After) failed |= 16;
+                if (failed) std::fprintf(stderr, "%s | %s | %s\n", error.c_str(), again.c_str(), kept.c_str());
                 return failed;
             },
             120);
@@ -216,6 +255,203 @@ TEST_F(FirebirdRestart, AnApplyWhileTheServerIsDownFailsAndKeepsEveryChangePendi
     // 1: no error naming the lost connection; 2: the changes were not kept
     // pending and shown; 4: something was stored; 8: a post after a
     // reconnect was not stored.
+    EXPECT_EQ(code, 0);
+}
+
+// Cached changes (an edit, two new rows and a deletion at the edges of the
+// keys) whose apply the server leaves by going down once the first of them
+// was sent: the apply fails naming the lost connection, as often as it is
+// tried while the server is down, the changes stay pending and shown, and
+// none of them is stored, not even the first. Connected anew, each is
+// stored once.
+TEST_F(FirebirdRestart, AnApplyTheServerLeavesMidwayStoresEachChangeOnceAtMost) {
+    const int code = childprocess::Run(
+        [] {
+            PrepareFirebirdEnvironment();
+            DsRegisterDrivers();
+            TDsConnection connection(nullptr);
+            PointAtServer(connection);
+            connection.Connect();
+            ExactValues values(connection, "QV_RESTART_MIDWAY");
+            const std::string name =
+                values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4) CHARACTER SET UTF8");
+            for (const char* row : {"-9223372036854775808, 'a'", "1, 'b'", "9223372036854775807, 'z'"})
+                values.Run("INSERT INTO " + name + " VALUES (" + row + ")");
+            const std::string before = Stored(name);
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+            query.SetCachedUpdates(true);
+            query.Open();
+            const auto edit = [&] {
+                query.Last();
+                query.Edit();
+                query.FieldByName("N")->SetAsString("😀😀😀😀");
+                query.Post();
+            };
+            const auto insertAndDelete = [&] {
+                for (const int64_t key : {int64_t{2}, int64_t{3}}) {
+                    query.Append();
+                    query.FieldByName("K")->SetAsLargeInt(key);
+                    query.FieldByName("N")->SetAsString("new");
+                    query.Post();
+                }
+                query.First();
+                query.Delete();
+            };
+            edit();
+            insertAndDelete();
+            const std::string pending = Shown(query);
+            int failed = 0;
+            auto halt = std::make_shared<THaltAfter>("UPDATE");
+            DriverManager()->AddLoggingListener(halt);
+            const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
+            DriverManager()->RemoveLoggingListener(halt);
+            if (!halt->FHalted) failed |= 32;
+            if (!NamesTheLostConnection(error)) failed |= 1;
+            if (!query.GetCachedUpdates() || Shown(query) != pending || Statuses(query) != "umii") failed |= 2;
+            // Tried again while the server is down, it fails the same way.
+            const std::string again = ErrorOf([&] { query.SetCachedUpdates(false); });
+            if (!NamesTheLostConnection(again) || !query.GetCachedUpdates() || Shown(query) != pending ||
+                Statuses(query) != "umii")
+                failed |= 4;
+            Server("resume");
+            if (Stored(name) != before) failed |= 8;
+            ErrorOf([&] { connection.Disconnect(); });
+            connection.Connect();
+            query.Open();
+            edit();
+            insertAndDelete();
+            query.SetCachedUpdates(false);
+            if (Stored(name) != "1:b,2:new,3:new,9223372036854775807:😀😀😀😀") failed |= 16;
+            if (failed)
+                std::fprintf(stderr, "%s | %s | %s %s | %s\n", error.c_str(), again.c_str(), pending.c_str(),
+                             Statuses(query).c_str(), Stored(name).c_str());
+            return failed;
+        },
+        120);
+    // 1: no error naming the lost connection; 2: the changes were not kept
+    // pending and shown; 4: a second try did not fail so, or lost them; 8:
+    // something was stored; 16: not stored once after a reconnect; 32: the
+    // server was not halted.
+    EXPECT_EQ(code, 0);
+}
+
+// Two posts of a transaction whose Commit meets the server down: the Commit
+// fails naming the lost connection, neither post is stored, and, connected
+// anew, the connection is back in auto-commit: a post is stored at once,
+// and a transaction starts and commits again.
+TEST_F(FirebirdRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
+    const int code = childprocess::Run(
+        [] {
+            PrepareFirebirdEnvironment();
+            DsRegisterDrivers();
+            TDsConnection connection(nullptr);
+            PointAtServer(connection);
+            connection.Connect();
+            ExactValues values(connection, "QV_RESTART_COMMIT");
+            const std::string name =
+                values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4) CHARACTER SET UTF8");
+            values.Run("INSERT INTO " + name + " VALUES (9223372036854775807, 'z')");
+            const std::string before = Stored(name);
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+            query.Open();
+            connection.StartTransaction();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("one");
+            query.Post();
+            query.Append();
+            query.FieldByName("K")->SetAsLargeInt(-9223372036854775807LL - 1);
+            query.FieldByName("N")->SetAsString("😀");
+            query.Post();
+            int failed = 0;
+            Server("halt");
+            const std::string error = ErrorOf([&] { connection.Commit(); });
+            if (!NamesTheLostConnection(error)) failed |= 1;
+            Server("resume");
+            if (Stored(name) != before) failed |= 2;
+            ErrorOf([&] { connection.Rollback(); });
+            ErrorOf([&] { connection.Disconnect(); });
+            connection.Connect();
+            if (!connection.GetAutoCommit()) failed |= 4;
+            query.Open();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("once");
+            query.Post();
+            if (Stored(name) != "9223372036854775807:once") failed |= 8;
+            if (ErrorOf([&] {
+                    connection.StartTransaction();
+                    query.Append();
+                    query.FieldByName("K")->SetAsLargeInt(1);
+                    query.FieldByName("N")->SetAsString("new");
+                    query.Post();
+                    connection.Commit();
+                }) != "no error" ||
+                Stored(name) != "1:new,9223372036854775807:once")
+                failed |= 16;
+            if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), Stored(name).c_str());
+            return failed;
+        },
+        120);
+    // 1: no error naming the lost connection; 2: something was stored; 4:
+    // not back in auto-commit; 8: a post after a reconnect was not stored;
+    // 16: a transaction after a reconnect did not store its post.
+    EXPECT_EQ(code, 0);
+}
+
+// A dataset of many rows whose server goes down when part of them was read:
+// the walk either reads every row or fails naming the lost connection,
+// never ends short as if the rows were all; the rows read are the stored
+// ones in order, each once. The dataset closes, and connected anew it reads
+// every row.
+TEST_F(FirebirdRestart, AWalkTheServerLeavesMidwayEndsWithAnErrorNotShort) {
+    constexpr int Rows = 20000;
+    const int code = childprocess::Run(
+        [] {
+            PrepareFirebirdEnvironment();
+            DsRegisterDrivers();
+            TDsConnection connection(nullptr);
+            PointAtServer(connection);
+            connection.Connect();
+            ExactValues values(connection, "QV_RESTART_WALK");
+            const std::string name = values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(200)");
+            values.Run("INSERT INTO " + name +
+                       " SELECT ROW_NUMBER() OVER (), LPAD('', 200, 'x') FROM RDB$TYPES A CROSS JOIN RDB$TYPES B "
+                       "ROWS " + std::to_string(Rows));
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+            query.Open();
+            int failed = 0;
+            int64_t expected = 1;
+            for (; expected <= 10 && !query.GetEof(); ++expected) {
+                if (query.FieldByName("K")->GetAsLargeInt() != expected) failed |= 1;
+                query.Next();
+            }
+            Server("halt");
+            const std::string error = ErrorOf([&] {
+                for (; !query.GetEof(); query.Next(), ++expected)
+                    if (query.FieldByName("K")->GetAsLargeInt() != expected) failed |= 1;
+            });
+            if (error == "no error" ? expected != Rows + 1 : !NamesTheLostConnection(error)) failed |= 2;
+            const std::string closing = ErrorOf([&] { query.Close(); });
+            if (closing != "no error" || query.GetActive()) failed |= 4;
+            Server("resume");
+            ErrorOf([&] { connection.Disconnect(); });
+            connection.Connect();
+            query.Open();
+            int64_t count = 0;
+            for (; !query.GetEof(); query.Next())
+                if (query.FieldByName("K")->GetAsLargeInt() != ++count) failed |= 8;
+            if (count != Rows) failed |= 8;
+            if (failed)
+                std::fprintf(stderr, "%s after %lld | %s\n", error.c_str(), static_cast<long long>(expected),
+                             closing.c_str());
+            return failed;
+        },
+        120);
+    // 1: rows out of order or twice; 2: ended short without an error, or
+    // with one that does not name the lost connection; 4: the dataset did
+    // not close; 8: not every row read after a reconnect.
     EXPECT_EQ(code, 0);
 }
 

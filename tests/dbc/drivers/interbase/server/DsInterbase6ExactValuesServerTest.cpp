@@ -188,13 +188,59 @@ TEST_F(FirebirdServerExact, ARowFoundWithoutItsFineTimeIsChangedOnlyWhenFoundAlo
     }
 }
 
+// A row of every type at its edges: an edit of another column leaves each
+// value as stored, byte for byte.
+TEST_F(FirebirdServerExact, AnEditOfAnotherColumnLeavesARowOfEdgeValuesAsStored) {
+    const std::vector<TEdgeColumn> columns = {
+        {"BMIN", "BIGINT", "-9223372036854775808", "BMIN"},
+        {"BMAX", "BIGINT", "9223372036854775807", "BMAX"},
+        {"DW", "DECIMAL(18,4)", "-99999999999999.9999", "DW"},
+        {"DI", "NUMERIC(18,0)", "999999999999999999", "DI"},
+        {"DF", "NUMERIC(18,18)", "0.999999999999999999", "DF"},
+        {"SM", "SMALLINT", "-32768", "SM"},
+        {"IM", "INTEGER", "2147483647", "IM"},
+        {"DS", "NUMERIC(4,2)", "-327.68", "DS"},
+        {"DN", "NUMERIC(9,9)", "-0.999999999", "DN"},
+        // A float reads in fewer digits than it holds: compared whole.
+        {"FMAX", "DOUBLE PRECISION", "1.7976931348623157e308", "IIF(FMAX = 1.7976931348623157e308, 'max', FMAX)"},
+        {"FMIN", "DOUBLE PRECISION", "-4.9e-300 * 1e-23", "IIF(FMIN = -4.9e-300 * 1e-23, 'min', FMIN)"},
+        {"FS", "FLOAT", "3.4028234e38", "IIF(FS = CAST(3.4028234e38 AS FLOAT), 'max', FS)"},
+        {"D1", "DATE", "'0001-01-01'", "CAST(D1 AS VARCHAR(10))"},
+        {"D9", "DATE", "'9999-12-31'", "CAST(D9 AS VARCHAR(10))"},
+        {"T1", "TIMESTAMP", "'0001-01-01 00:00:00.0001'", "CAST(T1 AS VARCHAR(30))"},
+        {"T9", "TIMESTAMP", "'9999-12-31 23:59:59.9999'", "CAST(T9 AS VARCHAR(30))"},
+        {"TM", "TIME", "'23:59:59.9999'", "CAST(TM AS VARCHAR(20))"},
+        {"BT", "BLOB SUB_TYPE TEXT CHARACTER SET UTF8", "'😀' || ASCII_CHAR(0) || 'é'",
+         "OCTET_LENGTH(BT) || ':' || CAST(BT AS VARCHAR(20) CHARACTER SET OCTETS)"},
+        {"BB", "BLOB SUB_TYPE BINARY", "x'00FF0000'",
+         "OCTET_LENGTH(BB) || ':' || CAST(BB AS VARCHAR(20) CHARACTER SET OCTETS)"},
+        {"C", "CHAR(4) CHARACTER SET UTF8", "'😀'", "OCTET_LENGTH(C) || ':' || C"},
+        {"V", "VARCHAR(10) CHARACTER SET UTF8", "'😀é '", "OCTET_LENGTH(V) || ':' || V"},
+        {"VO", "VARCHAR(4) CHARACTER SET OCTETS", "x'00410000'", "OCTET_LENGTH(VO) || ':' || VO"},
+        {"CO", "CHAR(3) CHARACTER SET OCTETS", "x'41'", "OCTET_LENGTH(CO) || ':' || CO"},
+        {"VL", "VARCHAR(2000) CHARACTER SET UTF8", "LPAD('', 2000, '😀')", "OCTET_LENGTH(VL) || ':' || VL"},
+        {"BO", "BOOLEAN", "FALSE", "BO"},
+    };
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues values(*Connection, where == wmWhereAll ? "QV_EDGE_ROW_A" : "QV_EDGE_ROW_K");
+        values.CheckEdgeRowUntouched(columns, where);
+    }
+}
+
 // Of two rows alike in a table of no key, an edit or a deletion reaches one
-// alone (both rows changed, and success was told).
+// alone (both rows changed, and success was told); so too of rows alike in
+// texts the server compares loosely (refused as told apart by trailing
+// blanks or case alone, which they were not).
 TEST_F(FirebirdServerExact, AnEditOfOneOfTwoRowsAlikeChangesItAlone) {
+    const char* const types[] = {"INTEGER", "VARCHAR(10)", "CHAR(5)",
+                                 "VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI"};
+    for (size_t type = 0; type < std::size(types); ++type)
     for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
         SCOPED_TRACE(where == wmWhereAll ? "all" : "key");
-        ExactValues values(*Connection, where == wmWhereAll ? "QV_ALIKE_A" : "QV_ALIKE_K");
-        values.CheckRowsAlike(where);
+        ExactValues values(*Connection, std::string(where == wmWhereAll ? "QV_ALIKE_A" : "QV_ALIKE_K") +
+                                            std::to_string(type));
+        values.CheckRowsAlike(where, false, types[type]);
     }
 }
 

@@ -27,8 +27,14 @@
 namespace {
 
 void Server(const std::string& Action) {
-    const std::string command = std::string(QUORVIA_SOURCE_DIR) + "/scripts/firebird-test-server " + Action +
-                                " '" + QUORVIA_FIREBIRD_RESTART_STATE + "' >/dev/null";
+    // Built piece by piece: one long chain of + makes the compiler warn of
+    // a copy past a temporary's bounds that cannot happen.
+    std::string command = QUORVIA_SOURCE_DIR;
+    command += "/scripts/firebird-test-server ";
+    command += Action;
+    command += " '";
+    command += QUORVIA_FIREBIRD_RESTART_STATE;
+    command += "' >/dev/null";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 

@@ -1252,7 +1252,9 @@ TEST_P(PgExactValues, AColumnOfADomainIsAFieldOfItsBaseType) {
         query.FieldByName("D")->SetAsString(c.Given);
         EXPECT_NO_THROW(query.Post());
         query.Close();
-        if (*c.Stored) EXPECT_EQ(Values->Plain("SELECT D FROM " + table + " WHERE ID = 1"), c.Stored);
+        if (*c.Stored) {
+            EXPECT_EQ(Values->Plain("SELECT D FROM " + table + " WHERE ID = 1"), c.Stored);
+        }
         Values->Run("DROP TABLE " + table);
         Values->Run("DROP DOMAIN " + name + " CASCADE");
     }

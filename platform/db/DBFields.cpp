@@ -15,10 +15,20 @@ namespace {
 
 bool IsBlank(const std::string& text) { return Trim(text).empty(); }
 
-// The exact digits of a decimal, or of a double carrying a wide decimal's
-// digits: "-", the whole digits, "." and the fraction; empty for any other
-// value.
+// The exact digits of a decimal, a currency amount, or a double carrying a
+// wide decimal's digits: "-", the whole digits, "." and the fraction; empty
+// for any other value.
 std::string ExactDigitsOf(const Variant& value) {
+    if (value.VarType() == varCurrency) {
+        // Ten-thousandths, whole in an extended value: near the top of the
+        // range a double keeps no more than an eighth.
+        const int64_t scaled = std::llround(value.ToCurrency() * 10000.0L);
+        const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+        std::string digits = std::to_string(magnitude);
+        if (digits.size() <= 4) digits.insert(0, 5 - digits.size(), '0');
+        digits.insert(digits.size() - 4, ".");
+        return (scaled < 0 ? "-" : "") + digits;
+    }
     if (value.VarType() != varDecimal) return value.WideDecimalDigits();
     const TDecimal& decimal = value.RawDecimal();
     unsigned __int128 magnitude = (static_cast<unsigned __int128>(decimal.Hi32) << 64) | decimal.Lo64;

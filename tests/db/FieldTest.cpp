@@ -186,6 +186,12 @@ TEST_F(TypedFieldTest, ADecimalGivenToAnIntegerFieldRoundsByItsDigits) {
         {"L", wide("99999999999999999999999999999999999999"), nullptr},
         {"I", decimal(0, 21474836475ULL, 1), nullptr},
         {"W", wide("-0.5"), nullptr},
+        // Currency amounts near the top of their range, which a double
+        // keeps only to an eighth.
+        {"L", Variant::FromCurrency(922337203685477.4999L), "922337203685477"},
+        {"L", Variant::FromCurrency(-922337203685477.4999L), "-922337203685477"},
+        {"L", Variant::FromCurrency(922337203685476.5L), "922337203685477"},
+        {"I", Variant::FromCurrency(2.4999L), "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Column) + " " + c.Value.ToString());

@@ -29,19 +29,10 @@ std::string ExactDigitsOf(const Variant& value) {
         digits.insert(digits.size() - 4, ".");
         return (scaled < 0 ? "-" : "") + digits;
     }
-    if (value.VarType() != varDecimal) return value.WideDecimalDigits();
-    const TDecimal& decimal = value.RawDecimal();
-    unsigned __int128 magnitude = (static_cast<unsigned __int128>(decimal.Hi32) << 64) | decimal.Lo64;
+    // Whole numbers take the field's own way.
+    if (value.VarType() != varDecimal && value.VarType() != varDouble) return {};
     std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (decimal.Scale > 0) {
-        if (digits.size() <= decimal.Scale) digits.insert(0, decimal.Scale + 1 - digits.size(), '0');
-        digits.insert(digits.size() - decimal.Scale, ".");
-    }
-    return (decimal.Negative ? "-" : "") + digits;
+    return VarExactDigits(value, digits) ? digits : std::string();
 }
 
 // Digits (as ExactDigitsOf gives them) rounded to the nearest whole number,

@@ -90,10 +90,12 @@ int64_t RoundToInt64(long double v, TVarType from, TVarType to) {
     return static_cast<int64_t>(r);
 }
 
+}  // namespace
+
 // The digits of a number that keeps every one of them: an integer, a
 // decimal or a wide decimal, as [-]digits[.digits] without trailing zeros
 // after the point; false for any other value.
-bool ExactDigits(const Variant& v, std::string& digits) {
+bool VarExactDigits(const Variant& v, std::string& digits) {
     switch (v.VarType()) {
         case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
         case varLongWord: case varInt64:
@@ -109,8 +111,6 @@ bool ExactDigits(const Variant& v, std::string& digits) {
             return false;
     }
 }
-
-}  // namespace
 
 long double TDecimal::ToFloat() const {
     long double magnitude = static_cast<long double>(Hi32) * 18446744073709551616.0L +
@@ -439,7 +439,7 @@ bool Variant::operator==(const Variant& other) const {
     }
     if (FType == varError || other.FType == varError) return FType == other.FType && FInt == other.FInt;
     // Digits beyond what an extended float keeps tell neighbours apart.
-    if (std::string left, right; ExactDigits(*this, left) && ExactDigits(other, right)) return left == right;
+    if (std::string left, right; VarExactDigits(*this, left) && VarExactDigits(other, right)) return left == right;
     return ToExtended() == other.ToExtended();
 }
 

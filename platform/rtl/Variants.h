@@ -157,6 +157,10 @@ inline bool VarIsArray(const Variant& v) { return v.IsArray(); }
 inline TVarType VarType(const Variant& v) { return v.VarType(); }
 std::string VarToStr(const Variant& v);             // "" for Null
 std::string VarToStrDef(const Variant& v, const std::string& def);
+// The digits of a number that keeps every one of them: an integer, a
+// decimal or a wide decimal, as [-]digits[.digits] without trailing zeros
+// after the point; false for any other value.
+bool VarExactDigits(const Variant& v, std::string& digits);
 Variant VarArrayOf(const TVariantArray& items);
 Variant VarArrayCreate(int lowBound, int highBound, TVarType elementType);
 inline int VarArrayLowBound(const Variant& v, int) { return v.ArrayLowBound(); }

@@ -41,6 +41,14 @@ public:
     static constexpr int MaxNesting = 64;
 };
 
+// The digits of a value the language computes with exactly (an integer, a
+// boolean as -1 or 0, a decimal or a wide decimal; Empty as 0) in the plain
+// form of VarExactDigits; false for floats, dates, texts and Null.
+bool rpExactDigits(const Variant& v, std::string& digits);
+// A plain decimal as the language's value: an integer of 32 bits while it
+// fits them, else as VarFromPlainDecimal gives it.
+Variant rpExactValue(std::string_view plain);
+
 // Operator codes of the postfix text (the other operators are their own
 // characters: * / + - < = > and the parentheses).
 namespace rpop {

@@ -112,7 +112,7 @@ struct TExactTally {
 // else false (it is a float's).
 bool ExactAverage(const std::string& sum, int64_t count, std::string& average) {
     const std::size_t digits = PlainDecimalSignificantDigits(sum);
-    return DividePlainDecimals(sum, IntToStr(count), digits > 15 ? static_cast<int>(digits) : 0, average);
+    return DividePlainDecimals(sum, IntToStr(count), digits > rpFloatDigits ? static_cast<int>(digits) : 0, average);
 }
 
 // An aggregate's integer as the expression text it replaces the call with:

@@ -116,9 +116,6 @@ struct TExactNumber {
     }
 };
 
-// More significant digits than a float shows (FloatToStrF takes 15).
-constexpr std::size_t FloatDigits = 15;
-
 // Reads [sign]digits[point digits], blanks around, the point being "." or
 // the decimal separator of the settings.
 bool ParseExactNumber(std::string_view text, TExactNumber& n) {
@@ -161,7 +158,7 @@ bool ExactNumberOf(const Variant& value, TExactNumber& n) {
     std::string digits = n.Int + n.Frac;
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    return digits.size() > FloatDigits;
+    return digits.size() > rpFloatDigits;
 }
 
 // Rounds to decimals digits after the point, half away from zero.
@@ -231,7 +228,7 @@ Variant rpFieldExactValue(TField* Field) {
         // A currency field's money keeps its kind unless a float would lose digits.
         std::string digits;
         if (!dynamic_cast<const TCurrencyField*>(Field) ||
-            (VarExactDigits(exact, digits) && PlainDecimalSignificantDigits(digits) > FloatDigits))
+            (VarExactDigits(exact, digits) && PlainDecimalSignificantDigits(digits) > rpFloatDigits))
             return exact;
     }
     return Field->GetAsVariant();

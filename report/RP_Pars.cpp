@@ -57,9 +57,6 @@ std::string CopyCharacters(const std::string& s, int from, int count) {
 
 bool IsText(const Variant& v) { return v.IsStringType(); }
 
-// The significant digits a float keeps.
-constexpr std::size_t FloatDigits = 15;
-
 // An integer: 32 bits wide while it fits them, else 64.
 Variant IntegerValue(int64_t v) {
     if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
@@ -184,7 +181,7 @@ Variant Divide(const Variant& a, const Variant& b) {
     if (std::string x, y, q; rpExactDigits(a, x) && rpExactDigits(b, y)) {
         const std::size_t digits =
             std::max(PlainDecimalSignificantDigits(x), PlainDecimalSignificantDigits(y));
-        if (DividePlainDecimals(x, y, digits > FloatDigits ? static_cast<int>(digits) : 0, q)) return rpExactValue(q);
+        if (DividePlainDecimals(x, y, digits > rpFloatDigits ? static_cast<int>(digits) : 0, q)) return rpExactValue(q);
     }
     return Variant(static_cast<double>(a.ToExtended() / b.ToExtended()));
 }

@@ -41,6 +41,8 @@ public:
     static constexpr int MaxNesting = 64;
 };
 
+// The significant digits a float shows (FloatToStr takes 15).
+constexpr std::size_t rpFloatDigits = 15;
 // The digits of a value the language computes with exactly (an integer, a
 // boolean as -1 or 0, a decimal or a wide decimal; Empty as 0) in the plain
 // form of VarExactDigits; false for floats, dates, texts and Null.

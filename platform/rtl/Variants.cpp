@@ -295,7 +295,11 @@ bool MultiplyPlainDecimals(std::string_view A, std::string_view B, std::string& 
     return PlainText(x.Negative != y.Negative, digits, x.Scale + y.Scale, Product);
 }
 
-bool DividePlainDecimals(std::string_view A, std::string_view B, int Precision, std::string& Quotient) {
+namespace {
+
+// A / B to its end, or with a Precision above 0 rounded after Precision
+// significant digits where it has not ended by then.
+bool DivideTo(std::string_view A, std::string_view B, int Precision, std::string& Quotient) {
     TPlainParts x, y;
     if (!SplitPlain(A, x) || !SplitPlain(B, y)) return false;
     const std::string_view numerator = Stripped(x.Digits), divisor = Stripped(y.Digits);
@@ -348,6 +352,12 @@ bool DividePlainDecimals(std::string_view A, std::string_view B, int Precision, 
         scale -= y.Scale;
     }
     return PlainText(x.Negative != y.Negative, digits, scale, Quotient);
+}
+
+}  // namespace
+
+bool DividePlainDecimals(std::string_view A, std::string_view B, int Precision, std::string& Quotient) {
+    return DivideTo(A, B, 0, Quotient) || (Precision > 0 && DivideTo(A, B, Precision, Quotient));
 }
 
 std::size_t PlainDecimalSignificantDigits(std::string_view Plain) {

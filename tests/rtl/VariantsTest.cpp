@@ -268,7 +268,7 @@ TEST(Variant, PlainDecimalsComputeWithEveryDigit) {
         }
     }
     // A quotient that does not end, to a number of significant digits,
-    // half away from zero; the whole part is kept.
+    // half away from zero; the whole part is kept whole.
     std::string q;
     ASSERT_TRUE(DividePlainDecimals("2", "3", 20, q));
     EXPECT_EQ(q, "0.66666666666666666667");
@@ -276,6 +276,9 @@ TEST(Variant, PlainDecimalsComputeWithEveryDigit) {
     EXPECT_EQ(q, "-0.0000333");
     ASSERT_TRUE(DividePlainDecimals("100000000000000000000", "3", 5, q));
     EXPECT_EQ(q, "33333333333333333333");
+    // One that ends is exact, however many digits it takes.
+    ASSERT_TRUE(DividePlainDecimals("100000000000003.1", "32", 16, q));
+    EXPECT_EQ(q, "3125000000000.096875");
     ASSERT_TRUE(DividePlainDecimals(wide, "3", 65, q));
     EXPECT_EQ(q, "33333333333333333333333333333333333.333333333333333333333333333333");
     EXPECT_EQ(PlainDecimalSignificantDigits("-0.00120"), 2u);

@@ -346,6 +346,21 @@ std::string ExtractBracketed(std::string_view s, std::size_t& i, std::size_t& j)
     return k > start ? std::string(s.substr(start + 1, k - start - 1)) : std::string();
 }
 
+namespace {
+
+// Whether the sign at i follows the exponent mark of a number that starts
+// at start and is followed by a digit: "3E-5" and "1,5E+300" are numbers
+// (a float's text, as an aggregate gives it), not a subtraction.
+bool IsExponentSign(std::string_view s, std::size_t start, std::size_t i) {
+    if (i < start + 2 || i + 1 >= s.size() || (s[i - 1] != 'E' && s[i - 1] != 'e')) return false;
+    if (s[i + 1] < '0' || s[i + 1] > '9') return false;
+    for (std::size_t k = start; k + 1 < i; ++k)
+        if (!IsNumberStart(s[k])) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string GetIdentifier(std::string_view s, std::size_t& i) {
     while (i < s.size() && s[i] == ' ') ++i;
     std::size_t start = i;
@@ -353,7 +368,7 @@ std::string GetIdentifier(std::string_view s, std::size_t& i) {
     while (i < s.size()) {
         char c = s[i];
         if (c == '"') inQuote = !inQuote;
-        else if (!inQuote && IsDelimiter(c)) break;
+        else if (!inQuote && IsDelimiter(c) && !((c == '-' || c == '+') && IsExponentSign(s, start, i))) break;
         ++i;
     }
     // A double quote that nothing closes would swallow the rest of the text,

@@ -79,7 +79,8 @@ constexpr char Round = 14;
 // result is empty, i is the length of the text and j equals i.
 std::string ExtractBracketed(std::string_view s, std::size_t& i, std::size_t& j);
 // From position i: skips blanks and takes a word up to the next delimiter
-// (blank ( ) * + - / < = >); delimiters inside double quotes do not end it.
+// (blank ( ) * + - / < = >); delimiters inside double quotes do not end it,
+// nor does the sign of a number's exponent ("3E-5").
 // i is left on the delimiter. A double quote left open raises EParserError.
 std::string GetIdentifier(std::string_view s, std::size_t& i);
 // At the apostrophe at i: the literal up to the apostrophe that closes it,

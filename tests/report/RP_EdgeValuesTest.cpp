@@ -184,6 +184,28 @@ TEST_F(EdgeValuesTest, TotalsOfNoRowsAndOfNulls)
     EXPECT_EQ(Printed(), (std::vector<std::string>{"0|0| | |0", "0|0|0|0|2", " | | "}));
 }
 
+// Totals of floats so small or so large that their text takes an exponent
+// ("3E-5") are read back into the expression that holds them as the float
+// they stand for, where a negative exponent was taken for a subtraction and
+// stopped the report; they show as the float shows.
+TEST_F(EdgeValuesTest, TotalsOfFloatsWithAnExponentAreReadBack)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, nota double)");
+    Run("INSERT INTO t VALUES (1, 0.00001), (2, 0.00002), (3, 1e-300)");
+    Run("CREATE TABLE g (id integer PRIMARY KEY, nota double)");
+    Run("INSERT INTO g VALUES (1, 1e300), (2, 2e300)");
+    Query("T", "SELECT nota FROM t ORDER BY id");
+    Query("G", "SELECT nota FROM g ORDER BY id");
+    Band(btMasterData, 20, 20, "rpT")->Name = "Notas";
+    Text(5, 22, "[T.NOTA]");
+    Band(btReportSummary, 60, 70);
+    Text(5, 62, "[SUM(T.NOTA)]|[MIN(T.NOTA)]|[SUM(T.NOTA) * 2]|[SUM(G.NOTA)]|[MAX(G.NOTA) / 2]", 600);
+    Text(5, 82, "[SUM([T.NOTA], Notas)]|[MIN([T.NOTA], Notas)]|[AVG([T.NOTA], Notas)]", 600);
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"1E-5", "2E-5", "1E-300", "3E-5|1E-300|6E-5|3E300|1E300",
+                                                   "3E-5|1E-300|1E-5"}));
+}
+
 // Texts of hundreds of kilobytes in a stretched memo with word wrap, read
 // from the database: laid out over pages in a time that grows with the
 // text, not with its square, every character kept in order and no line

@@ -25,6 +25,7 @@
 #include "report/RP_DSet.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Report.h"
+#include "report/RP_Values.h"
 #include "report/RpTestSupport.h"
 #include "support/TestServer.h"
 
@@ -249,18 +250,23 @@ TEST_F(ExactValuesServer, TotalsOfManyAmountsKeepTheirCents)
 }
 
 // A report design holding such values in its texts is saved and read again
-// whole: a text of a NUL byte and emoji, and expressions over the widest
-// decimal, give what they gave before.
+// whole: a text of a NUL byte and emoji, expressions over the widest decimal
+// in memos and in the report's values, give what they gave before.
 TEST_F(ExactValuesServer, ASavedDesignKeepsItsValues)
 {
     Query("Q", "SELECT d, k, t FROM rpx_valores ORDER BY id");
     Band(btReportTitle, 0, {"Título 😀 a\0b "s + Widest});
-    Band(btMasterData, 40, {"[Q.D + " + Least + "]", "[Q.K + 1] [Q.T]"}, "rpQ");
+    Band(btMasterData, 40, {"[Q.D + " + Least + "]", "[Q.K + 1] [Q.T]", "[Metade]"}, "rpQ");
+    const int i = report->Values->AddValue();
+    report->Values->Items->Put(i, "Metade");
+    report->Values->GetValue(i)->Kind = vtFRVar;
+    report->Values->GetValue(i)->FieldName = "[Q.D] / 2 + 0." + std::string(30, '0') + "5";
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     const std::vector<std::string> before = Printed(report);
-    ASSERT_EQ(before.size(), 7u);
+    ASSERT_EQ(before.size(), 10u);
     EXPECT_EQ(before[0], "Título 😀 a\0b "s + Widest);
     EXPECT_EQ(before[2], "9223372036854775808 a\0b"s);
+    EXPECT_EQ(before[3], "50000000000000000000000000000000000");
 
     const fs::path file = folder / "valores.frf";
     report->SaveToFile(file.string());

@@ -1232,11 +1232,9 @@ void TFloatField::GetTextValue(std::string& text, bool displayText) const {
 }
 
 Variant TFloatField::GetAsVariant() const {
+    if (std::string digits; WideDecimalText(digits)) return GetAsExactVariant();
     double value = 0;
-    if (!GetNumberData(value)) return Variant::Null();
-    std::string digits;
-    if (!WideDecimalText(digits)) return Variant(value);
-    return VarFromPlainDecimal(digits, value);
+    return GetNumberData(value) ? Variant(value) : Variant::Null();
 }
 
 Variant TFloatField::GetAsExactVariant() const {

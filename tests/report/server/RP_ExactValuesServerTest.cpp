@@ -124,17 +124,7 @@ protected:
             query.ExecuteSQL();
         }
     }
-    // A query named name over sql, with the report's bridge "rp" + name.
-    void Query(const std::string& name, const std::string& sql)
-    {
-        auto* query = new TDsQuery(&owner);
-        query->SetName(name);
-        query->SetConnection(Database);
-        query->GetSQL()->SetText(sql);
-        auto* bridge = new TrpDBDataSet(&owner);
-        bridge->SetName("rp" + name);
-        bridge->SetDataSet(query);
-    }
+    void Query(const std::string& name, const std::string& sql) { rptest::AddQuery(&owner, Database, name, sql); }
     // A band with one memo a text, one under the other.
     TrpBandView* Band(TrpBandType type, int32_t top, const std::vector<std::string>& texts,
                       const std::string& source = "")
@@ -149,21 +139,6 @@ protected:
         }
         return band;
     }
-    // The text of every memo on the prepared pages of r, in order.
-    static std::vector<std::string> Printed(TrpReport* r)
-    {
-        std::vector<std::string> texts;
-        for (int i = 0; i < r->EMFPages->GetCount(); ++i) {
-            r->EMFPages->ObjectsToPage(i);
-            for (TrpView* v : r->EMFPages->GetPageInfo(i)->Page->Objects) {
-                std::string text = v->Memo1->GetText();
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-                texts.push_back(text);
-            }
-        }
-        return texts;
-    }
-
     TComponent owner{nullptr};
     TDsConnection* Database = nullptr;
     TrpReport* report = nullptr;
@@ -204,7 +179,7 @@ TEST_F(ExactValuesServer, ReportsComputeWithEveryDigit)
         "-9223372036854775808", "-3074457345618258603", "9223372036854775807",
         "87654321098765432109876543210987654,876543210987654321098765432109",
         "29218107032921810703292181070329218,292181070329218107032921810703", "-9223372036854775808"};
-    EXPECT_EQ(Printed(report), expected);
+    EXPECT_EQ(rptest::PrintedTexts(report), expected);
 
     // The same digits on paper, and in an export.
     const fs::path pdf = folder / "valores.pdf";
@@ -226,7 +201,7 @@ TEST_F(ExactValuesServer, ReportsComputeWithEveryDigit)
     auto* again = new TrpReport(&owner);
     again->ShowProgress = false;
     again->LoadPreparedReport(prepared.string());
-    EXPECT_EQ(Printed(again), expected);
+    EXPECT_EQ(rptest::PrintedTexts(again), expected);
 }
 
 // Amounts of two decimals summed over many records beside a large one keep
@@ -240,7 +215,7 @@ TEST_F(ExactValuesServer, TotalsOfManyAmountsKeepTheirCents)
          {"[SUM([Q.C], Linhas)]", "[SUM([Q.C], Linhas) #N#,##0.00]", "[AVG([Q.C], Linhas)]", "[SUM(Q.C)]",
           "[AVG(Q.C)]", "[MIN([Q.C], Linhas)]", "[SUM([Q.C], Linhas) - 100000000000003]"});
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
-    std::vector<std::string> texts = Printed(report);
+    std::vector<std::string> texts = rptest::PrintedTexts(report);
     ASSERT_EQ(texts.size(), 39u);
     EXPECT_EQ(texts[0], "100000000000000");
     EXPECT_EQ(texts[1], "0,1");
@@ -262,7 +237,7 @@ TEST_F(ExactValuesServer, ASavedDesignKeepsItsValues)
     report->Values->GetValue(i)->Kind = vtFRVar;
     report->Values->GetValue(i)->FieldName = "[Q.D] / 2 + 0." + std::string(30, '0') + "5";
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
-    const std::vector<std::string> before = Printed(report);
+    const std::vector<std::string> before = rptest::PrintedTexts(report);
     ASSERT_EQ(before.size(), 10u);
     EXPECT_EQ(before[0], "Título 😀 a\0b "s + Widest);
     EXPECT_EQ(before[2], "9223372036854775808 a\0b"s);
@@ -275,7 +250,7 @@ TEST_F(ExactValuesServer, ASavedDesignKeepsItsValues)
     again->LoadFromFile(file.string());
     ASSERT_TRUE(again->LoadOK);
     ASSERT_TRUE(again->PrepareReport()) << rpErrorText;
-    EXPECT_EQ(Printed(again), before);
+    EXPECT_EQ(rptest::PrintedTexts(again), before);
 }
 
 }  // namespace

@@ -95,19 +95,7 @@ protected:
         Text(page, 240, 62, "[Alunos.NOTA #N0,2]");
     }
     // Every memo of the prepared pages, as "page:text".
-    static std::vector<std::string> Output(TrpReport* r)
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < r->EMFPages->GetCount(); ++i) {
-            r->EMFPages->ObjectsToPage(i);
-            for (TrpView* v : r->EMFPages->GetPageInfo(i)->Page->Objects) {
-                std::string text = v->Memo1->GetText();
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-                out.push_back(std::to_string(i + 1) + ":" + text);
-            }
-        }
-        return out;
-    }
+    static std::vector<std::string> Output(TrpReport* r) { return rptest::PrintedTexts(r, true); }
     static std::string FileBytes(const fs::path& file)
     {
         std::ifstream in(file, std::ios::binary);

@@ -96,8 +96,9 @@ inline TrpBandView* AddBand(TrpPage* page, TrpBandType type, int32_t top, int32_
 }
 
 // The text of every memo on the prepared pages of a report, in order, its
-// lines joined without the last line break.
-inline std::vector<std::string> PrintedTexts(TrpReport* report)
+// lines joined without the last line break; with pageNumbers as
+// "page:text", pages counted from 1.
+inline std::vector<std::string> PrintedTexts(TrpReport* report, bool pageNumbers = false)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
@@ -105,7 +106,7 @@ inline std::vector<std::string> PrintedTexts(TrpReport* report)
         for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
             std::string text = v->Memo1->GetText();
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            texts.push_back(text);
+            texts.push_back(pageNumbers ? std::to_string(i + 1) + ":" + text : text);
         }
     }
     return texts;

@@ -341,6 +341,10 @@ bool DivideTo(std::string_view A, std::string_view B, int Precision, std::string
             }
             break;
         }
+        // A quotient that ends does so within log2 of the divisor's digits
+        // after the point (its divisor, in lowest terms, is 2^a 5^b): one
+        // still going beyond never ends.
+        if (precision == 0 && fraction > 4 * divisor.size()) return false;
         if (significant > PlainDecimalMaxDigits || fraction > 2 * PlainDecimalMaxDigits) return false;
     }
     // The quotient of the magnitudes times 10^(y.Scale - x.Scale).

@@ -157,6 +157,7 @@ TEST_F(ExactValuesServer, ReportsComputeWithEveryDigit)
     const std::vector<std::string> columns = {
         "[Q.D]", "[Q.D + " + Least + "]", "[Q.D * 2]", "[Q.D - [Q.D]]", "[Q.K + 1]", "[Q.K - 1]",
         "[IF([Q.D] > " + Widest.substr(0, Widest.size() - 1) + "8, 'maior', 'menor')]", "[Q.T]",
+        "[UPPERCASE([Q.T])]|[COPY([Q.T], 2, 3)]|[Q.T + 'x']",
         "[Q.DT #Ddd/mm/yyyy hh:nn:ss]"};
     Band(btMasterData, 20, columns, "rpQ")->Name = "Linhas";
     Band(btReportSummary, 200,
@@ -167,12 +168,12 @@ TEST_F(ExactValuesServer, ReportsComputeWithEveryDigit)
         // The rows
         Shown(Widest), "100000000000000000000000000000000000",
         "199999999999999999999999999999999999,999999999999999999999999999998", "0", "9223372036854775808",
-        "9223372036854775806", "maior", "a\0b"s, "01/01/0001 00:00:00",
+        "9223372036854775806", "maior", "a\0b"s, "A\0B|\0b|a\0bx"s, "01/01/0001 00:00:00",
         Shown(WidestNegative), "-12345678901234567890123456789012345,12345678901234567890123456789",
         "-24691357802469135780246913578024690,246913578024691357802469135782", "0", "-9223372036854775807",
-        "-9223372036854775809", "menor", "😀 ação", "31/12/9999 23:59:59",
+        "-9223372036854775809", "menor", "😀 ação", "😀 AÇÃO| aç|😀 açãox", "31/12/9999 23:59:59",
         Shown(Least), "0,000000000000000000000000000002", "0,000000000000000000000000000002", "0",
-        "-9223372036854775806", "-9223372036854775808", "menor", " ", " ",
+        "-9223372036854775806", "-9223372036854775808", "menor", " ", "|| ", " ",
         // The summary
         "87654321098765432109876543210987654,876543210987654321098765432109",
         "29218107032921810703292181070329218,292181070329218107032921810703", Shown(WidestNegative),
@@ -187,7 +188,7 @@ TEST_F(ExactValuesServer, ReportsComputeWithEveryDigit)
     Printer()->OutputFileName = pdf.string();
     report->PrintPreparedReport("", 1);
     const std::string paper = CommandOutput("pdftotext '" + pdf.string() + "' -");
-    for (const std::string& text : {expected[1], expected[2], expected[4], expected[27], expected[31]})
+    for (const std::string& text : {expected[1], expected[2], expected[4], expected[30], expected[34]})
         EXPECT_NE(paper.find(text), std::string::npos) << text;
     const fs::path exported = folder / "valores.txt";
     report->ExportTo([](TStream* s) { return new TextLines(s); }, exported.string());

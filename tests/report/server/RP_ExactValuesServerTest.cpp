@@ -17,9 +17,7 @@
 
 #include <unistd.h>
 
-#include "components/DsConnection.h"
-#include "components/DsDataset.h"
-#include "dbc/mysql/DsDbcMySql.h"
+#include "components/server/DsServerSupport.h"
 #include "gui/Printers.h"
 #include "report/RP_Class.h"
 #include "report/RP_DSet.h"
@@ -27,7 +25,6 @@
 #include "report/RP_Report.h"
 #include "report/RP_Values.h"
 #include "report/RpTestSupport.h"
-#include "support/TestServer.h"
 
 namespace fs = std::filesystem;
 
@@ -80,21 +77,14 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        RegisterMySqlDriver();
     }
 
     void SetUp() override
     {
         rpShutdown();
         rpStartup();
-        const TestServerInfo& server = TestServer();
-        Database = new TDsConnection(&owner);
-        Database->SetProtocol("mysql-4.1");
-        Database->SetHostName(server.Host);
-        Database->SetPort(server.Port);
-        Database->SetDatabase(server.Database);
-        Database->SetUser(server.User);
-        Database->SetPassword(server.Password);
+        connection = MakeServerConnection();
+        Database = connection.get();
         Run({"DROP TABLE IF EXISTS rpx_valores", "DROP TABLE IF EXISTS rpx_quantias",
              "CREATE TABLE rpx_valores (id INT PRIMARY KEY, d DECIMAL(65,30), k BIGINT, "
              "t VARCHAR(20) CHARACTER SET utf8mb4, dt DATETIME)",
@@ -139,6 +129,8 @@ protected:
         }
         return band;
     }
+    // The connection outlives the queries and reports of owner.
+    std::unique_ptr<TDsConnection> connection;
     TComponent owner{nullptr};
     TDsConnection* Database = nullptr;
     TrpReport* report = nullptr;

@@ -96,9 +96,10 @@ inline TrpBandView* AddBand(TrpPage* page, TrpBandType type, int32_t top, int32_
 }
 
 // The text of every memo on the prepared pages of a report, in order, its
-// lines joined without the last line break; with pageNumbers as
-// "page:text", pages counted from 1.
-inline std::vector<std::string> PrintedTexts(TrpReport* report, bool pageNumbers = false)
+// lines joined without the last line break; through shown where given
+// (with its page, counted from 1, and its object).
+using TShownText = std::function<std::string(int page, const TrpView* view, const std::string& text)>;
+inline std::vector<std::string> PrintedTexts(TrpReport* report, const TShownText& shown = {})
 {
     std::vector<std::string> texts;
     for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
@@ -106,7 +107,7 @@ inline std::vector<std::string> PrintedTexts(TrpReport* report, bool pageNumbers
         for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
             std::string text = v->Memo1->GetText();
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            texts.push_back(pageNumbers ? std::to_string(i + 1) + ":" + text : text);
+            texts.push_back(shown ? shown(i + 1, v, text) : text);
         }
     }
     return texts;

@@ -52,37 +52,68 @@ std::string FloatText(long double v) { return FloatToStr(v); }
 
 long double ValueOrZero(const Variant& v) { return v.IsNull() || v.IsEmpty() ? 0 : v.ToExtended(); }
 
-// Whether a value counts as an integer in an aggregate (null and empty as
-// 0), and which.
-bool IntegerOf(const Variant& v, int64_t& i) {
-    if (v.IsNull() || v.IsEmpty()) {
-        i = 0;
+// The digits of a value an aggregate takes exactly (null and empty as 0).
+bool ExactOf(const Variant& v, std::string& digits) {
+    if (v.IsNull()) {
+        digits = "0";
         return true;
     }
-    if (!v.IsOrdinal()) return false;
-    i = v.ToInt64();
-    return true;
+    return rpExactDigits(v, digits);
 }
 
-// The sum, least and greatest of integers, kept exactly while every value
-// taken is an integer; the sum while 64 bits hold it.
-struct TIntegerTally {
-    bool Integers = true;
-    bool SumFits = true;
-    int64_t Sum = 0;
-    int64_t Min = std::numeric_limits<int64_t>::max();
-    int64_t Max = std::numeric_limits<int64_t>::min();
+// The sum, least and greatest of values that keep every digit (integers,
+// decimals; null and empty as 0), kept exactly while every value taken is
+// one: in 64 bits while integers fit them, else as plain decimal texts.
+struct TExactTally {
+    bool Exact = true;
+    bool Any = false;
+    bool Texts = false;
+    int64_t Sum = 0, Min = 0, Max = 0;
+    std::string SumText, MinText, MaxText;
     void Take(const Variant& v) {
-        int64_t i;
-        if (!Integers || !IntegerOf(v, i)) {
-            Integers = false;
+        if (!Exact) return;
+        if (int64_t i, sum; !Texts && (v.IsNull() || v.IsEmpty() || v.IsOrdinal())) {
+            i = v.IsNull() || v.IsEmpty() ? 0 : v.ToInt64();
+            if (!__builtin_add_overflow(Sum, i, &sum)) {
+                Sum = sum;
+                Min = Any ? std::min(Min, i) : i;
+                Max = Any ? std::max(Max, i) : i;
+                Any = true;
+                return;
+            }
+        }
+        std::string digits, sum;
+        if (!ExactOf(v, digits)) {
+            Exact = false;
             return;
         }
-        if (SumFits && __builtin_add_overflow(Sum, i, &Sum)) SumFits = false;
-        Min = std::min(Min, i);
-        Max = std::max(Max, i);
+        if (!Texts) {
+            Texts = true;
+            SumText = IntToStr(Sum);
+            MinText = IntToStr(Min);
+            MaxText = IntToStr(Max);
+        }
+        if (!AddPlainDecimals(SumText, digits, sum)) {
+            Exact = false;
+            return;
+        }
+        SumText = std::move(sum);
+        if (!Any || ComparePlainDecimals(digits, MinText) < 0) MinText = digits;
+        if (!Any || ComparePlainDecimals(digits, MaxText) > 0) MaxText = digits;
+        Any = true;
     }
+    std::string SumDigits() const { return Texts ? SumText : IntToStr(Sum); }
+    std::string MinDigits() const { return Texts ? MinText : IntToStr(Min); }
+    std::string MaxDigits() const { return Texts ? MaxText : IntToStr(Max); }
 };
+
+// An exact average: every digit where it ends; one that does not keeps as
+// many significant digits as the sum where it has more than a float keeps,
+// else false (it is a float's).
+bool ExactAverage(const std::string& sum, int64_t count, std::string& average) {
+    const std::size_t digits = PlainDecimalSignificantDigits(sum);
+    return DividePlainDecimals(sum, IntToStr(count), digits > rpFloatDigits ? static_cast<int>(digits) : 0, average);
+}
 
 // An aggregate's integer as the expression text it replaces the call with:
 // the text of the lowest 64-bit value would read back as minus a number
@@ -91,6 +122,15 @@ std::string IntegerText(int64_t v) {
     if (v == std::numeric_limits<int64_t>::min()) return "(-9223372036854775807-1)";
     return IntToStr(v);
 }
+
+// An exact aggregate's plain decimal as that text.
+std::string ExactText(const std::string& plain) {
+    if (int64_t i; TryStrToInt64(plain, i)) return IntegerText(i);
+    return plain;
+}
+
+// A band's running exact value is kept after this mark, a float's without.
+constexpr char ExactMark = '#';
 
 int PropIndex(const std::string& name) {
     for (int i = 0; i < 16; ++i)
@@ -217,30 +257,34 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
         }
         long double sum = 0, mn = 1e200L, mx = -1e200L;
         int count = 0;
-        TIntegerTally integers;
+        TExactTally exact;
         auto take = [&](const Variant& value) {
             const long double v = ValueOrZero(value);
             sum += v;
             ++count;
             if (v < mn) mn = v;
             if (v > mx) mx = v;
-            integers.Take(value);
+            exact.Take(value);
         };
         if (ds) {
             for (ds->First(); !ds->GetEof(); ds->Next())
-                take(FNo == fnCount || !field ? Variant(0) : field->GetAsVariant());
+                take(FNo == fnCount || !field ? Variant(0) : rpFieldExactValue(field));
         } else {
             for (source->First(); !source->Eof(); source->Next()) take(Variant(0));
         }
-        // Integers keep every digit, where a float keeps 15.
-        if (integers.Integers && count > 0) {
-            if (FNo == fnSum && integers.SumFits) {
-                Val = IntegerText(integers.Sum);
-                return;
-            }
-            if (FNo == fnMin || FNo == fnMax) {
-                Val = IntegerText(FNo == fnMin ? integers.Min : integers.Max);
-                return;
+        // Integers and decimals keep every digit, where a float keeps 15.
+        if (exact.Exact && count > 0 && FNo != fnCount) {
+            std::string average;
+            switch (FNo) {
+                case fnSum: Val = ExactText(exact.SumDigits()); return;
+                case fnMin: Val = ExactText(exact.MinDigits()); return;
+                case fnMax: Val = ExactText(exact.MaxDigits()); return;
+                default:
+                    if (ExactAverage(exact.SumDigits(), count, average)) {
+                        Val = ExactText(average);
+                        return;
+                    }
+                    break;
             }
         }
         // No record has a least or a greatest value: nothing is shown, as
@@ -288,24 +332,26 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
         std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
         if (!entry.empty() && entry[0] == '1') return;  // this record was counted already
         const Variant value = FNo == fnCount ? Variant(0) : rpParser->Calc(arg1);
-        // Integers so far and an integer now: kept exactly while 64 bits
-        // hold the sum.
-        std::string shown;
-        if (int64_t i; FNo != fnCount && IntegerOf(value, i)) {
-            int64_t running = i;
-            bool exact = index < 0;
-            if (!exact && TryStrToInt64(entry.substr(1), running)) {
-                switch (FNo) {
-                    case fnMin: running = std::min(running, i); exact = true; break;
-                    case fnMax: running = std::max(running, i); exact = true; break;
-                    default: exact = !__builtin_add_overflow(running, i, &running); break;
-                }
+        // Exact values so far and an exact value now (integers, decimals):
+        // kept with every digit.
+        std::string shown, digits;
+        const bool exactSoFar = index < 0 || (entry.size() > 1 && entry[1] == ExactMark);
+        if (FNo != fnCount && exactSoFar && ExactOf(value, digits)) {
+            std::string running = index < 0 ? digits : entry.substr(2);
+            switch (FNo) {
+                case fnMin: if (ComparePlainDecimals(digits, running) < 0) running = digits; break;
+                case fnMax: if (ComparePlainDecimals(digits, running) > 0) running = digits; break;
+                default:
+                    if (index >= 0 && !AddPlainDecimals(entry.substr(2), digits, running)) running.clear();
+                    break;
             }
-            if (exact) shown = IntToStr(running);
+            if (!running.empty()) shown = ExactMark + running;
         }
         if (shown.empty()) {
             long double running;
-            if (index >= 0) running = StrToFloat(entry.substr(1));
+            if (index >= 0 && entry.size() > 1 && entry[1] == ExactMark)
+                running = StrToFloat(entry.substr(2), TFormatSettings::Invariant());
+            else if (index >= 0) running = StrToFloat(entry.substr(1));
             else running = FNo == fnMin ? 1e200L : (FNo == fnMax ? -1e200L : 0);
             long double v = FNo == fnCount ? 0 : ValueOrZero(value);
             switch (FNo) {
@@ -324,6 +370,16 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
     int index = values->IndexOfName(key);
     std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
     Val = entry.empty() ? std::string() : entry.substr(1);
+    if (!Val.empty() && Val[0] == ExactMark) {
+        const std::string running = Val.substr(1);
+        std::string average;
+        if (FNo != fnAvg) Val = ExactText(running);
+        // The average of no record is nothing, as its sum is.
+        else if (rpAggrBand->Count <= 0) Val.clear();
+        else if (ExactAverage(running, rpAggrBand->Count, average)) Val = ExactText(average);
+        else Val = FloatText(StrToFloat(running, TFormatSettings::Invariant()) / rpAggrBand->Count);
+        return;
+    }
     if (int64_t i; FNo != fnAvg && TryStrToInt64(Val, i)) Val = IntegerText(i);
     // The average of no record is nothing, as its sum is.
     if (FNo == fnAvg && !Val.empty())

@@ -116,9 +116,6 @@ struct TExactNumber {
     }
 };
 
-// More significant digits than a float shows (FloatToStrF takes 15).
-constexpr std::size_t FloatDigits = 15;
-
 // Reads [sign]digits[point digits], blanks around, the point being "." or
 // the decimal separator of the settings.
 bool ParseExactNumber(std::string_view text, TExactNumber& n) {
@@ -161,26 +158,7 @@ bool ExactNumberOf(const Variant& value, TExactNumber& n) {
     std::string digits = n.Int + n.Frac;
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    return digits.size() > FloatDigits;
-}
-
-// The decimal variant of a number, when its digits fit one.
-bool DecimalOf(const TExactNumber& n, TDecimal& d) {
-    std::string frac = n.Frac;
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    if (frac.size() > 28) return false;
-    const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 96;
-    unsigned __int128 magnitude = 0;
-    for (char c : n.Int + frac) {
-        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-        if (magnitude >= limit) return false;
-    }
-    d = TDecimal();
-    d.Scale = static_cast<uint8_t>(frac.size());
-    d.Negative = n.Negative && magnitude != 0;
-    d.Lo64 = static_cast<uint64_t>(magnitude);
-    d.Hi32 = static_cast<uint32_t>(magnitude >> 64);
-    return true;
+    return digits.size() > rpFloatDigits;
 }
 
 // Rounds to decimals digits after the point, half away from zero.
@@ -239,14 +217,19 @@ void rpTakePrepareDateTime() {
 
 Variant rpFieldValue(TField* Field) {
     if (Field->OnGetText) return Variant(Field->GetDisplayText());
-    // A decimal the dataset keeps with more digits than a float holds is
-    // given as a decimal, which shows them all; expressions compute with it
-    // as with a float.
-    if (dynamic_cast<const TFloatField*>(Field)) {
-        TExactNumber exact;
-        TDecimal decimal;
-        if (ExactNumberOf(Variant(Field->GetAsString()), exact) && DecimalOf(exact, decimal))
-            return Variant(decimal);
+    return rpFieldExactValue(Field);
+}
+
+Variant rpFieldExactValue(TField* Field) {
+    // A decimal the dataset keeps is given with every digit, so that the
+    // report shows them all and expressions compute with them exactly.
+    if (const auto* number = dynamic_cast<const TFloatField*>(Field)) {
+        Variant exact = number->GetAsExactVariant();
+        // A currency field's money keeps its kind unless a float would lose digits.
+        std::string digits;
+        if (!dynamic_cast<const TCurrencyField*>(Field) ||
+            (VarExactDigits(exact, digits) && PlainDecimalSignificantDigits(digits) > rpFloatDigits))
+            return exact;
     }
     return Field->GetAsVariant();
 }

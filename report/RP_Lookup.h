@@ -63,3 +63,6 @@ TControl* rpFindControlAt(TWinControl* Parent, const TPoint& Point);
 // The value a field gives to the report: its display text when it has a
 // text handler, else its value.
 Variant rpFieldValue(TField* Field);
+// The value of a field without its text handler: a decimal the dataset
+// keeps gives every digit (TFloatField::GetAsExactVariant).
+Variant rpFieldExactValue(TField* Field);

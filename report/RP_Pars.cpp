@@ -1,5 +1,6 @@
 #include "report/RP_Pars.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -97,6 +98,14 @@ Variant Arith(char op, const Variant& a, const Variant& b) {
         }
         if (!overflow) return IntegerValue(exact);
     }
+    // Integers beyond 64 bits, decimals and wide decimals keep every digit.
+    if (std::string x, y, r; rpExactDigits(a, x) && rpExactDigits(b, y)) {
+        const bool done = op == '+'   ? AddPlainDecimals(x, y, r)
+                          : op == '-' ? SubtractPlainDecimals(x, y, r)
+                          : op == '*' ? MultiplyPlainDecimals(x, y, r)
+                                      : false;
+        if (done) return rpExactValue(r);
+    }
     // A date is added and subtracted on the line of days: before 1899-12-30
     // its time of day counts forward from the day's midnight.
     const bool aDate = a.BaseType() == varDate, bDate = b.BaseType() == varDate;
@@ -128,6 +137,7 @@ int Compare(const Variant& a, const Variant& b) {
                          TryStrToFloat(text.ToString(), v, FormatSettings());
         if (!asNumbers) return AnsiCompareStr(a.ToString(), b.ToString());
     }
+    if (std::string x, y; rpExactDigits(a, x) && rpExactDigits(b, y)) return ComparePlainDecimals(x, y);
     long double x = a.ToExtended(), y = b.ToExtended();
     // A date beside a date or a number, on the line of days.
     if (a.BaseType() == varDate || b.BaseType() == varDate) {
@@ -165,6 +175,14 @@ bool IsZero(const Variant& v) { return !v.IsNull() && Compare(v, Variant(0)) == 
 Variant Divide(const Variant& a, const Variant& b) {
     if (a.IsNull() || b.IsNull()) return Variant::Null();
     if (IsZero(b)) return Variant(0);
+    // A quotient of exact numbers that ends is exact; one that does not
+    // keeps as many significant digits as the wider of them where it has
+    // more than a float keeps, else it is a float.
+    if (std::string x, y, q; rpExactDigits(a, x) && rpExactDigits(b, y)) {
+        const std::size_t digits =
+            std::max(PlainDecimalSignificantDigits(x), PlainDecimalSignificantDigits(y));
+        if (DividePlainDecimals(x, y, digits > rpFloatDigits ? static_cast<int>(digits) : 0, q)) return rpExactValue(q);
+    }
     return Variant(static_cast<double>(a.ToExtended() / b.ToExtended()));
 }
 
@@ -185,12 +203,57 @@ Variant Negate(const Variant& b) {
         if (i != std::numeric_limits<int64_t>::min()) return IntegerValue(-i);
         return IntResult(-static_cast<long double>(i));
     }
+    if (std::string x; rpExactDigits(b, x)) return rpExactValue(x == "0" ? x : x[0] == '-' ? x.substr(1) : "-" + x);
     return Variant(static_cast<double>(-b.ToExtended()));
+}
+
+// The whole part (towards zero) and the fraction of an exact number.
+void SplitExact(const std::string& digits, std::string& whole, std::string& fraction) {
+    const std::size_t point = digits.find('.');
+    whole = digits.substr(0, point);
+    fraction = point == std::string::npos ? std::string() : digits.substr(0, digits[0] == '-' ? 1 : 0) + "0" +
+                                                                 digits.substr(point);
+    if (whole == "-0") whole = "0";
+}
+
+Variant IntValue(const Variant& b) {
+    if (b.IsOrdinal()) return IntegerValue(b.ToInt64());
+    if (std::string x, whole, fraction; rpExactDigits(b, x)) {
+        SplitExact(x, whole, fraction);
+        return rpExactValue(whole);
+    }
+    return Variant(std::trunc(b.ToDouble()));
+}
+
+Variant FracValue(const Variant& b) {
+    if (b.IsOrdinal()) return Variant(0);
+    if (std::string x, whole, fraction; rpExactDigits(b, x)) {
+        SplitExact(x, whole, fraction);
+        return rpExactValue(fraction.empty() ? "0" : fraction);
+    }
+    const double x = b.ToDouble();
+    return Variant(x - std::trunc(x));
 }
 
 // Halves go to the even neighbour; the result must fit 32 bits.
 Variant RoundValue(const Variant& b) {
     long double x = b.ToExtended();
+    // An exact number rounds by its digits: the float nearest to
+    // 2.5000000000000000001 is 2.5.
+    if (std::string digits, whole, fraction; rpExactDigits(b, digits)) {
+        SplitExact(digits, whole, fraction);
+        const bool negative = !fraction.empty() && fraction[0] == '-';
+        if (negative) fraction.erase(0, 1);
+        x = static_cast<long double>(StrToFloat(whole, TFormatSettings::Invariant()));
+        if (!fraction.empty()) {
+            const int half = ComparePlainDecimals(fraction, "0.5");
+            const bool odd = (whole.back() - '0') % 2 != 0;
+            if (half > 0 || (half == 0 && odd)) x += negative ? -1 : 1;
+        }
+        if (!(x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max()))
+            throw EInvalidOp("Operação de ponto flutuante inválida");
+        return Variant(static_cast<int>(x));
+    }
     long double r = std::nearbyint(x);
     if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
         throw EInvalidOp("Operação de ponto flutuante inválida");
@@ -218,10 +281,39 @@ Variant NumberValue(const std::string& word) {
     std::string text = word;
     for (char& c : text)
         if (c == ',') c = '.';
+    // Digits with a point, or more of them than 64 bits hold, are a decimal
+    // of every digit written.
+    if (std::string plain; AddPlainDecimals(text[0] == '.' ? "0" + text : text, "0", plain)) return rpExactValue(plain);
     return Variant(static_cast<double>(StrToFloat(text, TFormatSettings::Invariant())));
 }
 
+// STR: a wide decimal gives every digit.
+std::string TextOf(const Variant& b) {
+    std::string digits = b.WideDecimalDigits();
+    if (digits.empty()) return b.ToString();
+    for (char& c : digits)
+        if (c == '.') c = FormatSettings().DecimalSeparator;
+    return digits;
+}
+
 }  // namespace
+
+bool rpExactDigits(const Variant& v, std::string& digits) {
+    if (v.IsEmpty()) {
+        digits = "0";
+        return true;
+    }
+    if (v.IsOrdinal()) {
+        digits = IntToStr(v.ToInt64());
+        return true;
+    }
+    return VarExactDigits(v, digits);
+}
+
+Variant rpExactValue(std::string_view plain) {
+    const Variant v = VarFromPlainDecimal(plain);
+    return v.VarType() == varInt64 ? IntegerValue(v.RawInt()) : v;
+}
 
 // ---------------------------------------------------------------------------
 // Lexical helpers
@@ -254,6 +346,21 @@ std::string ExtractBracketed(std::string_view s, std::size_t& i, std::size_t& j)
     return k > start ? std::string(s.substr(start + 1, k - start - 1)) : std::string();
 }
 
+namespace {
+
+// Whether the sign at i follows the exponent mark of a number that starts
+// at start and is followed by a digit: "3E-5" and "1,5E+300" are numbers
+// (a float's text, as an aggregate gives it), not a subtraction.
+bool IsExponentSign(std::string_view s, std::size_t start, std::size_t i) {
+    if (i < start + 2 || i + 1 >= s.size() || (s[i - 1] != 'E' && s[i - 1] != 'e')) return false;
+    if (s[i + 1] < '0' || s[i + 1] > '9') return false;
+    for (std::size_t k = start; k + 1 < i; ++k)
+        if (!IsNumberStart(s[k])) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string GetIdentifier(std::string_view s, std::size_t& i) {
     while (i < s.size() && s[i] == ' ') ++i;
     std::size_t start = i;
@@ -261,7 +368,7 @@ std::string GetIdentifier(std::string_view s, std::size_t& i) {
     while (i < s.size()) {
         char c = s[i];
         if (c == '"') inQuote = !inQuote;
-        else if (!inQuote && IsDelimiter(c)) break;
+        else if (!inQuote && IsDelimiter(c) && !((c == '-' || c == '+') && IsExponentSign(s, start, i))) break;
         ++i;
     }
     // A double quote that nothing closes would swallow the rest of the text,
@@ -584,15 +691,11 @@ Variant TrpParser::EvaluatePostfix(const std::string& s) {
             case rpop::Not: case rpop::Round: {
                 Variant b = pop();
                 switch (c) {
-                    case rpop::Int: push(Variant(std::trunc(b.ToDouble()))); break;
-                    case rpop::Frac: {
-                        double x = b.ToDouble();
-                        push(Variant(x - std::trunc(x)));
-                        break;
-                    }
+                    case rpop::Int: push(IntValue(b)); break;
+                    case rpop::Frac: push(FracValue(b)); break;
                     case rpop::Negate: push(Negate(b)); break;
                     case rpop::Plus: push(b); break;
-                    case rpop::Str: push(Variant(b.ToString())); break;
+                    case rpop::Str: push(Variant(TextOf(b))); break;
                     case rpop::Not: push(Variant(IsZero(b) ? 1 : 0)); break;
                     default: push(RoundValue(b)); break;
                 }

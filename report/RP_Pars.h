@@ -41,6 +41,16 @@ public:
     static constexpr int MaxNesting = 64;
 };
 
+// The significant digits a float shows (FloatToStr takes 15).
+constexpr std::size_t rpFloatDigits = 15;
+// The digits of a value the language computes with exactly (an integer, a
+// boolean as -1 or 0, a decimal or a wide decimal; Empty as 0) in the plain
+// form of VarExactDigits; false for floats, dates, texts and Null.
+bool rpExactDigits(const Variant& v, std::string& digits);
+// A plain decimal as the language's value: an integer of 32 bits while it
+// fits them, else as VarFromPlainDecimal gives it.
+Variant rpExactValue(std::string_view plain);
+
 // Operator codes of the postfix text (the other operators are their own
 // characters: * / + - < = > and the parentheses).
 namespace rpop {
@@ -69,7 +79,8 @@ constexpr char Round = 14;
 // result is empty, i is the length of the text and j equals i.
 std::string ExtractBracketed(std::string_view s, std::size_t& i, std::size_t& j);
 // From position i: skips blanks and takes a word up to the next delimiter
-// (blank ( ) * + - / < = >); delimiters inside double quotes do not end it.
+// (blank ( ) * + - / < = >); delimiters inside double quotes do not end it,
+// nor does the sign of a number's exponent ("3E-5").
 // i is left on the delimiter. A double quote left open raises EParserError.
 std::string GetIdentifier(std::string_view s, std::size_t& i);
 // At the apostrophe at i: the literal up to the apostrophe that closes it,

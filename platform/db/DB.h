@@ -683,6 +683,10 @@ public:
     // A decimal and a wide decimal's double take every digit where the
     // dataset keeps the value as a decimal.
     void SetAsVariant(const Variant& value) override;
+    // As GetAsVariant, but a decimal the dataset keeps gives every digit
+    // however few it has (a whole number of 64 bits as varInt64, one the
+    // decimal kind holds as varDecimal), so that sums of them come out exact.
+    Variant GetAsExactVariant() const;
 
     bool GetCurrency() const { return FCurrency; }
     void SetCurrency(bool value);
@@ -696,9 +700,6 @@ private:
     // format's decimal separator.
     bool WideDecimalText(std::string& text) const;
     bool ExactText(std::string& text) const;
-    // The Variant of such a decimal (digits as WideDecimalText gives them)
-    // whose double is Value.
-    static Variant ExactValue(double value, const std::string& digits);
 
     bool FCurrency = false;
 };

@@ -1232,44 +1232,17 @@ void TFloatField::GetTextValue(std::string& text, bool displayText) const {
 }
 
 Variant TFloatField::GetAsVariant() const {
+    if (std::string digits; WideDecimalText(digits)) return GetAsExactVariant();
+    double value = 0;
+    return GetNumberData(value) ? Variant(value) : Variant::Null();
+}
+
+Variant TFloatField::GetAsExactVariant() const {
     double value = 0;
     if (!GetNumberData(value)) return Variant::Null();
     std::string digits;
-    if (!WideDecimalText(digits)) return Variant(value);
-    return ExactValue(value, digits);
-}
-
-Variant TFloatField::ExactValue(double value, const std::string& digits) {
-    // [-]digits[.digits], as the dataset gives it.
-    std::string_view text = digits;
-    const bool negative = !text.empty() && text.front() == '-';
-    if (negative) text.remove_prefix(1);
-    const size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-    // The magnitude while it stays below 2^96, the decimal's limit.
-    const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 96;
-    unsigned __int128 magnitude = 0;
-    bool fits = fraction.size() <= 28;
-    for (std::string_view part : {whole, fraction})
-        for (char c : part) {
-            if (!fits) break;
-            if (c < '0' || c > '9') return Variant::FromWideDecimal(value, digits);
-            magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-            fits = magnitude < limit;
-        }
-    if (!fits) return Variant::FromWideDecimal(value, digits);
-    const auto lowest = static_cast<unsigned __int128>(INT64_MAX) + 1;
-    if (fraction.empty() && (negative ? magnitude <= lowest : magnitude < lowest))
-        return Variant(static_cast<long long>(negative ? 0 - static_cast<uint64_t>(magnitude)
-                                                       : static_cast<uint64_t>(magnitude)));
-    TDecimal decimal;
-    decimal.Scale = static_cast<uint8_t>(fraction.size());
-    decimal.Negative = negative && magnitude != 0;
-    decimal.Lo64 = static_cast<uint64_t>(magnitude);
-    decimal.Hi32 = static_cast<uint32_t>(magnitude >> 64);
-    return Variant(decimal);
+    if (!ReadDecimalText(digits)) return Variant(value);
+    return VarFromPlainDecimal(digits, value);
 }
 
 void TFloatField::SetAsVariant(const Variant& value) {

@@ -1,7 +1,10 @@
 #include "rtl/Variants.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "rtl/DateUtils.h"
 
@@ -110,6 +113,302 @@ bool VarExactDigits(const Variant& v, std::string& digits) {
         default:
             return false;
     }
+}
+
+namespace {
+
+// A plain decimal taken apart: its digits without the point (the unscaled
+// magnitude, zeros before it possible) and how many of them follow the point.
+struct TPlainParts {
+    bool Negative = false;
+    std::string Digits;
+    std::size_t Scale = 0;
+};
+
+bool SplitPlain(std::string_view text, TPlainParts& parts) {
+    parts = TPlainParts();
+    if (!text.empty() && text.front() == '-') {
+        parts.Negative = true;
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() || (point != std::string_view::npos && fraction.empty())) return false;
+    if (whole.size() + fraction.size() > PlainDecimalMaxDigits) return false;
+    for (std::string_view part : {whole, fraction})
+        for (char c : part)
+            if (c < '0' || c > '9') return false;
+    parts.Digits.reserve(whole.size() + fraction.size());
+    parts.Digits.append(whole);
+    parts.Digits.append(fraction);
+    parts.Scale = fraction.size();
+    return true;
+}
+
+// Magnitudes as digit texts; zeros before the first digit allowed, the
+// empty text standing for 0.
+std::string_view Stripped(std::string_view digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view() : digits.substr(first);
+}
+
+int CompareMagnitudes(std::string_view a, std::string_view b) {
+    a = Stripped(a);
+    b = Stripped(b);
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string AddMagnitudes(std::string_view a, std::string_view b) {
+    std::string sum(std::max(a.size(), b.size()) + 1, '0');
+    int carry = 0;
+    for (std::size_t i = 0; i < sum.size(); ++i) {
+        int d = carry;
+        if (i < a.size()) d += a[a.size() - 1 - i] - '0';
+        if (i < b.size()) d += b[b.size() - 1 - i] - '0';
+        sum[sum.size() - 1 - i] = static_cast<char>('0' + d % 10);
+        carry = d / 10;
+    }
+    return sum;
+}
+
+// a - b for a not below b.
+std::string SubtractMagnitudes(std::string_view a, std::string_view b) {
+    std::string difference(a);
+    int borrow = 0;
+    for (std::size_t i = 0; i < difference.size(); ++i) {
+        char& digit = difference[difference.size() - 1 - i];
+        int d = digit - '0' - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+        borrow = d < 0 ? 1 : 0;
+        digit = static_cast<char>('0' + d + 10 * borrow);
+    }
+    return difference;
+}
+
+// The plain text of sign, digits and scale, or false beyond the digits a
+// plain decimal may have here.
+bool PlainText(bool negative, std::string_view digits, std::size_t scale, std::string& text) {
+    std::string padded;
+    if (digits.size() <= scale) {
+        padded.assign(scale - digits.size() + 1, '0');
+        padded.append(digits);
+        digits = padded;
+    }
+    const std::string_view whole = Stripped(digits.substr(0, digits.size() - scale));
+    std::string_view fraction = digits.substr(digits.size() - scale);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    if (whole.empty() && fraction.empty()) {
+        text = "0";
+        return true;
+    }
+    if (whole.size() + fraction.size() > PlainDecimalMaxDigits) return false;
+    text.clear();
+    if (negative) text += '-';
+    if (whole.empty()) text += '0';
+    else text.append(whole);
+    if (!fraction.empty()) {
+        text += '.';
+        text.append(fraction);
+    }
+    return true;
+}
+
+// Adds a and b, b's sign turned when negateB.
+bool AddSigned(std::string_view a, std::string_view b, bool negateB, std::string& result) {
+    TPlainParts x, y;
+    if (!SplitPlain(a, x) || !SplitPlain(b, y)) return false;
+    if (negateB) y.Negative = !y.Negative;
+    // One scale for both.
+    const std::size_t scale = std::max(x.Scale, y.Scale);
+    const std::size_t whole = std::max(x.Digits.size() - x.Scale, y.Digits.size() - y.Scale);
+    if (whole + scale > PlainDecimalMaxDigits) return false;
+    x.Digits.append(scale - x.Scale, '0');
+    y.Digits.append(scale - y.Scale, '0');
+    if (x.Negative == y.Negative) return PlainText(x.Negative, AddMagnitudes(x.Digits, y.Digits), scale, result);
+    const int c = CompareMagnitudes(x.Digits, y.Digits);
+    if (c == 0) {
+        result = "0";
+        return true;
+    }
+    return c > 0 ? PlainText(x.Negative, SubtractMagnitudes(x.Digits, y.Digits), scale, result)
+                 : PlainText(y.Negative, SubtractMagnitudes(y.Digits, x.Digits), scale, result);
+}
+
+}  // namespace
+
+int ComparePlainDecimals(std::string_view A, std::string_view B) {
+    const bool negativeA = !A.empty() && A.front() == '-';
+    const bool negativeB = !B.empty() && B.front() == '-';
+    if (negativeA != negativeB) return negativeA ? -1 : 1;
+    if (negativeA) {
+        A.remove_prefix(1);
+        B.remove_prefix(1);
+    }
+    // Magnitudes: the longer whole part is the greater (neither has zeros
+    // before its first digit), then digit by digit, fractions included
+    // (neither has zeros after its last).
+    const size_t wholeA = std::min(A.find('.'), A.size());
+    const size_t wholeB = std::min(B.find('.'), B.size());
+    int result = 0;
+    if (wholeA != wholeB) {
+        result = wholeA < wholeB ? -1 : 1;
+    } else {
+        const std::string_view fractionA = wholeA < A.size() ? A.substr(wholeA + 1) : std::string_view();
+        const std::string_view fractionB = wholeB < B.size() ? B.substr(wholeB + 1) : std::string_view();
+        result = A.substr(0, wholeA).compare(B.substr(0, wholeB));
+        if (result == 0) result = fractionA.compare(fractionB);
+        result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+    }
+    return negativeA ? -result : result;
+}
+
+bool AddPlainDecimals(std::string_view A, std::string_view B, std::string& Sum) {
+    return AddSigned(A, B, false, Sum);
+}
+
+bool SubtractPlainDecimals(std::string_view A, std::string_view B, std::string& Difference) {
+    return AddSigned(A, B, true, Difference);
+}
+
+bool MultiplyPlainDecimals(std::string_view A, std::string_view B, std::string& Product) {
+    TPlainParts x, y;
+    if (!SplitPlain(A, x) || !SplitPlain(B, y)) return false;
+    const std::string_view a = Stripped(x.Digits), b = Stripped(y.Digits);
+    if (a.empty() || b.empty()) {
+        Product = "0";
+        return true;
+    }
+    std::vector<uint32_t> columns(a.size() + b.size(), 0);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t j = 0; j < b.size(); ++j)
+            columns[i + j + 1] += static_cast<uint32_t>((a[i] - '0') * (b[j] - '0'));
+    // Each column took at most 1000 products of 81: the carries fit.
+    std::string digits(columns.size(), '0');
+    uint32_t carry = 0;
+    for (std::size_t k = columns.size(); k-- > 0;) {
+        const uint32_t d = columns[k] + carry;
+        digits[k] = static_cast<char>('0' + d % 10);
+        carry = d / 10;
+    }
+    return PlainText(x.Negative != y.Negative, digits, x.Scale + y.Scale, Product);
+}
+
+namespace {
+
+// A / B to its end, or with a Precision above 0 rounded after Precision
+// significant digits where it has not ended by then.
+bool DivideTo(std::string_view A, std::string_view B, int Precision, std::string& Quotient) {
+    TPlainParts x, y;
+    if (!SplitPlain(A, x) || !SplitPlain(B, y)) return false;
+    const std::string_view numerator = Stripped(x.Digits), divisor = Stripped(y.Digits);
+    if (divisor.empty()) return false;
+    if (numerator.empty()) {
+        Quotient = "0";
+        return true;
+    }
+    const auto precision = static_cast<std::size_t>(std::clamp<int>(Precision, 0, PlainDecimalMaxDigits));
+    // Long division of the unscaled magnitudes, the numerator's digits and
+    // then zeros brought down one at a time; the point is placed after.
+    std::string digits, remainder;
+    std::size_t taken = 0, fraction = 0, significant = 0;
+    for (;;) {
+        if (taken < numerator.size()) {
+            remainder += numerator[taken++];
+        } else {
+            remainder += '0';
+            ++fraction;
+        }
+        remainder.erase(0, std::min(remainder.find_first_not_of('0'), remainder.size()));
+        char digit = '0';
+        while (CompareMagnitudes(remainder, divisor) >= 0) {
+            remainder = SubtractMagnitudes(remainder, divisor);
+            remainder.erase(0, std::min(remainder.find_first_not_of('0'), remainder.size()));
+            ++digit;
+        }
+        digits += digit;
+        if (significant > 0 || digit != '0') ++significant;
+        if (taken < numerator.size()) continue;
+        if (remainder.empty()) break;
+        if (precision > 0 && significant >= precision) {
+            // Half away from zero: up when twice the remainder reaches the divisor.
+            if (CompareMagnitudes(AddMagnitudes(remainder, remainder), divisor) >= 0) {
+                std::size_t i = digits.size();
+                while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+                if (i == 0) digits.insert(0, 1, '1');
+                else ++digits[i - 1];
+            }
+            break;
+        }
+        // A quotient that ends does so within log2 of the divisor's digits
+        // after the point (its divisor, in lowest terms, is 2^a 5^b): one
+        // still going beyond never ends.
+        if (precision == 0 && fraction > 4 * divisor.size()) return false;
+        if (significant > PlainDecimalMaxDigits || fraction > 2 * PlainDecimalMaxDigits) return false;
+    }
+    // The quotient of the magnitudes times 10^(y.Scale - x.Scale).
+    std::size_t scale = fraction + x.Scale;
+    if (scale < y.Scale) {
+        digits.append(y.Scale - scale, '0');
+        scale = 0;
+    } else {
+        scale -= y.Scale;
+    }
+    return PlainText(x.Negative != y.Negative, digits, scale, Quotient);
+}
+
+}  // namespace
+
+bool DividePlainDecimals(std::string_view A, std::string_view B, int Precision, std::string& Quotient) {
+    return DivideTo(A, B, 0, Quotient) || (Precision > 0 && DivideTo(A, B, Precision, Quotient));
+}
+
+std::size_t PlainDecimalSignificantDigits(std::string_view Plain) {
+    std::string digits;
+    for (char c : Plain)
+        if (c >= '0' && c <= '9') digits += c;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return 0;
+    return digits.find_last_not_of('0') - first + 1;
+}
+
+Variant VarFromPlainDecimal(std::string_view Plain, double Value) {
+    std::string_view text = Plain;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    // The magnitude while it stays below 2^96, the decimal's limit.
+    const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 96;
+    unsigned __int128 magnitude = 0;
+    bool fits = fraction.size() <= 28;
+    for (std::string_view part : {whole, fraction})
+        for (char c : part) {
+            if (!fits) break;
+            if (c < '0' || c > '9') return Variant::FromWideDecimal(Value, Plain);
+            magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+            fits = magnitude < limit;
+        }
+    if (!fits) return Variant::FromWideDecimal(Value, Plain);
+    const auto lowest = static_cast<unsigned __int128>(INT64_MAX) + 1;
+    if (fraction.empty() && (negative ? magnitude <= lowest : magnitude < lowest))
+        return Variant(static_cast<long long>(negative ? 0 - static_cast<uint64_t>(magnitude)
+                                                       : static_cast<uint64_t>(magnitude)));
+    TDecimal decimal;
+    decimal.Scale = static_cast<uint8_t>(fraction.size());
+    decimal.Negative = negative && magnitude != 0;
+    decimal.Lo64 = static_cast<uint64_t>(magnitude);
+    decimal.Hi32 = static_cast<uint32_t>(magnitude >> 64);
+    return Variant(decimal);
+}
+
+Variant VarFromPlainDecimal(std::string_view Plain) {
+    double value = 0;
+    std::from_chars(Plain.data(), Plain.data() + Plain.size(), value);
+    return VarFromPlainDecimal(Plain, value);
 }
 
 long double TDecimal::ToFloat() const {

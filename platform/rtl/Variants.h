@@ -2,6 +2,7 @@
 // one-dimensional arrays of variants or bytes, and the decimal type.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -161,6 +162,35 @@ std::string VarToStrDef(const Variant& v, const std::string& def);
 // decimal or a wide decimal, as [-]digits[.digits] without trailing zeros
 // after the point; false for any other value.
 bool VarExactDigits(const Variant& v, std::string& digits);
+
+// Numbers in that plain form ([-]digits[.digits], "." as the point, no
+// zeros before the whole part but a lone 0, none after the last digit of
+// the fraction, no sign for zero), computed with every digit. Answers are
+// in the same form. Each is false where an operand is not in that form or
+// has more than PlainDecimalMaxDigits digits (its fraction and the other's
+// brought to one length), or where the answer would have more.
+inline constexpr std::size_t PlainDecimalMaxDigits = 1000;
+// -1, 0 or 1, for two texts in that form (of any length).
+int ComparePlainDecimals(std::string_view A, std::string_view B);
+bool AddPlainDecimals(std::string_view A, std::string_view B, std::string& Sum);
+bool SubtractPlainDecimals(std::string_view A, std::string_view B, std::string& Difference);
+bool MultiplyPlainDecimals(std::string_view A, std::string_view B, std::string& Product);
+// A / B: exact where its digits end within PlainDecimalMaxDigits; else,
+// for a Precision above 0, rounded half away from zero once Precision
+// significant digits are taken (every digit of the whole part kept).
+// False for a B of 0 and for a quotient that does not end where Precision
+// is 0.
+bool DividePlainDecimals(std::string_view A, std::string_view B, int Precision, std::string& Quotient);
+// The significant digits of a number in that form (zeros before the first
+// and after the last other digit not counted); 0 for 0.
+std::size_t PlainDecimalSignificantDigits(std::string_view Plain);
+// A number in that form as a variant that keeps every digit: a whole
+// number of 64 bits as varInt64, one the decimal kind holds as varDecimal,
+// a wider one as a double carrying its digits (Variant::FromWideDecimal),
+// whose value is Value; a text in no such form gives Value alone.
+Variant VarFromPlainDecimal(std::string_view Plain, double Value);
+// The same with the nearest double of the number.
+Variant VarFromPlainDecimal(std::string_view Plain);
 Variant VarArrayOf(const TVariantArray& items);
 Variant VarArrayCreate(int lowBound, int highBound, TVarType elementType);
 inline int VarArrayLowBound(const Variant& v, int) { return v.ArrayLowBound(); }

@@ -248,32 +248,6 @@ bool TryTextToPlainDecimal(std::string_view Text, std::string& Plain) {
     return true;
 }
 
-int ComparePlainDecimals(std::string_view A, std::string_view B) {
-    const bool negativeA = !A.empty() && A.front() == '-';
-    const bool negativeB = !B.empty() && B.front() == '-';
-    if (negativeA != negativeB) return negativeA ? -1 : 1;
-    if (negativeA) {
-        A.remove_prefix(1);
-        B.remove_prefix(1);
-    }
-    // Magnitudes: the longer whole part is the greater (neither has zeros
-    // before its first digit), then digit by digit, fractions included
-    // (neither has zeros after its last).
-    const size_t wholeA = std::min(A.find('.'), A.size());
-    const size_t wholeB = std::min(B.find('.'), B.size());
-    int result = 0;
-    if (wholeA != wholeB) {
-        result = wholeA < wholeB ? -1 : 1;
-    } else {
-        const std::string_view fractionA = wholeA < A.size() ? A.substr(wholeA + 1) : std::string_view();
-        const std::string_view fractionB = wholeB < B.size() ? B.substr(wholeB + 1) : std::string_view();
-        result = A.substr(0, wholeA).compare(B.substr(0, wholeB));
-        if (result == 0) result = fractionA.compare(fractionB);
-        result = result < 0 ? -1 : (result > 0 ? 1 : 0);
-    }
-    return negativeA ? -result : result;
-}
-
 bool IsNumberText(std::string_view Text) {
     TNumberParts parts;
     return SplitNumber(Text, parts);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "rtl/Variants.h"
+
 struct TDsDecimal {
     __int128 Unscaled = 0;
     int32_t Scale = 0;
@@ -98,8 +100,7 @@ inline constexpr size_t MaxPlainDecimalText = size_t{1} << 18;
 // no sign for zero; so that two equal values have one text. False when
 // Text is no number or its plain form exceeds MaxPlainDecimalText.
 bool TryTextToPlainDecimal(std::string_view Text, std::string& Plain);
-// -1, 0 or 1, for two texts in that form.
-int ComparePlainDecimals(std::string_view A, std::string_view B);
+// ComparePlainDecimals (rtl/Variants.h) orders two texts in that form.
 // Whether Text is a number in the form TryTextToDecimal reads, without
 // spaces and of any length: a text a statement may hold as a numeric literal.
 bool IsNumberText(std::string_view Text);

@@ -51,16 +51,7 @@ protected:
     }
 
     // A query named name over sql, with the report's bridge "rp" + name.
-    void Query(const std::string& name, const std::string& sql)
-    {
-        auto* query = new TDsQuery(&owner);
-        query->SetName(name);
-        query->SetConnection(Database);
-        query->GetSQL()->SetText(sql);
-        auto* bridge = new TrpDBDataSet(&owner);
-        bridge->SetName("rp" + name);
-        bridge->SetDataSet(query);
-    }
+    void Query(const std::string& name, const std::string& sql) { rptest::AddQuery(&owner, Database, name, sql); }
     TrpBandView* Band(TrpBandType type, int32_t top, int32_t height, const std::string& source = "")
     {
         return rptest::AddBand(page, type, top, height, source);
@@ -105,19 +96,7 @@ protected:
         return lines;
     }
     // The text of every memo on the prepared pages, its lines joined.
-    std::vector<std::string> Printed()
-    {
-        std::vector<std::string> texts;
-        for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
-            report->EMFPages->ObjectsToPage(i);
-            for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
-                std::string text = v->Memo1->GetText();
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-                texts.push_back(text);
-            }
-        }
-        return texts;
-    }
+    std::vector<std::string> Printed() { return rptest::PrintedTexts(report); }
 
     TComponent owner{nullptr};
     TDsConnection* Database = nullptr;
@@ -182,6 +161,25 @@ TEST_F(EdgeValuesTest, TotalsOfNoRowsAndOfNulls)
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     // A null counts as 0 in the direct form.
     EXPECT_EQ(Printed(), (std::vector<std::string>{"0|0| | |0", "0|0|0|0|2", " | | "}));
+}
+
+// Totals of floats so small or so large that their text takes an exponent
+// ("3E-5") are read back into the expression that holds them as the float
+// they stand for, where a negative exponent was taken for a subtraction and
+// stopped the report; they show as the float shows.
+TEST_F(EdgeValuesTest, TotalsOfFloatsWithAnExponentAreReadBack)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, nota double, grande double)");
+    Run("INSERT INTO t VALUES (1, 0.00001, 1e300), (2, 0.00002, 2e300), (3, 1e-300, NULL)");
+    Query("T", "SELECT nota, grande FROM t ORDER BY id");
+    Band(btMasterData, 20, 20, "rpT")->Name = "Notas";
+    Text(5, 22, "[T.NOTA]");
+    Band(btReportSummary, 60, 70);
+    Text(5, 62, "[SUM(T.NOTA)]|[MIN(T.NOTA)]|[SUM(T.NOTA) * 2]|[SUM(T.GRANDE)]|[MAX(T.GRANDE) / 2]|"
+                "[SUM([T.NOTA], Notas)]|[MIN([T.NOTA], Notas)]|[AVG([T.NOTA], Notas)]", 600);
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"1E-5", "2E-5", "1E-300",
+                                                   "3E-5|1E-300|6E-5|3E300|1E300|3E-5|1E-300|1E-5"}));
 }
 
 // Texts of hundreds of kilobytes in a stretched memo with word wrap, read

@@ -239,7 +239,7 @@ TEST_F(LookupTest, InlineFormatsOverrideTheObjectFormat) {
 
 // A field of a decimal column the dataset keeps by its digits (as the
 // database components do) shows every digit, where a float would show 15 of
-// them in exponent form; expressions over it compute as before.
+// them in exponent form; expressions over it compute with every digit too.
 TEST_F(LookupTest, ADecimalFieldShowsEveryDigitItKeeps) {
     // Keeps a text stored in its decimal column as that decimal's digits.
     class TDecimalDataSet : public TMemDataSet {
@@ -265,8 +265,8 @@ TEST_F(LookupTest, ADecimalFieldShowsEveryDigitItKeeps) {
         {Variant("-9007199254740993"), "Dec.D", "-9007199254740993"},
         {Variant("12345678901234567.89"), "Dec.D", "12345678901234567,89"},
         {Variant("9007199254740993"), "Dec.D #N0,2", "9007199254740993,00"},
-        {Variant("9007199254740993"), "Dec.D + 1", "9,00719925474099E15"},
-        {Variant("9007199254740993"), "Dec.D * 2 - Dec.D", "9,00719925474099E15"},
+        {Variant("9007199254740993"), "Dec.D + 1", "9007199254740994"},
+        {Variant("9007199254740993"), "Dec.D * 2 - Dec.D", "9007199254740993"},
         {Variant("9007199254740993"), "Dec.D > 1", "1"},
         {Variant("9007199254740993"), "Dec.D < 0", "0"},
         // More digits than the decimal kind holds, up to the widest columns'.
@@ -277,11 +277,12 @@ TEST_F(LookupTest, ADecimalFieldShowsEveryDigitItKeeps) {
         {Variant("12345678901234567890123456789012345.123456789012345678901234567891"), "Dec.D #N#,##0.0",
          "12.345.678.901.234.567.890.123.456.789.012.345,1"},
         {Variant("12345678901234567890123456789012345.123456789012345678901234567891"), "Dec.D + 1",
-         "1,23456789012346E34"},
-        // Digits a float keeps, and a float: as ever.
+         "12345678901234567890123456789012346,123456789012345678901234567891"},
+        // Digits a float keeps: as ever, but a small decimal shows its
+        // digits rather than an exponent; a float as ever.
         {Variant("7.5"), "Dec.D", "7,5"},
         {Variant("0.1"), "Dec.D", "0,1"},
-        {Variant("0.00001"), "Dec.D", "1E-5"},
+        {Variant("0.00001"), "Dec.D", "0,00001"},
         {Variant("7.5"), "Dec.D + 1", "8,5"},
         {Variant("7.5"), "Dec.D #N0,2", "7,50"},
         {Variant(1e300), "Dec.D", "1E300"},
@@ -300,8 +301,8 @@ TEST_F(LookupTest, ADecimalFieldShowsEveryDigitItKeeps) {
 
 // A 64-bit integer field keeps every digit through the sums, differences and
 // products of integers and through the aggregates over it, where a float
-// changed the last digit past 2^53; a float operand or a result beyond 64
-// bits computes as a float, as before.
+// changed the last digit past 2^53; beside a number written with a point,
+// and beyond 64 bits, as a decimal of every digit.
 TEST_F(LookupTest, A64BitIntegerFieldComputesExactly) {
     struct Case {
         std::vector<long long> Ids;  // the first is the current record's
@@ -325,12 +326,13 @@ TEST_F(LookupTest, A64BitIntegerFieldComputesExactly) {
         {big, "MIN(Big.ID)", "2"},
         {{-9007199254740993LL, -2}, "SUM(Big.ID)", "-9007199254740995"},
         {{INT64_MAX, 1}, "MAX(Big.ID)", "9223372036854775807"},
-        // Floats beside it, and results beyond 64 bits: a float, as ever.
-        {big, "Big.ID + 0,5", "9,00719925474099E15"},
-        {big, "Big.ID * 1024", "9,22337203685478E18"},
-        {big, "Big.ID / 1", "9,00719925474099E15"},
-        {{INT64_MAX, 1}, "SUM(Big.ID)", "9,22337203685478E18"},
-        {{INT64_MAX, 1}, "Big.ID + 1", "9,22337203685478E18"},
+        // Decimals beside it, quotients, and results beyond 64 bits.
+        {big, "Big.ID + 0,5", "9007199254740993,5"},
+        {big, "Big.ID * 1024", "9223372036854776832"},
+        {big, "Big.ID / 1", "9007199254740993"},
+        {big, "Big.ID / 3", "3002399751580331"},
+        {{INT64_MAX, 1}, "SUM(Big.ID)", "9223372036854775808"},
+        {{INT64_MAX, 1}, "Big.ID + 1", "9223372036854775808"},
         // Integers of fewer digits, as ever.
         {{7, 5}, "Big.ID + 1", "8"},
         {{7, 5}, "SUM(Big.ID)", "12"},

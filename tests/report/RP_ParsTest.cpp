@@ -63,6 +63,66 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"2 + 3 ; 9", Variant(5)},
         ExprCase{"(1 = 1) AND NOT 0", Variant(1)}, ExprCase{"2 - -3", Variant(5)}));
 
+// Decimals, the widest decimals and integers beyond 64 bits compute with
+// every digit: sums, differences, products, quotients that end, negation,
+// INT, FRAC, ROUND and comparisons; a quotient that does not end is a float
+// unless an operand has more digits than a float keeps, and a float beside
+// them computes as a float.
+TEST(ParserTest, DecimalsAndWideIntegersComputeWithEveryDigit) {
+    const std::string widest = "99999999999999999999999999999999999.999999999999999999999999999999";
+    TrpParser parser;
+    parser.OnGetValue = [&](const std::string& name, Variant& v) {
+        if (name == "W") v = VarFromPlainDecimal(widest);
+        else if (name == "D") v = VarFromPlainDecimal("2.5000000000000000001");
+        else if (name == "K") v = Variant(9223372036854775807LL);
+        else if (name == "F") v = Variant(0.1);
+    };
+    struct Case {
+        const char* Expression;
+        std::string Digits;   // empty: a float, shown as Shown
+        const char* Shown = "";
+    };
+    const Case cases[] = {
+        {"0.1 + 0.2", "0.3"},
+        {"0,1 * 3 = 0.3", "1"},
+        {"K + 1", "9223372036854775808"},
+        {"-K - 2", "-9223372036854775809"},
+        {"K * K", "85070591730234615847396907784232501249"},
+        {"K / 2", "4611686018427387903.5"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"W + 0.000000000000000000000000000001", "100000000000000000000000000000000000"},
+        {"W - W", "0"},
+        {"-W", "-" + widest},
+        {"W / 3", "33333333333333333333333333333333333.333333333333333333333333333333"},
+        {"W > W - 0.000000000000000000000000000001", "1"},
+        {"W = 99999999999999999999999999999999999.99999999999999999999999999999", "0"},
+        {"INT(W)", "99999999999999999999999999999999999"},
+        {"FRAC(-W)", "-0.999999999999999999999999999999"},
+        {"INT(K)", "9223372036854775807"},
+        {"ROUND(D)", "3"},
+        {"ROUND(0 - D)", "-3"},
+        {"ROUND(2.5)", "2"},
+        {"1 / 4", "0.25"},
+        // Floats.
+        {"1 / 3", "", "0,333333333333333"},
+        {"F * 3", "", "0,3"},
+        {"F + W", "", "1E35"},
+        {"1E-5 + 1", "", "1,00001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Expression);
+        const Variant v = parser.Calc(c.Expression);
+        std::string digits;
+        EXPECT_EQ(VarExactDigits(v, digits), !c.Digits.empty()) << v.ToString();
+        if (!c.Digits.empty()) {
+            EXPECT_EQ(digits, c.Digits);
+        } else {
+            EXPECT_EQ(v.ToString(), c.Shown);
+        }
+    }
+    EXPECT_EQ(parser.Calc("STR(W)"), Variant("99999999999999999999999999999999999,999999999999999999999999999999"));
+}
+
 TEST(ParserTest, EmptyAndCommentedTextsGiveAnEmptyValue) {
     TrpParser parser;
     EXPECT_TRUE(parser.Calc("").IsEmpty());

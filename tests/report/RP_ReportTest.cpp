@@ -97,16 +97,9 @@ protected:
     // Every memo of the prepared pages, as "page:text".
     static std::vector<std::string> Output(TrpReport* r)
     {
-        std::vector<std::string> out;
-        for (int i = 0; i < r->EMFPages->GetCount(); ++i) {
-            r->EMFPages->ObjectsToPage(i);
-            for (TrpView* v : r->EMFPages->GetPageInfo(i)->Page->Objects) {
-                std::string text = v->Memo1->GetText();
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-                out.push_back(std::to_string(i + 1) + ":" + text);
-            }
-        }
-        return out;
+        return rptest::PrintedTexts(r, [](int page, const TrpView*, const std::string& text) {
+            return std::to_string(page) + ":" + text;
+        });
     }
     static std::string FileBytes(const fs::path& file)
     {
@@ -614,16 +607,9 @@ protected:
     }
     std::vector<std::string> Cells()
     {
-        std::vector<std::string> out;
-        for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
-            report->EMFPages->ObjectsToPage(i);
-            for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
-                std::string text = v->Memo1->GetText();
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-                out.push_back(std::to_string(i + 1) + ":" + std::to_string(v->Left) + ":" + text);
-            }
-        }
-        return out;
+        return rptest::PrintedTexts(report, [](int page, const TrpView* v, const std::string& text) {
+            return std::to_string(page) + ":" + std::to_string(v->Left) + ":" + text;
+        });
     }
 };
 
@@ -1258,16 +1244,10 @@ TEST_F(CrossTabTest, ARowOfMorePagesThanKeptInMemory)
             expected.push_back(std::to_string(p) + ":" + std::to_string(left) + ":" + top + std::to_string(c));
         }
     }
-    std::vector<std::string> cells;
-    for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
-        report->EMFPages->ObjectsToPage(i);
-        for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
-            std::string text = v->Memo1->GetText();
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            cells.push_back(std::to_string(i + 1) + ":" + std::to_string(v->Left) + ":" + std::to_string(v->Top) +
-                            ":" + text);
-        }
-    }
+    std::vector<std::string> cells =
+        rptest::PrintedTexts(report, [](int page, const TrpView* v, const std::string& text) {
+            return std::to_string(page) + ":" + std::to_string(v->Left) + ":" + std::to_string(v->Top) + ":" + text;
+        });
     std::sort(expected.begin(), expected.end());
     std::sort(cells.begin(), cells.end());
     EXPECT_EQ(cells, expected);

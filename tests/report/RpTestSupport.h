@@ -1,5 +1,6 @@
 // Shared pieces of the report tests: a dialog responder that records the
-// message boxes instead of showing them.
+// message boxes instead of showing them, a child process for work that
+// could hang or crash, bands, queries and the texts a report printed.
 #pragma once
 
 #include <csignal>
@@ -11,9 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "gui/DialogSeam.h"
 #include "report/RP_Class.h"
+#include "report/RP_DSet.h"
 #include "report/RP_Page.h"
+#include "report/RP_Report.h"
 
 namespace rptest {
 
@@ -88,6 +93,39 @@ inline TrpBandView* AddBand(TrpPage* page, TrpBandType type, int32_t top, int32_
     band->Flags = flOnFirstPage | flOnLastPage;
     page->Objects.push_back(band);
     return band;
+}
+
+// The text of every memo on the prepared pages of a report, in order, its
+// lines joined without the last line break; through shown where given
+// (with its page, counted from 1, and its object).
+using TShownText = std::function<std::string(int page, const TrpView* view, const std::string& text)>;
+inline std::vector<std::string> PrintedTexts(TrpReport* report, const TShownText& shown = {})
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+        report->EMFPages->ObjectsToPage(i);
+        for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
+            std::string text = v->Memo1->GetText();
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            texts.push_back(shown ? shown(i + 1, v, text) : text);
+        }
+    }
+    return texts;
+}
+
+// A query named name over sql on a connection, owned by owner, with the
+// report's bridge to it named "rp" + name.
+inline TDsQuery* AddQuery(TComponent* owner, TDsConnection* connection, const std::string& name,
+                          const std::string& sql)
+{
+    auto* query = new TDsQuery(owner);
+    query->SetName(name);
+    query->SetConnection(connection);
+    query->GetSQL()->SetText(sql);
+    auto* bridge = new TrpDBDataSet(owner);
+    bridge->SetName("rp" + name);
+    bridge->SetDataSet(query);
+    return query;
 }
 
 }  // namespace rptest

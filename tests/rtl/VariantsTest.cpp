@@ -215,6 +215,90 @@ TEST(Variant, WideNumbersCompareByTheirDigits) {
     EXPECT_EQ(Variant::FromWideDecimal(0, "-0.000").WideDecimalDigits(), "0");
 }
 
+// Plain decimals add, subtract, multiply and divide with every digit:
+// carries and borrows across the point, signs, zero without a sign, and
+// the widest values a server keeps.
+TEST(Variant, PlainDecimalsComputeWithEveryDigit) {
+    const std::string wide = "99999999999999999999999999999999999.999999999999999999999999999999";
+    struct Case {
+        char Op;
+        std::string A, B, Result;   // "" where there is no exact answer
+    };
+    const Case cases[] = {
+        {'+', "0.1", "0.2", "0.3"},
+        {'+', "9223372036854775807", "1", "9223372036854775808"},
+        {'+', "-9223372036854775808", "-1", "-9223372036854775809"},
+        {'+', "0.999", "0.001", "1"},
+        {'+', "-1.5", "1.5", "0"},
+        {'+', "-1.25", "0.5", "-0.75"},
+        {'+', wide, "0.000000000000000000000000000001", "100000000000000000000000000000000000"},
+        {'-', "0", "0.000000000000000000000000000001", "-0.000000000000000000000000000001"},
+        {'-', "100", "0.01", "99.99"},
+        {'-', "-0.5", "-0.5", "0"},
+        {'*', "0.1", "0.1", "0.01"},
+        {'*', "-2.5", "4", "-10"},
+        {'*', "-2.5", "0", "0"},
+        {'*', "9223372036854775807", "9223372036854775807", "85070591730234615847396907784232501249"},
+        {'*', wide, "-1", "-" + wide},
+        {'/', "1", "4", "0.25"},
+        {'/', "-7.5", "2.5", "-3"},
+        {'/', "1", "3", ""},
+        {'/', "1", "1267650600228229401496703205376",   // 2^100: ends after 100 digits
+         "0.0000000000000000000000000000007888609052210118054117285652827862296732064351090230047702789306640625"},
+        {'/', "1", "0", ""},
+        {'/', "0", "-3", "0"},
+        {'/', "0.001", "1000", "0.000001"},
+        {'/', "123400", "0.01", "12340000"},
+        // More digits than the arithmetic takes, and texts in no plain form.
+        {'+', "1" + std::string(PlainDecimalMaxDigits, '0'), "1", ""},
+        {'*', "1" + std::string(600, '0'), "1" + std::string(600, '0'), ""},
+        {'+', "1e5", "1", ""},
+        {'+', "1.", "1", ""},
+        {'+', "", "1", ""},
+        {'+', "--1", "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.A.substr(0, 40) + " " + c.Op + " " + c.B.substr(0, 40));
+        std::string result = "untouched";
+        const bool done = c.Op == '+'   ? AddPlainDecimals(c.A, c.B, result)
+                          : c.Op == '-' ? SubtractPlainDecimals(c.A, c.B, result)
+                          : c.Op == '*' ? MultiplyPlainDecimals(c.A, c.B, result)
+                                        : DividePlainDecimals(c.A, c.B, 0, result);
+        EXPECT_EQ(done, !c.Result.empty());
+        if (done) {
+            EXPECT_EQ(result, c.Result);
+        }
+    }
+    // A quotient that does not end, to a number of significant digits,
+    // half away from zero; the whole part is kept whole.
+    std::string q;
+    ASSERT_TRUE(DividePlainDecimals("2", "3", 20, q));
+    EXPECT_EQ(q, "0.66666666666666666667");
+    ASSERT_TRUE(DividePlainDecimals("-1", "30000", 3, q));
+    EXPECT_EQ(q, "-0.0000333");
+    ASSERT_TRUE(DividePlainDecimals("100000000000000000000", "3", 5, q));
+    EXPECT_EQ(q, "33333333333333333333");
+    // One that ends is exact, however many digits it takes.
+    ASSERT_TRUE(DividePlainDecimals("100000000000003.1", "32", 16, q));
+    EXPECT_EQ(q, "3125000000000.096875");
+    ASSERT_TRUE(DividePlainDecimals(wide, "3", 65, q));
+    EXPECT_EQ(q, "33333333333333333333333333333333333.333333333333333333333333333333");
+    EXPECT_EQ(PlainDecimalSignificantDigits("-0.00120"), 2u);
+    EXPECT_EQ(PlainDecimalSignificantDigits(wide), 65u);
+    EXPECT_EQ(PlainDecimalSignificantDigits("0"), 0u);
+    EXPECT_EQ(ComparePlainDecimals("-0.1", "-0.01"), -1);
+    EXPECT_EQ(ComparePlainDecimals("10", "9.99"), 1);
+    // As variants that keep the digits: integers of 64 bits, decimals the
+    // decimal kind holds, wider ones as doubles that carry them.
+    EXPECT_EQ(VarFromPlainDecimal("-9223372036854775808").VarType(), varInt64);
+    EXPECT_EQ(VarFromPlainDecimal("9223372036854775808").VarType(), varDecimal);
+    EXPECT_EQ(VarFromPlainDecimal("0.3").VarType(), varDecimal);
+    const Variant carried = VarFromPlainDecimal(wide);
+    EXPECT_EQ(carried.VarType(), varDouble);
+    EXPECT_EQ(carried.WideDecimalDigits(), wide);
+    EXPECT_EQ(carried.ToDouble(), 1e35);
+}
+
 TEST(Variant, InterfacesAndVarAsType) {
     auto p = std::make_shared<int>(7);
     Variant v = Variant::FromInterface(p);

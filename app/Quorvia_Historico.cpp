@@ -372,13 +372,17 @@ bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
                        numero)))
         achou = !Bases->Query1->FieldByName("MATRICULA_CRA")->IsNull();
     // The CRA and the average shown as the printed transcript shows them
-    // (up to three decimals), not as the fifteen digits stored.
-    if (Bases->Query1->GetActive())
+    // (up to three decimals), not as the fifteen digits stored; edits
+    // already bound to the header, which read the fields as it opened, read
+    // them again.
+    if (Bases->Query1->GetActive()) {
         for (const char* nome : {"CRA", "MEDIA"})
             if (TField* campo = Bases->Query1->FindField(nome))
                 campo->OnGetText = [](TField* Campo, std::string& Texto, bool) {
                     Texto = Campo->IsNull() ? std::string() : FormatFloat("0.###", Campo->GetAsFloat());
                 };
+        Bases->Query1->DataEvent(deDataSetChange);
+    }
     return achou;
 }
 

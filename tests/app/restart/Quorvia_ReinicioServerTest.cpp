@@ -309,7 +309,7 @@ TEST_F(ReinicioTest, ARowEditKeepsTheTypedGradeUntilTheServerTakesIt) {
     }
 }
 
-// What is typed in the row editors of the registration window and its
+// What is typed in the registration record and the row editors of its
 // children (an equivalence note, an entrance-exam score, an enrolment lock)
 // while the server is down survives the failed Post, the user told it was
 // not saved; once the server answers, the next Post stores it.
@@ -344,6 +344,11 @@ TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) 
          [] { Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("77,5"); },
          "SELECT GROUP_CONCAT(PONTOS ORDER BY ITEM) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'",
          "77.50,66.00"},
+        {"registration record",
+         &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; }, nbEdit,
+         [] { Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("88"); },
+         "SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "88"},
         {"enrolment lock",
          &ReinicioTest::AbreTrancamentos,
          [] { return frmTrancamento->DBNavigator1; },

@@ -22,14 +22,14 @@ namespace {
 
 // A stored real with the 14 decimals a 15-digit text keeps, trailing zeros
 // cut; "NULL" for none.
-std::string Real(const std::string& Coluna) {
+std::string FiguraReal(const std::string& Coluna) {
     return "IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(" + Coluna +
            " AS DECIMAL(20,14)))), 'NULL')";
 }
 
 // The stored figures of a student, in the table's column order.
-std::string Figuras(const std::string& Matricula) {
-    return ValorSQL("SELECT CONCAT_WS(' ', " + Real("CRA") + ", " + Real("MEDIA") +
+std::string FigurasDoAluno(const std::string& Matricula) {
+    return ValorSQL("SELECT CONCAT_WS(' ', " + FiguraReal("CRA") + ", " + FiguraReal("MEDIA") +
                     ", REPROVACOES, CH_CURSADA, CR_CURSADOS, TOTCH_EQV, OPT_CR, CR_CURSANDO, CH_CURSANDO, "
                     "CR_FALTANTE) FROM quorvdb.CRA WHERE MATRICULA = '" +
                     Matricula + "'");
@@ -118,7 +118,7 @@ TEST_F(FigurasTest, AStatusTheStatusTableDoesNotKnowShowsItsCodeInAWholeHeader) 
 TEST_F(FigurasTest, FiguresOwedByAnEarlierRunAreComputedWhenTheTranscriptOpens) {
     Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
     frmHistorico->Close();
-    const std::string certas = Figuras("23C003");
+    const std::string certas = FigurasDoAluno("23C003");
     ASSERT_EQ(certas.rfind("6.875 6.875 ", 0), 0u) << certas;
     // As the earlier run left it: a grade stored, its figures not.
     ExecutaSQLTeste("UPDATE quorvdb.CRA SET CRA = 1, MEDIA = 1 WHERE MATRICULA = '23C003'");
@@ -126,7 +126,7 @@ TEST_F(FigurasTest, FiguresOwedByAnEarlierRunAreComputedWhenTheTranscriptOpens) 
 
     Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
-    EXPECT_EQ(Figuras("23C003"), certas);
+    EXPECT_EQ(FigurasDoAluno("23C003"), certas);
     EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "6,875");
     EXPECT_EQ(PendentesNoIni(), "");
 }
@@ -211,7 +211,7 @@ TEST_F(FigurasTest, FiguresAtTheirEdgesAreThoseComputedByHand) {
             ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, STATUS, NOTA, NOTA2) VALUES " + linhas);
         }
         CalculaPelaJanela("99C001");
-        EXPECT_EQ(Figuras("99C001"), caso.Figuras);
+        EXPECT_EQ(FigurasDoAluno("99C001"), caso.Figuras);
         Dialogos.Responder.Messages.clear();
         Escolhe(Jan_Inicial->HistricoEscolar1, "99C001");
         EXPECT_EQ(Mensagens(), std::vector<std::string>{});

@@ -389,9 +389,9 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     for (int i = 0; i < campos->GetCount(); ++i) {
         TField* campo = campos->GetField(i);
         if (campo->GetFieldKind() != fkData) continue;
-        std::optional<std::string> binario;
-        if (CampoBinario(campo) ? BinarioAlterado(campo, false, binario)
-                                : !campo->IsBlob() && !(campo->GetValue() == campo->GetOldValue()))
+        // A memo's text, as a picture's bytes, is compared whole.
+        std::optional<std::string> texto;
+        if (campo->IsBlob() ? BinarioAlterado(campo, false, texto) : !(campo->GetValue() == campo->GetOldValue()))
             digitados.push_back(campo);
     }
     if (digitados.empty()) return TOutroUsuario::Nada;
@@ -432,7 +432,7 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     for (TField* campo : digitados) {
         TField* gravado = guardada->FieldByName(campo->GetFieldName());
         bool igual;
-        if (CampoBinario(campo)) {
+        if (campo->IsBlob()) {
             std::optional<std::string> valor;
             if (!gravado->IsNull()) valor = gravado->GetAsString();
             igual = valor == TValorLido::Binario(campo);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/AppTestSupport.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
@@ -85,5 +86,21 @@ protected:
     void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
         Busca = Numero;
         ASSERT_TRUE(guitest::ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
+    }
+};
+
+// Commands chosen through the menu over the demo data, loaded afresh after
+// each test; the texts of the messages shown so far.
+class AppMenuDemoTest : public AppMenuTest {
+protected:
+    void TearDown() override {
+        NaJanela = nullptr;
+        AppMenuTest::TearDown();
+        CarregaBaseDemo();
+    }
+    std::vector<std::string> Mensagens() const {
+        std::vector<std::string> textos;
+        for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
+        return textos;
     }
 };

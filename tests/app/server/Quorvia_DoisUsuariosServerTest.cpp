@@ -27,19 +27,7 @@ namespace {
 // A statement run by another client of the server.
 void OutroUsuario(const std::string& Sql) { ExecutaNoServidor("quorvdb -e \"" + Sql + "\""); }
 
-class DoisUsuariosTest : public AppMenuTest {
-protected:
-    void TearDown() override {
-        NaJanela = nullptr;
-        AppMenuTest::TearDown();
-        CarregaBaseDemo();
-    }
-    std::vector<std::string> Mensagens() const {
-        std::vector<std::string> textos;
-        for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
-        return textos;
-    }
-};
+class DoisUsuariosTest : public AppMenuDemoTest {};
 
 const std::string Alterada = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram "
                              "lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de "

@@ -35,18 +35,8 @@ std::string FigurasDoAluno(const std::string& Matricula) {
                     Matricula + "'");
 }
 
-class FigurasTest : public AppMenuTest {
+class FigurasTest : public AppMenuDemoTest {
 protected:
-    void TearDown() override {
-        NaJanela = nullptr;
-        AppMenuTest::TearDown();
-        CarregaBaseDemo();
-    }
-    std::vector<std::string> Mensagens() const {
-        std::vector<std::string> textos;
-        for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
-        return textos;
-    }
     // The numbers the settings file keeps as owing their figures.
     std::string PendentesNoIni() const {
         TIniFile arquivo(Pasta.Ini().string());

@@ -15,6 +15,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -254,7 +255,22 @@ struct TEdicaoPerdida {
 // another row. A dataset that cannot be opened again (its SQL reads
 // temporary tables of the old connection) stays closed for its window to
 // fill again.
-std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>& Abertos) {
+// A record being edited whose row another user changed, where it was typed
+// over, while the connection was made again: the fields, as "label: stored
+// value", told when the record is saved (GravaEdicao), which then stores
+// nothing.
+struct TAlteradoPorOutro {
+    std::string Campo;
+    Variant Gravado;     // the value read again, the record's old value since
+    std::string Texto;   // "label: stored value"
+};
+std::map<TDataSet*, std::vector<TAlteradoPorOutro>>& AlteradosNaReconexao() {
+    static std::map<TDataSet*, std::vector<TAlteradoPorOutro>> alterados;
+    return alterados;
+}
+
+std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>& Abertos,
+                                                bool AnotaAlterados = false) {
     std::vector<TEdicaoPerdida> perdidas;
     for (const TDadosAbertos& aberto : Abertos) {
         TDsAbstractRODataset* dados = aberto.Dados;
@@ -270,6 +286,25 @@ std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>
                 if (!VoltaAoRegistro(aberto)) {
                     if (!aberto.Digitados.empty()) perdidas.push_back({aberto.Digitados});
                     continue;
+                }
+                if (AnotaAlterados) {
+                    // What was typed over is compared with the row as it was
+                    // read before, not as it is read now.
+                    std::vector<TAlteradoPorOutro> alterados;
+                    for (const auto& [campo, valor] : aberto.Valores) {
+                        const auto lido = std::find_if(aberto.Lidos.begin(), aberto.Lidos.end(),
+                                                       [&campo](const auto& par) { return par.first == campo; });
+                        TField* agora = dados->FindField(campo);
+                        if (lido != aberto.Lidos.end() && agora && !(agora->GetValue() == lido->second))
+                            alterados.push_back({campo, agora->GetValue(),
+                                                 agora->GetDisplayLabel() + ": " +
+                                                     (agora->IsNull() ? std::string("(vazio)")
+                                                                      : agora->GetAsString())});
+                    }
+                    if (alterados.empty())
+                        AlteradosNaReconexao().erase(dados);
+                    else
+                        AlteradosNaReconexao()[dados] = std::move(alterados);
                 }
                 dados->Edit();
             } else {
@@ -315,7 +350,8 @@ void RefazConexao(TDsConnection* Conexao) {
         // The link is dead already; what matters is that it is let go.
     }
     Conexao->Connect();
-    AvisaEdicoesPerdidas(DevolveDadosAbertos(abertos));
+    AlteradosNaReconexao().clear();
+    AvisaEdicoesPerdidas(DevolveDadosAbertos(abertos, true));
 }
 
 // Connects to the server of Conexao with its settings on a connection of
@@ -449,6 +485,17 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     return Alterados.empty() ? TOutroUsuario::Nada : TOutroUsuario::Alterou;
 }
 
+// The user is told that another user changed what was typed over since it
+// was read (Alterados: "label: stored value"), that nothing was stored and
+// that the record shows the stored row with what was typed over it.
+void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
+    std::string texto = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram "
+                        "lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de "
+                        "novo.\r\nGravado pelo outro usuário:";
+    for (const std::string& alterado : Alterados) texto += "\r\n" + alterado;
+    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
 // The record being edited in Dados, whose row another user changed where
 // it was typed over, is read again as stored, back in edit with what was
 // typed over it; the user is told what the other user stored.
@@ -457,11 +504,7 @@ void ReleComODigitado(TDsAbstractRODataset* Dados, const std::vector<std::string
     Dados->Cancel();
     Dados->Refresh();
     DevolveDadosAbertos({aberto});
-    std::string texto = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram "
-                        "lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de "
-                        "novo.\r\nGravado pelo outro usuário:";
-    for (const std::string& alterado : Alterados) texto += "\r\n" + alterado;
-    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    AvisaAlteradosPorOutro(Alterados);
 }
 
 // The record being edited in Dados, whose row another user removed: the
@@ -491,7 +534,30 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // nothing left to post.
         if (Dados->GetState() != dsEdit && Dados->GetState() != dsInsert) return false;
         // Another user's change to what was typed over is not overwritten
-        // unseen, nor is a row he removed written to.
+        // unseen, nor is a row he removed written to: neither one made while
+        // the connection was made again (the record then came back over the
+        // row as he left it)...
+        if (const auto anotado = AlteradosNaReconexao().find(Dados); anotado != AlteradosNaReconexao().end()) {
+            const std::vector<TAlteradoPorOutro> anotados = std::move(anotado->second);
+            AlteradosNaReconexao().erase(anotado);
+            // Told while the record is still the one edited then, typed over
+            // where the other user changed it.
+            std::vector<std::string> alterados;
+            if (Dados->GetState() == dsEdit) {
+                Dados->UpdateRecord();
+                for (const TAlteradoPorOutro& alterado : anotados) {
+                    TField* campo = Dados->FindField(alterado.Campo);
+                    if (campo && campo->GetOldValue() == alterado.Gravado &&
+                        !(campo->GetValue() == campo->GetOldValue()))
+                        alterados.push_back(alterado.Texto);
+                }
+            }
+            if (!alterados.empty()) {
+                AvisaAlteradosPorOutro(alterados);
+                return false;
+            }
+        }
+        // ... nor one made since the record was read.
         std::vector<std::string> alterados;
         switch (ConfereLinhaGuardada(Dados, alterados)) {
             case TOutroUsuario::Alterou:

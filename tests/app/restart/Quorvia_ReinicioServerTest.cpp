@@ -309,6 +309,68 @@ TEST_F(ReinicioTest, ARowEditKeepsTheTypedGradeUntilTheServerTakesIt) {
     }
 }
 
+// A grade typed in the row editor while the server restarts, and another
+// user changes the row meanwhile: over his grade, the save after the restart
+// stores nothing and says what he stored, the editor keeping the typed grade
+// over the row read again, and the next save stores it, where the typed
+// grade went over his unseen; beside another column of his, both are kept
+// at once.
+TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotStoredUnseen) {
+    struct Caso {
+        const char* Nome;
+        const char* Outro;
+        std::vector<std::string> AoGravar;
+        const char* Guardada;   // NOTA|PERC_FREQ after the first save
+    };
+    const char* consulta = "SELECT CONCAT_WS('|', NOTA, PERC_FREQ) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' "
+                           "AND COD_DISC = 'MAT101'";
+    const Caso casos[] = {
+        {"the same grade",
+         "UPDATE quorvdb.NOTAS SET NOTA = 5 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",
+         {"A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram lidos. Eles foram "
+          "lidos de novo, com o que foi digitado por cima; confira e grave de novo.\r\nGravado pelo outro "
+          "usuário:\r\nNOTA: 5"},
+         "5|90.00"},
+        {"another column",
+         "UPDATE quorvdb.NOTAS SET PERC_FREQ = 50 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", {},
+         "9|50.00"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        std::vector<std::string> aoGravar, depois;
+        std::string guardadaAoGravar, mostrada;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmEditaHistorico);
+            TfrmEditaHistorico* editor = frmEditaHistorico;
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            editor->DBEditNota->SetText("");
+            TypeText(editor->DBEditNota, "9");
+            Reinicia();
+            ExecutaNoServidor(std::string("-e \"") + caso.Outro + "\"");
+            Dialogos.Responder.Messages.clear();
+            Click(editor->DBNavigator1->GetButton(nbPost));
+            aoGravar = Mensagens();
+            guardadaAoGravar = Guardado(consulta);
+            mostrada = editor->DBEditNota->GetText();
+            Dialogos.Responder.Messages.clear();
+            if (Bases->Notas->GetState() == dsEdit) Click(editor->DBNavigator1->GetButton(nbPost));
+            depois = Mensagens();
+            editor->Close();
+        };
+        VaiPara("MAT101");
+        Click(frmHistorico->BitBtn1);
+        NaJanela = nullptr;
+        EXPECT_EQ(aoGravar, caso.AoGravar);
+        EXPECT_EQ(guardadaAoGravar, caso.Guardada);
+        EXPECT_EQ(mostrada, "9");
+        EXPECT_EQ(depois, std::vector<std::string>{});
+        EXPECT_EQ(Guardado(consulta).substr(0, 2), "9|");
+        frmHistorico->Close();
+        CarregaBaseDemo();
+    }
+}
+
 // What is typed in the registration record and the row editors of its
 // children (an equivalence note, an entrance-exam score, an enrolment lock)
 // while the server is down survives the failed Post, the user told it was

@@ -247,14 +247,6 @@ struct TEdicaoPerdida {
     std::vector<std::string> Digitados;
 };
 
-// Opens each dataset again on the new connection, on its record (found by
-// its key; a browsed record that is gone leaves the dataset at the same
-// position). One being edited goes back in edit (or insert) with the typed
-// values; one whose row is gone is left browsing, and what was typed in it
-// is returned so that the user is told rather than have it written to
-// another row. A dataset that cannot be opened again (its SQL reads
-// temporary tables of the old connection) stays closed for its window to
-// fill again.
 // A record being edited whose row another user changed, where it was typed
 // over, while the connection was made again: the fields, as "label: stored
 // value", told when the record is saved (GravaEdicao), which then stores
@@ -269,6 +261,15 @@ std::map<TDataSet*, std::vector<TAlteradoPorOutro>>& AlteradosNaReconexao() {
     return alterados;
 }
 
+// Opens each dataset again on the new connection, on its record (found by
+// its key; a browsed record that is gone leaves the dataset at the same
+// position). One being edited goes back in edit (or insert) with the typed
+// values; one whose row is gone is left browsing, and what was typed in it
+// is returned so that the user is told rather than have it written to
+// another row. A dataset that cannot be opened again (its SQL reads
+// temporary tables of the old connection) stays closed for its window to
+// fill again. With AnotaAlterados, the fields typed over that another user
+// changed meanwhile are noted for the record's save (AlteradosNaReconexao).
 std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>& Abertos,
                                                 bool AnotaAlterados = false) {
     std::vector<TEdicaoPerdida> perdidas;

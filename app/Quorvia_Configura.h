@@ -25,7 +25,7 @@ public:
     TBitBtn* BitBtn2;
 
     // Opens "Quorvia.ini" of the current folder afresh in Ini.
-    static void AbreIni();
+    void AbreIni();
 
     void FormShow(TObject* Sender);
     void BitBtn1Click(TObject* Sender);

@@ -482,16 +482,17 @@ bool GuardavelNoIni(const std::string& Numero) {
     return true;
 }
 
-// Runs Acao on the settings file opened afresh; a file that cannot be
-// read or written leaves the owed figures to this run's memory.
+// Runs Acao on the settings file opened afresh, of its own (a reader of
+// the settings may hold Ini meanwhile).
 template <typename F>
 void NoIni(F&& Acao) {
     try {
-        TfrmConfigura::AbreIni();
-        Acao(*Ini);
+        TIniFile arquivo(Format("%s/%s", GetCurrentDir(), ArquivoIni));
+        Acao(arquivo);
     } catch (const std::exception&) {
+        // A file that cannot be read or written leaves the owed figures to
+        // this run's memory.
     }
-    Ini.reset();
 }
 
 }  // namespace

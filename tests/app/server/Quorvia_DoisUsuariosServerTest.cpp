@@ -144,6 +144,59 @@ TEST_F(DoisUsuariosTest, ARegistrationRecordChangedByAnotherUserMeanwhileIsNotOv
     }
 }
 
+// The registration record being edited while its enrolment is locked from
+// the menu's lock window: what was typed stays typed, neither saved unasked
+// nor lost, and the lock's status is kept; a status typed in the record
+// is not stored over the lock's unseen.
+TEST_F(DoisUsuariosTest, ARecordBeingEditedWhileItsEnrolmentIsLockedKeepsWhatWasTypedAndTheLock) {
+    struct Caso {
+        const char* Nome;
+        const char* Status;   // typed in the record too ("" for none)
+        std::vector<std::string> AoGravar;
+        bool Gravado;         // the address stored by the Post after the lock
+    };
+    const Caso casos[] = {
+        {"the address typed", "", {}, true},
+        {"the status typed too", "D", {Alterada + "STATUS: C"}, false},
+    };
+    const std::string consulta =
+        "SELECT CONCAT_WS('|', ENDERECO, STATUS) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M002'";
+    const std::string endereco = ValorSQL("SELECT ENDERECO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M002'");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Escolhe(Jan_Inicial->DadosPessoais1, "24M002");
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        auto* campo = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
+        ASSERT_NE(campo, nullptr);
+        campo->SelectAll();
+        TypeText(campo, "rua nova");
+        if (*caso.Status) Bases->Aluno->FieldByName("STATUS")->SetAsString(caso.Status);
+        Dialogos.Responder.InputAnswers.push_back(std::string("2"));
+        NaJanela = [](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancamento);
+            Click(frmTrancamento->Tranca);
+            Click(frmTrancamento->Fecha);
+        };
+        Dialogos.Responder.Messages.clear();
+        Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+        NaJanela = nullptr;
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(ValorSQL(consulta), endereco + "|C");
+        ASSERT_EQ(Bases->Aluno->GetState(), dsEdit);
+        EXPECT_EQ(campo->GetText(), "RUA NOVA");
+
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), caso.AoGravar);
+        EXPECT_EQ(ValorSQL(consulta), (caso.Gravado ? std::string("RUA NOVA") : endereco) + "|C");
+        if (!caso.Gravado) {
+            EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+            Click(frmCadastro->DBNavigator1->GetButton(nbCancel));
+        }
+        frmCadastro->Close();
+        CarregaBaseDemo();
+    }
+}
+
 // A connection of its own to the test server.
 std::unique_ptr<TDsConnection> NovaConexao() {
     auto conexao = std::make_unique<TDsConnection>(nullptr);
@@ -218,3 +271,4 @@ TEST_F(DoisUsuariosTest, TwoStationsComputingOneStudentsFiguresAtOnceEndWithTheF
 }
 
 }  // namespace
+

@@ -338,33 +338,18 @@ TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotSto
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.Nome);
         Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
-        std::vector<std::string> aoGravar, depois;
-        std::string guardadaAoGravar, mostrada;
-        NaJanela = [&](TCustomForm* form) {
-            ASSERT_EQ(form, frmEditaHistorico);
-            TfrmEditaHistorico* editor = frmEditaHistorico;
-            Click(editor->DBNavigator1->GetButton(nbEdit));
-            editor->DBEditNota->SetText("");
-            TypeText(editor->DBEditNota, "9");
-            Reinicia();
-            ExecutaNoServidor(std::string("-e \"") + caso.Outro + "\"");
-            Dialogos.Responder.Messages.clear();
-            Click(editor->DBNavigator1->GetButton(nbPost));
-            aoGravar = Mensagens();
-            guardadaAoGravar = Guardado(consulta);
-            mostrada = editor->DBEditNota->GetText();
-            Dialogos.Responder.Messages.clear();
-            if (Bases->Notas->GetState() == dsEdit) Click(editor->DBNavigator1->GetButton(nbPost));
-            depois = Mensagens();
-            editor->Close();
-        };
         VaiPara("MAT101");
-        Click(frmHistorico->BitBtn1);
-        NaJanela = nullptr;
-        EXPECT_EQ(aoGravar, caso.AoGravar);
-        EXPECT_EQ(guardadaAoGravar, caso.Guardada);
-        EXPECT_EQ(mostrada, "9");
-        EXPECT_EQ(depois, std::vector<std::string>{});
+        const TNotaGravada gravada = GravaNota(
+            "9",
+            [&caso] {
+                Reinicia();
+                ExecutaNoServidor(std::string("-e \"") + caso.Outro + "\"");
+            },
+            [consulta] { return Guardado(consulta); });
+        EXPECT_EQ(gravada.AoGravar, caso.AoGravar);
+        EXPECT_EQ(gravada.Guardada, caso.Guardada);
+        EXPECT_EQ(gravada.Mostrada, "9");
+        EXPECT_EQ(gravada.Depois, std::vector<std::string>{});
         EXPECT_EQ(Guardado(consulta).substr(0, 2), "9|");
         frmHistorico->Close();
         CarregaBaseDemo();

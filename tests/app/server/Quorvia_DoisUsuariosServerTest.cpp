@@ -63,28 +63,12 @@ TEST_F(DoisUsuariosTest, ARowEditedByAnotherUserMeanwhileIsNeitherOverwrittenUns
         ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
         const std::string item = Bases->Query2->FieldByName("ITEM")->GetAsString();
         const std::string guardada = "SELECT CONCAT_WS('|', NOTA, PERC_FREQ) FROM quorvdb.NOTAS WHERE ITEM = " + item;
-        std::vector<std::string> aoGravar;
-        std::string guardadaAoGravar, mostrada;
-        NaJanela = [&](TCustomForm* form) {
-            ASSERT_EQ(form, frmEditaHistorico);
-            TfrmEditaHistorico* editor = frmEditaHistorico;
-            Click(editor->DBNavigator1->GetButton(nbEdit));
-            editor->DBEditNota->SetText("");
-            TypeText(editor->DBEditNota, "9");
-            OutroUsuario(caso.Outro + item);
-            Dialogos.Responder.Messages.clear();
-            Click(editor->DBNavigator1->GetButton(nbPost));
-            aoGravar = Mensagens();
-            guardadaAoGravar = ValorSQL(guardada);
-            mostrada = editor->DBEditNota->GetText();
-            if (Bases->Notas->GetState() == dsEdit) Click(editor->DBNavigator1->GetButton(nbPost));
-            editor->Close();
-        };
-        Click(frmHistorico->BitBtn1);
-        NaJanela = nullptr;
-        EXPECT_EQ(aoGravar, caso.AoGravar);
-        EXPECT_EQ(guardadaAoGravar, caso.Guardada);
-        EXPECT_EQ(mostrada, caso.Guardada[0] == '\0' ? "" : "9");
+        const TNotaGravada gravada =
+            GravaNota("9", [&] { OutroUsuario(caso.Outro + item); }, [&] { return ValorSQL(guardada); });
+        EXPECT_EQ(gravada.AoGravar, caso.AoGravar);
+        EXPECT_EQ(gravada.Guardada, caso.Guardada);
+        EXPECT_EQ(gravada.Mostrada, caso.Guardada[0] == '\0' ? "" : "9");
+        EXPECT_EQ(gravada.Depois, std::vector<std::string>{});
         EXPECT_EQ(ValorSQL(guardada), caso.Final);
         // The transcript shows the rows stored and their figures.
         EXPECT_EQ(frmHistorico->DBEdit5->GetText(), caso.Cra);

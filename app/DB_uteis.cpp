@@ -435,6 +435,10 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     std::string tabela;
     std::vector<std::string> chave;
     if (!TabelaDosDados(Dados, tabela, chave)) return TOutroUsuario::Nada;
+    // A row whose key was never read back finds no row by it: it is left to
+    // its post too.
+    for (const std::string& coluna : chave)
+        if (Dados->FieldByName(coluna)->GetOldValue().IsNull()) return TOutroUsuario::Nada;
 
     const auto nome = [](const std::string& Nome) {
         std::string citado = "`";

@@ -29,11 +29,9 @@ std::string SQLLocalizaAluno(const std::string& Matricula, const std::string& No
     // Blanks typed or pasted around them are no part of the number or the name.
     const std::string padraoMatricula = Vazio(Matricula) ? "%" : TextoLIKE(Trim(Matricula)) + "%";
     const std::string padraoNome = Vazio(Nome) ? "%" : "%" + TextoLIKE(Trim(Nome)) + "%";
-    // A student whose status code the status table does not know (or who
-    // has none) is found too, the code itself shown as its meaning.
-    return Format("SELECT A.MATRICULA, A.NOME, A.RG, A.DATA_NASC,  IFNULL(B.SIGNIFICADO, A.STATUS) AS SIGNIFICADO "
-                  "FROM quorvdb.CAD_ALUNOS A LEFT JOIN quorvdb.TBL_STATUS B ON B.CODIGO = A.STATUS WHERE MATRICULA "
-                  "LIKE \"%s\" AND NOME LIKE \"%s\" ORDER BY NOME",
+    return Format("SELECT A.MATRICULA, A.NOME, A.RG, A.DATA_NASC,  B.SIGNIFICADO FROM quorvdb.CAD_ALUNOS A, "
+                  "quorvdb.TBL_STATUS B WHERE B.CODIGO = A.STATUS AND MATRICULA LIKE \"%s\" AND NOME LIKE \"%s\" "
+                  "ORDER BY NOME",
                   TextoSQL(padraoMatricula), TextoSQL(padraoNome));
 }
 

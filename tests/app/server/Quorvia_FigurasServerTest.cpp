@@ -61,9 +61,10 @@ protected:
 };
 
 // A student whose status code the status table does not know (or who has
-// none) has his transcript opened with the whole header, the code itself
-// as the status's meaning, where the header came out empty; his figures are
-// computed as any student's. A known code keeps its meaning.
+// none: another station changed it while his registration record was on
+// screen) has his transcript opened from the record with the whole header,
+// the code itself as the status's meaning, where the header came out empty;
+// his figures are computed as any student's. A known code keeps its meaning.
 TEST_F(FigurasTest, AStatusTheStatusTableDoesNotKnowShowsItsCodeInAWholeHeader) {
     struct Caso {
         const char* Status;   // SQL text of CAD_ALUNOS.STATUS
@@ -79,6 +80,8 @@ TEST_F(FigurasTest, AStatusTheStatusTableDoesNotKnowShowsItsCodeInAWholeHeader) 
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(std::string(caso.Status) + (caso.ComFiguras ? " with figures" : ""));
+        ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET STATUS = 'A' WHERE MATRICULA = '23C003'");
+        Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
         ExecutaSQLTeste(std::string("UPDATE quorvdb.CAD_ALUNOS SET STATUS = ") + caso.Status +
                         " WHERE MATRICULA = '23C003'");
         ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
@@ -86,7 +89,7 @@ TEST_F(FigurasTest, AStatusTheStatusTableDoesNotKnowShowsItsCodeInAWholeHeader) 
             ExecutaSQLTeste("INSERT INTO quorvdb.CRA (MATRICULA, CRA, MEDIA, REPROVACOES, CH_CURSADA, CR_CURSADOS) "
                             "VALUES ('23C003', 6.875, 6.875, 0, 240, 16)");
         Dialogos.Responder.Messages.clear();
-        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        Escolhe(Jan_Inicial->VerHistorico);
         EXPECT_EQ(Mensagens(), std::vector<std::string>{});
         ASSERT_TRUE(frmHistorico->GetVisible());
         EXPECT_EQ(frmHistorico->Matricula->GetText(), "23C003");
@@ -98,6 +101,7 @@ TEST_F(FigurasTest, AStatusTheStatusTableDoesNotKnowShowsItsCodeInAWholeHeader) 
         // Still the student's transcript when the commands read it again.
         EXPECT_FALSE(frmHistorico->ReabreSePerdido());
         frmHistorico->Close();
+        frmCadastro->Close();
     }
 }
 

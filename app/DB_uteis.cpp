@@ -15,6 +15,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,66 +132,82 @@ bool CampoComparavel(const TField* Campo) {
     return Campo->GetFieldKind() == fkData && !Campo->IsBlob();
 }
 
+// The place of the open dataset Dados and, when it is being edited, what
+// was typed in it (see TDadosAbertos).
+TDadosAbertos GuardaDados(TDsAbstractRODataset* Dados) {
+    TDadosAbertos aberto{Dados, Dados->GetRecNo(), Dados->GetState(), {}, {}, {}, {}};
+    const bool insercao = aberto.Estado == dsInsert;
+    const bool edicao = aberto.Estado == dsEdit;
+    // What the edits hold goes to the fields first.
+    if (insercao || edicao) Dados->UpdateRecord();
+    TFields* campos = Dados->GetFields();
+    for (int i = 0; i < campos->GetCount(); ++i) {
+        TField* campo = campos->GetField(i);
+        if (!insercao && !Dados->IsEmpty() && CampoComparavel(campo))
+            aberto.Lidos.emplace_back(campo->GetFieldName(), edicao ? campo->GetOldValue() : campo->GetValue());
+        if (!insercao && !edicao) continue;
+        if (campo->GetFieldKind() != fkData) continue;
+        if (CampoBinario(campo)) {
+            std::optional<std::string> binario;
+            if (!BinarioAlterado(campo, insercao, binario)) continue;
+            aberto.Digitados.push_back(campo->GetDisplayLabel() + ": " +
+                                       (binario ? Format("(%d bytes)", static_cast<int64_t>(binario->size()))
+                                                : std::string("(vazio)")));
+            aberto.Binarios.emplace_back(campo->GetFieldName(), std::move(binario));
+            continue;
+        }
+        const Variant valor = campo->GetValue();
+        if (insercao ? valor.IsNull() : valor == campo->GetOldValue()) continue;
+        aberto.Valores.emplace_back(campo->GetFieldName(), valor);
+        aberto.Digitados.push_back(campo->GetDisplayLabel() + ": " + campo->GetAsString());
+    }
+    return aberto;
+}
+
 std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     std::vector<TDadosAbertos> abertos;
-    for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
-        if (!dados->GetActive()) continue;
-        TDadosAbertos aberto{dados, dados->GetRecNo(), dados->GetState(), {}, {}, {}, {}};
-        const bool insercao = aberto.Estado == dsInsert;
-        const bool edicao = aberto.Estado == dsEdit;
-        // What the edits hold goes to the fields first.
-        if (insercao || edicao) dados->UpdateRecord();
-        TFields* campos = dados->GetFields();
-        for (int i = 0; i < campos->GetCount(); ++i) {
-            TField* campo = campos->GetField(i);
-            if (!insercao && !dados->IsEmpty() && CampoComparavel(campo))
-                aberto.Lidos.emplace_back(campo->GetFieldName(), edicao ? campo->GetOldValue() : campo->GetValue());
-            if (!insercao && !edicao) continue;
-            if (campo->GetFieldKind() != fkData) continue;
-            if (CampoBinario(campo)) {
-                std::optional<std::string> binario;
-                if (!BinarioAlterado(campo, insercao, binario)) continue;
-                aberto.Digitados.push_back(campo->GetDisplayLabel() + ": " +
-                                           (binario ? Format("(%d bytes)", static_cast<int64_t>(binario->size()))
-                                                    : std::string("(vazio)")));
-                aberto.Binarios.emplace_back(campo->GetFieldName(), std::move(binario));
-                continue;
-            }
-            const Variant valor = campo->GetValue();
-            if (insercao ? valor.IsNull() : valor == campo->GetOldValue()) continue;
-            aberto.Valores.emplace_back(campo->GetFieldName(), valor);
-            aberto.Digitados.push_back(campo->GetDisplayLabel() + ": " + campo->GetAsString());
-        }
-        abertos.push_back(std::move(aberto));
-    }
+    for (TDsAbstractRODataset* dados : Conexao->GetDatasets())
+        if (dados->GetActive()) abertos.push_back(GuardaDados(dados));
     return abertos;
+}
+
+// The one table Dados reads (as its name for a statement) and the fields of
+// its primary key; false when it reads several tables, the key is unknown
+// or one of its columns is not among the fields.
+bool TabelaDosDados(TDsAbstractRODataset* Dados, std::string& Tabela, std::vector<std::string>& Chave) {
+    try {
+        TDsConnection* conexao = Dados->GetConnection();
+        const IDsDriverPtr driver = conexao->ResolveDriver();
+        if (!driver) return false;
+        const IDsSelectSchemaPtr esquema = driver->GetStatementAnalyser()->DefineSelectSchemaFromQuery(
+            *driver->GetTokenizer(), Dados->GetSQL()->GetText());
+        if (!esquema || esquema->GetTableCount() != 1) return false;
+        const TDsTableRef* tabela = esquema->GetTable(0);
+        const IDsResultSetPtr chave = conexao->GetDbcConnection()->GetMetadata()->GetPrimaryKeys(
+            tabela->Catalog, tabela->Schema, tabela->Table);
+        Chave.clear();
+        while (chave->Next()) {
+            const std::string coluna = chave->GetString(4);
+            const TField* campo = Dados->FindField(coluna);
+            if (!campo || !CampoComparavel(campo)) return false;
+            Chave.push_back(coluna);
+        }
+        Tabela = tabela->GetFullName();
+        return !Chave.empty();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The fields of the primary key of the one table Dados reads, ";" between
 // them; empty when it reads several tables, the key is unknown or one of its
 // columns is not among the fields.
 std::string CamposDaChave(TDsAbstractRODataset* Dados) {
-    try {
-        TDsConnection* conexao = Dados->GetConnection();
-        const IDsDriverPtr driver = conexao->ResolveDriver();
-        if (!driver) return {};
-        const IDsSelectSchemaPtr esquema = driver->GetStatementAnalyser()->DefineSelectSchemaFromQuery(
-            *driver->GetTokenizer(), Dados->GetSQL()->GetText());
-        if (!esquema || esquema->GetTableCount() != 1) return {};
-        const TDsTableRef* tabela = esquema->GetTable(0);
-        const IDsResultSetPtr chave = conexao->GetDbcConnection()->GetMetadata()->GetPrimaryKeys(
-            tabela->Catalog, tabela->Schema, tabela->Table);
-        std::string campos;
-        while (chave->Next()) {
-            const std::string coluna = chave->GetString(4);
-            const TField* campo = Dados->FindField(coluna);
-            if (!campo || !CampoComparavel(campo)) return {};
-            campos += (campos.empty() ? "" : ";") + coluna;
-        }
-        return campos;
-    } catch (const std::exception&) {
-        return {};
-    }
+    std::string tabela, campos;
+    std::vector<std::string> chave;
+    if (!TabelaDosDados(Dados, tabela, chave)) return {};
+    for (const std::string& coluna : chave) campos += (campos.empty() ? "" : ";") + coluna;
+    return campos;
 }
 
 // Makes current the row of Dados read again that the record of Aberto was:
@@ -230,6 +247,20 @@ struct TEdicaoPerdida {
     std::vector<std::string> Digitados;
 };
 
+// A record being edited whose row another user changed, where it was typed
+// over, while the connection was made again: the fields, as "label: stored
+// value", told when the record is saved (GravaEdicao), which then stores
+// nothing.
+struct TAlteradoPorOutro {
+    std::string Campo;
+    Variant Gravado;     // the value read again, the record's old value since
+    std::string Texto;   // "label: stored value"
+};
+std::map<TDataSet*, std::vector<TAlteradoPorOutro>>& AlteradosNaReconexao() {
+    static std::map<TDataSet*, std::vector<TAlteradoPorOutro>> alterados;
+    return alterados;
+}
+
 // Opens each dataset again on the new connection, on its record (found by
 // its key; a browsed record that is gone leaves the dataset at the same
 // position). One being edited goes back in edit (or insert) with the typed
@@ -237,8 +268,10 @@ struct TEdicaoPerdida {
 // is returned so that the user is told rather than have it written to
 // another row. A dataset that cannot be opened again (its SQL reads
 // temporary tables of the old connection) stays closed for its window to
-// fill again.
-std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>& Abertos) {
+// fill again. With AnotaAlterados, the fields typed over that another user
+// changed meanwhile are noted for the record's save (AlteradosNaReconexao).
+std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>& Abertos,
+                                                bool AnotaAlterados = false) {
     std::vector<TEdicaoPerdida> perdidas;
     for (const TDadosAbertos& aberto : Abertos) {
         TDsAbstractRODataset* dados = aberto.Dados;
@@ -254,6 +287,25 @@ std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>
                 if (!VoltaAoRegistro(aberto)) {
                     if (!aberto.Digitados.empty()) perdidas.push_back({aberto.Digitados});
                     continue;
+                }
+                if (AnotaAlterados) {
+                    // What was typed over is compared with the row as it was
+                    // read before, not as it is read now.
+                    std::vector<TAlteradoPorOutro> alterados;
+                    for (const auto& [campo, valor] : aberto.Valores) {
+                        const auto lido = std::find_if(aberto.Lidos.begin(), aberto.Lidos.end(),
+                                                       [&campo](const auto& par) { return par.first == campo; });
+                        TField* agora = dados->FindField(campo);
+                        if (lido != aberto.Lidos.end() && agora && !(agora->GetValue() == lido->second))
+                            alterados.push_back({campo, agora->GetValue(),
+                                                 agora->GetDisplayLabel() + ": " +
+                                                     (agora->IsNull() ? std::string("(vazio)")
+                                                                      : agora->GetAsString())});
+                    }
+                    if (alterados.empty())
+                        AlteradosNaReconexao().erase(dados);
+                    else
+                        AlteradosNaReconexao()[dados] = std::move(alterados);
                 }
                 dados->Edit();
             } else {
@@ -299,7 +351,8 @@ void RefazConexao(TDsConnection* Conexao) {
         // The link is dead already; what matters is that it is let go.
     }
     Conexao->Connect();
-    AvisaEdicoesPerdidas(DevolveDadosAbertos(abertos));
+    AlteradosNaReconexao().clear();
+    AvisaEdicoesPerdidas(DevolveDadosAbertos(abertos, true));
 }
 
 // Connects to the server of Conexao with its settings on a connection of
@@ -354,6 +407,130 @@ bool GaranteConexao(TDsConnection* Conexao) {
     return true;
 }
 
+namespace {
+
+// What another user did to the row of a record being edited since it was
+// read.
+enum class TOutroUsuario { Nada, Alterou, Removeu };
+
+// The fields typed over in Dados (being edited) whose stored values are no
+// longer those the record was read with, as "label: stored value" in
+// Alterados; whether the row is still there. A record whose table or key
+// is not known, or that nobody else changed where it was typed over, is
+// left to its post.
+TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std::string>& Alterados) {
+    if (Dados->GetState() != dsEdit) return TOutroUsuario::Nada;
+    Dados->UpdateRecord();
+    std::vector<TField*> digitados;
+    TFields* campos = Dados->GetFields();
+    for (int i = 0; i < campos->GetCount(); ++i) {
+        TField* campo = campos->GetField(i);
+        if (campo->GetFieldKind() != fkData) continue;
+        // A memo's text, as a picture's bytes, is compared whole.
+        std::optional<std::string> texto;
+        if (campo->IsBlob() ? BinarioAlterado(campo, false, texto) : !(campo->GetValue() == campo->GetOldValue()))
+            digitados.push_back(campo);
+    }
+    if (digitados.empty()) return TOutroUsuario::Nada;
+    std::string tabela;
+    std::vector<std::string> chave;
+    if (!TabelaDosDados(Dados, tabela, chave)) return TOutroUsuario::Nada;
+    // A row whose key was never read back finds no row by it: it is left to
+    // its post too.
+    for (const std::string& coluna : chave)
+        if (Dados->FieldByName(coluna)->GetOldValue().IsNull()) return TOutroUsuario::Nada;
+
+    const auto nome = [](const std::string& Nome) {
+        std::string citado = "`";
+        for (const char c : Nome) citado += c == '`' ? std::string("``") : std::string(1, c);
+        return citado + "`";
+    };
+    std::string colunas, condicao;
+    for (TField* campo : digitados) colunas += (colunas.empty() ? "" : ", ") + nome(campo->GetFieldName());
+    for (size_t i = 0; i < chave.size(); ++i)
+        condicao += (i ? " AND " : "") + nome(chave[i]) + " = :CHAVE" + std::to_string(i);
+    std::string tabelaCitada;
+    for (size_t inicio = 0; inicio <= tabela.size();) {
+        const size_t fim = std::min(tabela.find('.', inicio), tabela.size());
+        tabelaCitada += (inicio ? "." : "") + nome(tabela.substr(inicio, fim - inicio));
+        inicio = fim + 1;
+    }
+    auto guardada = std::make_unique<TDsQuery>(nullptr);
+    guardada->SetConnection(Dados->GetConnection());
+    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + tabelaCitada + " WHERE " + condicao);
+    for (size_t i = 0; i < chave.size(); ++i)
+        guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))
+            ->SetValue(Dados->FieldByName(chave[i])->GetOldValue());
+    try {
+        guardada->Open();
+    } catch (const std::exception& e) {
+        if (ConexaoPerdida(e)) throw;
+        // A statement the server cannot take (a field that is no column of
+        // the table): the post finds its row by itself.
+        return TOutroUsuario::Nada;
+    }
+    if (guardada->IsEmpty()) return TOutroUsuario::Removeu;
+    for (TField* campo : digitados) {
+        TField* gravado = guardada->FieldByName(campo->GetFieldName());
+        bool igual;
+        if (campo->IsBlob()) {
+            std::optional<std::string> valor;
+            if (!gravado->IsNull()) valor = gravado->GetAsString();
+            igual = valor == TValorLido::Binario(campo);
+        } else {
+            igual = gravado->GetValue() == campo->GetOldValue();
+        }
+        if (!igual)
+            Alterados.push_back(campo->GetDisplayLabel() + ": " +
+                                (gravado->IsNull() ? std::string("(vazio)")
+                                 : CampoBinario(campo)
+                                     ? Format("(%d bytes)", static_cast<int64_t>(gravado->GetAsString().size()))
+                                     : gravado->GetAsString()));
+    }
+    return Alterados.empty() ? TOutroUsuario::Nada : TOutroUsuario::Alterou;
+}
+
+// The user is told that another user changed what was typed over since it
+// was read (Alterados: "label: stored value"), that nothing was stored and
+// that the record shows the stored row with what was typed over it.
+void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
+    std::string texto = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram "
+                        "lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de "
+                        "novo.\r\nGravado pelo outro usuário:";
+    for (const std::string& alterado : Alterados) texto += "\r\n" + alterado;
+    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+// The record being edited in Dados, whose row another user changed where
+// it was typed over, is read again as stored, back in edit with what was
+// typed over it; the user is told what the other user stored.
+void ReleComODigitado(TDsAbstractRODataset* Dados, const std::vector<std::string>& Alterados) {
+    const TDadosAbertos aberto = GuardaDados(Dados);
+    Dados->Cancel();
+    Dados->Refresh();
+    DevolveDadosAbertos({aberto});
+    AvisaAlteradosPorOutro(Alterados);
+}
+
+// The record being edited in Dados, whose row another user removed: the
+// edit is left and the user is told what was typed, which was stored
+// nowhere.
+void DeixaLinhaRemovida(TDsAbstractRODataset* Dados) {
+    const TDadosAbertos aberto = GuardaDados(Dados);
+    Dados->Cancel();
+    std::string texto = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro "
+                        "usuário. O que foi digitado:";
+    for (const std::string& digitado : aberto.Digitados) texto += "\r\n" + digitado;
+    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    try {
+        Dados->Refresh();
+    } catch (const std::exception& e) {
+        if (ConexaoPerdida(e)) throw;
+    }
+}
+
+}  // namespace
+
 bool GravaEdicao(TDsAbstractRODataset* Dados) {
     try {
         if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
@@ -361,6 +538,42 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // or by the window just before): the user was told, and there is
         // nothing left to post.
         if (Dados->GetState() != dsEdit && Dados->GetState() != dsInsert) return false;
+        // Another user's change to what was typed over is not overwritten
+        // unseen, nor is a row he removed written to: neither one made while
+        // the connection was made again (the record then came back over the
+        // row as he left it)...
+        if (const auto anotado = AlteradosNaReconexao().find(Dados); anotado != AlteradosNaReconexao().end()) {
+            const std::vector<TAlteradoPorOutro> anotados = std::move(anotado->second);
+            AlteradosNaReconexao().erase(anotado);
+            // Told while the record is still the one edited then, typed over
+            // where the other user changed it.
+            std::vector<std::string> alterados;
+            if (Dados->GetState() == dsEdit) {
+                Dados->UpdateRecord();
+                for (const TAlteradoPorOutro& alterado : anotados) {
+                    TField* campo = Dados->FindField(alterado.Campo);
+                    if (campo && campo->GetOldValue() == alterado.Gravado &&
+                        !(campo->GetValue() == campo->GetOldValue()))
+                        alterados.push_back(alterado.Texto);
+                }
+            }
+            if (!alterados.empty()) {
+                AvisaAlteradosPorOutro(alterados);
+                return false;
+            }
+        }
+        // ... nor one made since the record was read.
+        std::vector<std::string> alterados;
+        switch (ConfereLinhaGuardada(Dados, alterados)) {
+            case TOutroUsuario::Alterou:
+                ReleComODigitado(Dados, alterados);
+                return false;
+            case TOutroUsuario::Removeu:
+                DeixaLinhaRemovida(Dados);
+                return false;
+            case TOutroUsuario::Nada:
+                break;
+        }
         Dados->Post();
         return true;
     } catch (const std::exception& e) {

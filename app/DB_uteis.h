@@ -87,8 +87,13 @@ private:
 // stays in edit with what was typed; false then. False too, posting
 // nothing, when Dados is no longer being edited: the row in edit was gone
 // from the server once the connection was made again (the user was told
-// what was typed, see GaranteConexao). Other errors (a value the
-// server refuses) reach the caller, the record still in edit.
+// what was typed, see GaranteConexao). False as well when another user
+// changed the row since it was read in a field that was typed over: the
+// record is read again as stored, back in edit with what was typed, and
+// the user told what the other user stored, to save again once checked;
+// or when another user removed the row: the edit is left and the user
+// told what was typed. Other errors (a value the server refuses) reach the
+// caller, the record still in edit.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
 // Tells the user that a change was not saved because the server cannot be

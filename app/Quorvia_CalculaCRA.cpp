@@ -16,11 +16,47 @@ int64_t CreditosFaltantes(int64_t TotalCurriculo, int64_t CreditosCursados, bool
     return std::max<int64_t>(faltante, 0);
 }
 
+namespace {
+
+// While it lives, no other computation of the same student's figures runs
+// on the server, from this station or another: the session holds a lock
+// named after the student. So a computation that read the rows before a
+// change stored elsewhere cannot store its figures after those computed
+// from the change: the later one waits, and reads the change.
+class TTravaDasFiguras {
+public:
+    TTravaDasFiguras(TDsQuery* Query, const std::string& NumeroSQL)
+        : FQuery(Query), FNome(Format("CONCAT(\"quorvdb.CRA.\", MD5(\"%s\"))", NumeroSQL)) {
+        if (!AbreSQL(FQuery, Format("SELECT GET_LOCK(%s, %d) AS TRAVA", FNome, EsperaMaxima)) ||
+            FQuery->FieldByName("TRAVA")->IsNull() || FQuery->FieldByName("TRAVA")->GetAsInteger() != 1)
+            throw Exception("O CRA do aluno não pôde ser calculado: outro cálculo do mesmo aluno não terminou. "
+                            "Tente de novo.");
+    }
+    ~TTravaDasFiguras() {
+        try {
+            AbreSQL(FQuery, Format("SELECT RELEASE_LOCK(%s) AS TRAVA", FNome));
+        } catch (const std::exception&) {
+            // The session is gone, and the server let the lock go with it.
+        }
+    }
+    TTravaDasFiguras(const TTravaDasFiguras&) = delete;
+    TTravaDasFiguras& operator=(const TTravaDasFiguras&) = delete;
+
+private:
+    // Seconds another computation of the student may keep the lock.
+    static constexpr int EsperaMaxima = 60;
+    TDsQuery* FQuery;
+    std::string FNome;
+};
+
+}  // namespace
+
 void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
     const TConexaoGarantida garantida(Conexao);
     auto query = std::make_unique<TDsQuery>(nullptr);
     query->SetConnection(Conexao);
     const std::string n = TextoSQL(Conexao, Matricula);
+    const TTravaDasFiguras trava(query.get(), n);
 
     // A figure the graded rows leave undefined (their credits add up to
     // zero, or none has a grade) is stored empty, and shows empty, instead

@@ -239,8 +239,13 @@ void TfrmEditaHistorico::XcDBComboBox3Change(TObject* Sender) {
 }
 
 void TfrmEditaHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
-    if (!DadosAlterados) return;
     const std::string numero = frmHistorico->NumeroAluno();
+    if (!DadosAlterados) {
+        // The row was removed by another user while it was edited (its save
+        // said so): the transcript and the figures are read again without it.
+        if (Bases->Notas->GetActive() && Bases->Notas->IsEmpty()) frmHistorico->AcompanhaAluno(numero);
+        return;
+    }
     try {
         Jan_Inicial->AtualizaCRA(numero);
         // A transcript whose data went with a lost connection is read again

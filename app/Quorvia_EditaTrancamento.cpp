@@ -221,7 +221,12 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
 void TfrmTrancamento::TravaGravada(const std::string& Numero) {
     try {
         Bases->Inf_Trancamento->Refresh();
-        Bases->Aluno->Refresh();
+        // A record being edited in the registration window keeps what was
+        // typed, to be saved or asked about there (reading it again would
+        // post it unasked, over the status just stored); it shows the new
+        // status once saved.
+        TDataSet* aluno = Bases->Aluno;
+        if (aluno->GetState() != dsEdit && aluno->GetState() != dsInsert) aluno->Refresh();
     } catch (const std::exception& e) {
         AvisaFigurasNaoAtualizadas(Numero, e);
         return;

@@ -1,11 +1,13 @@
 #include "Quorvia_Historico.h"
 
+#include <cctype>
 #include <set>
 #include <string_view>
 
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
+#include "Quorvia_Configura.h"
 #include "Quorvia_Controles.h"
 #include "Quorvia_EditaHistorico.h"
 #include "Quorvia_EditaObservacao.h"
@@ -348,7 +350,7 @@ std::string TfrmHistorico::NumeroAluno() const { return FNumero; }
 
 bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
     const std::string numero = TextoSQL(Numero);
-    const bool achou =
+    bool achou =
         AbreSQL(Bases->Query1,
                 Format("Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, "
                        "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, "
@@ -356,22 +358,31 @@ bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
                        "C.CODIGO = A.STATUS;",
                        numero));
     // A student whose figures were never stored (a first transcript, or
-    // figures the server could not store) shows with them empty.
-    if (!achou)
+    // figures the server could not store) shows with them empty; one whose
+    // status code the status table does not know (or who has none) shows
+    // the code itself as its meaning. The figures count as found when the
+    // student has a row of them.
+    if (!achou &&
         AbreSQL(Bases->Query1,
                 Format("Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, "
-                       "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A LEFT JOIN quorvdb.CRA B ON "
-                       "B.MATRICULA = A.MATRICULA, quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND "
-                       "C.CODIGO = A.STATUS;",
-                       numero));
+                       "B.CR_CURSADOS, IFNULL(C.SIGNIFICADO, A.STATUS) AS SIGNIFICADO, A.SEXO, B.MATRICULA AS "
+                       "MATRICULA_CRA From quorvdb.CAD_ALUNOS A LEFT JOIN quorvdb.CRA B ON B.MATRICULA = "
+                       "A.MATRICULA LEFT JOIN quorvdb.TBL_STATUS C ON C.CODIGO = A.STATUS Where A.MATRICULA = "
+                       "\"%s\";",
+                       numero)))
+        achou = !Bases->Query1->FieldByName("MATRICULA_CRA")->IsNull();
     // The CRA and the average shown as the printed transcript shows them
-    // (up to three decimals), not as the fifteen digits stored.
-    if (Bases->Query1->GetActive())
+    // (up to three decimals), not as the fifteen digits stored; edits
+    // already bound to the header, which read the fields as it opened, read
+    // them again.
+    if (Bases->Query1->GetActive()) {
         for (const char* nome : {"CRA", "MEDIA"})
             if (TField* campo = Bases->Query1->FindField(nome))
                 campo->OnGetText = [](TField* Campo, std::string& Texto, bool) {
                     Texto = Campo->IsNull() ? std::string() : FormatFloat("0.###", Campo->GetAsFloat());
                 };
+        Bases->Query1->DataEvent(deDataSetChange);
+    }
     return achou;
 }
 
@@ -450,16 +461,45 @@ bool TfrmHistorico::ReabreSePerdido() {
 
 namespace {
 
-// The students whose figures missed a stored change.
+// The students whose figures missed a stored change, in this run.
 std::set<std::string>& Pendentes() {
     static std::set<std::string> pendentes;
     return pendentes;
+}
+
+// The settings file's section that keeps the owed figures from one run to
+// the next: a number there has its figures computed when its transcript is
+// used again, though the program ended before the server answered.
+constexpr char SecaoPendentes[] = "FigurasPendentes";
+
+// A number is kept in the settings file as its key when it reads back as
+// written: letters, digits and a few signs, no longer than a registration
+// number's column could ever be asked to hold.
+bool GuardavelNoIni(const std::string& Numero) {
+    if (Numero.empty() || Numero.size() > 64) return false;
+    for (const unsigned char c : Numero)
+        if (!std::isalnum(c) && c != '-' && c != '_' && c != '.' && c != '/') return false;
+    return true;
+}
+
+// Runs Acao on the settings file opened afresh, of its own (a reader of
+// the settings may hold Ini meanwhile).
+template <typename F>
+void NoIni(F&& Acao) {
+    try {
+        TIniFile arquivo(Format("%s/%s", GetCurrentDir(), ArquivoIni));
+        Acao(arquivo);
+    } catch (const std::exception&) {
+        // A file that cannot be read or written leaves the owed figures to
+        // this run's memory.
+    }
 }
 
 }  // namespace
 
 void AvisaFigurasNaoAtualizadas(const std::string& Numero, const std::exception& E) {
     Pendentes().insert(Numero);
+    if (GuardavelNoIni(Numero)) NoIni([&](TIniFile& Arquivo) { Arquivo.WriteString(SecaoPendentes, Numero, "S"); });
     MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
                            "atualizados:\r\n") +
                    (ConexaoPerdida(E) ? "não há conexão com o servidor do banco de dados. Eles serão atualizados "
@@ -468,9 +508,21 @@ void AvisaFigurasNaoAtualizadas(const std::string& Numero, const std::exception&
                TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
-bool FigurasPendentes(const std::string& Numero) { return Pendentes().count(Numero) != 0; }
+bool FigurasPendentes(const std::string& Numero) {
+    if (Pendentes().count(Numero) != 0) return true;
+    bool pendente = false;
+    if (GuardavelNoIni(Numero))
+        NoIni([&](TIniFile& Arquivo) { pendente = Arquivo.ValueExists(SecaoPendentes, Numero); });
+    return pendente;
+}
 
-void FigurasAtualizadas(const std::string& Numero) { Pendentes().erase(Numero); }
+void FigurasAtualizadas(const std::string& Numero) {
+    Pendentes().erase(Numero);
+    if (GuardavelNoIni(Numero))
+        NoIni([&](TIniFile& Arquivo) {
+            if (Arquivo.ValueExists(SecaoPendentes, Numero)) Arquivo.DeleteKey(SecaoPendentes, Numero);
+        });
+}
 
 void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
     try {

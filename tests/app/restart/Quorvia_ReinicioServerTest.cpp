@@ -309,7 +309,54 @@ TEST_F(ReinicioTest, ARowEditKeepsTheTypedGradeUntilTheServerTakesIt) {
     }
 }
 
-// What is typed in the row editors of the registration window and its
+// A grade typed in the row editor while the server restarts, and another
+// user changes the row meanwhile: over his grade, the save after the restart
+// stores nothing and says what he stored, the editor keeping the typed grade
+// over the row read again, and the next save stores it, where the typed
+// grade went over his unseen; beside another column of his, both are kept
+// at once.
+TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotStoredUnseen) {
+    struct Caso {
+        const char* Nome;
+        const char* Outro;
+        std::vector<std::string> AoGravar;
+        const char* Guardada;   // NOTA|PERC_FREQ after the first save
+    };
+    const char* consulta = "SELECT CONCAT_WS('|', NOTA, PERC_FREQ) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' "
+                           "AND COD_DISC = 'MAT101'";
+    const Caso casos[] = {
+        {"the same grade",
+         "UPDATE quorvdb.NOTAS SET NOTA = 5 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",
+         {"A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram lidos. Eles foram "
+          "lidos de novo, com o que foi digitado por cima; confira e grave de novo.\r\nGravado pelo outro "
+          "usuário:\r\nNOTA: 5"},
+         "5|90.00"},
+        {"another column",
+         "UPDATE quorvdb.NOTAS SET PERC_FREQ = 50 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", {},
+         "9|50.00"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        VaiPara("MAT101");
+        const TNotaGravada gravada = GravaNota(
+            "9",
+            [&caso] {
+                Reinicia();
+                ExecutaNoServidor(std::string("-e \"") + caso.Outro + "\"");
+            },
+            [consulta] { return Guardado(consulta); });
+        EXPECT_EQ(gravada.AoGravar, caso.AoGravar);
+        EXPECT_EQ(gravada.Guardada, caso.Guardada);
+        EXPECT_EQ(gravada.Mostrada, "9");
+        EXPECT_EQ(gravada.Depois, std::vector<std::string>{});
+        EXPECT_EQ(Guardado(consulta).substr(0, 2), "9|");
+        frmHistorico->Close();
+        CarregaBaseDemo();
+    }
+}
+
+// What is typed in the registration record and the row editors of its
 // children (an equivalence note, an entrance-exam score, an enrolment lock)
 // while the server is down survives the failed Post, the user told it was
 // not saved; once the server answers, the next Post stores it.
@@ -344,6 +391,11 @@ TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) 
          [] { Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("77,5"); },
          "SELECT GROUP_CONCAT(PONTOS ORDER BY ITEM) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'",
          "77.50,66.00"},
+        {"registration record",
+         &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; }, nbEdit,
+         [] { Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("88"); },
+         "SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "88"},
         {"enrolment lock",
          &ReinicioTest::AbreTrancamentos,
          [] { return frmTrancamento->DBNavigator1; },

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/AppTestSupport.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
@@ -85,5 +87,61 @@ protected:
     void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
         Busca = Numero;
         ASSERT_TRUE(guitest::ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
+    }
+
+    // What the transcript's row editor, opened with "Editar" on the current
+    // row, made of Nota typed over the grade shown and saved with Post, Antes
+    // run between the typing and the save (another user's change, a
+    // restart): the save's messages, the row then as Le reads it and the
+    // grade the editor shows; when the save left the row in edit, the
+    // messages of a second one.
+    struct TNotaGravada {
+        std::vector<std::string> AoGravar, Depois;
+        std::string Guardada, Mostrada;
+    };
+    TNotaGravada GravaNota(const std::string& Nota, const std::function<void()>& Antes,
+                           const std::function<std::string()>& Le) {
+        TNotaGravada gravada;
+        const auto mensagens = [this] {
+            std::vector<std::string> textos;
+            for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
+            Dialogos.Responder.Messages.clear();
+            return textos;
+        };
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmEditaHistorico);
+            TfrmEditaHistorico* editor = frmEditaHistorico;
+            guitest::Click(editor->DBNavigator1->GetButton(nbEdit));
+            editor->DBEditNota->SetText("");
+            guitest::TypeText(editor->DBEditNota, Nota);
+            Antes();
+            mensagens();
+            guitest::Click(editor->DBNavigator1->GetButton(nbPost));
+            gravada.AoGravar = mensagens();
+            gravada.Guardada = Le();
+            gravada.Mostrada = editor->DBEditNota->GetText();
+            if (Bases->Notas->GetState() == dsEdit) guitest::Click(editor->DBNavigator1->GetButton(nbPost));
+            gravada.Depois = mensagens();
+            editor->Close();
+        };
+        guitest::Click(frmHistorico->BitBtn1);
+        NaJanela = nullptr;
+        return gravada;
+    }
+};
+
+// Commands chosen through the menu over the demo data, loaded afresh after
+// each test; the texts of the messages shown so far.
+class AppMenuDemoTest : public AppMenuTest {
+protected:
+    void TearDown() override {
+        NaJanela = nullptr;
+        AppMenuTest::TearDown();
+        CarregaBaseDemo();
+    }
+    std::vector<std::string> Mensagens() const {
+        std::vector<std::string> textos;
+        for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
+        return textos;
     }
 };

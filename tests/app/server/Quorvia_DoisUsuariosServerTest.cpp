@@ -1,0 +1,258 @@
+// Two staff at once on one student: the program's windows edit a
+// transcript row or a registration record while another client (the
+// server's own command-line client, a process of its own) changes or
+// removes the same row. What either typed is stored or told, never
+// overwritten unseen; the figures end as the rows stored give them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/Quorvia_CalculaCRA.h"
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "rtl/SysUtils.h"
+
+using namespace guitest;
+
+namespace {
+
+// A statement run by another client of the server.
+void OutroUsuario(const std::string& Sql) { ExecutaNoServidor("quorvdb -e \"" + Sql + "\""); }
+
+class DoisUsuariosTest : public AppMenuDemoTest {};
+
+const std::string Alterada = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram "
+                             "lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de "
+                             "novo.\r\nGravado pelo outro usuário:\r\n";
+const std::string Removida = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro "
+                             "usuário. O que foi digitado:\r\n";
+
+// A grade typed in the row editor while another user changes the same row:
+// over his grade, the first save stores nothing and says what he stored,
+// the editor keeping the typed grade over the row read again, and the next
+// save stores it; beside another column of his, both are kept at once; on
+// a row he removed, nothing is written anywhere and the user is told what
+// he typed. The figures follow the rows stored (MAT101 9, FIS101 6, DCC101
+// 8 and MAT102 6,5, 4 credits each: 29,5 * 4 / 16).
+TEST_F(DoisUsuariosTest, ARowEditedByAnotherUserMeanwhileIsNeitherOverwrittenUnseenNorWrittenWhenRemoved) {
+    struct Caso {
+        const char* Nome;
+        const char* Outro;            // what the other user does to the row (its ITEM appended)
+        std::vector<std::string> AoGravar;   // the messages of the first save
+        const char* Guardada;         // the row after the first save: NOTA|PERC_FREQ
+        const char* Final;            // after a second save
+        const char* Cra;              // the header's C.R.A. once the editor is closed
+    };
+    const Caso casos[] = {
+        {"the same grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {Alterada + "NOTA: 5"}, "5|90.00", "9|90.00",
+         "7,375"},
+        {"another column", "UPDATE NOTAS SET PERC_FREQ = 50 WHERE ITEM = ", {}, "9|50.00", "9|50.00", "7,375"},
+        {"the row removed", "DELETE FROM NOTAS WHERE ITEM = ", {Removida + "NOTA: 9"}, "", "", "6,833"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+        const std::string item = Bases->Query2->FieldByName("ITEM")->GetAsString();
+        const std::string guardada = "SELECT CONCAT_WS('|', NOTA, PERC_FREQ) FROM quorvdb.NOTAS WHERE ITEM = " + item;
+        const TNotaGravada gravada =
+            GravaNota("9", [&] { OutroUsuario(caso.Outro + item); }, [&] { return ValorSQL(guardada); });
+        EXPECT_EQ(gravada.AoGravar, caso.AoGravar);
+        EXPECT_EQ(gravada.Guardada, caso.Guardada);
+        EXPECT_EQ(gravada.Mostrada, caso.Guardada[0] == '\0' ? "" : "9");
+        EXPECT_EQ(gravada.Depois, std::vector<std::string>{});
+        EXPECT_EQ(ValorSQL(guardada), caso.Final);
+        // The transcript shows the rows stored and their figures.
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), caso.Cra);
+        ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+        EXPECT_EQ(Bases->Query2->FieldByName("NOTA")->GetAsString(), caso.Final[0] == '\0' ? "" : "9");
+        frmHistorico->Close();
+        CarregaBaseDemo();
+    }
+}
+
+// The registration record saved while another user changed the same
+// student: his address is not overwritten unseen (the record is read again
+// with the address typed over it, saved by the next Post), and his phone,
+// a column not typed over, is kept beside the address saved.
+TEST_F(DoisUsuariosTest, ARegistrationRecordChangedByAnotherUserMeanwhileIsNotOverwrittenUnseen) {
+    struct Caso {
+        const char* Nome;
+        const char* Outro;
+        std::vector<std::string> AoGravar;
+        const char* Guardado;   // ENDERECO|END_TEL after the first Post
+    };
+    const std::string telefone = ValorSQL("SELECT END_TEL FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'");
+    const Caso casos[] = {
+        {"the same column", "UPDATE CAD_ALUNOS SET ENDERECO = 'RUA DO OUTRO' WHERE MATRICULA = '24C002'",
+         {Alterada + "ENDERECO: RUA DO OUTRO"}, "RUA DO OUTRO|"},
+        {"another column", "UPDATE CAD_ALUNOS SET END_TEL = '3333-0000' WHERE MATRICULA = '24C002'", {},
+         "RUA NOVA|3333-0000"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        auto* endereco = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
+        ASSERT_NE(endereco, nullptr);
+        endereco->SelectAll();
+        TypeText(endereco, "rua nova");
+        OutroUsuario(caso.Outro);
+        Dialogos.Responder.Messages.clear();
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), caso.AoGravar);
+        const std::string consulta =
+            "SELECT CONCAT_WS('|', ENDERECO, IFNULL(END_TEL, '')) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'";
+        std::string esperado = caso.Guardado;
+        if (esperado.back() == '|') esperado += telefone;
+        EXPECT_EQ(ValorSQL(consulta), esperado);
+        if (!caso.AoGravar.empty()) {
+            ASSERT_EQ(Bases->Aluno->GetState(), dsEdit);
+            EXPECT_EQ(endereco->GetText(), "RUA NOVA");
+            Dialogos.Responder.Messages.clear();
+            Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+            EXPECT_EQ(ValorSQL(consulta), "RUA NOVA|" + telefone);
+        }
+        EXPECT_NE(Bases->Aluno->GetState(), dsEdit);
+        frmCadastro->Close();
+        CarregaBaseDemo();
+    }
+}
+
+// The registration record being edited while its enrolment is locked from
+// the menu's lock window: what was typed stays typed, neither saved unasked
+// nor lost, and the lock's status is kept; a status typed in the record
+// is not stored over the lock's unseen.
+TEST_F(DoisUsuariosTest, ARecordBeingEditedWhileItsEnrolmentIsLockedKeepsWhatWasTypedAndTheLock) {
+    struct Caso {
+        const char* Nome;
+        const char* Status;   // typed in the record too ("" for none)
+        std::vector<std::string> AoGravar;
+        bool Gravado;         // the address stored by the Post after the lock
+    };
+    const Caso casos[] = {
+        {"the address typed", "", {}, true},
+        {"the status typed too", "D", {Alterada + "STATUS: C"}, false},
+    };
+    const std::string consulta =
+        "SELECT CONCAT_WS('|', ENDERECO, STATUS) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M002'";
+    const std::string endereco = ValorSQL("SELECT ENDERECO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M002'");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Escolhe(Jan_Inicial->DadosPessoais1, "24M002");
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        auto* campo = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
+        ASSERT_NE(campo, nullptr);
+        campo->SelectAll();
+        TypeText(campo, "rua nova");
+        if (*caso.Status) Bases->Aluno->FieldByName("STATUS")->SetAsString(caso.Status);
+        Dialogos.Responder.InputAnswers.push_back(std::string("2"));
+        NaJanela = [](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancamento);
+            Click(frmTrancamento->Tranca);
+            Click(frmTrancamento->Fecha);
+        };
+        Dialogos.Responder.Messages.clear();
+        Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+        NaJanela = nullptr;
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(ValorSQL(consulta), endereco + "|C");
+        ASSERT_EQ(Bases->Aluno->GetState(), dsEdit);
+        EXPECT_EQ(campo->GetText(), "RUA NOVA");
+
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), caso.AoGravar);
+        EXPECT_EQ(ValorSQL(consulta), (caso.Gravado ? std::string("RUA NOVA") : endereco) + "|C");
+        if (!caso.Gravado) {
+            EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+            Click(frmCadastro->DBNavigator1->GetButton(nbCancel));
+        }
+        frmCadastro->Close();
+        CarregaBaseDemo();
+    }
+}
+
+// A connection of its own to the test server.
+std::unique_ptr<TDsConnection> NovaConexao() {
+    auto conexao = std::make_unique<TDsConnection>(nullptr);
+    conexao->SetProtocol("mysql-4.1");
+    conexao->SetHostName(ServidorTeste());
+    conexao->SetDatabase("quorvdb");
+    conexao->SetUser(UsuarioTeste);
+    conexao->SetPassword(SenhaTeste);
+    conexao->SetLoginPrompt(false);
+    conexao->Connect();
+    return conexao;
+}
+
+std::string Valor(TDsConnection* Conexao, const std::string& Sql) {
+    TDsQuery query(nullptr);
+    query.SetConnection(Conexao);
+    return AbreSQL(&query, Sql) ? query.GetFields()->GetField(0)->GetAsString() : "";
+}
+
+// Two stations computing one student's figures at once: the one that read
+// the rows first cannot store its figures over those of the one that read a
+// grade stored since. Here a station (a thread on a connection of its own)
+// starts computing while the other is in the middle of its computation
+// (holding the student's lock); it waits for it, and the figures stored
+// last are those of the rows as they are. Before, it computed at once from
+// the rows before the grade and stored them last. Run in a child process
+// under a time limit: a computation that waits for good must not hang the
+// tests.
+int FigurasDeDuasEstacoes() {
+    auto primeira = NovaConexao();
+    auto segunda = NovaConexao();
+    const std::string trava = "CONCAT(\"quorvdb.CRA.\", MD5(\"23C003\"))";
+    // The second station is computing: it holds the lock.
+    if (Valor(segunda.get(), "SELECT GET_LOCK(" + trava + ", 0)") != "1") return 10;
+    std::atomic<bool> terminou{false};
+    std::thread estacao([&] {
+        try {
+            CalculaCRA(primeira.get(), "23C003");
+        } catch (const std::exception&) {
+        }
+        terminou = true;
+    });
+    // The first one waits on the lock before it reads a row.
+    bool esperando = false;
+    for (int i = 0; i < 2000 && !esperando && !terminou; ++i) {
+        esperando = Valor(segunda.get(), "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = "
+                                         "'User lock' AND INFO LIKE '%GET_LOCK%'") == "1";
+        if (!esperando) ::usleep(10000);
+    }
+    const bool esperou = esperando && !terminou;
+    // The second station's change and its own figures, then the lock let go.
+    TDsQuery query(nullptr);
+    query.SetConnection(segunda.get());
+    ExecutaSQL(&query, "UPDATE quorvdb.NOTAS SET NOTA = 10 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+    CalculaCRA(segunda.get(), "23C003");
+    Valor(segunda.get(), "SELECT RELEASE_LOCK(" + trava + ")");
+    estacao.join();
+    if (!esperou) return 20;
+    // MAT101 10, FIS101 6, DCC101 8, MAT102 6,5 on 4 credits each.
+    if (Valor(segunda.get(), "SELECT CRA FROM quorvdb.CRA WHERE MATRICULA = '23C003'") != "7,625") return 30;
+    return 0;
+}
+
+TEST_F(DoisUsuariosTest, TwoStationsComputingOneStudentsFiguresAtOnceEndWithTheFiguresOfTheRowsStored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            std::_Exit(FigurasDeDuasEstacoes());
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+

@@ -141,6 +141,11 @@ void TDsConnection::Connect() {
 
 void TDsConnection::Disconnect() {
     if (!FConnection) return;
+    // Closing a dataset drops the changes it keeps back: they are applied
+    // or cancelled by their owner first, never lost unnoticed.
+    for (TDsAbstractRODataset* dataset : FDatasets)
+        if (dataset->HoldsPendingUpdates())
+            throw EDsDatabaseError(Format(SPendingUpdatesOnDisconnect, dataset->GetName()));
     FireEvent(BeforeDisconnect);
     ShowSQLHourGlass();
     {

@@ -81,6 +81,8 @@ public:
     // While the component is being loaded only a True is remembered.
     void SetConnected(bool Value);
     virtual void Connect();
+    // Refused, with nothing closed, while a dataset holds cached changes
+    // not yet applied.
     virtual void Disconnect();
     // True when a connection is held and its server answers.
     virtual bool PingServer();

@@ -147,6 +147,10 @@ public:
     virtual std::string OneRowWhereClause(const std::string& /*Table*/, const std::string& /*Where*/) {
         return {};
     }
+    // Whether an UPDATE or DELETE of such a statement may count the rows it
+    // finds in a subquery of its own table, so that it changes the row only
+    // when the row is found alone, in one statement: no, here.
+    virtual bool FindsRowAloneInStatement() { return false; }
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);

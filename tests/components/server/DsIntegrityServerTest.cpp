@@ -238,3 +238,87 @@ TEST_F(DsIntegrityServer, AFailedRefreshAfterTheServerWentAwayFreesTheRecords) {
     // Two record buffers of 16 KB each were lost by every round.
     EXPECT_LT(after > before ? after - before : 0, 100'000u);
 }
+
+// Changes kept back by cached updates are not dropped by a disconnect: it
+// is refused, naming the dataset, with the dataset still open and the
+// changes pending, until they are applied. Before, the disconnect closed
+// the dataset and the changes were lost without a word.
+TEST_F(DsIntegrityServer, ADisconnectDoesNotDropCachedChanges) {
+    Query->SetName("Names");
+    Query->SetCachedUpdates(true);
+    Query->Open();
+    SetName(1, "first");
+    EXPECT_EQ(ErrorOf<Exception>([&] { Connection->Disconnect(); }),
+              "Cannot disconnect: the dataset Names holds cached changes not yet applied");
+    EXPECT_TRUE(Connection->GetConnected());
+    EXPECT_TRUE(Query->GetActive());
+    EXPECT_EQ(ServerRows(), (Strings{"1:abc", "2:John", "3:Ana"}));
+    Query->SetCachedUpdates(false);
+    Connection->Disconnect();
+    EXPECT_FALSE(Query->GetActive());
+    Connection->Connect();
+    EXPECT_EQ(ServerRows(), (Strings{"1:first", "2:John", "3:Ana"}));
+}
+
+// A table made anew or altered through the connection is described as it
+// is now: a post writes the columns the dataset shows, not those the
+// connection read before under the same table name.
+TEST_F(DsIntegrityServer, APostAfterTheTableWasMadeAnewWritesItsPresentColumns) {
+    Query->GetSQL()->SetText("SELECT * FROM ds16_names ORDER BY ID");
+    Query->Open();
+    SetName(1, "first");
+    Query->Close();
+    RunSQL(*Connection, {"DROP TABLE ds16_names",
+                         "CREATE TABLE ds16_names (NAME VARCHAR(20), ID INT PRIMARY KEY, NICK VARCHAR(20))",
+                         "INSERT INTO ds16_names VALUES ('abc', 1, 'a'), ('John', 2, 'j')"});
+    Query->Open();
+    ASSERT_TRUE(Query->Locate("ID", Variant(2), {}));
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("Joe");
+    Query->FieldByName("NICK")->SetAsString("jo");
+    Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(ID, ':', NAME, ':', NICK) FROM ds16_names ORDER BY ID"),
+              (Strings{"1:abc:a", "2:Joe:jo"}));
+    Query->Close();
+
+    RunSQL(*Connection, {"ALTER TABLE ds16_names ADD EXTRA INT FIRST"});
+    Query->Open();
+    ASSERT_EQ(Query->GetFieldCount(), 4);
+    ASSERT_TRUE(Query->Locate("ID", Variant(1), {}));
+    Query->Edit();
+    Query->FieldByName("EXTRA")->SetAsInteger(7);
+    Query->FieldByName("NICK")->SetAsString("b");
+    Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(ID, ':', NAME, ':', NICK, ':', IFNULL(EXTRA, 'null')) "
+                                    "FROM ds16_names ORDER BY ID"),
+              (Strings{"1:abc:b:7", "2:Joe:jo:null"}));
+}
+
+// A row of a table of no key with a time stamp of microseconds, finer than
+// a row keeps, is found by its other columns: an edit reaches it and leaves
+// the time stamp whole. Two rows told apart by the microseconds alone are
+// not: the edit is refused, and neither changes.
+TEST_F(DsIntegrityServer, AnEditOfARowWithoutKeyWithMicrosecondsReachesItOrIsRefused) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_fine",
+                         "CREATE TABLE ds16_fine (T DATETIME(6), N VARCHAR(10))",
+                         "INSERT INTO ds16_fine VALUES ('2020-01-01 12:00:00.123456', 'a')"});
+    const auto stored = [&] {
+        return ColumnOf(*Connection, "SELECT CONCAT(T, ' ', N) FROM ds16_fine ORDER BY T");
+    };
+    Query->GetSQL()->SetText("SELECT T, N FROM ds16_fine");
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("N")->SetAsString("b");
+    Query->Post();
+    EXPECT_EQ(stored(), (Strings{"2020-01-01 12:00:00.123456 b"}));
+    Query->Close();
+
+    RunSQL(*Connection, {"INSERT INTO ds16_fine VALUES ('2020-01-01 12:00:00.123457', 'b')"});
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("N")->SetAsString("c");
+    const std::string error = ErrorOf<Exception>([&] { Query->Post(); });
+    EXPECT_EQ(error.rfind("The row cannot be found alone: T cannot be compared exactly", 0), 0u) << error;
+    Query->Cancel();
+    EXPECT_EQ(stored(), (Strings{"2020-01-01 12:00:00.123456 b", "2020-01-01 12:00:00.123457 b"}));
+}

@@ -197,7 +197,13 @@ void TDsSQLiteConnection::Commit() {
 }
 
 void TDsSQLiteConnection::Rollback() {
-    if (FTransactIsolationLevel == tiNone || IsClosed()) return;
+    if (IsClosed()) return;
+    // Without a level no transaction is begun: every statement was stored
+    // as it ran. A caller out of auto-commit meant to undo them.
+    if (FTransactIsolationLevel == tiNone) {
+        if (!FAutoCommit) throw EDsSQLException(SNoTransactionToRollBack);
+        return;
+    }
     TakeStreamingRows();
     FRolledBackByLibrary = false;
     RollbackOpenTransaction();

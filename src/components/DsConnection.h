@@ -81,8 +81,8 @@ public:
     // While the component is being loaded only a True is remembered.
     void SetConnected(bool Value);
     virtual void Connect();
-    // Refused, with nothing closed, while a dataset holds cached changes
-    // not yet applied.
+    // Closes the datasets; cached changes a dataset held not yet applied
+    // are lost with it, and the disconnect then raises, naming the datasets.
     virtual void Disconnect();
     // True when a connection is held and its server answers.
     virtual bool PingServer();

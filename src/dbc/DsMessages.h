@@ -59,7 +59,7 @@ inline constexpr char SNoTransactionToRollBack[] =
     "Nothing can be rolled back: without a transaction isolation level each change was stored as "
     "it was made";
 inline constexpr char SPendingUpdatesOnDisconnect[] =
-    "Cannot disconnect: the dataset %s holds cached changes not yet applied";
+    "Disconnected with cached changes not applied: the changes of %s were not stored";
 inline constexpr char SUnknownCharacterSet[] = "Unknown character set: %s";
 inline constexpr char SInvalidTableName[] = "Invalid table name: %s";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";

@@ -239,25 +239,30 @@ TEST_F(DsIntegrityServer, AFailedRefreshAfterTheServerWentAwayFreesTheRecords) {
     EXPECT_LT(after > before ? after - before : 0, 100'000u);
 }
 
-// Changes kept back by cached updates are not dropped by a disconnect: it
-// is refused, naming the dataset, with the dataset still open and the
-// changes pending, until they are applied. Before, the disconnect closed
-// the dataset and the changes were lost without a word.
-TEST_F(DsIntegrityServer, ADisconnectDoesNotDropCachedChanges) {
+// Changes kept back by cached updates and not applied go with the dataset
+// a disconnect closes; the disconnect is made (a link already lost must be
+// let go) and then says whose changes were not stored. Before, they were
+// dropped without a word. Changes applied first are stored.
+TEST_F(DsIntegrityServer, ADisconnectTellsOfCachedChangesNotApplied) {
     Query->SetName("Names");
     Query->SetCachedUpdates(true);
-    Query->Open();
-    SetName(1, "first");
-    EXPECT_EQ(ErrorOf<Exception>([&] { Connection->Disconnect(); }),
-              "Cannot disconnect: the dataset Names holds cached changes not yet applied");
-    EXPECT_TRUE(Connection->GetConnected());
-    EXPECT_TRUE(Query->GetActive());
-    EXPECT_EQ(ServerRows(), (Strings{"1:abc", "2:John", "3:Ana"}));
-    Query->SetCachedUpdates(false);
-    Connection->Disconnect();
-    EXPECT_FALSE(Query->GetActive());
-    Connection->Connect();
-    EXPECT_EQ(ServerRows(), (Strings{"1:first", "2:John", "3:Ana"}));
+    for (const bool applied : {false, true}) {
+        SCOPED_TRACE(applied ? "applied" : "pending");
+        Connection->Connect();
+        Query->Open();
+        SetName(1, applied ? "applied" : "pending");
+        if (applied) {
+            Query->SetCachedUpdates(false);
+            Query->SetCachedUpdates(true);
+        }
+        EXPECT_EQ(ErrorOf<Exception>([&] { Connection->Disconnect(); }),
+                  applied ? "(no error)"
+                          : "Disconnected with cached changes not applied: the changes of Names were not stored");
+        EXPECT_FALSE(Connection->GetConnected());
+        EXPECT_FALSE(Query->GetActive());
+        Connection->Connect();
+        EXPECT_EQ(ServerRows(), (Strings{applied ? "1:applied" : "1:abc", "2:John", "3:Ana"}));
+    }
 }
 
 // A table made anew or altered through the connection is described as it

@@ -23,7 +23,7 @@ protected:
         const auto& server = PgTestServer();
         Connection = DriverManager()->GetConnectionWithLogin(server.UrlFor("postgresql-8"),
                                                              server.User, server.Password);
-        Run("DROP TABLE IF EXISTS pgi_t0x, pgi_t_x, pgi_nokey, pgi_lobs, pgi_bytes, pgi_remade, pgi_kept CASCADE");
+        Run("DROP TABLE IF EXISTS pgi_t0x, pgi_t_x, pgi_nokey, pgi_lobs, pgi_bytes, pgi_kept CASCADE");
     }
 
     int32_t Run(const std::string& SQL) { return Connection->CreateStatement()->ExecuteUpdate(SQL); }
@@ -146,26 +146,6 @@ TEST_F(PgIntegrity, ARowMadeAlikeMeanwhileIsNotChangedWithTheRowWithoutKey) {
         EXPECT_EQ(Scalar("SELECT string_agg(name, ',' ORDER BY name) FROM pgi_nokey"),
                   deleting ? "before" : "after,before");
     }
-}
-
-// A table made anew through the connection is described as it is now.
-TEST_F(PgIntegrity, AChangeAfterTheTableWasMadeAnewWritesItsPresentColumns) {
-    const auto editSecond = [&](const std::string& Value) {
-        auto rows = Updatable("SELECT * FROM pgi_remade");
-        EXPECT_TRUE(rows->Next());
-        const std::string name = rows->GetMetadata()->GetColumnName(2);
-        rows->UpdateString(2, Value);
-        rows->UpdateRow();
-        return name;
-    };
-    Run("CREATE TABLE pgi_remade (id int PRIMARY KEY, a varchar(10), b varchar(10))");
-    Run("INSERT INTO pgi_remade VALUES (1, 'a1', 'b1')");
-    EXPECT_EQ(editSecond("a2"), "a");
-    Run("DROP TABLE pgi_remade");
-    Run("CREATE TABLE pgi_remade (id int PRIMARY KEY, b varchar(10), a varchar(10))");
-    Run("INSERT INTO pgi_remade VALUES (1, 'b1', 'a1')");
-    EXPECT_EQ(editSecond("b2"), "b");
-    EXPECT_EQ(Scalar("SELECT a || ',' || b FROM pgi_remade"), "a1,b2");
 }
 
 // Without an isolation level no transaction block is open: a rollback out

@@ -49,6 +49,8 @@ bool IsNotANumber(TDsRowAccessor& Row, int32_t Column) {
 
 }  // namespace
 
+bool ColumnWritten(TDsRowAccessor& Old, TDsRowAccessor& New, int32_t Column) { return Written(Old, New, Column); }
+
 TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statement,
                                                    const IDsResultSetMetadataPtr& Metadata)
     : FConnection(Statement->GetConnection()), FMetadata(Metadata) {

@@ -39,6 +39,10 @@ public:
 };
 using TDsResolverParameters = std::vector<TDsResolverParameter>;
 
+// Whether New differs from Old in Column, by its value or by a write over a
+// cell Old marks as read otherwise than stored: the column is to be stored.
+bool ColumnWritten(TDsRowAccessor& Old, TDsRowAccessor& New, int32_t Column);
+
 class TDsGenericCachedResolver : public TInterfacedObject, public virtual IDsCachedResolver {
 public:
     // Statement is the query's; Metadata describes its columns.

@@ -327,3 +327,44 @@ TEST_F(DsIntegrityServer, AnEditOfARowWithoutKeyWithMicrosecondsReachesItOrIsRef
     Query->Cancel();
     EXPECT_EQ(stored(), (Strings{"2020-01-01 12:00:00.123456 b", "2020-01-01 12:00:00.123457 b"}));
 }
+
+// Outside strict SQL mode the server stores a text it cannot hold changed,
+// with a warning: a character its character set lacks as "?", a text cut
+// to the column's length. A post, of an edit or a new row, leaves the
+// record showing the text as stored, not the one typed, which the next
+// edit would take for the stored one.
+TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
+    const std::string emoji = "a\xF0\x9F\x98\x80" "b";
+    const struct {
+        const char* Type;
+        std::string Typed;
+        std::string Stored;
+    } cases[] = {
+        {"VARCHAR(10) CHARACTER SET utf8mb3", emoji, "a?b"},
+        {"VARCHAR(10) CHARACTER SET latin1", emoji, "a?b"},
+        {"TINYTEXT", std::string(300, 'x'), std::string(255, 'x')},
+        {"VARCHAR(10) CHARACTER SET latin1", "a\xC3\xA7\xC3\xA3o", "a\xC3\xA7\xC3\xA3o"},
+    };
+    RunSQL(*Connection, {"SET SESSION sql_mode = ''"});
+    for (const auto& c : cases)
+        for (const bool appended : {false, true}) {
+            SCOPED_TRACE(std::string(c.Type) + (appended ? ", new row" : ", edit"));
+            const std::string create = std::string("CREATE TABLE ds16_texts (ID INT PRIMARY KEY, V ") + c.Type + ")";
+            RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_texts", create.c_str(),
+                                 appended ? "SELECT 1" : "INSERT INTO ds16_texts VALUES (1, 'before')"});
+            Query->Close();
+            Query->GetSQL()->SetText("SELECT ID, V FROM ds16_texts");
+            Query->Open();
+            if (appended) {
+                Query->Append();
+                Query->FieldByName("ID")->SetAsInteger(1);
+            } else {
+                Query->Edit();
+            }
+            Query->FieldByName("V")->SetAsString(c.Typed);
+            Query->Post();
+            EXPECT_EQ(ColumnOf(*Connection, "SELECT V FROM ds16_texts"), (Strings{c.Stored}));
+            EXPECT_EQ(Query->FieldByName("V")->GetAsString(), c.Stored);
+        }
+    RunSQL(*Connection, {"SET SESSION sql_mode = DEFAULT"});
+}

@@ -625,6 +625,9 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         const std::string where = OneRowWhereClause(FLastTable, FLastWhereClause);
         if (where.empty()) throw EDsSQLException(SRowNotAloneAlike);
         updateCount = execute(guardedHead + where + returningText, parameters);
+        // These servers count the rows found: none is a row gone meanwhile.
+        if (updateCount == 0)
+            throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete : SRowNotFoundForUpdate);
     }
     // A change that reached no row is lost: the row was changed or deleted
     // since it was read, or its values cannot be matched exactly.

@@ -33,6 +33,8 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                                           : ColumnWritten(*OldRowAccessor, *NewRowAccessor, i);
             if (written) warned.push_back(i);
         }
+        // Not what the server holds: a row without key is found without them.
+        for (const int32_t column : warned) NewRowAccessor->MarkInexact(column);
     }
     if (UpdateType == utInserted)
         UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,

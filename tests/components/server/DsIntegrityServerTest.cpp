@@ -330,9 +330,9 @@ TEST_F(DsIntegrityServer, AnEditOfARowWithoutKeyWithMicrosecondsReachesItOrIsRef
 
 // Outside strict SQL mode the server stores a text it cannot hold changed,
 // with a warning: a character its character set lacks as "?", a text cut
-// to the column's length. A post, of an edit or a new row, leaves the
-// record showing the text as stored, not the one typed, which the next
-// edit would take for the stored one.
+// to the column's length. A post, of an edit or a new row, in a table with
+// a key or without, leaves the record showing the text as stored, not the
+// one typed, which the next edit would take for the stored one.
 TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
     const std::string emoji = "a\xF0\x9F\x98\x80" "b";
     const struct {
@@ -347,9 +347,11 @@ TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
     };
     RunSQL(*Connection, {"SET SESSION sql_mode = ''"});
     for (const auto& c : cases)
+        for (const bool keyed : {true, false})
         for (const bool appended : {false, true}) {
-            SCOPED_TRACE(std::string(c.Type) + (appended ? ", new row" : ", edit"));
-            const std::string create = std::string("CREATE TABLE ds16_texts (ID INT PRIMARY KEY, V ") + c.Type + ")";
+            SCOPED_TRACE(std::string(c.Type) + (keyed ? "" : ", no key") + (appended ? ", new row" : ", edit"));
+            const std::string create = std::string("CREATE TABLE ds16_texts (ID INT") + (keyed ? " PRIMARY KEY" : "") +
+                                       ", V " + c.Type + ")";
             RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_texts", create.c_str(),
                                  appended ? "SELECT 1" : "INSERT INTO ds16_texts VALUES (1, 'before')"});
             Query->Close();

@@ -74,6 +74,10 @@ void TDsAbstractDataset::SetCachedUpdates(bool Value) {
     if (!Value && GetActive() && FCachedResultSet && GetState() == dsBrowse) Resync(TResyncMode{});
 }
 
+bool TDsAbstractDataset::HoldsPendingUpdates() {
+    return GetActive() && FCachedResultSet && FCachedResultSet->IsPendingUpdates();
+}
+
 void TDsAbstractDataset::SetUpdateMode(TDsUpdateMode Value) {
     if (Value == FUpdateMode) return;
     FUpdateMode = Value;

@@ -44,6 +44,7 @@ public:
     bool GetCachedUpdates() const { return FCachedUpdates; }
     // Switching it off posts the pending changes.
     void SetCachedUpdates(bool Value);
+    bool HoldsPendingUpdates() override;
     TDsUpdateMode GetUpdateMode() const { return FUpdateMode; }
     // Closes an open dataset: the mode reaches the database with a new statement.
     void SetUpdateMode(TDsUpdateMode Value);

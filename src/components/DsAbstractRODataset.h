@@ -74,6 +74,9 @@ public:
     // The connection is being closed: the statement kept for a next text
     // (see HoldStatement) goes with it.
     void ConnectionClosing() { FSpareStatement.reset(); }
+    // Whether the dataset holds changes kept back (cached updates) that
+    // have not reached the database yet; none here.
+    virtual bool HoldsPendingUpdates() { return false; }
     TDsSQLStrings* GetSQL() const { return FSQL.get(); }
     void SetSQL(const TStrings* Value);
     bool GetParamCheck() const { return FSQL->GetParamCheck(); }

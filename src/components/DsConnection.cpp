@@ -141,6 +141,13 @@ void TDsConnection::Connect() {
 
 void TDsConnection::Disconnect() {
     if (!FConnection) return;
+    // Closing a dataset drops the changes it keeps back (cached updates not
+    // applied): the disconnect goes on, as it must for a link already lost,
+    // and then says which datasets lost changes.
+    std::string dropped;
+    for (TDsAbstractRODataset* dataset : FDatasets)
+        if (dataset->HoldsPendingUpdates())
+            dropped += (dropped.empty() ? "" : ", ") + (dataset->GetName().empty() ? "a dataset" : dataset->GetName());
     FireEvent(BeforeDisconnect);
     ShowSQLHourGlass();
     {
@@ -166,6 +173,7 @@ void TDsConnection::Disconnect() {
         connection->Close();
     }
     FireEvent(AfterDisconnect);
+    if (!dropped.empty()) throw EDsDatabaseError(Format(SPendingUpdatesOnDisconnect, dropped));
 }
 
 bool TDsConnection::PingServer() { return FConnection && FConnection->PingServer() == 0; }

@@ -81,6 +81,8 @@ public:
     // While the component is being loaded only a True is remembered.
     void SetConnected(bool Value);
     virtual void Connect();
+    // Closes the datasets; cached changes a dataset held not yet applied
+    // are lost with it, and the disconnect then raises, naming the datasets.
     virtual void Disconnect();
     // True when a connection is held and its server answers.
     virtual bool PingServer();

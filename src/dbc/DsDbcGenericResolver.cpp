@@ -49,6 +49,8 @@ bool IsNotANumber(TDsRowAccessor& Row, int32_t Column) {
 
 }  // namespace
 
+bool ColumnWritten(TDsRowAccessor& Old, TDsRowAccessor& New, int32_t Column) { return Written(Old, New, Column); }
+
 TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statement,
                                                    const IDsResultSetMetadataPtr& Metadata)
     : FConnection(Statement->GetConnection()), FMetadata(Metadata) {
@@ -517,9 +519,25 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     // every column compared as well: one of them alone is changed, by the
     // server's own means, else the change is refused. Never do two rows
     // change for one.
+    // Without a key the rows are counted within the statement itself where
+    // the server allows it (FindsRowAloneInStatement): a row made alike by
+    // another connection between a count and the change could not be told
+    // from the row's own. Such a change that reached no row is looked at
+    // after.
+    TDsResolverParameters guardedParameters;
+    std::string guardedHead;
+    bool guarded = false;
     if (!sql.empty() && UpdateType != utInserted) {
         const std::string oneRowSuffix = FWhereHasKey ? std::string() : OneRowSuffix();
-        if (!FLastRoundedKey.empty() || (!FWhereHasKey && oneRowSuffix.empty())) {
+        if (FLastRoundedKey.empty() && !FWhereHasKey && oneRowSuffix.empty() && FindsRowAloneInStatement()) {
+            guarded = true;
+            guardedParameters = parameters;
+            for (size_t i = FLastWhereFirst; i < parameters.size(); ++i) guardedParameters.push_back(parameters[i]);
+            guardedHead = sql.substr(0, sql.size() - FLastWhereClause.size());
+            sql = guardedHead + " WHERE (" +
+                  FLastWhereClause.substr(std::string(" WHERE ").size()) + ") AND (SELECT COUNT(*) FROM " +
+                  FLastTable + FLastWhereClause + ")=1";
+        } else if (!FLastRoundedKey.empty() || (!FWhereHasKey && oneRowSuffix.empty())) {
             const int64_t found = CountMatchingRows(parameters, *OldRowAccessor);
             if (found == 0)
                 throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete
@@ -547,6 +565,7 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     // gives them back: a new row shows its key, and the next change finds
     // it by what the server holds.
     std::vector<int32_t> returned;
+    std::string returningText;
     if (UpdateType != utDeleted) {
         std::string columns;
         for (const int32_t column : ServerMadeColumns())
@@ -557,35 +576,28 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             // A new row of nothing but what the server makes.
             if (sql.empty() && UpdateType == utInserted) sql = "INSERT INTO " + DefineTableName() + " DEFAULT VALUES";
             if (!sql.empty()) sql += returning;
+            returningText = returning;
         }
     }
     if (sql.empty()) return;
 
-    IDsPreparedStatementPtr statement = FConnection->PrepareStatement(sql);
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const TDsResolverParameter& parameter = parameters[i];
-        const auto index = static_cast<int32_t>(i + 1);
-        if (FCalcDefaults)
-            statement->SetDefaultValue(index, FMetadata->GetDefaultValue(parameter.ColumnIndex));
-        FillParameter(*statement, index, parameter,
-                      parameter.NewValue ? *NewRowAccessor : *OldRowAccessor);
-    }
-
-    // Only the query statement's own properties count here.
-    bool validateUpdateCount = false;
-    if (IDsStatementPtr query = Sender ? Sender->GetStatement() : nullptr)
-        if (const TStrings* properties = query->GetParameters())
-            validateUpdateCount = TextToBoolean(properties->GetValue("ValidateUpdateCount"));
-
-    int32_t updateCount = 0;
-    if (returned.empty()) {
-        updateCount = statement->ExecuteUpdatePrepared();
-    } else {
+    const auto execute = [&](const std::string& Text, const TDsResolverParameters& Parameters) -> int32_t {
+        IDsPreparedStatementPtr statement = FConnection->PrepareStatement(Text);
+        for (size_t i = 0; i < Parameters.size(); ++i) {
+            const TDsResolverParameter& parameter = Parameters[i];
+            const auto index = static_cast<int32_t>(i + 1);
+            if (FCalcDefaults)
+                statement->SetDefaultValue(index, FMetadata->GetDefaultValue(parameter.ColumnIndex));
+            FillParameter(*statement, index, parameter,
+                          parameter.NewValue ? *NewRowAccessor : *OldRowAccessor);
+        }
+        int32_t count = 0;
+        if (returned.empty()) return statement->ExecuteUpdatePrepared();
         // The rows changed come back, the values of the first read.
         IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
         try {
             while (rows && rows->Next())
-                if (++updateCount == 1)
+                if (++count == 1)
                     for (size_t i = 0; i < returned.size(); ++i)
                         CopyResultValue(*rows, static_cast<int32_t>(i + 1), *NewRowAccessor, returned[i],
                                         FMetadata->GetColumnType(returned[i]));
@@ -595,6 +607,27 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         }
         if (rows) rows->Close();
         if (FConnection->GetAutoCommit()) FConnection->Commit();
+        return count;
+    };
+
+    // Only the query statement's own properties count here.
+    bool validateUpdateCount = false;
+    if (IDsStatementPtr query = Sender ? Sender->GetStatement() : nullptr)
+        if (const TStrings* properties = query->GetParameters())
+            validateUpdateCount = TextToBoolean(properties->GetValue("ValidateUpdateCount"));
+
+    int32_t updateCount = execute(sql, guarded ? guardedParameters : parameters);
+    if (guarded && updateCount == 0) {
+        // Not found alone: gone, or rows alike, one of which changes by the
+        // server's own address of it, in one statement again.
+        if (CountMatchingRows(parameters, *OldRowAccessor) == 0)
+            throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete : SRowNotFoundForUpdate);
+        const std::string where = OneRowWhereClause(FLastTable, FLastWhereClause);
+        if (where.empty()) throw EDsSQLException(SRowNotAloneAlike);
+        updateCount = execute(guardedHead + where + returningText, parameters);
+        // These servers count the rows found: none is a row gone meanwhile.
+        if (updateCount == 0)
+            throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete : SRowNotFoundForUpdate);
     }
     // A change that reached no row is lost: the row was changed or deleted
     // since it was read, or its values cannot be matched exactly.

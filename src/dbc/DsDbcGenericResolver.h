@@ -39,6 +39,10 @@ public:
 };
 using TDsResolverParameters = std::vector<TDsResolverParameter>;
 
+// Whether New differs from Old in Column, by its value or by a write over a
+// cell Old marks as read otherwise than stored: the column is to be stored.
+bool ColumnWritten(TDsRowAccessor& Old, TDsRowAccessor& New, int32_t Column);
+
 class TDsGenericCachedResolver : public TInterfacedObject, public virtual IDsCachedResolver {
 public:
     // Statement is the query's; Metadata describes its columns.
@@ -147,6 +151,10 @@ public:
     virtual std::string OneRowWhereClause(const std::string& /*Table*/, const std::string& /*Where*/) {
         return {};
     }
+    // Whether an UPDATE or DELETE of such a statement may count the rows it
+    // finds in a subquery of its own table, so that it changes the row only
+    // when the row is found alone, in one statement: no, here.
+    virtual bool FindsRowAloneInStatement() { return false; }
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);

@@ -263,3 +263,43 @@ TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view
     }
     return result;
 }
+
+bool MayChangeSchema(std::string_view SQL) {
+    static constexpr std::string_view Words[] = {"CREATE", "ALTER", "DROP", "RENAME"};
+    const auto isWordChar = [](char C) {
+        return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' ||
+               static_cast<unsigned char>(C) >= 0x80;
+    };
+    size_t i = 0;
+    while (i < SQL.size()) {
+        const char c = SQL[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            // A quote doubled inside is passed over as two quotes.
+            const size_t end = SQL.find(c, i + 1);
+            if (end == std::string_view::npos) return false;
+            i = end + 1;
+            continue;
+        }
+        if (!isWordChar(c)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < SQL.size() && isWordChar(SQL[end])) ++end;
+        const std::string_view word = SQL.substr(i, end - i);
+        for (const std::string_view candidate : Words) {
+            if (word.size() != candidate.size()) continue;
+            bool same = true;
+            for (size_t k = 0; same && k < word.size(); ++k)
+                same = static_cast<char>(word[k] & ~0x20) == candidate[k];
+            if (same) return true;
+        }
+        i = end;
+    }
+    return false;
+}
+
+void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL) {
+    if (!Connection || !MayChangeSchema(SQL)) return;
+    if (IDsDatabaseMetadataPtr metadata = Connection->GetMetadata()) metadata->ClearCache();
+}

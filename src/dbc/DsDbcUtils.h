@@ -85,3 +85,10 @@ struct TDsCatalogPattern {
 };
 TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view Escape,
                                       char LikeEscape = '\\');
+
+// Whether SQL may change what the catalogue tells of a table's columns: it
+// holds the word CREATE, ALTER, DROP or RENAME (in any case) outside quotes.
+bool MayChangeSchema(std::string_view SQL);
+// Drops the catalogue answers Connection's metadata keeps when SQL may
+// change them (MayChangeSchema): a table made anew or altered is read again.
+void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL);

@@ -55,6 +55,11 @@ inline constexpr char SKeyEmptyDate[] =
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";
 inline constexpr char STransactionRolledBack[] =
     "The transaction was rolled back by the server after an error; its changes are lost";
+inline constexpr char SNoTransactionToRollBack[] =
+    "Nothing can be rolled back: without a transaction isolation level each change was stored as "
+    "it was made";
+inline constexpr char SPendingUpdatesOnDisconnect[] =
+    "Disconnected with cached changes not applied: the changes of %s were not stored";
 inline constexpr char SUnknownCharacterSet[] = "Unknown character set: %s";
 inline constexpr char SInvalidTableName[] = "Invalid table name: %s";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";

@@ -271,3 +271,25 @@ TEST(ParseCatalogPatternTest, EscapesBecomeNamesOrLikePatterns) {
         EXPECT_EQ(parsed.LikePattern, c.Like) << c.Pattern;
     }
 }
+
+// A statement that may change the columns a table has is told by its words
+// outside quotes, in any case.
+TEST(DsDbcUtils, MayChangeSchemaReadsTheWordsOutsideQuotes) {
+    const struct {
+        const char* SQL;
+        bool Changes;
+    } cases[] = {
+        {"CREATE TABLE t (a int)", true},
+        {"  alter table t add b int", true},
+        {"DROP TABLE IF EXISTS t", true},
+        {"rename table t to u", true},
+        {"INSERT INTO t VALUES (1); Drop TABLE u", true},
+        {"SELECT created, dropped FROM t", false},
+        {"SELECT * FROM t WHERE name = 'DROP' OR `alter` = 1", false},
+        {"UPDATE t SET name = 'it''s CREATE'", false},
+        {"SELECT \"Create\" FROM t", false},
+        {"SELECT 1", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MayChangeSchema(c.SQL), c.Changes) << c.SQL;
+}

@@ -18,22 +18,43 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                          TDsRowAccessor* OldRowAccessor,
                                          TDsRowAccessor* NewRowAccessor) {
     TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
+    // Outside strict SQL mode the server stores a text it cannot hold
+    // changed, with a warning (cut to the column's length, a character its
+    // character set lacks as "?"): the row takes the texts it wrote as the
+    // server stored them. Asked before any other statement runs.
+    std::vector<int32_t> warned;
+    if ((UpdateType == utInserted || UpdateType == utModified) && FPlainDriver->WarningCount(FHandle) > 0) {
+        const IDsResultSetMetadataPtr& metadata = GetMetadata();
+        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+            const TDsSQLType type = metadata->GetColumnType(i);
+            if (type != stString && type != stUnicodeString && type != stAsciiStream) continue;
+            if (!HasTable(i) || !HasName(i) || !metadata->IsWritable(i)) continue;
+            const bool written = UpdateType == utInserted ? !NewRowAccessor->IsNull(i)
+                                                          : ColumnWritten(*OldRowAccessor, *NewRowAccessor, i);
+            if (written) warned.push_back(i);
+        }
+        // Not what the server holds: a row without key is found without them.
+        for (const int32_t column : warned) NewRowAccessor->MarkInexact(column);
+    }
     if (UpdateType == utInserted)
         UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
                                   As<IDsCachedResolver>());
     // After the insert id is taken: a SELECT resets it.
-    if (FServerMadeUnread) ReadServerMadeColumns(*NewRowAccessor);
+    if (FServerMadeUnread || !warned.empty()) {
+        std::vector<int32_t> columns = warned;
+        if (FServerMadeUnread)
+            for (const int32_t column : ServerMadeColumns())
+                if (!GetMetadata()->IsAutoIncrement(column)) columns.push_back(column);
+        ReadBackColumns(*NewRowAccessor, columns);
+    }
 }
 
-void TDsMySQLCachedResolver::ReadServerMadeColumns(TDsRowAccessor& Row) {
+void TDsMySQLCachedResolver::ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) {
+    const std::vector<int32_t>& columns = Columns;
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    std::vector<int32_t> columns;
     std::string selected;
-    for (const int32_t column : ServerMadeColumns())
-        if (!metadata->IsAutoIncrement(column)) {
-            columns.push_back(column);
-            selected += (selected.empty() ? "" : ",") + IdentifierConvertor()->Quote(metadata->GetColumnName(column));
-        }
+    for (const int32_t column : columns)
+        selected += (selected.empty() ? "" : ",") + IdentifierConvertor()->Quote(metadata->GetColumnName(column));
     if (columns.empty()) return;
     const auto markUnread = [&] {
         for (const int32_t column : columns) Row.MarkInexact(column);

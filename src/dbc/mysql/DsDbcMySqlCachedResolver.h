@@ -57,13 +57,13 @@ public:
     std::string ExactComparison(int32_t ColumnIndex, const std::string& QuotedColumn) override;
 
 private:
-    // Reads the columns of Row the server made and the post left unread
-    // from the row the table holds, found as a WHERE clause finds it, by
-    // Row's values (a new row's by the key it was given or its
-    // auto-increment id). Where it cannot be found alone, or the reading
-    // fails (the row is stored, whatever the reading), they stay marked as
-    // read otherwise than stored.
-    void ReadServerMadeColumns(TDsRowAccessor& Row);
+    // Reads the columns of Row the server made and the post left unread,
+    // or stored otherwise than written (Columns, from 1), from the row the
+    // table holds, found as a WHERE clause finds it, by Row's values (a new
+    // row's by the key it was given or its auto-increment id). Where it
+    // cannot be found alone, or the reading fails (the row is stored,
+    // whatever the reading), they stay marked as read otherwise than stored.
+    void ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns);
     // The type name the catalogue gives the column ("float", "enum", ...),
     // asked once per column; empty for a column of no table.
     const std::string& CatalogueTypeName(int32_t ColumnIndex);

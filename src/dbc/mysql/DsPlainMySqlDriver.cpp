@@ -68,6 +68,10 @@ int64_t TDsMySQLAbstractPlainDriver::AffectedRows(PMYSQL Handle) {
     return static_cast<int64_t>(QV_BOUND(mysql_affected_rows)(Handle));
 }
 
+unsigned int TDsMySQLAbstractPlainDriver::WarningCount(PMYSQL Handle) {
+    return FAPI.mysql_warning_count ? FAPI.mysql_warning_count(Handle) : 0;
+}
+
 void TDsMySQLAbstractPlainDriver::Close(PMYSQL Handle) {
     QV_BOUND(mysql_close)(Handle);
 }

@@ -26,6 +26,8 @@ public:
     // Sets Handle to null; calls nothing.
     virtual void ClearHandle(PMYSQL& Handle) = 0;
     virtual int64_t AffectedRows(PMYSQL Handle) = 0;
+    // The warnings of the last statement; 0 where the library has no count.
+    virtual unsigned int WarningCount(PMYSQL Handle) = 0;
     virtual void Close(PMYSQL Handle) = 0;
     virtual PMYSQL Connect(PMYSQL Handle, const char* Host, const char* User,
                            const char* Password) = 0;
@@ -158,6 +160,7 @@ public:
     int32_t GetServerVersion(PMYSQL Handle) override;
     void ClearHandle(PMYSQL& Handle) override;
     int64_t AffectedRows(PMYSQL Handle) override;
+    unsigned int WarningCount(PMYSQL Handle) override;
     void Close(PMYSQL Handle) override;
     PMYSQL Connect(PMYSQL Handle, const char* Host, const char* User,
                    const char* Password) override;

@@ -238,3 +238,135 @@ TEST_F(DsIntegrityServer, AFailedRefreshAfterTheServerWentAwayFreesTheRecords) {
     // Two record buffers of 16 KB each were lost by every round.
     EXPECT_LT(after > before ? after - before : 0, 100'000u);
 }
+
+// Changes kept back by cached updates and not applied go with the dataset
+// a disconnect closes; the disconnect is made (a link already lost must be
+// let go) and then says whose changes were not stored. Before, they were
+// dropped without a word. Changes applied first are stored.
+TEST_F(DsIntegrityServer, ADisconnectTellsOfCachedChangesNotApplied) {
+    Query->SetName("Names");
+    Query->SetCachedUpdates(true);
+    for (const bool applied : {false, true}) {
+        SCOPED_TRACE(applied ? "applied" : "pending");
+        Connection->Connect();
+        Query->Open();
+        SetName(1, applied ? "applied" : "pending");
+        if (applied) {
+            Query->SetCachedUpdates(false);
+            Query->SetCachedUpdates(true);
+        }
+        EXPECT_EQ(ErrorOf<Exception>([&] { Connection->Disconnect(); }),
+                  applied ? "(no error)"
+                          : "Disconnected with cached changes not applied: the changes of Names were not stored");
+        EXPECT_FALSE(Connection->GetConnected());
+        EXPECT_FALSE(Query->GetActive());
+        Connection->Connect();
+        EXPECT_EQ(ServerRows(), (Strings{applied ? "1:applied" : "1:abc", "2:John", "3:Ana"}));
+    }
+}
+
+// A table made anew or altered through the connection is described as it
+// is now: a post writes the columns the dataset shows, not those the
+// connection read before under the same table name.
+TEST_F(DsIntegrityServer, APostAfterTheTableWasMadeAnewWritesItsPresentColumns) {
+    Query->GetSQL()->SetText("SELECT * FROM ds16_names ORDER BY ID");
+    Query->Open();
+    SetName(1, "first");
+    Query->Close();
+    RunSQL(*Connection, {"DROP TABLE ds16_names",
+                         "CREATE TABLE ds16_names (NAME VARCHAR(20), ID INT PRIMARY KEY, NICK VARCHAR(20))",
+                         "INSERT INTO ds16_names VALUES ('abc', 1, 'a'), ('John', 2, 'j')"});
+    Query->Open();
+    ASSERT_TRUE(Query->Locate("ID", Variant(2), {}));
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("Joe");
+    Query->FieldByName("NICK")->SetAsString("jo");
+    Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(ID, ':', NAME, ':', NICK) FROM ds16_names ORDER BY ID"),
+              (Strings{"1:abc:a", "2:Joe:jo"}));
+    Query->Close();
+
+    RunSQL(*Connection, {"ALTER TABLE ds16_names ADD EXTRA INT FIRST"});
+    Query->Open();
+    ASSERT_EQ(Query->GetFieldCount(), 4);
+    ASSERT_TRUE(Query->Locate("ID", Variant(1), {}));
+    Query->Edit();
+    Query->FieldByName("EXTRA")->SetAsInteger(7);
+    Query->FieldByName("NICK")->SetAsString("b");
+    Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(ID, ':', NAME, ':', NICK, ':', IFNULL(EXTRA, 'null')) "
+                                    "FROM ds16_names ORDER BY ID"),
+              (Strings{"1:abc:b:7", "2:Joe:jo:null"}));
+}
+
+// A row of a table of no key with a time stamp of microseconds, finer than
+// a row keeps, is found by its other columns: an edit reaches it and leaves
+// the time stamp whole. Two rows told apart by the microseconds alone are
+// not: the edit is refused, and neither changes.
+TEST_F(DsIntegrityServer, AnEditOfARowWithoutKeyWithMicrosecondsReachesItOrIsRefused) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_fine",
+                         "CREATE TABLE ds16_fine (T DATETIME(6), N VARCHAR(10))",
+                         "INSERT INTO ds16_fine VALUES ('2020-01-01 12:00:00.123456', 'a')"});
+    const auto stored = [&] {
+        return ColumnOf(*Connection, "SELECT CONCAT(T, ' ', N) FROM ds16_fine ORDER BY T");
+    };
+    Query->GetSQL()->SetText("SELECT T, N FROM ds16_fine");
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("N")->SetAsString("b");
+    Query->Post();
+    EXPECT_EQ(stored(), (Strings{"2020-01-01 12:00:00.123456 b"}));
+    Query->Close();
+
+    RunSQL(*Connection, {"INSERT INTO ds16_fine VALUES ('2020-01-01 12:00:00.123457', 'b')"});
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("N")->SetAsString("c");
+    const std::string error = ErrorOf<Exception>([&] { Query->Post(); });
+    EXPECT_EQ(error.rfind("The row cannot be found alone: T cannot be compared exactly", 0), 0u) << error;
+    Query->Cancel();
+    EXPECT_EQ(stored(), (Strings{"2020-01-01 12:00:00.123456 b", "2020-01-01 12:00:00.123457 b"}));
+}
+
+// Outside strict SQL mode the server stores a text it cannot hold changed,
+// with a warning: a character its character set lacks as "?", a text cut
+// to the column's length. A post, of an edit or a new row, in a table with
+// a key or without, leaves the record showing the text as stored, not the
+// one typed, which the next edit would take for the stored one.
+TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
+    const std::string emoji = "a\xF0\x9F\x98\x80" "b";
+    const struct {
+        const char* Type;
+        std::string Typed;
+        std::string Stored;
+    } cases[] = {
+        {"VARCHAR(10) CHARACTER SET utf8mb3", emoji, "a?b"},
+        {"VARCHAR(10) CHARACTER SET latin1", emoji, "a?b"},
+        {"TINYTEXT", std::string(300, 'x'), std::string(255, 'x')},
+        {"VARCHAR(10) CHARACTER SET latin1", "a\xC3\xA7\xC3\xA3o", "a\xC3\xA7\xC3\xA3o"},
+    };
+    RunSQL(*Connection, {"SET SESSION sql_mode = ''"});
+    for (const auto& c : cases)
+        for (const bool keyed : {true, false})
+        for (const bool appended : {false, true}) {
+            SCOPED_TRACE(std::string(c.Type) + (keyed ? "" : ", no key") + (appended ? ", new row" : ", edit"));
+            const std::string create = std::string("CREATE TABLE ds16_texts (ID INT") + (keyed ? " PRIMARY KEY" : "") +
+                                       ", V " + c.Type + ")";
+            RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_texts", create.c_str(),
+                                 appended ? "SELECT 1" : "INSERT INTO ds16_texts VALUES (1, 'before')"});
+            Query->Close();
+            Query->GetSQL()->SetText("SELECT ID, V FROM ds16_texts");
+            Query->Open();
+            if (appended) {
+                Query->Append();
+                Query->FieldByName("ID")->SetAsInteger(1);
+            } else {
+                Query->Edit();
+            }
+            Query->FieldByName("V")->SetAsString(c.Typed);
+            Query->Post();
+            EXPECT_EQ(ColumnOf(*Connection, "SELECT V FROM ds16_texts"), (Strings{c.Stored}));
+            EXPECT_EQ(Query->FieldByName("V")->GetAsString(), c.Stored);
+        }
+    RunSQL(*Connection, {"SET SESSION sql_mode = DEFAULT"});
+}

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/ado/DsDbcAdo.h"
 #include "dbc/drivers/ado/DsDbcAdoResultSet.h"
@@ -37,6 +38,7 @@ void TDsAdoStatement::LogError(const std::string& SQL, const std::exception& Err
 }
 
 void TDsAdoStatement::LogMessage(const std::string& SQL) {
+    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 }
 

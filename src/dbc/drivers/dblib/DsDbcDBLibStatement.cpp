@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsVariant.h"
 #include "dbc/drivers/dblib/DsDbcDBLibResultSet.h"
@@ -317,6 +318,7 @@ void TDsDBLibStatement::InternalExecuteStatement(const std::string& SQL) {
     FPlainDriver = FDBLibConnection->GetPlainDriver();
     if (FPlainDriver->dbCancel(FHandle) != SUCCEED) FDBLibConnection->CheckDBLibError(lcExecute, SQL);
     const std::string protocol = FPlainDriver->GetProtocol();
+    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
     const std::string text =
         protocol == "mssql" ? DoubleBackslashBeforeCR(SQL) : WithoutNullTautology(SQL);
     if (FPlainDriver->dbCmd(FHandle, text.c_str()) != SUCCEED ||

@@ -1,5 +1,7 @@
 #include "dbc/drivers/oracle/DsDbcOracleStatement.h"
 
+#include "dbc/DsDbcUtils.h"
+
 #include "dbc/DsMessages.h"
 #include "dbc/DsTokenizer.h"
 #include "dbc/drivers/oracle/DsDbcOracle.h"
@@ -13,7 +15,9 @@ std::shared_ptr<IDsOracleConnection> OracleConnectionOf(const IDsConnectionPtr& 
     return oracle;
 }
 
-void LogExecute(const IDsOraclePlainDriverPtr& PlainDriver, const std::string& SQL) {
+void LogExecute(const IDsOraclePlainDriverPtr& PlainDriver, const std::string& SQL,
+                IDsConnection* Connection) {
+    ForgetCatalogueOnSchemaChange(Connection, SQL);
     DriverManager()->LogMessage(lcExecute, PlainDriver->GetProtocol(), SQL);
 }
 
@@ -59,7 +63,7 @@ IDsResultSetPtr TDsOracleStatement::ExecuteQuery(const std::string& SQL) {
         FreeOracleHandles(FPlainDriver, statementHandle, errorHandle);
         throw;
     }
-    LogExecute(FPlainDriver, SQL);
+    LogExecute(FPlainDriver, SQL, FConnection.get());
     return result;
 }
 
@@ -77,7 +81,7 @@ int32_t TDsOracleStatement::ExecuteUpdate(const std::string& SQL) {
         throw;
     }
     FreeOracleHandles(FPlainDriver, statementHandle, errorHandle);
-    LogExecute(FPlainDriver, SQL);
+    LogExecute(FPlainDriver, SQL, FConnection.get());
     if (connection->GetAutoCommit()) connection->Commit();
     return FLastUpdateCount;
 }
@@ -104,7 +108,7 @@ bool TDsOracleStatement::Execute(const std::string& SQL) {
         throw;
     }
     if (!result) FreeOracleHandles(FPlainDriver, statementHandle, errorHandle);
-    LogExecute(FPlainDriver, SQL);
+    LogExecute(FPlainDriver, SQL, FConnection.get());
     if (!result && connection->GetAutoCommit()) connection->Commit();
     return result;
 }
@@ -150,7 +154,7 @@ void TDsOraclePreparedStatement::Prepare() {
         if (v.SQLType == stUnknown) v.ExternalType = SQLT_STR;
         BindOracleVar(FPlainDriver, FStatementHandle, FErrorHandle, i, v, FSQL);
     }
-    LogExecute(FPlainDriver, FSQL);
+    LogExecute(FPlainDriver, FSQL, FConnection.get());
     FPrepared = true;
 }
 
@@ -171,7 +175,7 @@ IDsResultSetPtr TDsOraclePreparedStatement::ExecuteQueryPrepared() {
     // objects of its parameters stay until the next execution or Close.
     IDsResultSetPtr result = OpenOracleResultSet(FPlainDriver, As<IDsStatement>(), FSQL,
                                                  FStatementHandle, FErrorHandle, false);
-    LogExecute(FPlainDriver, FSQL);
+    LogExecute(FPlainDriver, FSQL, FConnection.get());
     return result;
 }
 
@@ -195,7 +199,7 @@ int32_t TDsOraclePreparedStatement::ExecuteUpdatePrepared() {
         ResetOracleVars(*FInVars);
         throw;
     }
-    LogExecute(FPlainDriver, FRewrittenSQL);
+    LogExecute(FPlainDriver, FRewrittenSQL, FConnection.get());
     ResetOracleVars(*FInVars);
     CommitWhenAuto();
     return FLastUpdateCount;
@@ -220,7 +224,7 @@ bool TDsOraclePreparedStatement::ExecutePrepared() {
         ResetOracleVars(*FInVars);
         throw;
     }
-    LogExecute(FPlainDriver, FRewrittenSQL);
+    LogExecute(FPlainDriver, FRewrittenSQL, FConnection.get());
     if (!result) {
         ResetOracleVars(*FInVars);
         CommitWhenAuto();

@@ -219,7 +219,13 @@ void TDsPostgreSQLConnection::Commit() {
 }
 
 void TDsPostgreSQLConnection::Rollback() {
-    if (IsClosed() || FTransactIsolationLevel == tiNone) return;
+    if (IsClosed()) return;
+    // Without a level no transaction block is open: every statement was
+    // committed as it ran. A caller out of auto-commit meant to undo them.
+    if (FTransactIsolationLevel == tiNone) {
+        if (!FAutoCommit) throw EDsSQLException(SNoTransactionToRollBack);
+        return;
+    }
     RunControlStatement("ROLLBACK");
     StartNextTransactionBlock();
 }

@@ -126,6 +126,8 @@ public:
     std::string OneRowWhereClause(const std::string& Table, const std::string& Where) override {
         return " WHERE ctid=(SELECT ctid FROM " + Table + Where + " LIMIT 1)";
     }
+    // The rows are counted by the statement that changes them.
+    bool FindsRowAloneInStatement() override { return true; }
 
 private:
     bool ShowsLocalTime(int32_t ColumnIndex) const;

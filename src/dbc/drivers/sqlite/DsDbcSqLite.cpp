@@ -1,5 +1,8 @@
 #include "dbc/drivers/sqlite/DsDbcSqLite.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -9,6 +12,22 @@
 #include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
 #include "dbc/drivers/sqlite/DsSqLiteAnalyser.h"
 #include "dbc/drivers/sqlite/DsSqLiteToken.h"
+
+namespace {
+
+// The program's open connections, and the lock taken while one of them has
+// the others take their rows (which may commit, and so take again). Kept
+// to the program's very end: a connection may close after static data went.
+std::recursive_mutex& OpenConnectionsLock() {
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+std::vector<TDsSQLiteConnection*>& OpenConnections() {
+    static auto* connections = new std::vector<TDsSQLiteConnection*>;
+    return *connections;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TDsSQLiteDriver
@@ -125,11 +144,18 @@ void TDsSQLiteConnection::Open() {
         throw;
     }
     TDsAbstractConnection::Open();
+    const std::lock_guard lock(OpenConnectionsLock());
+    OpenConnections().push_back(this);
 }
 
 void TDsSQLiteConnection::Close() {
     if (IsClosed()) return;
-    TakeStreamingRows();
+    {
+        const std::lock_guard lock(OpenConnectionsLock());
+        std::vector<TDsSQLiteConnection*>& open = OpenConnections();
+        open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    }
+    TakeOwnStreamingRows();
     FPlainDriver->Close(FHandle);
     FHandle = nullptr;
     FRolledBackByLibrary = false;
@@ -197,7 +223,13 @@ void TDsSQLiteConnection::Commit() {
 }
 
 void TDsSQLiteConnection::Rollback() {
-    if (FTransactIsolationLevel == tiNone || IsClosed()) return;
+    if (IsClosed()) return;
+    // Without a level no transaction is begun: every statement was stored
+    // as it ran. A caller out of auto-commit meant to undo them.
+    if (FTransactIsolationLevel == tiNone) {
+        if (!FAutoCommit) throw EDsSQLException(SNoTransactionToRollBack);
+        return;
+    }
     TakeStreamingRows();
     FRolledBackByLibrary = false;
     RollbackOpenTransaction();
@@ -247,6 +279,16 @@ void TDsSQLiteConnection::AddStreamingResultSet(const std::shared_ptr<TDsSQLiteR
 }
 
 void TDsSQLiteConnection::TakeStreamingRows() {
+    TakeOwnStreamingRows();
+    const std::lock_guard lock(OpenConnectionsLock());
+    const std::vector<TDsSQLiteConnection*>& open = OpenConnections();
+    for (size_t i = 0; i < open.size(); ++i) {
+        TDsSQLiteConnection* other = open[i];
+        if (other != this && other->FDatabase == FDatabase) other->TakeOwnStreamingRows();
+    }
+}
+
+void TDsSQLiteConnection::TakeOwnStreamingRows() {
     if (FStreams.empty()) return;
     std::vector<std::weak_ptr<TDsSQLiteResultSet>> streams;
     streams.swap(FStreams);

@@ -24,7 +24,9 @@ public:
     // (TDsSQLiteResultSet::TakeRemainingRows) before another statement of
     // the connection runs, or the connection commits, rolls back or closes.
     virtual void AddStreamingResultSet(const std::shared_ptr<TDsSQLiteResultSet>& ResultSet) = 0;
-    // Has every such result set still open take its remaining rows.
+    // Has every such result set still open take its remaining rows, and so
+    // those of the program's other connections to the same file: a read
+    // they leave open holds a lock that lets this one write nothing.
     virtual void TakeStreamingRows() = 0;
     // After a statement of the connection failed: where the connection keeps
     // a transaction and the library ended it (it rolls the whole transaction
@@ -131,6 +133,9 @@ private:
     void RollbackOpenTransaction();
     // "BEGIN TRANSACTION" when the level is not tiNone.
     void StartTransactionSupport();
+    // Has the result sets read straight from this connection's VMs take
+    // their remaining rows.
+    void TakeOwnStreamingRows();
     // Runs one of the connection's own statements, checked and logged.
     void ExecuteOwnStatement(const char* SQL, bool Logged);
     void LogMessage(TDsLoggingCategory Category, const std::string& Msg);

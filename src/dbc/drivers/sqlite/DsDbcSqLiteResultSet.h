@@ -435,6 +435,8 @@ public:
     std::string OneRowWhereClause(const std::string& Table, const std::string& Where) override {
         return " WHERE rowid=(SELECT rowid FROM " + Table + Where + " LIMIT 1)";
     }
+    // The rows are counted by the statement that changes them.
+    bool FindsRowAloneInStatement() override { return true; }
     // " RETURNING " and the columns, from library 3.35 on (a generated
     // column's value is read back); none before.
     std::string ReturningClause(const std::string& Columns) override;

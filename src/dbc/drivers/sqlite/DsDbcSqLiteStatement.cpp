@@ -4,6 +4,7 @@
 
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDecimal.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/sqlite/DsDbcSqLite.h"
@@ -68,6 +69,7 @@ Psqlite_vm TDsSQLiteStatement::CompileAndStep(const std::string& SQL, int& Colum
                                               TDsSQLiteTextArray& ColumnNames,
                                               TDsSQLiteTextArray& Values) {
     TakeStreamingRows();
+    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
     Psqlite_vm vm = nullptr;
     const char* tail = nullptr;
     char* errorMessage = nullptr;
@@ -139,6 +141,7 @@ IDsResultSetPtr TDsSQLiteStatement::ExecuteQuery(const std::string& SQL) {
 
 int32_t TDsSQLiteStatement::ExecuteUpdate(const std::string& SQL) {
     TakeStreamingRows();
+    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
     const Psqlite handle = GetHandle();
     char* errorMessage = nullptr;
     const int code = FPlainDriver->Execute(handle, SQL.c_str(), nullptr, nullptr, errorMessage);

@@ -104,3 +104,44 @@ TEST_F(SqLiteIntegrity, ABlobStoredByAnotherProgramReadsWhole) {
         EXPECT_EQ(Scalar("SELECT hex(data) FROM raw WHERE id = " + id), c.Hex);
     }
 }
+
+// A table made anew or altered through the connection is described as it
+// is now: the columns a change writes are the table's present ones, not
+// those the connection read before under the same name.
+TEST_F(SqLiteIntegrity, AChangeAfterTheTableWasMadeAnewWritesItsPresentColumns) {
+    const auto editSecond = [&](const std::string& Value) {
+        IDsResultSetPtr rows = Updatable("SELECT * FROM remade");
+        EXPECT_TRUE(rows->Next());
+        const std::string name = rows->GetMetadata()->GetColumnName(2);
+        rows->UpdateString(2, Value);
+        rows->UpdateRow();
+        return name;
+    };
+    Run("CREATE TABLE remade (id integer PRIMARY KEY, a varchar(10), b varchar(10))");
+    Run("INSERT INTO remade VALUES (1, 'a1', 'b1')");
+    EXPECT_EQ(editSecond("a2"), "a");
+    EXPECT_EQ(Scalar("SELECT a || ',' || b FROM remade"), "a2,b1");
+
+    Run("DROP TABLE remade");
+    Run("CREATE TABLE remade (id integer PRIMARY KEY, b varchar(10), a varchar(10))");
+    Run("INSERT INTO remade VALUES (1, 'b1', 'a1')");
+    EXPECT_EQ(editSecond("b2"), "b");
+    EXPECT_EQ(Scalar("SELECT a || ',' || b FROM remade"), "a1,b2");
+
+    Run("ALTER TABLE remade RENAME COLUMN b TO c");
+    EXPECT_EQ(editSecond("c3"), "c");
+    EXPECT_EQ(Scalar("SELECT a || ',' || c FROM remade"), "a1,c3");
+}
+
+// Without an isolation level every statement is stored as it runs: a
+// rollback out of auto-commit mode cannot undo them and says so, where it
+// reported success before. In auto-commit mode there is nothing to undo.
+TEST_F(SqLiteIntegrity, ARollbackWithoutALevelSaysTheChangesAreStored) {
+    Run("CREATE TABLE kept (a integer)");
+    Connection->SetAutoCommit(false);
+    Run("INSERT INTO kept VALUES (1)");
+    EXPECT_EQ(ErrorOf([&] { Connection->Rollback(); }), SNoTransactionToRollBack);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM kept"), "1");
+    Connection->SetAutoCommit(true);
+    EXPECT_EQ(ErrorOf([&] { Connection->Rollback(); }), "no error");
+}

@@ -608,4 +608,48 @@ TEST_F(SqLiteFileTrouble, ACommitThatFindsTheFileLockedCanBeMadeAgain) {
     EXPECT_EQ(reader.Rows(table), "1:b");
 }
 
+// A read left open on a row, read straight from the library as it steps
+// (forward-only), holds a lock on the file. Another connection of the
+// program to the same file then writes all the same: the open read takes
+// its remaining rows first, and goes on giving them. Before, the write
+// waited for the lock and failed with "database is locked". Run in a child
+// process with a time limit, as a wait on a lock could last.
+TEST_F(SqLiteFileTrouble, AReadLeftOpenLetsAnotherConnectionOfTheProgramWrite) {
+    {
+        Connect();
+        Run("CREATE TABLE t (a integer)");
+        Run("INSERT INTO t VALUES (1)");
+        Run("INSERT INTO t VALUES (2)");
+        Connection.reset();
+    }
+    const std::string url = Url() + "?busy_timeout=50";
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted}) {
+        SCOPED_TRACE(level == tiNone ? "no level" : "read committed");
+        const int failures = childprocess::Run(
+            [&] {
+                TChildChecks check;
+                IDsConnectionPtr reader = DriverManager()->GetConnection(url);
+                reader->SetTransactionIsolation(level);
+                IDsStatementPtr statement = reader->CreateStatement();
+                statement->SetResultSetType(rtForwardOnly);
+                IDsResultSetPtr rows = statement->ExecuteQuery("SELECT a FROM t ORDER BY a");
+                check.Expect(rows->Next() && rows->GetInt(1) == 1, "first row");
+                IDsConnectionPtr writer = DriverManager()->GetConnection(url);
+                writer->SetTransactionIsolation(level);
+                const std::string error = ErrorOf([&] {
+                    writer->CreateStatement()->ExecuteUpdate("INSERT INTO t VALUES (3)");
+                    writer->Commit();
+                });
+                check.Expect(error == "no error", "write: " + error);
+                check.Expect(rows->Next() && rows->GetInt(1) == 2, "second row");
+                check.Expect(!rows->Next(), "end");
+                writer->CreateStatement()->ExecuteUpdate("DELETE FROM t WHERE a = 3");
+                writer->Commit();
+                return check.Result();
+            },
+            60);
+        EXPECT_EQ(failures, 0);
+    }
+}
+
 }  // namespace

@@ -369,15 +369,20 @@ TEST_F(MySqlMetadata, ResultSetColumnsFollowTheCachedAnswerUntilCleared) {
     auto expected = [](const std::string& Default) {
         return std::vector<std::string>{"id:meta_rsm:auto:", "v:meta_rsm::" + Default};
     };
+    // Changed by another connection, behind the cache.
+    const auto alterElsewhere = [](const std::string& SQL) { Connect()->CreateStatement()->ExecuteUpdate(SQL); };
     Metadata->ClearCache();
     EXPECT_EQ(attributes(), expected("'x'"));
-    Run("ALTER TABLE meta_rsm MODIFY v varchar(5) default 'y'");
+    alterElsewhere("ALTER TABLE meta_rsm MODIFY v varchar(5) default 'y'");
     EXPECT_EQ(attributes(), expected("'x'")) << "answered from the cache";
     Metadata->ClearCache();
     EXPECT_EQ(attributes(), expected("'y'"));
-    Run("ALTER TABLE meta_rsm MODIFY v varchar(5) default 'z'");
+    alterElsewhere("ALTER TABLE meta_rsm MODIFY v varchar(5) default 'z'");
     Metadata->ClearCache("get-columns:::" + Metadata->AddEscapeCharToWildcards("meta_rsm") + ":");
     EXPECT_EQ(attributes(), expected("'z'"));
+    // A change made through the connection itself is read at once.
+    Run("ALTER TABLE meta_rsm MODIFY v varchar(5) default 'w'");
+    EXPECT_EQ(attributes(), expected("'w'"));
     Run("DROP TABLE meta_rsm");
 }
 
@@ -402,7 +407,8 @@ TEST_F(MySqlMetadata, AStatementAnsweringOtherColumnsIsLinkedAfresh) {
     Metadata->ClearCache();
     EXPECT_EQ(columns(), (std::vector<std::string>{"id:id:auto", "v:v:"}));
     EXPECT_EQ(columns(), (std::vector<std::string>{"id:id:auto", "v:v:"}));
-    Run("ALTER TABLE meta_links ADD COLUMN w int FIRST");
+    // Altered by another connection, behind the cache.
+    Connect()->CreateStatement()->ExecuteUpdate("ALTER TABLE meta_links ADD COLUMN w int FIRST");
     EXPECT_EQ(columns(), (std::vector<std::string>{"w::", "id:id:auto", "v:v:"}));
     Run("DROP TABLE meta_links");
 }

@@ -1392,7 +1392,8 @@ TEST_F(MySqlStatements, ACacheOfColumnsMetBeforeTakesThemAsTheyWereDescribed) {
     };
     for (const TChange& change : changes) {
         const TDsMySQLResultShapePtr before = open(sql).Native->GetShape();
-        Run(change.Statement);
+        // Made by another connection: this one keeps its table attributes.
+        Connect()->CreateStatement()->ExecuteUpdate(change.Statement);
         const TOpened kept = open(sql);
         EXPECT_TRUE(kept.Native->IsStreamOnce()) << change.Name;
         if (std::string(change.Name) != "a longer value") {

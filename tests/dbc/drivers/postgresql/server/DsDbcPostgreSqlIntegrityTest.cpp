@@ -3,6 +3,8 @@
 // server escaped for it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -21,7 +23,7 @@ protected:
         const auto& server = PgTestServer();
         Connection = DriverManager()->GetConnectionWithLogin(server.UrlFor("postgresql-8"),
                                                              server.User, server.Password);
-        Run("DROP TABLE IF EXISTS pgi_t0x, pgi_t_x, pgi_nokey, pgi_lobs, pgi_bytes CASCADE");
+        Run("DROP TABLE IF EXISTS pgi_t0x, pgi_t_x, pgi_nokey, pgi_lobs, pgi_bytes, pgi_kept CASCADE");
     }
 
     int32_t Run(const std::string& SQL) { return Connection->CreateStatement()->ExecuteUpdate(SQL); }
@@ -84,6 +86,78 @@ TEST_F(PgIntegrity, ARowWithoutKeyIsFoundByItsValuesOrTheChangeFails) {
     EXPECT_EQ(rows->GetString(5), "after");
     EXPECT_EQ(ErrorOf([&] { rows->DeleteRow(); }), SRowNotFoundForDelete);
     EXPECT_EQ(Scalar("SELECT name FROM pgi_nokey"), "by another user");
+}
+
+namespace {
+
+// Runs Action once, on the first statement logged while armed that reads
+// or changes the rows of Table (not a catalogue question about it); the
+// statements Action runs itself are not looked at.
+class TOnStatement : public TInterfacedObject, public IDsLoggingListener {
+public:
+    TOnStatement(std::string Table, std::function<void()> Action)
+        : FTable(std::move(Table)), FAction(std::move(Action)) {}
+    void LogEvent(const TDsLoggingEvent& Event) override {
+        const std::string& text = Event.Message;
+        const bool onRows = text.rfind("SELECT COUNT(*) FROM", 0) == 0 || text.rfind("UPDATE ", 0) == 0 ||
+                            text.rfind("DELETE FROM ", 0) == 0;
+        if (!Armed || !onRows || text.find(FTable) == std::string::npos) return;
+        Armed = false;
+        FAction();
+    }
+    bool Armed = false;
+
+private:
+    std::string FTable;
+    std::function<void()> FAction;
+};
+
+}  // namespace
+
+// Without a key, the row a change finds must be found alone when the change
+// is made: a row made alike by another connection just after the row was
+// looked for is not changed with it. Before, the rows were counted by one
+// statement and changed by the next, and the row added in between changed
+// too.
+TEST_F(PgIntegrity, ARowMadeAlikeMeanwhileIsNotChangedWithTheRowWithoutKey) {
+    const auto& server = PgTestServer();
+    IDsConnectionPtr other =
+        DriverManager()->GetConnectionWithLogin(server.UrlFor("postgresql-8"), server.User, server.Password);
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "update");
+        Run("DROP TABLE IF EXISTS pgi_nokey");
+        Run("CREATE TABLE pgi_nokey (n int, name varchar(20))");
+        Run("INSERT INTO pgi_nokey VALUES (1, 'before')");
+        auto listener = std::make_shared<TOnStatement>("pgi_nokey", [&] {
+            other->CreateStatement()->ExecuteUpdate("INSERT INTO pgi_nokey VALUES (1, 'before')");
+        });
+        auto rows = Updatable("SELECT n, name FROM pgi_nokey");
+        ASSERT_TRUE(rows->Next());
+        DriverManager()->AddLoggingListener(listener);
+        listener->Armed = true;
+        if (deleting) {
+            rows->DeleteRow();
+        } else {
+            rows->UpdateString(2, "after");
+            rows->UpdateRow();
+        }
+        DriverManager()->RemoveLoggingListener(listener);
+        EXPECT_FALSE(listener->Armed) << "the other connection's row was added";
+        EXPECT_EQ(Scalar("SELECT string_agg(name, ',' ORDER BY name) FROM pgi_nokey"),
+                  deleting ? "before" : "after,before");
+    }
+}
+
+// Without an isolation level no transaction block is open: a rollback out
+// of auto-commit mode cannot undo what ran and says so.
+TEST_F(PgIntegrity, ARollbackWithoutALevelSaysTheChangesAreStored) {
+    Run("CREATE TABLE pgi_kept (a int)");
+    Connection->SetAutoCommit(false);
+    Run("INSERT INTO pgi_kept VALUES (1)");
+    EXPECT_EQ(ErrorOf([&] { Connection->Rollback(); }), SNoTransactionToRollBack);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM pgi_kept"), "1");
+    Connection->SetAutoCommit(true);
+    EXPECT_EQ(ErrorOf([&] { Connection->Rollback(); }), "no error");
 }
 
 // In Shift-JIS 0x83 0x5C is one character whose second byte is a backslash:

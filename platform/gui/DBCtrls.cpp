@@ -675,9 +675,11 @@ void TDBImage::LoadPicture() {
         if (size >= 2) {
             stream->ReadBuffer(head, 2);
             stream->SetPosition(0);
-            if (head[0] == 0xFF && head[1] == 0xD8)
-                graphic = std::make_unique<TJPEGImage>();
-            else if (head[0] == 'B' && head[1] == 'M')
+            if (head[0] == 0xFF && head[1] == 0xD8) {
+                auto jpeg = std::make_unique<TJPEGImage>();
+                jpeg->MaxPixels = kDBImageMaxPixels;
+                graphic = std::move(jpeg);
+            } else if (head[0] == 'B' && head[1] == 'M')
                 graphic = std::make_unique<TBitmap>();
             if (graphic) graphic->LoadFromStream(stream.get());
         }

@@ -21,6 +21,11 @@
 // it takes; 0 for no field and for a field of any other kind.
 int FieldTextLimit(const TField* field);
 
+// The most pixels a data-aware image decodes a JPEG picture of a record to:
+// a larger one (a file of some hundred kilobytes can claim 16384 x 16384,
+// a gigabyte decoded) is shown at a half, a quarter or an eighth of its size.
+constexpr uint64_t kDBImageMaxPixels = 50000000;
+
 // ---------------------------------------------------------------------------
 // TDBEdit
 

@@ -12,6 +12,7 @@
 #include "gui/DBCtrls.h"
 #include "gui/DBGrids.h"
 #include "gui/Jpeg.h"
+#include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
 
 using namespace guitest;
@@ -452,6 +453,40 @@ TEST_F(DBCtrlsTest, AnImageShowsJpegAndBitmapDataAndNothingForOtherBytes) {
     EXPECT_EQ(photo->GetPicture()->GetGraphic(), nullptr);
     Data->Next();
     EXPECT_EQ(photo->GetPicture()->GetGraphic(), nullptr);
+}
+
+// A JPEG record claiming 16384 x 16384 pixels in 600 kilobytes is shown at
+// a quarter of its size, within 50 megapixels: decoded whole it took a
+// gigabyte. One of 24 megapixels shows whole.
+TEST_F(DBCtrlsTest, AnImageShowsAJpegOfMoreThan50MegapixelsScaledDown) {
+    struct TCase {
+        std::string Bytes;
+        int Width, Height;
+    };
+    const TCase cases[] = {
+        {crafted::Jpeg(16384, 16384, 600000), 4096, 4096},
+        {crafted::Jpeg(16384, 4000, 200000), 8192, 2000},
+        {crafted::Jpeg(6000, 4000, 60000), 6000, 4000},
+    };
+    auto* photo = Place<TDBImage>(10, 10, 100, 80, "PHOTO");
+    // Loaded in the child alone.
+    photo->SetAutoDisplay(false);
+    Open();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Width);
+        Data->Edit();
+        Data->FieldByName("PHOTO")->SetAsString(c.Bytes);
+        Data->Post();
+        const int result = childprocess::Run(
+            [&] {
+                photo->LoadPicture();
+                return photo->GetPicture()->GetWidth() == c.Width && photo->GetPicture()->GetHeight() == c.Height
+                           ? 0
+                           : 1;
+            },
+            60, size_t(512) << 20);
+        EXPECT_EQ(result, 0);
+    }
 }
 
 class DBLookupTest : public DBCtrlsTest {

@@ -5,6 +5,7 @@
 #include "ImageTestSupport.h"
 #include "controls/image/DsImage.h"
 #include "gui/DBTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
 
 using namespace guitest;
@@ -182,4 +183,26 @@ TEST_F(DsDbImageTest, WritesAPastedBitmapAndClearsACutPicture) {
     Photo->SetReadOnly(true);
     Photo->CutPicture();
     EXPECT_NE(Graphic(), nullptr);
+}
+
+// A JPEG record claiming 16384 x 16384 pixels in 600 kilobytes is shown at
+// a quarter of its size, within 50 megapixels, where decoding it whole took
+// a gigabyte; the next record's picture of 24 megapixels shows whole.
+TEST_F(DsDbImageTest, AJpegOfMoreThan50MegapixelsShowsScaledDown) {
+    Add(14, Variant(crafted::Jpeg(16384, 16384, 600000)));
+    Add(15, Variant(crafted::Jpeg(6000, 4000, 60000)));
+    Photo->SetAutoDisplay(false);
+    Open();
+    Data->SetRecNo(14);
+    const int result = childprocess::Run(
+        [&] {
+            Photo->LoadPicture();
+            const bool quarter = Photo->GetPicture()->GetWidth() == 4096 && Photo->GetPicture()->GetHeight() == 4096;
+            Data->Next();
+            Photo->LoadPicture();
+            const bool whole = Photo->GetPicture()->GetWidth() == 6000 && Photo->GetPicture()->GetHeight() == 4000;
+            return quarter && whole ? 0 : 1;
+        },
+        60, size_t(512) << 20);
+    EXPECT_EQ(result, 0);
 }

@@ -181,7 +181,7 @@ void TGdDBGridCtlsForm::ShowFieldView() {
         } else {
             kind = " - Jpeg Image";
             FJpeg = true;
-            picture = gdgrid::ReadGraphic(std::make_unique<TJPEGImage>(), bytes, 0);
+            picture = gdgrid::ReadJpeg(bytes);
         }
         SetCaption(CaptionText + kind + size);
         DBImage->GetPicture()->SetGraphic(picture.get());

@@ -28,6 +28,8 @@
 #include "gui/Printers.h"
 #include "gui/StdCtrls.h"
 #include "rtl/DateUtils.h"
+#include "support/ChildProcess.h"
+#include "support/CraftedPictures.h"
 
 using namespace guitest;
 
@@ -357,6 +359,30 @@ TYPED_TEST(GdGridTest, BlobCellShowsItsPicture) {
         const bool red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
         EXPECT_EQ(red, row < 3) << row;
     }
+}
+
+// A JPEG cell claiming 16384 x 16384 pixels in 600 kilobytes is read at a
+// quarter of its size, within 50 megapixels, where reading it whole took a
+// gigabyte each time the cell was drawn; a JPEG of 24 megapixels is read
+// whole.
+TEST(GdGridPictures, AJpegOfMoreThan50MegapixelsIsReadScaledDown) {
+    Application->Initialize();
+    TMemDataSet data(nullptr, {{"PHOTO", ftGraphic, 0}});
+    data.AddRow({Variant(crafted::Jpeg(16384, 16384, 600000))});
+    data.AddRow({Variant(crafted::Jpeg(6000, 4000, 60000))});
+    data.Open();
+    const int result = childprocess::Run(
+        [&] {
+            bool read = true;
+            for (const auto& [width, height] : {std::pair{4096, 4096}, std::pair{6000, 4000}}) {
+                const std::unique_ptr<TGraphic> picture = gdgrid::LoadBlobPicture(data.FieldByName("PHOTO"));
+                read = read && picture && picture->GetWidth() == width && picture->GetHeight() == height;
+                data.Next();
+            }
+            return read ? 0 : 1;
+        },
+        60, size_t(512) << 20);
+    EXPECT_EQ(result, 0);
 }
 
 TYPED_TEST(GdGridTest, DatePickerEditsADate) {

@@ -94,20 +94,6 @@ private:
     bool FCharacters;
 };
 
-// Wrapping at word boundaries looks for the end of a word from every line
-// it breaks, so a run of many thousand characters with no space (base64
-// data, a long number) took minutes to lay out: a memo given such a run
-// wraps anywhere. Whether text holds one.
-bool HoldsLongWord(const QString& text) {
-    constexpr qsizetype LongestWord = 1024;
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > LongestWord) return true;
-    }
-    return false;
-}
-
 // The widget of memos: typing, pasting, dropping and input methods insert
 // no text that would take the memo past its limit (MaxLength, counted as
 // the text the memo gives out); such an insertion is refused whole, as an

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "controls/extended/VCLUtils.h"
+#include "gui/DBCtrls.h"
 #include "win/Windows.h"
 
 namespace {
@@ -105,10 +106,12 @@ void TCustomDBComboBox::HandleDataChange() {
     if (FEditing || (HandleAllocated() && GetDroppedDown())) return;
     TField* field = GetField();
     // Typed text stops at what a text field holds, as in a data-aware edit:
-    // the field would cut a longer one without a word.
-    if (field && !IsDesigning() && (field->GetDataType() == ftString || field->GetDataType() == ftWideString) &&
-        GetMaxLength() == 0)
-        SetMaxLength(field->GetSize());
+    // the field would cut a longer one without a word. A limit taken so
+    // follows the field the box shows; one set on the box itself stays.
+    if (!IsDesigning() && (GetMaxLength() == 0 || GetMaxLength() == FFieldLimit)) {
+        FFieldLimit = FieldTextLimit(field);
+        if (FFieldLimit != GetMaxLength()) SetMaxLength(FFieldLimit);
+    }
     if (field)
         SetComboText(field->GetText());
     else if (IsDesigning())

@@ -52,6 +52,7 @@ protected:
 
     TFieldDataLink* FDataLink;
     bool FEditing = false;
+    int FFieldLimit = 0;   // the limit taken from the field, 0 when none
 };
 
 class TXcDBComboBox : public TCustomDBComboBox {

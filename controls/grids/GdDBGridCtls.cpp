@@ -84,8 +84,18 @@ TGdDBGridCtlsForm::TGdDBGridCtlsForm(TComponent* owner) : TForm(owner) {
     PopupMenu = new TPopupMenu(this);
     const std::pair<const char*, std::function<void()>> entries[] = {
         {"Open...", [this] { OpenPicture(); }}, {"Save...", [this] { SavePicture(); }}, {"-", nullptr},
-        {"Cut...", [this] { DBImage->Perform(WM_CUT); }}, {"Copy...", [this] { DBImage->Perform(WM_COPY); }},
-        {"Paste...", [this] { DBImage->Perform(WM_PASTE); }}, {"-", nullptr},
+        {"Cut...",
+         [this] {
+             DBImage->Perform(WM_CUT);
+             FPictureChanged = true;
+         }},
+        {"Copy...", [this] { DBImage->Perform(WM_COPY); }},
+        {"Paste...",
+         [this] {
+             DBImage->Perform(WM_PASTE);
+             FPictureChanged = true;
+         }},
+        {"-", nullptr},
         {"Clear...", [this] { ClearPicture(); }},
     };
     int tag = 0;
@@ -140,7 +150,7 @@ void TGdDBGridCtlsForm::ShowFieldView() {
     auto showText = [this](TCustomMemo* memo, TView view) {
         FView = view;
         memo->SetText(Field->GetAsString());
-        if (view == TView::Formatted) FShownRichText = RichEdit1->GetRichText();
+        FShownText = ViewText();
         memo->SetReadOnly(!TextWritable());
         memo->SetVisible(true);
         ShowButton(SaveAsBtn, true);
@@ -171,7 +181,7 @@ void TGdDBGridCtlsForm::ShowFieldView() {
         } else {
             kind = " - Jpeg Image";
             FJpeg = true;
-            picture = gdgrid::ReadGraphic(std::make_unique<TJPEGImage>(), bytes, 0);
+            picture = gdgrid::ReadJpeg(bytes);
         }
         SetCaption(CaptionText + kind + size);
         DBImage->GetPicture()->SetGraphic(picture.get());
@@ -188,21 +198,19 @@ void TGdDBGridCtlsForm::ShowFieldView() {
 }
 
 void TGdDBGridCtlsForm::OkBtnClick() {
-    if (TCustomMemo* text = ShownText()) {
+    if (ShownText()) {
         if (!DataSource) throw Exception("Datasource Not Assigned");
-        if (TextWritable()) {
-            TDataSet* dataSet = DataSource->GetDataSet();
-            dataSet->Edit();
-            if (FView == TView::Formatted) {
-                // Formatted text goes back as formatted text; an untouched
-                // one keeps the field's own bytes.
-                const std::string rich = RichEdit1->GetRichText();
-                if (rich != FShownRichText) Field->SetAsString(rich);
-            } else {
-                Field->SetAsString(text->GetText());
-            }
+        // Formatted text goes back as formatted text. An untouched text
+        // keeps the field's own bytes: a memo shows line feeds alone and
+        // gives them back as CR LF.
+        const std::string value = ViewText();
+        if (TextWritable() && value != FShownText) {
+            DataSource->GetDataSet()->Edit();
+            Field->SetAsString(value);
         }
-    } else if (FView == TView::Picture && DataSource && DataSource->GetDataSet()) {
+    } else if (FView == TView::Picture && FPictureChanged && DataSource && DataSource->GetDataSet()) {
+        // An untouched picture is not written again: a bitmap behind an
+        // embedded object's header would lose the header.
         TDataSet* dataSet = DataSource->GetDataSet();
         if (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert) {
             TGraphic* graphic = DBImage->GetPicture()->GetGraphic();
@@ -221,6 +229,11 @@ void TGdDBGridCtlsForm::OkBtnClick() {
         }
     }
     SetModalResult(mrYes);
+}
+
+std::string TGdDBGridCtlsForm::ViewText() {
+    if (FView == TView::Formatted) return RichEdit1->GetRichText();
+    return FView == TView::Text ? Memo1->GetText() : std::string();
 }
 
 void TGdDBGridCtlsForm::CancelBtnClick() { SetModalResult(mrCancel); }
@@ -273,6 +286,7 @@ void TGdDBGridCtlsForm::PrintBtnClick() {
 void TGdDBGridCtlsForm::OpenPicture() {
     if (!OpenDialog->Execute()) return;
     DBImage->GetPicture()->LoadFromFile(OpenDialog->FileName);
+    FPictureChanged = true;
     FJpeg = dynamic_cast<TJPEGImage*>(DBImage->GetPicture()->GetGraphic()) != nullptr;
 }
 
@@ -282,7 +296,10 @@ void TGdDBGridCtlsForm::SavePicture() {
     MessageDlg(SaveDialog->FileName + " Saved !", TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
 }
 
-void TGdDBGridCtlsForm::ClearPicture() { DBImage->GetPicture()->SetGraphic(nullptr); }
+void TGdDBGridCtlsForm::ClearPicture() {
+    DBImage->GetPicture()->SetGraphic(nullptr);
+    FPictureChanged = true;
+}
 
 void TGdDBGridCtlsForm::WMEraseBkgnd(TMessage& message) {
     if (HDC dc = reinterpret_cast<HDC>(message.WParam)) {

@@ -66,10 +66,16 @@ private:
     void KeyPressed(char16_t& key);
     TCustomMemo* ShownText() const;
     bool TextWritable() const;
+    // The text view's value as the field gets it: formatted text from the
+    // formatted view, plain text from the plain one.
+    std::string ViewText();
     TView FView = TView::None;
-    // The field's value as the formatted view showed it.
-    std::string FShownRichText;
+    // The text view's value as it was shown: an untouched one leaves the
+    // field (and the record's state) as they were.
+    std::string FShownText;
     bool FJpeg = false;
+    // Whether the picture was opened, pasted, cut or cleared here.
+    bool FPictureChanged = false;
 };
 
 extern TGdDBGridCtlsForm* GdDBGridCtlsForm;

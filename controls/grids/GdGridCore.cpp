@@ -6,6 +6,7 @@
 #include <queue>
 #include <vector>
 
+#include "gui/DBCtrls.h"
 #include "gui/Jpeg.h"
 #include "rtl/SysUtils.h"
 
@@ -93,7 +94,13 @@ std::unique_ptr<TGraphic> LoadBlobPicture(TField* field) {
     if (bytes.size() > objectHeader + 2 && bytes[objectHeader] == 'B' && bytes[objectHeader + 1] == 'M')
         if (auto picture = ReadGraphic(std::make_unique<TBitmap>(), bytes, objectHeader)) return picture;
     // A JPEG file.
-    return ReadGraphic(std::make_unique<TJPEGImage>(), bytes, 0);
+    return ReadJpeg(bytes);
+}
+
+std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes) {
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->MaxPixels = kDBImageMaxPixels;
+    return ReadGraphic(std::move(jpeg), bytes, 0);
 }
 
 void RecolourCheckMark(QImage& image, const QColor& colour) {

@@ -84,6 +84,12 @@ std::string BlobBytes(TField* field);
 // A picture of graphic's kind read from the bytes after offset; null when
 // they are not one.
 std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const std::string& bytes, size_t offset);
+// A JPEG picture read from the bytes, decoded to at most the pixels a
+// data-aware image shows (kDBImageMaxPixels); null when they are not one.
+std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes);
+// The picture a blob field of the current record holds, as its cell shows
+// it: a bitmap file, a bitmap behind an embedded object's header, or a JPEG.
+std::unique_ptr<TGraphic> LoadBlobPicture(TField* field);
 }  // namespace gdgrid
 
 // ---------------------------------------------------------------------------

@@ -57,10 +57,6 @@ inline UINT TitleFormat(TAlignment alignment) {
     return format;
 }
 
-// A picture read from a blob field: a bitmap file, a bitmap after the
-// 78-byte header of an embedded object, or a JPEG file.
-std::unique_ptr<TGraphic> LoadBlobPicture(TField* field);
-
 // The mark of a check box recoloured: the dark area met first on the
 // middle line is filled with the colour.
 void RecolourCheckMark(QImage& image, const QColor& colour);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gui/Clipbrd.h"
+#include "gui/DBCtrls.h"
 #include "gui/Forms.h"
 
 #include <QPainter>
@@ -17,6 +18,7 @@ TDsDbImage::TDsDbImage(TComponent* owner)
     FColor = clWindow;
     FParentColor = false;
     FTabStop = true;
+    FJpegDecoder->MaxPixels = kDBImageMaxPixels;
     FPicture->OnChange = [this](TObject*) { HandlePictureChange(); };
     FDataLink->SetControl(this);
     FDataLink->OnDataChange = [this](TObject*) { HandleDataChange(); };

@@ -88,6 +88,12 @@ constexpr const char* kNavigatorHints[NavigateButtonCount] = {
 
 }   // namespace
 
+int FieldTextLimit(const TField* field) {
+    const bool text = field && !field->IsBlob() &&
+                      (field->GetDataType() == ftString || field->GetDataType() == ftWideString);
+    return text ? std::max(0, field->GetSize()) : 0;
+}
+
 // ---------------------------------------------------------------------------
 // TDBEdit
 
@@ -118,13 +124,8 @@ void TDBEdit::DataChange() {
     TField* field = FDataLink->GetField();
     const std::string old = GetText();
     std::string text;
-    bool limited = false;
+    const bool limited = TakeFieldLimit(field) && GetMaxLength() != 0;
     if (field) {
-        if (!IsDesigning() && (field->GetDataType() == ftString || field->GetDataType() == ftWideString) &&
-            GetMaxLength() == 0) {
-            SetMaxLength(field->GetSize());
-            limited = true;
-        }
         text = FFocused && FDataLink->GetCanModify() ? field->GetText() : field->GetDisplayText();
     } else if (IsDesigning()) {
         text = GetName();
@@ -148,6 +149,15 @@ void TDBEdit::DataChange() {
     // An edit whose text changed told of it; one that kept the old text
     // (the new one cut to it) is told here.
     if (FChangesTold == told && GetText() == old) TCustomEdit::Change();
+}
+
+bool TDBEdit::TakeFieldLimit(TField* field) {
+    // A limit set on the edit itself stays.
+    if (IsDesigning() || (GetMaxLength() != 0 && GetMaxLength() != FFieldLimit)) return false;
+    FFieldLimit = FieldTextLimit(field);
+    if (FFieldLimit == GetMaxLength()) return false;
+    SetMaxLength(FFieldLimit);
+    return true;
 }
 
 void TDBEdit::EditingChange() { TCustomEdit::SetReadOnly(!FDataLink->GetEditing()); }
@@ -261,9 +271,7 @@ void TDBMemo::LoadMemo() {
 void TDBMemo::TakeFieldLimit(TField* field) {
     // A limit set on the memo itself stays.
     if (IsDesigning() || (GetMaxLength() != 0 && GetMaxLength() != FFieldLimit)) return;
-    const bool text = field && !field->IsBlob() &&
-                      (field->GetDataType() == ftString || field->GetDataType() == ftWideString);
-    FFieldLimit = text ? std::max(0, field->GetSize()) : 0;
+    FFieldLimit = FieldTextLimit(field);
     SetMaxLength(FFieldLimit);
 }
 
@@ -667,9 +675,11 @@ void TDBImage::LoadPicture() {
         if (size >= 2) {
             stream->ReadBuffer(head, 2);
             stream->SetPosition(0);
-            if (head[0] == 0xFF && head[1] == 0xD8)
-                graphic = std::make_unique<TJPEGImage>();
-            else if (head[0] == 'B' && head[1] == 'M')
+            if (head[0] == 0xFF && head[1] == 0xD8) {
+                auto jpeg = std::make_unique<TJPEGImage>();
+                jpeg->MaxPixels = kDBImageMaxPixels;
+                graphic = std::move(jpeg);
+            } else if (head[0] == 'B' && head[1] == 'M')
                 graphic = std::make_unique<TBitmap>();
             if (graphic) graphic->LoadFromStream(stream.get());
         }

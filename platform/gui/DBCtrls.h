@@ -17,6 +17,15 @@
 #include "gui/ExtCtrls.h"
 #include "gui/StdCtrls.h"
 
+// The characters a text field holds (its size), the limit a control showing
+// it takes; 0 for no field and for a field of any other kind.
+int FieldTextLimit(const TField* field);
+
+// The most pixels a data-aware image decodes a JPEG picture of a record to:
+// a larger one (a file of some hundred kilobytes can claim 16384 x 16384,
+// a gigabyte decoded) is shown at a half, a quarter or an eighth of its size.
+constexpr uint64_t kDBImageMaxPixels = 50000000;
+
 // ---------------------------------------------------------------------------
 // TDBEdit
 
@@ -48,9 +57,14 @@ protected:
     virtual void UpdateData();
 
 private:
+    // A text field of a limited size limits the edit to its characters; a
+    // limit taken so follows the field the edit shows. Whether it changed.
+    bool TakeFieldLimit(TField* field);
+
     TFieldDataLink* FDataLink;
     bool FFocused = false;
     bool FExiting = false;
+    int FFieldLimit = 0;   // the limit taken from the field, 0 when none
     // Changes the edit told of (Change calls): a new text that did tell
     // needs no second look at the edit's text.
     unsigned FChangesTold = 0;

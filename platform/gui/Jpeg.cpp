@@ -126,10 +126,13 @@ extern "C" void JpegCountScan(j_common_ptr common) {
     budget->Left -= blocks;
 }
 
+// A side of a picture decoded at 1 / denom, as libjpeg rounds it.
+uint64_t ScaledSide(JDIMENSION side, unsigned denom) { return (uint64_t(side) + denom - 1) / denom; }
+
 // Decodes data into image; false (with libjpeg's message code) on failure.
 // Nothing with a destructor may live in this frame across the setjmp.
-bool DecodeJpeg(const uint8_t* data, size_t size, bool grayscale, int scaleDenom, QImage& image,
-                int& code) {
+bool DecodeJpeg(const uint8_t* data, size_t size, bool grayscale, int scaleDenom, uint64_t maxPixels,
+                QImage& image, int& code) {
     jpeg_decompress_struct cinfo;
     TJpegErrorManager err;
     InitErrorManager(err);
@@ -153,6 +156,10 @@ bool DecodeJpeg(const uint8_t* data, size_t size, bool grayscale, int scaleDenom
     cinfo.progress = &budget.Pub;
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
+    while (maxPixels > 0 && cinfo.scale_denom < 8 &&
+           uint64_t(ScaledSide(cinfo.image_width, cinfo.scale_denom)) * ScaledSide(cinfo.image_height, cinfo.scale_denom) >
+               maxPixels)
+        cinfo.scale_denom *= 2;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool gray = grayscale || cinfo.jpeg_color_space == JCS_GRAYSCALE;
     if (gray) cinfo.out_color_space = JCS_GRAYSCALE;
@@ -297,6 +304,7 @@ void TJPEGImage::Assign(const TPersistent* source) {
         CompressionQuality = jpeg->CompressionQuality;
         Performance = jpeg->Performance;
         ProgressiveEncoding = jpeg->ProgressiveEncoding;
+        MaxPixels = jpeg->MaxPixels;
         Changed();
         return;
     }
@@ -334,7 +342,7 @@ void TJPEGImage::Decode() {
     if (FData.empty()) RaiseJpegError(JERR_INPUT_EMPTY);
     QImage image;
     int code = 0;
-    if (!DecodeJpeg(FData.data(), FData.size(), FGrayscale, ScaleDenominator(FScale), image, code))
+    if (!DecodeJpeg(FData.data(), FData.size(), FGrayscale, ScaleDenominator(FScale), MaxPixels, image, code))
         RaiseJpegError(code);
     auto* bitmap = new TBitmap;
     bitmap->SetPixelFormat(FPixelFormat == TJPEGPixelFormat::jf8Bit ? TPixelFormat::pf8bit

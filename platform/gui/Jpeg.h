@@ -53,6 +53,9 @@ public:
     bool ProgressiveEncoding = false;
     bool ProgressiveDisplay = false;
     bool Smoothing = true;
+    // A picture of more pixels than this (0: no such bound) is decoded at
+    // the largest of the scales, down to an eighth, that keeps within it.
+    uint64_t MaxPixels = 0;
 
     const std::vector<uint8_t>& Data() const { return FData; }
     // The decoded pixels (a TBitmap owned by the picture).

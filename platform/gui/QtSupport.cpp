@@ -495,3 +495,13 @@ void BringWindowToFront(QWidget* window) {
     if (stacks) window->raise();
     window->activateWindow();
 }
+
+bool HoldsLongWord(const QString& text) {
+    constexpr qsizetype LongestWord = 1024;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > LongestWord) return true;
+    }
+    return false;
+}

@@ -26,6 +26,12 @@ bool UseQtOwnEventDispatcher(const char* noGlib, const char* platformTheme, cons
 // translations folder; false when they are not installed.
 bool InstallQtTranslations();
 
+// Wrapping at word boundaries looks for the end of a word from every line
+// it breaks, so a run of many thousand characters with no space (base64
+// data, a long number) takes minutes to lay out: an editor given such a
+// run wraps anywhere. Whether text holds one.
+bool HoldsLongWord(const QString& text);
+
 inline QString ToQString(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }

@@ -515,9 +515,14 @@ QString LfText(const std::string& text) {
     return s;
 }
 
-// Shows data in the editor's document without announcing a change.
-void ShowRichData(QTextEdit* editor, const std::string& data) {
+// Shows data in the editor's document without announcing a change; with
+// wordWrap its lines wrap at the editor's width, unless the text holds a
+// long word: the editor took minutes to wrap a run of thousands of
+// characters with no space (base64 data), at word boundaries or anywhere,
+// so such a text is shown unwrapped.
+void ShowRichData(QTextEdit* editor, const std::string& data, bool wordWrap) {
     const QSignalBlocker blocker(editor);
+    editor->setLineWrapMode(QTextEdit::NoWrap);
     QTextDocument* doc = editor->document();
     if (IsRichText(data)) {
         try {
@@ -533,6 +538,7 @@ void ShowRichData(QTextEdit* editor, const std::string& data) {
         PrepareRichDocument(doc);
         doc->setPlainText(LfText(data));
     }
+    if (wordWrap && !HoldsLongWord(doc->toPlainText())) editor->setLineWrapMode(QTextEdit::WidgetWidth);
     doc->setModified(false);
     editor->moveCursor(QTextCursor::Start);
 }
@@ -585,7 +591,7 @@ void TRichEditOf<TBase>::SetWidgetText(const std::string& text) {
     auto* editor = qobject_cast<QTextEdit*>(this->FWidget);
     if (!editor) return;
     if (text == FShownData && !editor->document()->isModified() && !text.empty()) return;
-    ShowRichData(editor, text);
+    ShowRichData(editor, text, this->GetWordWrap());
     FShownData = text;
 }
 
@@ -637,9 +643,12 @@ void TRichEditOf<TBase>::DefaultHandler(TMessage& m) {
             editor->setTextCursor(cursor);
             return;
         }
-        case EM_REPLACESEL:
-            editor->insertPlainText(LfText(m.LParam ? reinterpret_cast<const char*>(m.LParam) : ""));
+        case EM_REPLACESEL: {
+            const QString text = LfText(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
+            if (HoldsLongWord(text)) editor->setLineWrapMode(QTextEdit::NoWrap);
+            editor->insertPlainText(text);
             return;
+        }
         case EM_GETMODIFY: m.Result = editor->document()->isModified(); return;
         case EM_SETMODIFY:
             this->FModified = m.WParam != 0;

@@ -114,6 +114,11 @@ public:
         return length <= memo->GetMaxLength();
     }
 
+    // A text with a long word about to be inserted: the memo wraps anywhere.
+    void WrapFor(const QString& inserted) {
+        if (HoldsLongWord(inserted)) setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (!isReadOnly() && !Fits(Typed(*event))) {
@@ -128,6 +133,7 @@ protected:
     }
     void insertFromMimeData(const QMimeData* source) override {
         if (source && source->hasText() && !Fits(source->text())) return;
+        if (source && source->hasText()) WrapFor(source->text());
         QPlainTextEdit::insertFromMimeData(source);
     }
 
@@ -444,7 +450,10 @@ void TCustomEdit::SetWidgetText(const std::string& text) {
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) {
         // A memo announces its change through CM_TEXTCHANGED.
         const QSignalBlocker blocker(memo);
-        memo->setPlainText(Lf(value));
+        const QString lines = Lf(value);
+        memo->setWordWrapMode(HoldsLongWord(lines) ? QTextOption::WrapAnywhere
+                                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        memo->setPlainText(lines);
     }
 }
 
@@ -652,7 +661,9 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             } else if (memo) {
                 // Past a memo's limit the text is refused whole, as the
                 // line edit's validator refuses it.
-                if (auto* limited = dynamic_cast<TMemoWidget*>(memo); limited && !limited->Fits(text)) return;
+                auto* limited = dynamic_cast<TMemoWidget*>(memo);
+                if (limited && !limited->Fits(text)) return;
+                if (limited) limited->WrapFor(text);
                 memo->insertPlainText(text);
             } else {
                 FText += FromQString(text);

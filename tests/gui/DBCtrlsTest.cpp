@@ -12,6 +12,7 @@
 #include "gui/DBCtrls.h"
 #include "gui/DBGrids.h"
 #include "gui/Jpeg.h"
+#include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
 
 using namespace guitest;
@@ -452,6 +453,49 @@ TEST_F(DBCtrlsTest, AnImageShowsJpegAndBitmapDataAndNothingForOtherBytes) {
     EXPECT_EQ(photo->GetPicture()->GetGraphic(), nullptr);
     Data->Next();
     EXPECT_EQ(photo->GetPicture()->GetGraphic(), nullptr);
+}
+
+// A JPEG record of more than 50 megapixels is shown at the largest of a
+// half, a quarter or an eighth of its size within them: a file of 600
+// kilobytes can claim 16384 x 16384, a gigabyte decoded whole. One of 24
+// megapixels shows whole.
+TEST_F(DBCtrlsTest, AnImageShowsAJpegOfMoreThan50MegapixelsScaledDown) {
+    struct TCase {
+        std::string Bytes;
+        int Width, Height;
+    };
+    const TCase cases[] = {
+        {crafted::Jpeg(8192, 8192, 160000), 4096, 4096},
+        {crafted::Jpeg(16384, 4000, 140000), 8192, 2000},
+        {crafted::Jpeg(6000, 4000, 60000), 6000, 4000},
+    };
+    auto* photo = Place<TDBImage>(10, 10, 100, 80, "PHOTO");
+    Open();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Width);
+        Data->Edit();
+        Data->FieldByName("PHOTO")->SetAsString(c.Bytes);
+        Data->Post();
+        EXPECT_EQ(photo->GetPicture()->GetWidth(), c.Width);
+        EXPECT_EQ(photo->GetPicture()->GetHeight(), c.Height);
+    }
+}
+
+// A memo of two megabytes with no space in it (base64 data) shows whole in
+// moments: laid out wrapping at word boundaries, each line looked for the
+// end of its word over the whole rest of the text, for many minutes.
+TEST_F(DBCtrlsTest, AMemoShowsALongTextWithoutSpaces) {
+    const std::string data(2000000, 'x');
+    AddRow(5, "Eva", "S", "F", "Sim", data.c_str(), Variant::Null(), "SP");
+    auto* notes = Place<TDBMemo>(10, 10, 200, 80, "NOTES");
+    Open();
+    const int result = childprocess::Run(
+        [&] {
+            Data->Last();
+            return notes->GetText() == data ? 0 : 1;
+        },
+        60);
+    EXPECT_EQ(result, 0);
 }
 
 class DBLookupTest : public DBCtrlsTest {

@@ -13,6 +13,7 @@
 #include "gui/Printers.h"
 #include "gui/RichEdit.h"
 #include "gui/ScrollBox.h"
+#include "support/ChildProcess.h"
 
 using namespace guitest;
 
@@ -172,4 +173,26 @@ TEST_F(RichEditTest, FontNamesSurviveAWriteAndARead) {
     QTextCursor at(&again);
     at.setPosition(1);
     EXPECT_EQ(at.charFormat().font().family(), "a;b");
+}
+
+// A text of two megabytes with no space in it (base64 data) shows whole in
+// moments, plain or formatted, unwrapped: wrapping it took many minutes. A
+// text of words wraps at the editor's width.
+TEST_F(RichEditTest, ALongTextWithoutSpacesShows) {
+    auto* edit = new TRichEdit(&Form);
+    edit->SetParent(&Form);
+    edit->SetBounds(0, 0, 200, 100);
+    Form.Show();
+    const std::string run(2000000, 'x');
+    for (const std::string& data : {run, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard " + run + "}"}) {
+        const int result = childprocess::Run(
+            [&] {
+                edit->SetText(data);
+                return edit->GetText() == run ? 0 : 1;
+            },
+            60);
+        EXPECT_EQ(result, 0);
+    }
+    edit->SetText("palavras curtas");
+    EXPECT_EQ(edit->Editor()->lineWrapMode(), QTextEdit::WidgetWidth);
 }

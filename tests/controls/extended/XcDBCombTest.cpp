@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include "controls/extended/XcDBComb.h"
 #include "gui/DBTestSupport.h"
@@ -113,4 +114,46 @@ TEST(XcDBComboBox, WithoutValuesTheItemsAreStored) {
     widget->activated(1);
     data.Post();
     EXPECT_EQ(data.FieldByName("STATUS")->GetAsString(), "Reprovado");
+}
+
+// A box shown over one field after another takes the limit of each: the
+// characters of a text field, none for a number; a limit set on the box
+// itself stays over every field.
+TEST(XcDBComboBox, TheLimitFollowsTheFieldShown) {
+    Application->Initialize();
+    TForm form(nullptr);
+    TMemDataSet data(&form, {{"SEM", ftString, 5}, {"NOTE", ftString, 12}, {"N", ftLargeint, 0}});
+    data.AddRow({Variant("1"), Variant("a"), Variant(int64_t(1))});
+    TDataSource source(&form);
+    source.SetDataSet(&data);
+    auto* box = new TXcDBComboBox(&form);
+    box->SetParent(&form);
+    box->SetStyle(TComboBoxStyle::csDropDown);
+    box->SetDataSource(&source);
+    form.Show();
+    data.Open();
+    struct TCase {
+        const char* Field;
+        int OwnLimit;
+        std::string Typed, Stored;
+    };
+    const TCase cases[] = {
+        {"SEM", 0, "123456", "12345"},
+        {"NOTE", 0, "Observação longa", "Observação l"},
+        {"N", 0, "-9223372036854775808", "-9223372036854775808"},
+        {"SEM", 0, "abcdefg", "abcde"},
+        {"NOTE", 3, "abcdef", "abc"},
+        {"N", 3, "12345", "123"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Typed);
+        if (c.OwnLimit) box->SetMaxLength(c.OwnLimit);
+        box->SetDataField(c.Field);
+        box->SetFocus();
+        static_cast<QComboBox*>(box->GetWidget())->lineEdit()->selectAll();
+        TypeText(box, c.Typed);
+        EXPECT_EQ(box->GetText(), c.Stored);
+        data.Post();
+        EXPECT_EQ(data.FieldByName(c.Field)->GetAsString(), c.Stored);
+    }
 }

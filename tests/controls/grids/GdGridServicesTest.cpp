@@ -595,6 +595,46 @@ TYPED_TEST(GdGridServices, BlobViewerShowsAndWritesTheField) {
     EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), "ótima aluna");
 }
 
+// The viewer's OK writes back only what was changed in it: a memo of line
+// feeds alone (shown as lines, given back as CR LF) leaves the record as it
+// was, and with the record in edit state for another column it and a bitmap
+// behind an embedded object's header keep their bytes.
+TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
+    this->Open();
+    TBitmap bitmap;
+    bitmap.SetSize(4, 3);
+    TMemoryStream bmpBytes;
+    bitmap.SaveToStream(&bmpBytes);
+    const std::string picture = std::string(78, '\0') + std::string(bmpBytes.Bytes().begin(), bmpBytes.Bytes().end());
+    const std::string notes = "linha 1\nlinha 2";
+    this->Table->Edit();
+    this->Table->FieldByName("OBS")->SetAsString(notes);
+    this->Table->FieldByName("FOTO")->SetAsString(picture);
+    this->Table->Post();
+    const auto viewAndOk = [&](const char* field) {
+        auto* viewer = new TGdDBGridCtlsForm(this->Form);
+        viewer->CaptionText = std::string("Field: ") + field;
+        viewer->Field = this->Table->FieldByName(field);
+        viewer->DataSource = this->Source;
+        this->Scope.Responder.OnModal = [&](TCustomForm*) { Click(viewer->OkBtn); };
+        EXPECT_EQ(viewer->ShowModal(), mrYes);
+        delete viewer;
+    };
+    viewAndOk("OBS");
+    EXPECT_EQ(this->Table->GetState(), dsBrowse);
+    this->Table->Edit();
+    this->Table->FieldByName("NOME")->SetAsString("Ana Maria");
+    for (const char* field : {"OBS", "FOTO"}) viewAndOk(field);
+    this->Table->Post();
+    TTable again(nullptr);
+    again.SetDatabaseName(this->Db.Name());
+    again.SetTableName("ALUNO");
+    again.Open();
+    EXPECT_EQ(again.FieldByName("NOME")->GetAsString(), "Ana Maria");
+    EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), notes);
+    EXPECT_EQ(again.FieldByName("FOTO")->GetAsString(), picture);
+}
+
 TYPED_TEST(GdGridServices, BlobViewerOfAReadOnlyTableWritesNothing) {
     this->Table->SetReadOnly(true);
     this->Open();

@@ -28,6 +28,7 @@
 #include "gui/Printers.h"
 #include "gui/StdCtrls.h"
 #include "rtl/DateUtils.h"
+#include "support/CraftedPictures.h"
 
 using namespace guitest;
 
@@ -356,6 +357,25 @@ TYPED_TEST(GdGridTest, BlobCellShowsItsPicture) {
         const QColor c = image.pixelColor(p.X, p.Y);
         const bool red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
         EXPECT_EQ(red, row < 3) << row;
+    }
+}
+
+// A JPEG cell of more than 50 megapixels is read at a half, a quarter or
+// an eighth of its size, within them: a file of 600 kilobytes can claim
+// 16384 x 16384, a gigabyte each time the cell was drawn. A JPEG of 24
+// megapixels is read whole.
+TEST(GdGridPictures, AJpegOfMoreThan50MegapixelsIsReadScaledDown) {
+    Application->Initialize();
+    TMemDataSet data(nullptr, {{"PHOTO", ftGraphic, 0}});
+    data.AddRow({Variant(crafted::Jpeg(8192, 8192, 160000))});
+    data.AddRow({Variant(crafted::Jpeg(6000, 4000, 60000))});
+    data.Open();
+    for (const auto& [width, height] : {std::pair{4096, 4096}, std::pair{6000, 4000}}) {
+        const std::unique_ptr<TGraphic> picture = gdgrid::LoadBlobPicture(data.FieldByName("PHOTO"));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetWidth(), width);
+        EXPECT_EQ(picture->GetHeight(), height);
+        data.Next();
     }
 }
 

@@ -183,3 +183,19 @@ TEST_F(DsDbImageTest, WritesAPastedBitmapAndClearsACutPicture) {
     Photo->CutPicture();
     EXPECT_NE(Graphic(), nullptr);
 }
+
+// A JPEG record of more than 50 megapixels is shown at a half, a quarter
+// or an eighth of its size, within them: a file of 600 kilobytes can claim
+// 16384 x 16384, a gigabyte decoded whole. The next record's picture of 24
+// megapixels shows whole.
+TEST_F(DsDbImageTest, AJpegOfMoreThan50MegapixelsShowsScaledDown) {
+    Add(14, Variant(crafted::Jpeg(8192, 8192, 160000)));
+    Add(15, Variant(crafted::Jpeg(6000, 4000, 60000)));
+    Open();
+    Data->SetRecNo(14);
+    EXPECT_EQ(Photo->GetPicture()->GetWidth(), 4096);
+    EXPECT_EQ(Photo->GetPicture()->GetHeight(), 4096);
+    Data->Next();
+    EXPECT_EQ(Photo->GetPicture()->GetWidth(), 6000);
+    EXPECT_EQ(Photo->GetPicture()->GetHeight(), 4000);
+}

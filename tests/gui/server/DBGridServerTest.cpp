@@ -268,4 +268,69 @@ TEST_F(DBGridServer, DecimalsOfManyDigitsShowEveryDigit) {
     }
 }
 
+// One edit shown over one field after another, from a VARCHAR(5) on: each
+// takes the limit of the field it shows, so values at the ends of their
+// types are typed whole and reach the server exactly; a text field of
+// fewer characters, reopened, limits the edit again.
+TEST_F(DBGridServer, AnEditTakesTheLimitOfEachFieldItShows) {
+    TDsQuery setup(nullptr);
+    setup.SetConnection(Connection);
+    for (const char* sql :
+         {"DROP TABLE IF EXISTS dbctl_edges", "DROP TABLE IF EXISTS dbctl_narrow",
+          "CREATE TABLE dbctl_edges (ID INT PRIMARY KEY, V VARCHAR(5), B BIGINT, U BIGINT UNSIGNED, "
+          "D DECIMAL(65,30), DT DATE, TS DATETIME, W VARCHAR(40)) CHARACTER SET utf8mb4",
+          "INSERT INTO dbctl_edges (ID, V) VALUES (1, 'abcde')",
+          "CREATE TABLE dbctl_narrow (ID INT PRIMARY KEY, W VARCHAR(3))", "INSERT INTO dbctl_narrow VALUES (1, 'a')"}) {
+        setup.GetSQL()->SetText(sql);
+        setup.ExecuteSQL();
+    }
+    const auto stored = [&](const std::string& column, const char* table) {
+        setup.GetSQL()->SetText("SELECT CAST(" + column + " AS CHAR) AS S FROM " + table);
+        setup.Open();
+        const std::string text = setup.FieldByName("S")->GetAsString();
+        setup.Close();
+        return text;
+    };
+    const auto type = [&](const std::string& text) {
+        Name->SetFocus();
+        Name->SelectAll();
+        TypeText(Name, text);
+        Grid->SetFocus();
+        Query->Post();
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_edges");
+    Name->SetDataField("V");
+    Query->Open();
+    const std::string smile = "\xF0\x9F\x98\x80";
+    struct TCase {
+        const char* Field;
+        std::string Typed, Stored;
+    };
+    const TCase cases[] = {
+        {"V", smile + smile + smile + smile + smile + "x", smile + smile + smile + smile + smile},
+        {"B", "9223372036854775807", "9223372036854775807"},
+        {"B", "-9223372036854775808", "-9223372036854775808"},
+        {"U", "18446744073709551615", "18446744073709551615"},
+        {"D", "-99999999999999999999999999999999999,999999999999999999999999999999",
+         "-99999999999999999999999999999999999.999999999999999999999999999999"},
+        {"D", "0,000000000000000000000000000001", "0.000000000000000000000000000001"},
+        {"DT", "31/12/9999", "9999-12-31"},
+        {"DT", "01/01/0001", "0001-01-01"},
+        {"TS", "31/12/9999 23:59:59", "9999-12-31 23:59:59"},
+        {"W", std::string(40, 'w') + "x", std::string(40, 'w')},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Typed);
+        Name->SetDataField(c.Field);
+        type(c.Typed);
+        EXPECT_EQ(stored(c.Field, "dbctl_edges"), c.Stored);
+    }
+    Query->Close();
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_narrow");
+    Query->Open();
+    type("abcdef");
+    EXPECT_EQ(Name->GetText(), "abc");
+    EXPECT_EQ(stored("W", "dbctl_narrow"), "abc");
+}
+
 }   // namespace

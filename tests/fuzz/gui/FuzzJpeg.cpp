@@ -1,0 +1,70 @@
+// Any bytes as a JPEG file read by TJPEGImage at each scale, in colour or
+// grey (the first byte picks; the photo loader reads at an eighth), and
+// drawn: a picture of some pixels or the JPEG error, never a fault.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include "gui/Jpeg.h"
+#include "gui/QtSupport.h"
+#include "support/CraftedPictures.h"
+#include "support/FuzzSeeds.h"
+
+namespace {
+
+std::string JpegOf(int width, int height, bool progressive, bool grey) {
+    QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    for (int x = 0; x < width; ++x) image.setPixelColor(x, x % height, QColor(0, 90, 200));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(50);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return data.toStdString();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    EnsureQtApplication();
+    if (std::getenv("QUORVIA_FUZZ_SEEDS")) {
+        MaybeWriteFuzzSeeds({
+            std::string(1, '\3') + JpegOf(17, 9, false, false),
+            std::string(1, '\1') + JpegOf(8, 8, true, false),
+            std::string(1, '\6') + JpegOf(5, 3, false, true),
+            std::string(1, '\3') + crafted::Jpeg(16, 16, 1),
+            std::string(1, '\0') + crafted::Jpeg(16, 16, 1, true),
+        });
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    TJPEGImage jpeg;
+    jpeg.SetScale(static_cast<TJPEGScale>(data[0] & 3));
+    jpeg.SetGrayscale((data[0] & 4) != 0);
+    TMemoryStream source;
+    source.WriteBuffer(data + 1, static_cast<int64_t>(size - 1));
+    source.SetPosition(0);
+    try {
+        jpeg.LoadFromStream(&source);
+        jpeg.DIBNeeded();
+    } catch (const EInvalidGraphic&) {
+        return 0;
+    }
+    if (jpeg.GetEmpty()) return 0;
+    if (jpeg.GetWidth() <= 0 || jpeg.GetHeight() <= 0) std::abort();
+    TBitmap target;
+    target.SetSize(8, 8);
+    jpeg.Draw(target.GetCanvas(), TRect{0, 0, 8, 8});
+    return 0;
+}

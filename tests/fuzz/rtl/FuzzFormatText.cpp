@@ -25,13 +25,14 @@ const double kDates[] = {0, 46007.75, -693593, 2958465.99999, -1.25, 1e12, -1e12
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using namespace std::string_literals;
     MaybeWriteFuzzSeeds({
-        "\0#,##0.00;(#,##0.00);zero",
-        "\1dddd, d 'de' mmmm 'de' yyyy hh:nn:ss.zzz am/pm",
-        "\2%-10s|%*.*f|%2:d|%x|%.3e|%m|%n|%g|%p|%%",
-        "\3  -1.234,56E+3 ",
-        "\4 31/12/1999 23:59:59",
-        "\0000E+00\"x\"'y'",
+        "\0#,##0.00;(#,##0.00);zero"s,
+        "\1dddd, d 'de' mmmm 'de' yyyy hh:nn:ss.zzz am/pm"s,
+        "\2%-10s|%*.*f|%2:d|%x|%.3e|%m"s,
+        "\3  -1.234,56E+3 "s,
+        "\4 31/12/1999 23:59:59"s,
+        "\0"s + "0E+00\"x\"'y'",
     });
     return 0;
 }

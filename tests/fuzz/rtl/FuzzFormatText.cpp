@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (text.size() > 64) return 0;
             const std::vector<TVarRec> args = {TVarRec(12), TVarRec(3), TVarRec(-7LL), TVarRec(1.5),
                                                TVarRec(std::string("abc")), TVarRec(4000000000U),
-                                               TVarRec(-2147483647LL - 1), TVarRec(2000000000),
+                                               TVarRec(-2147483647LL - 1), TVarRec(2000000000), TVarRec(5),
                                                TVarRec(static_cast<const void*>(data))};
             try {
                 (void)FormatV(text, args, settings);

@@ -16,10 +16,10 @@ bool SameName(const std::string& A, const std::string& B) { return SameText(A, B
     throw EOleException(Message, Code, "ADO");
 }
 
-// Whether an ODBC connection string has a DRIVER attribute with a blank
-// value (plain, or in braces with "}}" for "}"): the driver manager would
-// try to load a library of no name, and stops the program in the attempt.
-bool HasBlankDriver(const std::string& Text) {
+// Whether the connection string read with "}}" in braces as "}" or, with
+// DoubledBraces false, as the end of the value, has a DRIVER attribute with
+// a blank value.
+bool BlankDriverIn(const std::string& Text, bool DoubledBraces) {
     auto blank = [](std::string_view v) { return v.find_first_not_of(" \t") == std::string_view::npos; };
     size_t at = 0;
     while (at < Text.size()) {
@@ -43,7 +43,7 @@ bool HasBlankDriver(const std::string& Text) {
             end = v + 1;
             while (end < Text.size()) {
                 if (Text[end] == '}') {
-                    if (end + 1 < Text.size() && Text[end + 1] == '}') {
+                    if (DoubledBraces && end + 1 < Text.size() && Text[end + 1] == '}') {
                         value += '}';
                         end += 2;
                         continue;
@@ -52,7 +52,13 @@ bool HasBlankDriver(const std::string& Text) {
                 }
                 value += Text[end++];
             }
-            end = Text.find(';', end);
+            // The driver manager reads the next attribute right after the
+            // closing brace, whether a ";" comes first or not.
+            if (driver && blank(value)) return true;
+            if (end < Text.size()) ++end;
+            if (end < Text.size() && Text[end] == ';') ++end;
+            at = end;
+            continue;
         } else {
             end = Text.find(';', v);
             value = Text.substr(v, end == std::string::npos ? std::string::npos : end - v);
@@ -63,6 +69,12 @@ bool HasBlankDriver(const std::string& Text) {
     }
     return false;
 }
+
+// Whether an ODBC connection string has a DRIVER attribute with a blank
+// value, plain or in braces, wherever it stands and whichever way a doubled
+// closing brace is read: the driver manager would try to load a library of
+// no name, and stops the program in the attempt.
+bool HasBlankDriver(const std::string& Text) { return BlankDriverIn(Text, true) || BlankDriverIn(Text, false); }
 
 // The shortest text that reads back as the same double, "." as the point.
 std::string DoubleText(double Value) {

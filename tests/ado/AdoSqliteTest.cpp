@@ -164,18 +164,20 @@ TEST_F(AdoSqlite, ConnectionStringsTheDriverManagerCannotTakeAreRefused) {
     }
 }
 
-// The driver manager reads an attribute right after a braced value's closing
-// brace, with no ";" between: an empty driver name there is refused too
-// (with no driver registered, the driver manager stopped the program on
-// these strings), whichever way a doubled closing brace is read.
-TEST_F(AdoSqlite, AnEmptyDriverAfterABracedValueIsRefused) {
+// Driver names that name no library, which the driver manager (with no
+// driver registered) stopped the program on: a path ending in "/", and an
+// empty name right after a braced value's closing brace, where the driver
+// manager reads the next attribute with no ";" between (whichever way a
+// doubled closing brace is read).
+TEST_F(AdoSqlite, DriverNamesOfNoLibraryAreRefused) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("quorvia-no-drivers-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     std::ofstream(folder / "odbcinst.ini").close();
     std::ofstream(folder / "odbc.ini").close();
     for (const std::string text : {"DRIVer={Q}DRIVer={", "X={Q}DRIVER={", "DRIVER={Q}DRIVER={}", "DRIVER={Q}DRIVER=;Y=1",
-                                   "DRIVER={a}}}DRIVER=", "X={x}};DRIVER="}) {
+                                   "DRIVER={a}}}DRIVER=", "X={x}};DRIVER=", "DRIVER=/", "DRIVER={//};UID=a",
+                                   "DRIVER=/usr/lib/ "}) {
         SCOPED_TRACE(text);
         const int code = childprocess::Run(
             [&] {

@@ -6,40 +6,19 @@
 #include <cstdlib>
 #include <string>
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
-
 #include "gui/Jpeg.h"
 #include "gui/QtSupport.h"
 #include "support/CraftedPictures.h"
 #include "support/FuzzSeeds.h"
-
-namespace {
-
-std::string JpegOf(int width, int height, bool progressive, bool grey) {
-    QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    image.fill(QColor(200, 30, 30));
-    for (int x = 0; x < width; ++x) image.setPixelColor(x, x % height, QColor(0, 90, 200));
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPEG");
-    writer.setQuality(50);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return data.toStdString();
-}
-
-}  // namespace
+#include "support/QtJpeg.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnsureQtApplication();
     if (std::getenv("QUORVIA_FUZZ_SEEDS")) {
         MaybeWriteFuzzSeeds({
-            std::string(1, '\3') + JpegOf(17, 9, false, false),
-            std::string(1, '\1') + JpegOf(8, 8, true, false),
-            std::string(1, '\6') + JpegOf(5, 3, false, true),
+            std::string(1, '\3') + QtJpeg(17, 9, false, false),
+            std::string(1, '\1') + QtJpeg(8, 8, true, false),
+            std::string(1, '\6') + QtJpeg(5, 3, false, true),
             std::string(1, '\3') + crafted::Jpeg(16, 16, 1),
             std::string(1, '\0') + crafted::Jpeg(16, 16, 1, true),
         });

@@ -21,6 +21,17 @@ void Check(bool condition) {
 // characters: blanks are skipped around items, so they cannot be either.
 bool Usable(char c) { return static_cast<unsigned char>(c) > ' '; }
 
+// The list written by write and read back by read into a list with the
+// same delimiter and quote is the same list.
+template <typename Write, typename Read>
+void ReadsBack(const TStringList& list, Write write, Read read) {
+    TStringList back;
+    back.Delimiter = list.Delimiter;
+    back.QuoteChar = list.QuoteChar;
+    read(back, write(list));
+    Check(back.Equals(&list));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -39,37 +50,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char quote = static_cast<char>(data[1]);
     const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-    // The text's lines: written as text, they read back the same.
+    const auto asText = [](const TStrings& l) { return l.GetText(); };
+    const auto fromText = [](TStrings& l, const std::string& t) { l.SetText(t); };
+    const auto asComma = [](const TStrings& l) { return l.GetCommaText(); };
+    const auto fromComma = [](TStrings& l, const std::string& t) { l.SetCommaText(t); };
+    const auto asDelimited = [](const TStrings& l) { return l.GetDelimitedText(); };
+    const auto fromDelimited = [](TStrings& l, const std::string& t) { l.SetDelimitedText(t); };
+
+    // The text's lines read back the same as text, comma text and delimited
+    // text.
     TStringList lines;
     lines.SetText(text);
-    TStringList again;
-    again.SetText(lines.GetText());
-    Check(again.Equals(&lines));
-
-    // The lines as comma text and as delimited text read back the same.
-    TStringList split;
-    split.SetCommaText(lines.GetCommaText());
-    Check(split.Equals(&lines));
+    ReadsBack(lines, asText, fromText);
+    ReadsBack(lines, asComma, fromComma);
     if (Usable(delimiter) && Usable(quote) && delimiter != quote) {
-        TStringList delimited;
-        delimited.Delimiter = lines.Delimiter = delimiter;
-        delimited.QuoteChar = lines.QuoteChar = quote;
-        delimited.SetDelimitedText(lines.GetDelimitedText());
-        Check(delimited.Equals(&lines));
+        lines.Delimiter = delimiter;
+        lines.QuoteChar = quote;
+        ReadsBack(lines, asDelimited, fromDelimited);
     }
 
     // The text itself as comma text and delimited text: what it reads as is
     // written and read the same again.
-    TStringList comma;
-    comma.SetCommaText(text);
-    TStringList comma2;
-    comma2.SetCommaText(comma.GetCommaText());
-    Check(comma2.Equals(&comma));
-    TStringList any;
-    any.Delimiter = delimiter;
-    any.QuoteChar = quote;
-    any.SetDelimitedText(text);
-    (void)any.GetDelimitedText();
+    TStringList items;
+    items.SetCommaText(text);
+    ReadsBack(items, asComma, fromComma);
+    items.Delimiter = delimiter;
+    items.QuoteChar = quote;
+    items.SetDelimitedText(text);
+    (void)items.GetDelimitedText();
     for (int i = 0; i < lines.GetCount(); ++i) (void)lines.GetValue(lines.GetName(i));
     return 0;
 }

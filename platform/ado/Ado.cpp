@@ -20,9 +20,10 @@ bool SameName(const std::string& A, const std::string& B) { return SameText(A, B
 // DoubledBraces false, as the end of the value, has a DRIVER attribute with
 // a blank value or one that names a folder.
 bool BlankDriverIn(const std::string& Text, bool DoubledBraces) {
-    // Blank, or a path that ends in a folder: no library's name.
+    // Blank, or a path that ends in a folder, before any ":" that ends it
+    // (the separator of the library search path): no library's name.
     auto noLibrary = [](std::string_view v) {
-        const size_t last = v.find_last_not_of(" \t");
+        const size_t last = v.find_last_not_of(" \t:");
         return last == std::string_view::npos || v[last] == '/';
     };
     size_t at = 0;
@@ -75,9 +76,10 @@ bool BlankDriverIn(const std::string& Text, bool DoubledBraces) {
 }
 
 // Whether an ODBC connection string has a DRIVER attribute with a blank
-// value or a path ending in "/", plain or in braces, wherever it stands and
-// whichever way a doubled closing brace is read: the driver manager would
-// try to load a library of no name, and stops the program in the attempt.
+// value or a path ending in "/" (or in "/" and ":"), plain or in braces,
+// wherever it stands and whichever way a doubled closing brace is read: the
+// driver manager would try to load a library of no name, and stops the
+// program in the attempt.
 bool HasBlankDriver(const std::string& Text) { return BlankDriverIn(Text, true) || BlankDriverIn(Text, false); }
 
 // The shortest text that reads back as the same double, "." as the point.

@@ -165,10 +165,11 @@ TEST_F(AdoSqlite, ConnectionStringsTheDriverManagerCannotTakeAreRefused) {
 }
 
 // Driver names that name no library, which the driver manager (with no
-// driver registered) stopped the program on: a path ending in "/", and an
-// empty name right after a braced value's closing brace, where the driver
-// manager reads the next attribute with no ";" between (whichever way a
-// doubled closing brace is read).
+// driver registered) stopped the program on: a path ending in "/" or ":"
+// (the separator of library search paths), and an empty name right after a
+// braced value's closing brace, where the driver manager reads the next
+// attribute with no ";" between (whichever way a doubled closing brace is
+// read).
 TEST_F(AdoSqlite, DriverNamesOfNoLibraryAreRefused) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("quorvia-no-drivers-" + std::to_string(::getpid()));
@@ -177,7 +178,7 @@ TEST_F(AdoSqlite, DriverNamesOfNoLibraryAreRefused) {
     std::ofstream(folder / "odbc.ini").close();
     for (const std::string text : {"DRIVer={Q}DRIVer={", "X={Q}DRIVER={", "DRIVER={Q}DRIVER={}", "DRIVER={Q}DRIVER=;Y=1",
                                    "DRIVER={a}}}DRIVER=", "X={x}};DRIVER=", "DRIVER=/", "DRIVER={//};UID=a",
-                                   "DRIVER=/usr/lib/ "}) {
+                                   "DRIVER=/usr/lib/ ", "DRIVER=:", "X={Q}DRIVer={:", "DRIVER=/::"}) {
         SCOPED_TRACE(text);
         const int code = childprocess::Run(
             [&] {

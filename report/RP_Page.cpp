@@ -707,6 +707,8 @@ TrpPage::~TrpPage()
 {
     Clear();
     DoneReport();
+    // The engine's current page never outlives the page.
+    if (rpCurPage == this) rpCurPage = nullptr;
 }
 
 void TrpPage::ChangePaper(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation)

@@ -16,11 +16,16 @@ bool SameName(const std::string& A, const std::string& B) { return SameText(A, B
     throw EOleException(Message, Code, "ADO");
 }
 
-// Whether an ODBC connection string has a DRIVER attribute with a blank
-// value (plain, or in braces with "}}" for "}"): the driver manager would
-// try to load a library of no name, and stops the program in the attempt.
-bool HasBlankDriver(const std::string& Text) {
-    auto blank = [](std::string_view v) { return v.find_first_not_of(" \t") == std::string_view::npos; };
+// Whether the connection string read with "}}" in braces as "}" or, with
+// DoubledBraces false, as the end of the value, has a DRIVER attribute with
+// a blank value or one that names a folder.
+bool BlankDriverIn(const std::string& Text, bool DoubledBraces) {
+    // Blank, or a path that ends in a folder, before any ":" that ends it
+    // (the separator of the library search path): no library's name.
+    auto noLibrary = [](std::string_view v) {
+        const size_t last = v.find_last_not_of(" \t:");
+        return last == std::string_view::npos || v[last] == '/';
+    };
     size_t at = 0;
     while (at < Text.size()) {
         const size_t eq = Text.find('=', at);
@@ -43,7 +48,7 @@ bool HasBlankDriver(const std::string& Text) {
             end = v + 1;
             while (end < Text.size()) {
                 if (Text[end] == '}') {
-                    if (end + 1 < Text.size() && Text[end + 1] == '}') {
+                    if (DoubledBraces && end + 1 < Text.size() && Text[end + 1] == '}') {
                         value += '}';
                         end += 2;
                         continue;
@@ -52,17 +57,30 @@ bool HasBlankDriver(const std::string& Text) {
                 }
                 value += Text[end++];
             }
-            end = Text.find(';', end);
+            // The driver manager reads the next attribute right after the
+            // closing brace, whether a ";" comes first or not.
+            if (driver && noLibrary(value)) return true;
+            if (end < Text.size()) ++end;
+            if (end < Text.size() && Text[end] == ';') ++end;
+            at = end;
+            continue;
         } else {
             end = Text.find(';', v);
             value = Text.substr(v, end == std::string::npos ? std::string::npos : end - v);
         }
-        if (driver && blank(value)) return true;
+        if (driver && noLibrary(value)) return true;
         if (end == std::string::npos) break;
         at = end + 1;
     }
     return false;
 }
+
+// Whether an ODBC connection string has a DRIVER attribute with a blank
+// value or a path ending in "/" (or in "/" and ":"), plain or in braces,
+// wherever it stands and whichever way a doubled closing brace is read: the
+// driver manager would try to load a library of no name, and stops the
+// program in the attempt.
+bool HasBlankDriver(const std::string& Text) { return BlankDriverIn(Text, true) || BlankDriverIn(Text, false); }
 
 // The shortest text that reads back as the same double, "." as the point.
 std::string DoubleText(double Value) {

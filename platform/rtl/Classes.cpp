@@ -634,8 +634,12 @@ void SplitDelimited(TStrings& list, std::string_view text, char delimiter, char 
                 item += text[i++];
             }
         } else {
+            // Runs to a blank or the delimiter. A zero byte is kept in the
+            // item: as a stop that neither the blanks nor the delimiter
+            // after an item skip, it made empty items for ever.
             size_t start = i;
-            while (i < n && static_cast<unsigned char>(text[i]) > ' ' && text[i] != delimiter) ++i;
+            while (i < n && (text[i] == '\0' || static_cast<unsigned char>(text[i]) > ' ') && text[i] != delimiter)
+                ++i;
             item.assign(text.substr(start, i - start));
         }
         list.Add(item);

@@ -988,20 +988,24 @@ public:
         return Args[ArgIndex++];
     }
 
-    // A number, "*" (taken from the arguments) or nothing (-1).
+    // A number, "*" (taken from the arguments) or nothing (-1). Either is at
+    // most MaxNumber (a negative width from the arguments at least minus
+    // that): a width or precision is that many characters of output.
+    static constexpr int MaxNumber = 1 << 20;
     int ReadNumber() {
         const size_t n = Fmt.size();
         if (Pos < n && Fmt[Pos] == '*') {
             ++Pos;
             const TVarRec& a = NextArg();
             if (a.VType != TVarRec::vkInteger && a.VType != TVarRec::vkUnsigned) RaiseInvalidFormat(Fmt);
+            if (a.VInteger > MaxNumber || a.VInteger < -MaxNumber) RaiseInvalidFormat(Fmt);
             return static_cast<int>(a.VInteger);
         }
         if (Pos >= n || Fmt[Pos] < '0' || Fmt[Pos] > '9') return -1;
         int v = 0;
         while (Pos < n && Fmt[Pos] >= '0' && Fmt[Pos] <= '9') {
             v = v * 10 + (Fmt[Pos] - '0');
-            if (v > 1 << 20) RaiseInvalidFormat(Fmt);
+            if (v > MaxNumber) RaiseInvalidFormat(Fmt);
             ++Pos;
         }
         return v;

@@ -7,6 +7,7 @@
 #include "components/DsSequence.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "dbc/DsDecimal.h"
 #include "dbc/DsGenericSqlToken.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
 #include "rtl/DateUtils.h"
 
 const IDsTokenizerPtr& CommonTokenizer() {

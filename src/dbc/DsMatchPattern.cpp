@@ -56,10 +56,15 @@ int AfterStar(std::string_view pattern, std::string_view text) {
     }
     if (p >= pattern.size()) return MATCH_VALID;
 
+    // Tries the rest at each place. When it ran out of text there (or a star
+    // of its own found no place for what follows it), every later place,
+    // with less text, fails as well: without stopping there, each star
+    // multiplied the tries by the text's length.
     const std::string_view rest = pattern.substr(p);
     for (; t < text.size(); ++t) {
-        if ((rest[0] == text[t] || rest[0] == '[') && Match(rest, text.substr(t)) == MATCH_VALID)
-            return MATCH_VALID;
+        if (rest[0] != text[t] && rest[0] != '[') continue;
+        const int result = Match(rest, text.substr(t));
+        if (result == MATCH_VALID || result == MATCH_ABORT) return result;
     }
     return MATCH_ABORT;
 }

@@ -1,7 +1,12 @@
 // The object layer against an SQLite file through the SQLite ODBC driver.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "ado/Ado.h"
 #include "support/ChildProcess.h"
@@ -157,6 +162,41 @@ TEST_F(AdoSqlite, ConnectionStringsTheDriverManagerCannotTakeAreRefused) {
             30);
         EXPECT_EQ(code, 0);
     }
+}
+
+// Driver names that name no library, which the driver manager (with no
+// driver registered) stopped the program on: a path ending in "/" or ":"
+// (the separator of library search paths), and an empty name right after a
+// braced value's closing brace, where the driver manager reads the next
+// attribute with no ";" between (whichever way a doubled closing brace is
+// read).
+TEST_F(AdoSqlite, DriverNamesOfNoLibraryAreRefused) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("quorvia-no-drivers-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "odbcinst.ini").close();
+    std::ofstream(folder / "odbc.ini").close();
+    for (const std::string text : {"DRIVer={Q}DRIVer={", "X={Q}DRIVER={", "DRIVER={Q}DRIVER={}", "DRIVER={Q}DRIVER=;Y=1",
+                                   "DRIVER={a}}}DRIVER=", "X={x}};DRIVER=", "DRIVER=/", "DRIVER={//};UID=a",
+                                   "DRIVER=/usr/lib/ ", "DRIVER=:", "X={Q}DRIVer={:", "DRIVER=/::"}) {
+        SCOPED_TRACE(text);
+        const int code = childprocess::Run(
+            [&] {
+                setenv("ODBCSYSINI", folder.c_str(), 1);
+                setenv("ODBCINSTINI", "odbcinst.ini", 1);
+                setenv("ODBCINI", (folder / "odbc.ini").c_str(), 1);
+                auto connection = CoConnection::Create();
+                try {
+                    connection->Open(text, "", "", -1);
+                } catch (const EOleException& e) {
+                    return e.Message() == "The connection string names no driver." ? 0 : 2;
+                }
+                return 1;
+            },
+            30);
+        EXPECT_EQ(code, 0);
+    }
+    fs::remove_all(folder);
 }
 
 TEST_F(AdoSqlite, RollbackUndoesAndCommitKeeps) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dbc/DsMatchPattern.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -58,6 +59,30 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"*[0-9]", "abc7", MATCH_VALID},
         PatternCase{"*.*.*.*", "10.0.0.1", MATCH_VALID},
         PatternCase{"*.*.*.*", "10.0.0", MATCH_ABORT}));
+
+// Many stars over a long text that does not match end: a star gives up
+// once what follows it ran out of text, where each star multiplied the tries
+// by the text's length. In a child with a time limit; the results stay those
+// of trying every place.
+TEST(DsMatchPattern, ManyStarsOverALongTextEnd) {
+    const std::string as(4000, 'a');
+    const struct {
+        std::string Pattern, Text;
+        int Expected;
+    } cases[] = {
+        {"*a*a*a*a*a*a*a*b", as, MATCH_ABORT},
+        {"*a*a*a*a*a*a*a*a", as, MATCH_VALID},
+        {"*?*?*?*?*?*?*b*", as, MATCH_ABORT},
+        {"*[a-b]*a*a*a*a*c?", as + "c", MATCH_ABORT},
+        {"*a*a*a*a*a*a*c?", as + "cd", MATCH_VALID},
+        {"*.*.*.*", std::string(3000, '.') + "x", MATCH_VALID},
+        {"*.*.*.*.*.*.*y", std::string(3000, '.'), MATCH_ABORT},
+    };
+    for (const auto& c : cases) {
+        const int code = childprocess::Run([&] { return MatchPattern(c.Pattern, c.Text) == c.Expected ? 0 : 1; }, 30);
+        EXPECT_EQ(code, 0) << c.Pattern;
+    }
+}
 
 TEST(DsMatchPattern, AfterStarContinuesFromTheStar) {
     EXPECT_EQ(MatchAfterStar("*d", "abcd"), MATCH_VALID);

@@ -186,6 +186,20 @@ TEST_F(FormingTest, AFieldLongerThanAStoredLineIsKeptWhole)
     EXPECT_EQ(Output(), (std::vector<std::string>{"1:" + big + "\r\nfim"}));
 }
 
+// A report prepared and freed leaves the engine no current page: a band
+// read from a prepared-report file and drawn afterwards took its width from
+// the page freed with the report.
+TEST(RpObjects, AReportFreedLeavesNoCurrentPageBehind)
+{
+    {
+        TrpReport report(nullptr);
+        report.Pages->Add();
+        ASSERT_TRUE(report.PrepareReport());
+        ASSERT_EQ(rpCurPage, report.Pages->GetPage(0));
+    }
+    EXPECT_EQ(rpCurPage, nullptr);
+}
+
 TEST(RpObjects, GeometryRulesOfLinesAndPictures)
 {
     TrpLineView line;

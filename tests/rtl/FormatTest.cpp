@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "rtl/SysUtils.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -95,6 +99,40 @@ TEST(Format, ErrorsRaiseConvertError) {
         {"star with text", [] { Format("%*d", "x", 1); }},
     };
     for (const auto& c : cases) EXPECT_THROW(c.Call(), EConvertError) << c.Name;
+}
+
+// A width or precision taken from the arguments is held to the million
+// characters a written one may ask for; beyond it the directive is refused,
+// where it made a text of gigabytes (or negated the lowest integer). In a
+// child with little memory to spare.
+TEST(Format, StarWidthAndPrecisionAreBounded) {
+    struct Bad {
+        const char* Name;
+        std::function<std::string()> Call;
+    };
+    const Bad cases[] = {
+        {"written width", [] { return Format("%2000000d", 1); }},
+        {"star width", [] { return Format("%*d", 2000000000, 1); }},
+        {"star precision", [] { return Format("%.*d", 2000000000, 1); }},
+        {"star width of the lowest integer", [] { return Format("%*d", -2147483647LL - 1, 1); }},
+        {"unsigned star width", [] { return Format("%*s", 4294967295U, "a"); }},
+        {"negative star width", [] { return Format("%*d", -2000000000, 1); }},
+    };
+    for (const auto& c : cases) {
+        const int code = childprocess::Run(
+            [&] {
+                try {
+                    c.Call();
+                } catch (const EConvertError&) {
+                    return 0;
+                }
+                return 1;
+            },
+            60, size_t{256} << 20);
+        EXPECT_EQ(code, 0) << c.Name;
+    }
+    EXPECT_EQ(Format("%*d", 1 << 20, 7).size(), size_t{1} << 20);
+    EXPECT_EQ(Format("%*d|", -(1 << 20), 7).size(), (size_t{1} << 20) + 1);
 }
 
 TEST(Format, ErrorMessageNamesTheFormat) {

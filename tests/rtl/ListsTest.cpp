@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "rtl/Classes.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -246,6 +248,34 @@ TEST(TStringList, CommaAndDelimitedText) {
     list.SetDelimitedText("a;'b;c';'it''s'");
     EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "b;c", "it's"}));
     EXPECT_EQ(list.GetDelimitedText(), "a;'b;c';'it''s'");
+}
+
+// A zero byte outside quotes belongs to its item, as inside quotes, and the
+// item is written back quoted. Run in a child: the reading used to add empty
+// items without end.
+TEST(TStringList, ZeroByteInCommaTextStaysInItsItem) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string Text;
+        std::vector<std::string> Items;
+        std::string Back;
+    };
+    const Case cases[] = {
+        {"a\0b"s, {"a\0b"s}, "\"a\0b\""s},
+        {"\0"s, {"\0"s}, "\"\0\""s},
+        {"x, \0 ,\"\0\""s, {"x", "\0"s, "\0"s}, "x,\"\0\",\"\0\""s},
+    };
+    for (const auto& c : cases) {
+        const int code = childprocess::Run(
+            [&] {
+                TStringList list;
+                list.SetCommaText(c.Text);
+                if (list.ToVector() != c.Items) return 1;
+                return list.GetCommaText() == c.Back ? 0 : 2;
+            },
+            20, size_t{512} << 20);
+        EXPECT_EQ(code, 0) << testing::PrintToString(c.Text);
+    }
 }
 
 // Assigning a list leaves what adding its lines one by one leaves: in

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcMetadata.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"

@@ -6,6 +6,7 @@
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
 #include "dbc/DsVariant.h"
 #include "dbc/drivers/dblib/DsDbcDBLibResultSet.h"
 #include "dbc/drivers/dblib/DsDbcDBLibUtils.h"

@@ -6,32 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
-
 #include "controls/image/DsImage.h"
 #include "db/MemDataSet.h"
 #include "gui/Forms.h"
 #include "gui/QtSupport.h"
 #include "support/CraftedPictures.h"
 #include "support/FuzzSeeds.h"
+#include "support/QtJpeg.h"
 
 namespace {
-
-std::string PhotoBytes(int width, int height, bool progressive) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 30, 30));
-    for (int x = 0; x < width; ++x) image.setPixelColor(x, x % height, QColor(0, 90, 200));
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPEG");
-    writer.setQuality(60);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return data.toStdString();
-}
 
 TForm* Form = nullptr;
 
@@ -41,7 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnsureQtApplication();
     Form = new TForm(nullptr);
     Form->SetBounds(0, 0, 200, 200);
-    MaybeWriteFuzzSeeds({PhotoBytes(30, 20, false), PhotoBytes(7, 300, true), crafted::Jpeg(16, 16, 1),
+    MaybeWriteFuzzSeeds({QtJpeg(30, 20, false), QtJpeg(7, 300, true), crafted::Jpeg(16, 16, 1),
                          crafted::Jpeg(60000, 60000, 66), crafted::Jpeg(16000, 16000, 60),
                          crafted::Jpeg(16, 16, 1, true), crafted::Jpeg(16384, 16384, 109, true),
                          crafted::ProgressiveAcFirstJpeg(16384, 16384), crafted::ProgressiveManyScansJpeg(2048, 2048, 1000),

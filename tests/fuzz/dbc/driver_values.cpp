@@ -1,0 +1,103 @@
+// The drivers' decoders of the values their client libraries hand back, on
+// any bytes (the first byte picks the decoder): SQLite's stored binary text,
+// PostgreSQL's text form of binary data, the C-string escapes of MySQL and
+// the expressions, DB-Library's money and date-time, and catalogue patterns.
+// Each ends without a fault, and what an encoder writes decodes back exactly.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
+#include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
+#include "support/FuzzSeeds.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// The text a server holds for a literal in apostrophes: without them and
+// with each doubled apostrophe single.
+std::string InsideLiteral(const std::string& literal) {
+    Check(literal.size() >= 2 && literal.front() == '\'' && literal.back() == '\'');
+    std::string inside;
+    for (size_t i = 1; i + 1 < literal.size(); ++i) {
+        inside += literal[i];
+        if (literal[i] == '\'') {
+            Check(literal[i + 1] == '\'');
+            ++i;
+        }
+    }
+    return inside;
+}
+
+std::string Hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "\\x";
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using namespace std::string_literals;
+    MaybeWriteFuzzSeeds({
+        "\0a%0b%%c%"s,
+        "\1\\x00ff7f\\\\\\'\\101\\1"s,
+        "\2a\\0001\\n\\r\\t\\x\\"s,
+        "\3\x80\0\0\0\0\0\0\0"s,
+        "\4\xff\xff\xff\xff\x01\0\0\0"s,
+        "\5\\_a%b\\\\c_"s,
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const std::string value(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 6) {
+        case 0:
+            (void)DecodeSQLiteBinary(value);
+            Check(DecodeSQLiteBinary(InsideLiteral(EncodeSQLiteBinary(value))) == value);
+            break;
+        case 1:
+            (void)UnquoteBinaryText(value);
+            Check(UnquoteBinaryText(Hex(value)) == value);
+            Check(UnquoteBinaryText(InsideLiteral(QuoteBinaryLiteral(value))) == value);
+            break;
+        case 2:
+            (void)DecodeCString(value);
+            Check(DecodeCString(EncodeCString(value)) == value);
+            break;
+        case 3:
+        case 4: {
+            uint8_t bytes[8] = {};
+            std::memcpy(bytes, value.data(), std::min<size_t>(value.size(), sizeof bytes));
+            const std::string money = DBLibMoneyToText(bytes);
+            Check(!money.empty());
+            (void)DBLibMoneyToDouble(bytes);
+            (void)DBLibDateTimeToDateTime(bytes);
+            break;
+        }
+        case 5: {
+            // The escape: the text's first one or two characters.
+            const std::string escape = value.substr(0, value.empty() ? 0 : 1 + (value[0] & 1));
+            const TDsCatalogPattern pattern = ParseCatalogPattern(value, escape);
+            if (pattern.IsName) Check(pattern.Name.size() <= value.size());
+            break;
+        }
+    }
+    return 0;
+}

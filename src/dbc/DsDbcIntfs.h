@@ -746,6 +746,9 @@ public:
     // Drops every cached answer / the answer cached under Key.
     virtual void ClearCache() = 0;
     virtual void ClearCache(const std::string& Key) = 0;
+    // Drops the cached answers that may tell of the table named Table (any
+    // case, any catalogue or schema): those about it and every list.
+    virtual void ClearCacheOfTable(const std::string& Table) = 0;
     // Pattern with the search escape doubled and every wildcard escaped.
     virtual std::string AddEscapeCharToWildcards(const std::string& Pattern) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/DsTokenizer.h"
@@ -402,6 +403,60 @@ void TDsAbstractDatabaseMetadata::ClearCache(const std::string& Key) {
     FColumnsDigests.erase(Key);
     // Links do not say which answers they read: all of them go.
     FSelectColumnLinks.clear();
+}
+
+namespace {
+
+// Whether the answer cached under Key may tell of the table Table
+// (upper-cased): a list, or an answer about one table whose name is Table
+// or is a pattern. The key's table is its fourth ":" field; a table pattern
+// is read with the escape Escape.
+bool CachedAnswerMayTellOf(const std::string& Key, const std::string& Table, const std::string& Escape) {
+    static constexpr std::string_view OneTable[] = {"get-columns",         "get-column-privileges",
+                                                    "get-table-privileges", "get-best-row-identifier",
+                                                    "get-version-columns",  "get-primary-keys",
+                                                    "get-imported-keys",    "get-exported-keys",
+                                                    "get-index-info"};
+    static constexpr std::string_view Patterns[] = {"get-columns", "get-table-privileges"};
+    std::vector<std::string_view> fields;
+    std::string_view rest = Key;
+    for (size_t colon; (colon = rest.find(':')) != std::string_view::npos; rest.remove_prefix(colon + 1))
+        fields.push_back(rest.substr(0, colon));
+    fields.push_back(rest);
+    if (fields.size() < 4) return true;
+    const std::string_view kind = fields[0];
+    if (std::find(std::begin(OneTable), std::end(OneTable), kind) == std::end(OneTable)) return true;
+    // A name with a ":" of its own leaves the fields unsure.
+    const size_t expected = kind == "get-table-privileges" || kind == "get-version-columns" ||
+                                    kind == "get-primary-keys" || kind == "get-imported-keys" ||
+                                    kind == "get-exported-keys"
+                                ? 4
+                                : kind == "get-best-row-identifier" ? 6
+                                : kind == "get-index-info"          ? 6
+                                                                    : 5;
+    if (fields.size() != expected) return true;
+    std::string name(fields[3]);
+    if (std::find(std::begin(Patterns), std::end(Patterns), kind) != std::end(Patterns)) {
+        const TDsCatalogPattern pattern = ParseCatalogPattern(name, Escape);
+        if (!pattern.IsName) return true;
+        name = pattern.Name;
+    }
+    return UpperCase(name) == Table;
+}
+
+}  // namespace
+
+void TDsAbstractDatabaseMetadata::ClearCacheOfTable(const std::string& Table) {
+    const std::string table = UpperCase(Table);
+    const std::string escape = GetSearchStringEscape();
+    std::erase_if(FCachedResultSets,
+                  [&](const auto& Entry) { return CachedAnswerMayTellOf(Entry.first, table, escape); });
+    std::erase_if(FColumnsDigests,
+                  [&](const auto& Entry) { return !FCachedResultSets.contains(Entry.first); });
+    // Links do not say which answers they read: those of every statement
+    // whose text holds the table's name go.
+    std::erase_if(FSelectColumnLinks,
+                  [&](const auto& Entry) { return UpperCase(Entry.first).find(table) != std::string::npos; });
 }
 
 namespace {

@@ -324,6 +324,7 @@ public:
     IDsIdentifierConvertorPtr GetIdentifierConvertor() override;
     void ClearCache() override;
     void ClearCache(const std::string& Key) override;
+    void ClearCacheOfTable(const std::string& Table) override;
     // The answer GetColumns gives for the same arguments, as a digest that
     // stays valid while that answer stays cached (an answer cached again is
     // digested again). Raises what GetColumns raises.

@@ -1,6 +1,7 @@
 #include "dbc/DsDbcUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "dbc/DsDbcResultSetMetadata.h"
@@ -299,7 +300,125 @@ bool MayChangeSchema(std::string_view SQL) {
     return false;
 }
 
+namespace {
+
+// Reads a statement's leading words and names: blanks are passed over, a
+// name may be quoted with `, " or [ ].
+class TDdlReader {
+public:
+    explicit TDdlReader(std::string_view SQL) : FSQL(SQL) {}
+    void SkipBlanks() {
+        while (FPos < FSQL.size() && std::isspace(static_cast<unsigned char>(FSQL[FPos]))) ++FPos;
+    }
+    // Takes the word Word (any case) when it comes next.
+    bool Word(std::string_view Word) {
+        SkipBlanks();
+        size_t end = FPos;
+        while (end < FSQL.size() && IsNameChar(FSQL[end])) ++end;
+        if (end - FPos != Word.size()) return false;
+        for (size_t k = 0; k < Word.size(); ++k)
+            if (static_cast<char>(FSQL[FPos + k] & ~0x20) != Word[k]) return false;
+        FPos = end;
+        return true;
+    }
+    // Takes a name of one or more parts; Last gets its last part.
+    bool Name(std::string& Last) {
+        bool any = false;
+        do {
+            SkipBlanks();
+            if (!Part(Last)) return false;
+            any = true;
+        } while (Take('.'));
+        return any;
+    }
+    bool Take(char C) {
+        SkipBlanks();
+        if (FPos >= FSQL.size() || FSQL[FPos] != C) return false;
+        ++FPos;
+        return true;
+    }
+    bool AtEnd() {
+        SkipBlanks();
+        return FPos == FSQL.size();
+    }
+    std::string_view Rest() const { return FSQL.substr(FPos); }
+
+private:
+    static bool IsNameChar(char C) {
+        return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' ||
+               static_cast<unsigned char>(C) >= 0x80;
+    }
+    bool Part(std::string& Text) {
+        if (FPos >= FSQL.size()) return false;
+        const char open = FSQL[FPos];
+        if (open == '`' || open == '"' || open == '[') {
+            const char close = open == '[' ? ']' : open;
+            Text.clear();
+            for (size_t i = FPos + 1; i < FSQL.size(); ++i) {
+                if (FSQL[i] != close) {
+                    Text += FSQL[i];
+                    continue;
+                }
+                if (close != ']' && i + 1 < FSQL.size() && FSQL[i + 1] == close) {
+                    Text += close;
+                    ++i;
+                    continue;
+                }
+                FPos = i + 1;
+                return !Text.empty();
+            }
+            return false;
+        }
+        size_t end = FPos;
+        while (end < FSQL.size() && IsNameChar(FSQL[end])) ++end;
+        if (end == FPos) return false;
+        Text.assign(FSQL.substr(FPos, end - FPos));
+        FPos = end;
+        return true;
+    }
+
+    std::string_view FSQL;
+    size_t FPos = 0;
+};
+
+}  // namespace
+
+bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables) {
+    Tables.clear();
+    TDdlReader reader(SQL);
+    const bool create = reader.Word("CREATE");
+    if (!create && !reader.Word("DROP")) return false;
+    if (!reader.Word("TEMPORARY")) reader.Word("TEMP");
+    if (!reader.Word("TABLE")) return false;
+    if (reader.Word("IF")) {
+        if (create && !reader.Word("NOT")) return false;
+        if (!reader.Word("EXISTS")) return false;
+    }
+    std::string name;
+    if (create) {
+        if (!reader.Name(name)) return false;
+        Tables.push_back(name);
+        // What makes the table (its columns, a SELECT) changes no other,
+        // unless it holds a statement of its own.
+        return !MayChangeSchema(reader.Rest());
+    }
+    do {
+        if (!reader.Name(name)) return false;
+        Tables.push_back(name);
+    } while (reader.Take(','));
+    if (!reader.Word("CASCADE")) reader.Word("RESTRICT");
+    reader.Take(';');
+    return reader.AtEnd();
+}
+
 void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL) {
     if (!Connection || !MayChangeSchema(SQL)) return;
-    if (IDsDatabaseMetadataPtr metadata = Connection->GetMetadata()) metadata->ClearCache();
+    IDsDatabaseMetadataPtr metadata = Connection->GetMetadata();
+    if (!metadata) return;
+    std::vector<std::string> tables;
+    if (!TablesMadeOrDropped(SQL, tables)) {
+        metadata->ClearCache();
+        return;
+    }
+    for (const std::string& table : tables) metadata->ClearCacheOfTable(table);
 }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbc/DsCompatibility.h"
 #include "dbc/DsDbcIntfs.h"
@@ -89,6 +90,12 @@ TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view
 // Whether SQL may change what the catalogue tells of a table's columns: it
 // holds the word CREATE, ALTER, DROP or RENAME (in any case) outside quotes.
 bool MayChangeSchema(std::string_view SQL);
+// The tables SQL makes or drops when it is one CREATE [TEMPORARY] TABLE or
+// DROP [TEMPORARY] TABLE statement (their last name part, unquoted); false
+// for any other statement, or one that goes on to change more.
+bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables);
 // Drops the catalogue answers Connection's metadata keeps when SQL may
 // change them (MayChangeSchema): a table made anew or altered is read again.
+// A statement that makes or drops named tables drops only what may tell of
+// them.
 void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL);

@@ -168,6 +168,31 @@ TEST_F(MetadataTest, RepeatedQueryIsAnsweredFromTheCacheUntilCleared) {
     EXPECT_EQ(Script.Calls["schemas"], 3);
 }
 
+// A table made or dropped drops what may tell of it: its own answers (its
+// name in any case, escaped in a pattern), answers for a pattern, and the
+// lists of tables; another table's answers stay.
+TEST_F(MetadataTest, ClearingOneTableKeepsWhatTellsOfOthersOnly) {
+    IDsDatabaseMetadata& m = *Metadata;
+    const auto ask = [&] {
+        m.GetColumns("c", "s", "vida\\_x", "");
+        m.GetPrimaryKeys("", "", "VIDA_X");
+        m.GetColumns("c", "s", "other", "");
+        m.GetPrimaryKeys("c", "s", "other");
+        m.GetIndexInfo("c", "s", "other", false, true);
+        m.GetColumns("c", "s", "o%", "");
+        m.GetTables("c", "s", "other", {});
+    };
+    Script.Escape = "\\";
+    ask();
+    Script.Calls.clear();
+    Metadata->ClearCacheOfTable("Vida_X");
+    ask();
+    EXPECT_EQ(Script.Calls["columns"], 2) << "vida_x and the pattern o% asked again";
+    EXPECT_EQ(Script.Calls["keys"], 1) << "VIDA_X asked again, other kept";
+    EXPECT_EQ(Script.Calls["indexes"], 0);
+    EXPECT_EQ(Script.Calls["tables"], 1) << "lists of tables are asked again";
+}
+
 TEST_F(MetadataTest, KeysDifferingOnlyInCaseAreCachedApart) {
     Metadata->GetTables("", "", "alpha", {});
     Metadata->GetTables("", "", "ALPHA", {});

@@ -293,3 +293,34 @@ TEST(DsDbcUtils, MayChangeSchemaReadsTheWordsOutsideQuotes) {
     };
     for (const auto& c : cases) EXPECT_EQ(MayChangeSchema(c.SQL), c.Changes) << c.SQL;
 }
+
+// A statement that only makes or drops named tables lets the catalogue keep
+// what it knows of every other table; any other change (an alteration, a
+// rename, a second statement after it) is told as of unknown tables.
+TEST(DsDbcUtils, TablesMadeOrDroppedNamesOnlyWhatOneStatementMakesOrDrops) {
+    const struct {
+        const char* SQL;
+        bool Named;
+        std::vector<std::string> Tables;
+    } cases[] = {
+        {"DROP TABLE IF EXISTS GRADE;", true, {"GRADE"}},
+        {"drop temporary table a, `b``c`, s.\"D\" cascade", true, {"a", "b`c", "D"}},
+        {"Create Temporary Table VIDA select A.* From q.G A Where B.X = \"DROP\";", true, {"VIDA"}},
+        {"CREATE TABLE IF NOT EXISTS [my t] (a int)", true, {"my t"}},
+        {"CREATE TEMP TABLE s.t AS SELECT 1", true, {"t"}},
+        {"CREATE TABLE t (a int); DROP TABLE u", false, {}},
+        {"DROP TABLE t; ALTER TABLE u ADD b int", false, {}},
+        {"DROP TABLE t, ", false, {}},
+        {"ALTER TABLE t ADD b int", false, {}},
+        {"RENAME TABLE t TO u", false, {}},
+        {"CREATE VIEW v AS SELECT 1", false, {}},
+        {"DROP DATABASE d", false, {}},
+        {"CREATE TABLE `unclosed", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> tables;
+        EXPECT_EQ(TablesMadeOrDropped(c.SQL, tables), c.Named) << c.SQL;
+        if (c.Named) EXPECT_EQ(tables, c.Tables) << c.SQL;
+    }
+}

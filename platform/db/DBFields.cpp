@@ -1232,9 +1232,10 @@ void TFloatField::GetTextValue(std::string& text, bool displayText) const {
 }
 
 Variant TFloatField::GetAsVariant() const {
-    if (std::string digits; WideDecimalText(digits)) return GetAsExactVariant();
     double value = 0;
-    return GetNumberData(value) ? Variant(value) : Variant::Null();
+    if (!GetNumberData(value)) return Variant::Null();
+    std::string digits;
+    return WideDecimalText(digits) ? VarFromPlainDecimal(digits, value) : Variant(value);
 }
 
 Variant TFloatField::GetAsExactVariant() const {

@@ -108,10 +108,7 @@ void TCustomDBComboBox::HandleDataChange() {
     // Typed text stops at what a text field holds, as in a data-aware edit:
     // the field would cut a longer one without a word. A limit taken so
     // follows the field the box shows; one set on the box itself stays.
-    if (!IsDesigning() && (GetMaxLength() == 0 || GetMaxLength() == FFieldLimit)) {
-        FFieldLimit = FieldTextLimit(field);
-        if (FFieldLimit != GetMaxLength()) SetMaxLength(FFieldLimit);
-    }
+    if (!IsDesigning() && FollowFieldLimit(GetMaxLength(), FFieldLimit, field)) SetMaxLength(FFieldLimit);
     if (field)
         SetComboText(field->GetText());
     else if (IsDesigning())

@@ -94,6 +94,12 @@ int FieldTextLimit(const TField* field) {
     return text ? std::max(0, field->GetSize()) : 0;
 }
 
+bool FollowFieldLimit(int Current, int& Taken, const TField* field) {
+    if (Current != 0 && Current != Taken) return false;
+    Taken = FieldTextLimit(field);
+    return Taken != Current;
+}
+
 // ---------------------------------------------------------------------------
 // TDBEdit
 
@@ -152,10 +158,7 @@ void TDBEdit::DataChange() {
 }
 
 bool TDBEdit::TakeFieldLimit(TField* field) {
-    // A limit set on the edit itself stays.
-    if (IsDesigning() || (GetMaxLength() != 0 && GetMaxLength() != FFieldLimit)) return false;
-    FFieldLimit = FieldTextLimit(field);
-    if (FFieldLimit == GetMaxLength()) return false;
+    if (IsDesigning() || !FollowFieldLimit(GetMaxLength(), FFieldLimit, field)) return false;
     SetMaxLength(FFieldLimit);
     return true;
 }
@@ -269,10 +272,7 @@ void TDBMemo::LoadMemo() {
 }
 
 void TDBMemo::TakeFieldLimit(TField* field) {
-    // A limit set on the memo itself stays.
-    if (IsDesigning() || (GetMaxLength() != 0 && GetMaxLength() != FFieldLimit)) return;
-    FFieldLimit = FieldTextLimit(field);
-    SetMaxLength(FFieldLimit);
+    if (!IsDesigning() && FollowFieldLimit(GetMaxLength(), FFieldLimit, field)) SetMaxLength(FFieldLimit);
 }
 
 void TDBMemo::DataChange() {

@@ -20,6 +20,11 @@
 // The characters a text field holds (its size), the limit a control showing
 // it takes; 0 for no field and for a field of any other kind.
 int FieldTextLimit(const TField* field);
+// A control's limit follows the field it shows, where it took the one it
+// has (Taken) from a field or has none: Taken becomes field's, and true is
+// returned when the control is to take it (it differs from Current). A
+// limit set on the control itself (Current, neither 0 nor Taken) stays.
+bool FollowFieldLimit(int Current, int& Taken, const TField* field);
 
 // The most pixels a data-aware image decodes a JPEG picture of a record to:
 // a larger one (a file of some hundred kilobytes can claim 16384 x 16384,

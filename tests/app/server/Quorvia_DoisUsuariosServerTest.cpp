@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -124,6 +126,74 @@ TEST_F(DoisUsuariosTest, ARegistrationRecordChangedByAnotherUserMeanwhileIsNotOv
         }
         EXPECT_NE(Bases->Aluno->GetState(), dsEdit);
         frmCadastro->Close();
+        CarregaBaseDemo();
+    }
+}
+
+// Another user's change that reaches the server between the save's check of
+// the row and its post would be overwritten unseen: the row is held locked
+// from the check to the end of the save, so his change, made then, waits
+// for the save (here, the server gives up on it after a second); the save
+// stores what was typed and says nothing.
+TEST_F(DoisUsuariosTest, NoOtherUsersChangeComesBetweenTheCheckOfARowAndItsSave) {
+    struct Caso {
+        const char* Nome;
+        TDsQuery* Dados;
+        // Walks to the save, arming the hook just before it; the save's messages.
+        std::function<std::vector<std::string>(const std::function<void()>&)> Grava;
+        const char* Outro;
+        const char* Consulta;
+        const char* Gravado;
+    };
+    const Caso casos[] = {
+        {"registration record", Bases->Aluno,
+         [this](const std::function<void()>& Armar) {
+             Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+             auto* endereco = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
+             if (!endereco) return std::vector<std::string>{"no address edit"};
+             endereco->SelectAll();
+             TypeText(endereco, "rua nova");
+             Armar();
+             Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+             return Mensagens();
+         },
+         "UPDATE CAD_ALUNOS SET ENDERECO = 'RUA DO OUTRO' WHERE MATRICULA = '24C002'",
+         "SELECT ENDERECO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'", "RUA NOVA"},
+        {"transcript row", Bases->Notas,
+         [this](const std::function<void()>& Armar) {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             if (!Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}))
+                 return std::vector<std::string>{"no MAT101 row"};
+             return GravaNota("9", Armar, [] { return std::string(); }).AoGravar;
+         },
+         "UPDATE NOTAS SET NOTA = 5 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",
+         "SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "9"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        int vezes = 0;
+        bool recusado = false;
+        const TDataSetNotifyEvent antes = caso.Dados->BeforePost;
+        const auto armar = [&] {
+            Dialogos.Responder.Messages.clear();
+            caso.Dados->BeforePost = [&](TDataSet* Dados) {
+                if (antes) antes(Dados);
+                ++vezes;
+                try {
+                    OutroUsuario(std::string("SET SESSION innodb_lock_wait_timeout = 1; ") + caso.Outro);
+                } catch (const std::runtime_error&) {
+                    recusado = true;
+                }
+            };
+        };
+        const std::vector<std::string> mensagens = caso.Grava(armar);
+        caso.Dados->BeforePost = antes;
+        EXPECT_EQ(vezes, 1);
+        EXPECT_TRUE(recusado);
+        EXPECT_EQ(mensagens, std::vector<std::string>{});
+        EXPECT_EQ(ValorSQL(caso.Consulta), caso.Gravado);
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
         CarregaBaseDemo();
     }
 }

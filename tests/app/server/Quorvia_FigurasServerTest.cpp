@@ -6,12 +6,18 @@
 // computation by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Quorvia_Configura.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsDbcLogging.h"
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
@@ -154,6 +160,126 @@ TEST_F(FigurasTest, FiguresThatCannotFollowAChangeAreKeptAsOwedUntilComputed) {
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
     EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "7,625");
     EXPECT_EQ(PendentesNoIni(), "");
+}
+
+// Reads the settings file's owed numbers (Le) at each statement that stores
+// a row of the table Tabela (an UPDATE or a DELETE of it): the moment a
+// program ended there would leave what the file then holds.
+class TSondaDeGravacao : public TInterfacedObject, public IDsLoggingListener {
+public:
+    TSondaDeGravacao(std::string Tabela, std::function<std::string()> Le)
+        : FTabela(std::move(Tabela)), FLe(std::move(Le)) {}
+    void LogEvent(const TDsLoggingEvent& Event) override {
+        if (Event.Category != lcExecute) return;
+        const std::string texto = UpperCase(Event.Message);
+        std::string resto;
+        for (const char* inicio : {"UPDATE ", "DELETE FROM "})
+            if (texto.rfind(inicio, 0) == 0) resto = texto.substr(std::string(inicio).size());
+        std::string tabela = resto.substr(0, resto.find(' '));
+        tabela.erase(std::remove(tabela.begin(), tabela.end(), '`'), tabela.end());
+        if (tabela == FTabela || tabela == "QUORVDB." + FTabela) Lidos.push_back(FLe());
+    }
+    std::vector<std::string> Lidos;
+
+private:
+    std::string FTabela;
+    std::function<std::string()> FLe;
+};
+
+// A change's figures are owed in the settings file from before the change
+// is stored until they are computed: a program ended at any point in
+// between leaves them owed, for the next run to compute. A registration
+// number an INI key cannot hold as it is ("=", "[", "]", ";", blanks at its
+// ends, a line break, a character outside ASCII) is kept there too, under a
+// key the next run finds it by; a number of letters and digits keeps its
+// own, as the files of earlier runs hold it.
+TEST_F(FigurasTest, AChangesFiguresAreOwedInTheSettingsFileFromBeforeItIsStoredUntilComputed) {
+    struct Caso {
+        const char* Nome;
+        std::string Numero;
+        const char* Tabela;           // the table the change stores a row of
+        const char* Cra;              // the header's C.R.A. after the change
+    };
+    const Caso casos[] = {
+        {"grade edit", "23C003", "NOTAS", "7,375"},
+        {"grade edit, signs of an INI file", "9=[;]9", "NOTAS", "9"},
+        {"grade edit, blanks at the ends and a letter outside ASCII", " 9\xC3\x87" "9 ", "NOTAS", "9"},
+        {"grade edit, a line break", "9\n9", "NOTAS", "9"},
+        {"removal", "23C003", "NOTAS", "6,833"},
+        {"registration record", "24C002", "CAD_ALUNOS", ""},
+    };
+    const auto abre = [this](const std::string& Numero) {
+        // A number the search cannot be typed with is opened as the search
+        // opens it.
+        if (Numero.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos)
+            Escolhe(Jan_Inicial->HistricoEscolar1, Numero);
+        else
+            Jan_Inicial->AbreHistorico(Numero);
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const std::string numero = TextoSQL(caso.Numero);
+        if (caso.Numero.find_first_of("=\n ") != std::string::npos) {
+            ExecutaSQLTeste("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, STATUS, CURSO, GRADE, ESTAGIOU) VALUES "
+                            "(\"" + numero + "\", 'TESTE DAS CHAVES', 'A', 'C', 'CC2019', 'N')");
+            ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, STATUS, NOTA) VALUES (\"" + numero +
+                            "\", 'MAT101', 'A', 6)");
+        }
+        const std::string nome = caso.Nome;
+        auto sonda = std::make_shared<TSondaDeGravacao>(caso.Tabela, [this] { return PendentesNoIni(); });
+        DriverManager()->AddLoggingListener(sonda);
+        if (nome == "registration record") {
+            Escolhe(Jan_Inicial->DadosPessoais1, caso.Numero);
+            auto* endereco = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
+            ASSERT_NE(endereco, nullptr);
+            endereco->SelectAll();
+            TypeText(endereco, "rua nova");
+            Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        } else {
+            abre(caso.Numero);
+            ASSERT_TRUE(frmHistorico->GetVisible());
+            ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+            if (nome == "removal") {
+                Dialogos.Responder.MessageAnswers = {mrYes};
+                Click(frmHistorico->BitBtn2);
+            } else {
+                GravaNota("9", [] {}, [] { return std::string(); });
+            }
+        }
+        DriverManager()->RemoveLoggingListener(sonda);
+        ASSERT_FALSE(sonda->Lidos.empty());
+        const std::string chave = sonda->Lidos.front();
+        EXPECT_NE(chave, "");
+        EXPECT_EQ(chave.find(' '), std::string::npos) << chave;
+        for (const std::string& lidos : sonda->Lidos) EXPECT_EQ(lidos, chave);
+        if (caso.Numero == "23C003" || caso.Numero == "24C002") {
+            EXPECT_EQ(chave, caso.Numero);
+        }
+        // Computed, they are owed no more.
+        EXPECT_EQ(PendentesNoIni(), "");
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        if (!frmHistorico->GetVisible()) {
+            CarregaBaseDemo();
+            continue;
+        }
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), caso.Cra);
+        frmHistorico->Close();
+
+        // The next run, as a program ended between the change and its
+        // figures left the file, computes them when the transcript opens.
+        ExecutaSQLTeste("UPDATE quorvdb.CRA SET CRA = 1, MEDIA = 1 WHERE MATRICULA = \"" + numero + "\"");
+        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n[FigurasPendentes]\n" + chave +
+                         "=S\n");
+        Dialogos.Responder.Messages.clear();
+        abre(caso.Numero);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), caso.Cra);
+        EXPECT_EQ(PendentesNoIni(), "");
+        frmHistorico->Close();
+        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n");
+        CarregaBaseDemo();
+    }
 }
 
 // The figures at their edges, computed with "Calcular CRA..." and shown in

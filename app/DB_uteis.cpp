@@ -164,10 +164,26 @@ TDadosAbertos GuardaDados(TDsAbstractRODataset* Dados) {
     return aberto;
 }
 
+// Records posted whose transaction the server did not commit (the
+// connection went between the post and the commit): what they held in edit
+// before the post, to be put back in edit when the connection is made
+// again (GuardaDadosAbertos), as the record they show is not what is stored.
+std::map<TDataSet*, TDadosAbertos>& PostsNaoConfirmados() {
+    static std::map<TDataSet*, TDadosAbertos> posts;
+    return posts;
+}
+
 std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     std::vector<TDadosAbertos> abertos;
-    for (TDsAbstractRODataset* dados : Conexao->GetDatasets())
-        if (dados->GetActive()) abertos.push_back(GuardaDados(dados));
+    for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
+        if (!dados->GetActive()) continue;
+        const auto post = PostsNaoConfirmados().find(dados);
+        if (post != PostsNaoConfirmados().end() && dados->GetState() == dsBrowse)
+            abertos.push_back(post->second);
+        else
+            abertos.push_back(GuardaDados(dados));
+    }
+    PostsNaoConfirmados().clear();
     return abertos;
 }
 
@@ -596,16 +612,22 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                 Dados->Post();
                 try {
                     conexao->Commit();
-                } catch (...) {
+                } catch (const std::exception& e) {
                     DesfazTransacao(conexao);
                     // The record took the post, the server not: it goes
                     // back in edit, over the row as stored, with what was
-                    // typed (where the server answers).
-                    try {
-                        Dados->Refresh();
-                        DevolveDadosAbertos({digitado});
-                    } catch (const std::exception&) {
-                        // Read again by the next command.
+                    // typed; with the connection gone, once it is made
+                    // again (at once where the server answers).
+                    if (ConexaoPerdida(e)) {
+                        PostsNaoConfirmados()[Dados] = digitado;
+                        DescartaConexaoPerdida(conexao, e);
+                    } else {
+                        try {
+                            Dados->Refresh();
+                            DevolveDadosAbertos({digitado});
+                        } catch (const std::exception&) {
+                            // Read again by the next command.
+                        }
                     }
                     throw;
                 }

@@ -6,18 +6,13 @@
 // computation by hand.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <memory>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/Quorvia_Configura.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
-#include "dbc/DsDbcIntfs.h"
-#include "dbc/DsDbcLogging.h"
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
@@ -162,30 +157,6 @@ TEST_F(FigurasTest, FiguresThatCannotFollowAChangeAreKeptAsOwedUntilComputed) {
     EXPECT_EQ(PendentesNoIni(), "");
 }
 
-// Reads the settings file's owed numbers (Le) at each statement that stores
-// a row of the table Tabela (an UPDATE or a DELETE of it): the moment a
-// program ended there would leave what the file then holds.
-class TSondaDeGravacao : public TInterfacedObject, public IDsLoggingListener {
-public:
-    TSondaDeGravacao(std::string Tabela, std::function<std::string()> Le)
-        : FTabela(std::move(Tabela)), FLe(std::move(Le)) {}
-    void LogEvent(const TDsLoggingEvent& Event) override {
-        if (Event.Category != lcExecute) return;
-        const std::string texto = UpperCase(Event.Message);
-        std::string resto;
-        for (const char* inicio : {"UPDATE ", "DELETE FROM "})
-            if (texto.rfind(inicio, 0) == 0) resto = texto.substr(std::string(inicio).size());
-        std::string tabela = resto.substr(0, resto.find(' '));
-        tabela.erase(std::remove(tabela.begin(), tabela.end(), '`'), tabela.end());
-        if (tabela == FTabela || tabela == "QUORVDB." + FTabela) Lidos.push_back(FLe());
-    }
-    std::vector<std::string> Lidos;
-
-private:
-    std::string FTabela;
-    std::function<std::string()> FLe;
-};
-
 // A change's figures are owed in the settings file from before the change
 // is stored until they are computed: a program ended at any point in
 // between leaves them owed, for the next run to compute. A registration
@@ -226,8 +197,9 @@ TEST_F(FigurasTest, AChangesFiguresAreOwedInTheSettingsFileFromBeforeItIsStoredU
                             "\", 'MAT101', 'A', 6)");
         }
         const std::string nome = caso.Nome;
-        auto sonda = std::make_shared<TSondaDeGravacao>(caso.Tabela, [this] { return PendentesNoIni(); });
-        DriverManager()->AddLoggingListener(sonda);
+        // What the file holds when the change is stored.
+        std::vector<std::string> lidos;
+        std::optional<TSondaDeGravacao> sonda(std::in_place, caso.Tabela, [&] { lidos.push_back(PendentesNoIni()); });
         if (nome == "registration record") {
             Escolhe(Jan_Inicial->DadosPessoais1, caso.Numero);
             auto* endereco = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
@@ -246,12 +218,12 @@ TEST_F(FigurasTest, AChangesFiguresAreOwedInTheSettingsFileFromBeforeItIsStoredU
                 GravaNota("9", [] {}, [] { return std::string(); });
             }
         }
-        DriverManager()->RemoveLoggingListener(sonda);
-        ASSERT_FALSE(sonda->Lidos.empty());
-        const std::string chave = sonda->Lidos.front();
+        sonda.reset();
+        ASSERT_FALSE(lidos.empty());
+        const std::string chave = lidos.front();
         EXPECT_NE(chave, "");
         EXPECT_EQ(chave.find(' '), std::string::npos) << chave;
-        for (const std::string& lidos : sonda->Lidos) EXPECT_EQ(lidos, chave);
+        for (const std::string& lido : lidos) EXPECT_EQ(lido, chave);
         if (caso.Numero == "23C003" || caso.Numero == "24C002") {
             EXPECT_EQ(chave, caso.Numero);
         }

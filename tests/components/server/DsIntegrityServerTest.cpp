@@ -333,7 +333,9 @@ TEST_F(DsIntegrityServer, AnEditOfARowWithoutKeyWithMicrosecondsReachesItOrIsRef
 // with a warning: a character its character set lacks as "?", a text cut
 // to the column's length. A post, of an edit or a new row, in a table with
 // a key or without, leaves the record showing the text as stored, not the
-// one typed, which the next edit would take for the stored one.
+// one typed, which the next edit would take for the stored one; so does a
+// post through an update object, whose own statements store the row
+// (whichever of a list's statements wrote the text).
 TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
     const std::string emoji = "a\xF0\x9F\x98\x80" "b";
     const struct {
@@ -346,62 +348,25 @@ TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
         {"TINYTEXT", std::string(300, 'x'), std::string(255, 'x')},
         {"VARCHAR(10) CHARACTER SET latin1", "a\xC3\xA7\xC3\xA3o", "a\xC3\xA7\xC3\xA3o"},
     };
-    RunSQL(*Connection, {"SET SESSION sql_mode = ''"});
-    for (const auto& c : cases)
-        for (const bool keyed : {true, false})
-        for (const bool appended : {false, true}) {
-            SCOPED_TRACE(std::string(c.Type) + (keyed ? "" : ", no key") + (appended ? ", new row" : ", edit"));
-            const std::string create = std::string("CREATE TABLE ds16_texts (ID INT") + (keyed ? " PRIMARY KEY" : "") +
-                                       ", V " + c.Type + ")";
-            RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_texts", create.c_str(),
-                                 appended ? "SELECT 1" : "INSERT INTO ds16_texts VALUES (1, 'before')"});
-            Query->Close();
-            Query->GetSQL()->SetText("SELECT ID, V FROM ds16_texts");
-            Query->Open();
-            if (appended) {
-                Query->Append();
-                Query->FieldByName("ID")->SetAsInteger(1);
-            } else {
-                Query->Edit();
-            }
-            Query->FieldByName("V")->SetAsString(c.Typed);
-            Query->Post();
-            EXPECT_EQ(ColumnOf(*Connection, "SELECT V FROM ds16_texts"), (Strings{c.Stored}));
-            EXPECT_EQ(Query->FieldByName("V")->GetAsString(), c.Stored);
-        }
-    RunSQL(*Connection, {"SET SESSION sql_mode = DEFAULT"});
-}
-
-// The same through an update object, whose own statements store the row: a
-// text the server stored changed shows as stored after the post, in a table
-// with a key or without, whichever of the list's statements wrote it.
-TEST_F(DsIntegrityServer, ATextAnUpdateObjectStoredChangedShowsAsStored) {
-    const std::string emoji = "a\xF0\x9F\x98\x80" "b";
-    const struct {
-        const char* Type;
-        std::string Typed;
-        std::string Stored;
-    } cases[] = {
-        {"VARCHAR(10) CHARACTER SET utf8mb3", emoji, "a?b"},
-        {"TINYTEXT", std::string(300, 'x'), std::string(255, 'x')},
-    };
     TDsUpdateSQL update(nullptr);
     // The text is written by the second statement of each list.
     update.GetModifySQL()->SetText("UPDATE ds16_texts SET ID = :ID WHERE ID = :OLD_ID; "
                                    "UPDATE ds16_texts SET V = :NEW_V WHERE ID = :ID");
     update.GetInsertSQL()->SetText("INSERT INTO ds16_texts (ID) VALUES (:ID); "
                                    "UPDATE ds16_texts SET V = :V WHERE ID = :ID");
-    Query->SetUpdateObject(&update);
     RunSQL(*Connection, {"SET SESSION sql_mode = ''"});
+    for (const bool updateObject : {false, true})
     for (const auto& c : cases)
         for (const bool keyed : {true, false})
         for (const bool appended : {false, true}) {
-            SCOPED_TRACE(std::string(c.Type) + (keyed ? "" : ", no key") + (appended ? ", new row" : ", edit"));
+            SCOPED_TRACE(std::string(c.Type) + (keyed ? "" : ", no key") + (appended ? ", new row" : ", edit") +
+                         (updateObject ? ", update object" : ""));
             const std::string create = std::string("CREATE TABLE ds16_texts (ID INT") + (keyed ? " PRIMARY KEY" : "") +
                                        ", V " + c.Type + ")";
             RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_texts", create.c_str(),
                                  appended ? "SELECT 1" : "INSERT INTO ds16_texts VALUES (1, 'before')"});
             Query->Close();
+            Query->SetUpdateObject(updateObject ? &update : nullptr);
             Query->GetSQL()->SetText("SELECT ID, V FROM ds16_texts");
             Query->Open();
             if (appended) {

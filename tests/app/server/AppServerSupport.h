@@ -30,8 +30,8 @@ inline void ExecutaNoServidor(const std::string& Entrada) {
 }
 
 // While it lives, runs Acao at each statement the program sends that
-// stores a row of the table Tabela (an UPDATE or a DELETE of it, named with
-// its schema or not), once the server took it: the moment a program ended
+// stores a row of the table Tabela (an INSERT, UPDATE or DELETE of it,
+// named with its schema or not), once the server took it: the moment a program ended
 // there, or a session the server ended there, leaves what Acao finds.
 class TSondaDeGravacao {
 public:
@@ -51,7 +51,7 @@ private:
             if (Event.Category != lcExecute) return;
             const std::string texto = UpperCase(Event.Message);
             std::string resto;
-            for (const std::string inicio : {"UPDATE ", "DELETE FROM "})
+            for (const std::string inicio : {"INSERT INTO ", "UPDATE ", "DELETE FROM "})
                 if (texto.rfind(inicio, 0) == 0) resto = texto.substr(inicio.size());
             std::string tabela = resto.substr(0, resto.find(' '));
             tabela.erase(std::remove(tabela.begin(), tabela.end(), '`'), tabela.end());

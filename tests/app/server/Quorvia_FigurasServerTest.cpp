@@ -6,10 +6,12 @@
 // computation by hand.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/Funcoes_Uteis.h"
 #include "app/Quorvia_Configura.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
@@ -165,19 +167,55 @@ TEST_F(FigurasTest, FiguresThatCannotFollowAChangeAreKeptAsOwedUntilComputed) {
 // key the next run finds it by; a number of letters and digits keeps its
 // own, as the files of earlier runs hold it.
 TEST_F(FigurasTest, AChangesFiguresAreOwedInTheSettingsFileFromBeforeItIsStoredUntilComputed) {
+    const auto edita = [this] { GravaNota("9", [] {}, [] { return std::string(); }); };
+    const auto remove = [this] {
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        Click(frmHistorico->BitBtn2);
+    };
+    const auto adiciona = [this] {
+        NaJanela = [](TCustomForm* form) {
+            ASSERT_EQ(form, frmInsereDadosTurma);
+            frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(SemestreAtual()) - 1);
+            TypeText(frmInsereDadosTurma->Ano, AnoAtual());
+            TypeText(frmInsereDadosTurma->Turma, "A");
+            Click(frmInsereDadosTurma->BitBtn1);
+        };
+        Click(frmHistorico->BitBtn3);
+    };
+    const auto tranca = [this] {
+        NaJanela = [](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancaDisciplinas);
+            frmTrancaDisciplinas->Disciplinas->FindCaption(0, "DCC201", false, true, false)->SetChecked(true);
+            Click(frmTrancaDisciplinas->Disciplinas, 300, 170);
+            Click(frmTrancaDisciplinas->Trancar);
+        };
+        Escolhe(Jan_Inicial->TrancarDisc);
+    };
+    const auto cadastro = [this] {
+        auto* endereco = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
+        ASSERT_NE(endereco, nullptr);
+        endereco->SelectAll();
+        TypeText(endereco, "rua nova");
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    };
     struct Caso {
         const char* Nome;
         std::string Numero;
-        const char* Tabela;           // the table the change stores a row of
-        const char* Cra;              // the header's C.R.A. after the change
+        const char* Codigo;            // the transcript row the change starts on; none for the record
+        const char* Tabela;            // the table the change stores a row of
+        std::function<void()> Comando;
+        const char* Cra;               // the header's C.R.A. after the change; "" as before it
     };
     const Caso casos[] = {
-        {"grade edit", "23C003", "NOTAS", "7,375"},
-        {"grade edit, signs of an INI file", "9=[;]9", "NOTAS", "9"},
-        {"grade edit, blanks at the ends and a letter outside ASCII", " 9\xC3\x87" "9 ", "NOTAS", "9"},
-        {"grade edit, a line break", "9\n9", "NOTAS", "9"},
-        {"removal", "23C003", "NOTAS", "6,833"},
-        {"registration record", "24C002", "CAD_ALUNOS", ""},
+        {"grade edit", "23C003", "MAT101", "NOTAS", edita, "7,375"},
+        {"grade edit, signs of an INI file", "9=[;]9", "MAT101", "NOTAS", edita, "9"},
+        {"grade edit, blanks at the ends and a letter outside ASCII", " 9\xC3\x87" "9 ", "MAT101", "NOTAS", edita,
+         "9"},
+        {"grade edit, a line break", "9\n9", "MAT101", "NOTAS", edita, "9"},
+        {"removal", "23C003", "MAT101", "NOTAS", remove, "6,833"},
+        {"addition", "23C003", "MAT110", "NOTAS", adiciona, ""},
+        {"lock", "24C004", "DCC201", "NOTAS", tranca, ""},
+        {"registration record", "24C002", nullptr, "CAD_ALUNOS", cadastro, ""},
     };
     const auto abre = [this](const std::string& Numero) {
         // A number the search cannot be typed with is opened as the search
@@ -196,45 +234,38 @@ TEST_F(FigurasTest, AChangesFiguresAreOwedInTheSettingsFileFromBeforeItIsStoredU
             ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, STATUS, NOTA) VALUES (\"" + numero +
                             "\", 'MAT101', 'A', 6)");
         }
-        const std::string nome = caso.Nome;
+        std::string cra;
+        if (caso.Codigo) {
+            abre(caso.Numero);
+            ASSERT_TRUE(frmHistorico->GetVisible());
+            ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(caso.Codigo), {}));
+            cra = *caso.Cra ? caso.Cra : frmHistorico->DBEdit5->GetText();
+        } else {
+            Escolhe(Jan_Inicial->DadosPessoais1, caso.Numero);
+        }
         // What the file holds when the change is stored.
         std::vector<std::string> lidos;
         std::optional<TSondaDeGravacao> sonda(std::in_place, caso.Tabela, [&] { lidos.push_back(PendentesNoIni()); });
-        if (nome == "registration record") {
-            Escolhe(Jan_Inicial->DadosPessoais1, caso.Numero);
-            auto* endereco = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
-            ASSERT_NE(endereco, nullptr);
-            endereco->SelectAll();
-            TypeText(endereco, "rua nova");
-            Click(frmCadastro->DBNavigator1->GetButton(nbPost));
-        } else {
-            abre(caso.Numero);
-            ASSERT_TRUE(frmHistorico->GetVisible());
-            ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
-            if (nome == "removal") {
-                Dialogos.Responder.MessageAnswers = {mrYes};
-                Click(frmHistorico->BitBtn2);
-            } else {
-                GravaNota("9", [] {}, [] { return std::string(); });
-            }
-        }
+        caso.Comando();
         sonda.reset();
+        NaJanela = nullptr;
         ASSERT_FALSE(lidos.empty());
         const std::string chave = lidos.front();
         EXPECT_NE(chave, "");
         EXPECT_EQ(chave.find(' '), std::string::npos) << chave;
         for (const std::string& lido : lidos) EXPECT_EQ(lido, chave);
-        if (caso.Numero == "23C003" || caso.Numero == "24C002") {
+        if (caso.Numero.find_first_of("=\n ") == std::string::npos) {
             EXPECT_EQ(chave, caso.Numero);
         }
         // Computed, they are owed no more.
         EXPECT_EQ(PendentesNoIni(), "");
         if (frmCadastro->GetVisible()) frmCadastro->Close();
-        if (!frmHistorico->GetVisible()) {
+        if (!caso.Codigo) {
             CarregaBaseDemo();
             continue;
         }
-        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), caso.Cra);
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), cra);
         frmHistorico->Close();
 
         // The next run, as a program ended between the change and its
@@ -246,7 +277,7 @@ TEST_F(FigurasTest, AChangesFiguresAreOwedInTheSettingsFileFromBeforeItIsStoredU
         abre(caso.Numero);
         EXPECT_EQ(Mensagens(), std::vector<std::string>{});
         ASSERT_TRUE(frmHistorico->GetVisible());
-        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), caso.Cra);
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), cra);
         EXPECT_EQ(PendentesNoIni(), "");
         frmHistorico->Close();
         Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n");

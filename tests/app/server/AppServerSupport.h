@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
+#include "app/Funcoes_Uteis.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
@@ -127,6 +128,16 @@ protected:
     void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
         Busca = Numero;
         ASSERT_TRUE(guitest::ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
+    }
+
+    // Answers the class dialog of an addition as staff answer it: the
+    // current semester and year, class "A", confirmed.
+    static void ConfirmaTurmaAtual(TCustomForm* Form) {
+        ASSERT_EQ(Form, frmInsereDadosTurma);
+        frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(SemestreAtual()) - 1);
+        guitest::TypeText(frmInsereDadosTurma->Ano, AnoAtual());
+        guitest::TypeText(frmInsereDadosTurma->Turma, "A");
+        guitest::Click(frmInsereDadosTurma->BitBtn1);
     }
 
     // What the transcript's row editor, opened with "Editar" on the current

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Funcoes_Uteis.h"
 #include "app/Quorvia_Configura.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
@@ -173,13 +172,7 @@ TEST_F(FigurasTest, AChangesFiguresAreOwedInTheSettingsFileFromBeforeItIsStoredU
         Click(frmHistorico->BitBtn2);
     };
     const auto adiciona = [this] {
-        NaJanela = [](TCustomForm* form) {
-            ASSERT_EQ(form, frmInsereDadosTurma);
-            frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(SemestreAtual()) - 1);
-            TypeText(frmInsereDadosTurma->Ano, AnoAtual());
-            TypeText(frmInsereDadosTurma->Turma, "A");
-            Click(frmInsereDadosTurma->BitBtn1);
-        };
+        NaJanela = ConfirmaTurmaAtual;
         Click(frmHistorico->BitBtn3);
     };
     const auto tranca = [this] {

@@ -164,10 +164,26 @@ TDadosAbertos GuardaDados(TDsAbstractRODataset* Dados) {
     return aberto;
 }
 
+// Records posted whose transaction the server did not commit (the
+// connection went between the post and the commit): what they held in edit
+// before the post, to be put back in edit when the connection is made
+// again (GuardaDadosAbertos), as the record they show is not what is stored.
+std::map<TDataSet*, TDadosAbertos>& PostsNaoConfirmados() {
+    static std::map<TDataSet*, TDadosAbertos> posts;
+    return posts;
+}
+
 std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     std::vector<TDadosAbertos> abertos;
-    for (TDsAbstractRODataset* dados : Conexao->GetDatasets())
-        if (dados->GetActive()) abertos.push_back(GuardaDados(dados));
+    for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
+        if (!dados->GetActive()) continue;
+        const auto post = PostsNaoConfirmados().find(dados);
+        if (post != PostsNaoConfirmados().end() && dados->GetState() == dsBrowse)
+            abertos.push_back(post->second);
+        else
+            abertos.push_back(GuardaDados(dados));
+    }
+    PostsNaoConfirmados().clear();
     return abertos;
 }
 
@@ -457,7 +473,11 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     }
     auto guardada = std::make_unique<TDsQuery>(nullptr);
     guardada->SetConnection(Dados->GetConnection());
-    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + tabelaCitada + " WHERE " + condicao);
+    // The row stays locked until the transaction it is read in ends (see
+    // GravaEdicao): no other user changes it between this reading and the
+    // post.
+    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + tabelaCitada + " WHERE " + condicao +
+                                " FOR UPDATE");
     for (size_t i = 0; i < chave.size(); ++i)
         guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))
             ->SetValue(Dados->FieldByName(chave[i])->GetOldValue());
@@ -529,6 +549,18 @@ void DeixaLinhaRemovida(TDsAbstractRODataset* Dados) {
     }
 }
 
+// Ends the transaction of Conexao that an error left open, storing nothing
+// of it.
+void DesfazTransacao(TDsConnection* Conexao) {
+    if (Conexao->GetExplicitTransactionCounter() == 0) return;
+    try {
+        Conexao->Rollback();
+    } catch (const std::exception&) {
+        // The connection is gone, and with it what the server had not
+        // committed.
+    }
+}
+
 }  // namespace
 
 bool GravaEdicao(TDsAbstractRODataset* Dados) {
@@ -562,20 +594,55 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                 return false;
             }
         }
-        // ... nor one made since the record was read.
-        std::vector<std::string> alterados;
-        switch (ConfereLinhaGuardada(Dados, alterados)) {
-            case TOutroUsuario::Alterou:
-                ReleComODigitado(Dados, alterados);
-                return false;
-            case TOutroUsuario::Removeu:
-                DeixaLinhaRemovida(Dados);
-                return false;
-            case TOutroUsuario::Nada:
-                break;
+        // ... nor one made since the record was read: the row is read again
+        // locked and the record posted in one transaction, so that no other
+        // user's change comes between the two.
+        TDsConnection* conexao = Dados->GetState() == dsEdit ? Dados->GetConnection() : nullptr;
+        if (!conexao) {
+            Dados->Post();
+            return true;
         }
-        Dados->Post();
-        return true;
+        std::vector<std::string> alterados;
+        TOutroUsuario outro;
+        conexao->StartTransaction();
+        try {
+            outro = ConfereLinhaGuardada(Dados, alterados);
+            if (outro == TOutroUsuario::Nada) {
+                const TDadosAbertos digitado = GuardaDados(Dados);
+                Dados->Post();
+                try {
+                    conexao->Commit();
+                } catch (const std::exception& e) {
+                    DesfazTransacao(conexao);
+                    // The record took the post, the server not: it goes
+                    // back in edit, over the row as stored, with what was
+                    // typed; with the connection gone, once it is made
+                    // again (at once where the server answers).
+                    if (ConexaoPerdida(e)) {
+                        PostsNaoConfirmados()[Dados] = digitado;
+                        DescartaConexaoPerdida(conexao, e);
+                    } else {
+                        try {
+                            Dados->Refresh();
+                            DevolveDadosAbertos({digitado});
+                        } catch (const std::exception&) {
+                            // Read again by the next command.
+                        }
+                    }
+                    throw;
+                }
+                return true;
+            }
+            conexao->Rollback();
+        } catch (...) {
+            DesfazTransacao(conexao);
+            throw;
+        }
+        if (outro == TOutroUsuario::Alterou)
+            ReleComODigitado(Dados, alterados);
+        else
+            DeixaLinhaRemovida(Dados);
+        return false;
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
     }
@@ -694,12 +761,7 @@ void ExecutaJuntos(TDsAbstractRODataset* Query, const std::vector<std::string>& 
         for (const std::string& sql : Sqls) ExecutaSQL(Query, sql);
         conexao->Commit();
     } catch (...) {
-        try {
-            conexao->Rollback();
-        } catch (const std::exception&) {
-            // The connection is gone, and with it what the server had not
-            // committed.
-        }
+        DesfazTransacao(conexao);
         throw;
     }
 }

@@ -202,7 +202,9 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     const std::string aluno = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     // Today is read once: semester, year and date of one lock agree at midnight.
     const TDateTime hoje = Date();
-    // The lock, the subjects and the status change together or not at all.
+    // The lock, the subjects and the status change together or not at all;
+    // the figures are owed from before.
+    FigurasDevidas(aluno);
     if (!GravaJuntos([&] {
             const std::string matricula = TextoSQL(aluno);
             return std::vector<std::string>{
@@ -242,7 +244,9 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     const TDateTime hoje = Date();
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     const std::string item = IntToStr(travas->FieldByName("ITEM")->GetAsInteger());
-    // The lock and the status change together or not at all.
+    // The lock and the status change together or not at all; the figures
+    // are owed from before.
+    FigurasDevidas(numero);
     if (!GravaJuntos([&] {
             return std::vector<std::string>{
                 Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "

@@ -190,6 +190,8 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
                numero, nome, data, CursoSel->GetText(), CodGrade),
         TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
     if (resposta != mrYes) return;
+    // The new student's figures are owed from before he is stored.
+    FigurasDevidas(numero);
     try {
         ExecutaSQL(Bases->Query,
                    Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, ANO_MATRICULA, CURSO, STATUS, GRADE) "

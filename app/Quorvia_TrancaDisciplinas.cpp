@@ -255,6 +255,8 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
                                     TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
                                     TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
         }
+        // The figures are owed from before the subjects are locked.
+        FigurasDevidas(FNumeroListado);
         ExecutaJuntos(Bases->Query, travas);
     } catch (const std::exception& e) {
         // Without the server nothing was locked: the user is told, and the

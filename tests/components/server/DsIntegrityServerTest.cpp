@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include "DsServerSupport.h"
+#include "components/DsSqlUpdate.h"
 #include "dbc/DsMessages.h"
 
 using Strings = std::vector<std::string>;
@@ -332,7 +333,9 @@ TEST_F(DsIntegrityServer, AnEditOfARowWithoutKeyWithMicrosecondsReachesItOrIsRef
 // with a warning: a character its character set lacks as "?", a text cut
 // to the column's length. A post, of an edit or a new row, in a table with
 // a key or without, leaves the record showing the text as stored, not the
-// one typed, which the next edit would take for the stored one.
+// one typed, which the next edit would take for the stored one; so does a
+// post through an update object, whose own statements store the row
+// (whichever of a list's statements wrote the text).
 TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
     const std::string emoji = "a\xF0\x9F\x98\x80" "b";
     const struct {
@@ -345,16 +348,25 @@ TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
         {"TINYTEXT", std::string(300, 'x'), std::string(255, 'x')},
         {"VARCHAR(10) CHARACTER SET latin1", "a\xC3\xA7\xC3\xA3o", "a\xC3\xA7\xC3\xA3o"},
     };
+    TDsUpdateSQL update(nullptr);
+    // The text is written by the second statement of each list.
+    update.GetModifySQL()->SetText("UPDATE ds16_texts SET ID = :ID WHERE ID = :OLD_ID; "
+                                   "UPDATE ds16_texts SET V = :NEW_V WHERE ID = :ID");
+    update.GetInsertSQL()->SetText("INSERT INTO ds16_texts (ID) VALUES (:ID); "
+                                   "UPDATE ds16_texts SET V = :V WHERE ID = :ID");
     RunSQL(*Connection, {"SET SESSION sql_mode = ''"});
+    for (const bool updateObject : {false, true})
     for (const auto& c : cases)
         for (const bool keyed : {true, false})
         for (const bool appended : {false, true}) {
-            SCOPED_TRACE(std::string(c.Type) + (keyed ? "" : ", no key") + (appended ? ", new row" : ", edit"));
+            SCOPED_TRACE(std::string(c.Type) + (keyed ? "" : ", no key") + (appended ? ", new row" : ", edit") +
+                         (updateObject ? ", update object" : ""));
             const std::string create = std::string("CREATE TABLE ds16_texts (ID INT") + (keyed ? " PRIMARY KEY" : "") +
                                        ", V " + c.Type + ")";
             RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_texts", create.c_str(),
                                  appended ? "SELECT 1" : "INSERT INTO ds16_texts VALUES (1, 'before')"});
             Query->Close();
+            Query->SetUpdateObject(updateObject ? &update : nullptr);
             Query->GetSQL()->SetText("SELECT ID, V FROM ds16_texts");
             Query->Open();
             if (appended) {
@@ -369,4 +381,6 @@ TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
             EXPECT_EQ(Query->FieldByName("V")->GetAsString(), c.Stored);
         }
     RunSQL(*Connection, {"SET SESSION sql_mode = DEFAULT"});
+    Query->Close();
+    Query->SetUpdateObject(nullptr);
 }

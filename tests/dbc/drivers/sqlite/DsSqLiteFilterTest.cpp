@@ -21,19 +21,21 @@ protected:
     void SetUp() override {
         SqLiteFileTest::SetUp();
         Connect();
-        Run("CREATE TABLE t (id INTEGER PRIMARY KEY, b TINYINT, s SMALLINT, i INTEGER, "
-            "l BIGINT, d DOUBLE)");
-        Run("INSERT INTO t VALUES (1, 5, 300, 500, 5000000000, 2.5), "
-            "(2, NULL, NULL, NULL, NULL, NULL), "
-            "(3, -128, -32768, 501, 9223372036854775807, 2.500004), "
-            "(4, 127, 32767, -2147483648, -9223372036854775808, -0.5), "
-            "(5, 0, 0, 0, 0, 0)");
+        // A text before the numbers: they lie at other places in a changed
+        // row than in a row as fetched.
+        Run("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20), b TINYINT, s SMALLINT, "
+            "i INTEGER, l BIGINT, d DOUBLE)");
+        Run("INSERT INTO t VALUES (1, 'um', 5, 300, 500, 5000000000, 2.5), "
+            "(2, NULL, NULL, NULL, NULL, NULL, NULL), "
+            "(3, 'três', -128, -32768, 501, 9223372036854775807, 2.500004), "
+            "(4, 'quatro', 127, 32767, -2147483648, -9223372036854775808, -0.5), "
+            "(5, 'cinco', 0, 0, 0, 0, 0)");
         Component = std::make_unique<TDsConnection>(nullptr);
         Component->SetProtocol("sqlite-3");
         Component->SetDatabase(File);
         Query = std::make_unique<TDsQuery>(nullptr);
         Query->SetConnection(Component.get());
-        Query->GetSQL()->SetText("SELECT id, b, s, i, l, d FROM t ORDER BY id");
+        Query->GetSQL()->SetText("SELECT id, name, b, s, i, l, d FROM t ORDER BY id");
         Query->Open();
     }
     void TearDown() override {
@@ -107,13 +109,21 @@ TEST_F(SqLiteFilter, AComparisonWithANumberPassesWhatTheRowByRowTestPasses) {
     }
 }
 
-// Rows deleted in cached updates stay out unless deleted rows are shown.
-TEST_F(SqLiteFilter, AComparisonLeavesOutDeletedRowsUnlessTheyAreShown) {
+// In cached updates a changed row is filtered by its new value, and a
+// deleted one stays out unless deleted rows are shown.
+TEST_F(SqLiteFilter, AComparisonReadsChangedRowsAndLeavesOutDeletedOnes) {
     Query->SetCachedUpdates(true);
+    ASSERT_TRUE(Query->Locate("id", Variant(5), TLocateOptions{}));
+    Query->Edit();
+    Query->FieldByName("i")->SetAsInteger(900);
+    Query->Post();
     ASSERT_TRUE(Query->Locate("id", Variant(3), TLocateOptions{}));
     Query->Delete();
-    EXPECT_EQ(Filtered("i > 0", false), (std::vector<int32_t>{1}));
-    Query->SetShowRecordTypes(TUpdateStatusSet{usUnmodified, usModified, usInserted, usDeleted});
-    EXPECT_EQ(Filtered("i > 0", false), (std::vector<int32_t>{1, 3}));
-    EXPECT_EQ(Filtered("i > 0", true), (std::vector<int32_t>{1, 3}));
+    for (const bool rowByRow : {false, true}) {
+        SCOPED_TRACE(rowByRow);
+        Query->SetShowRecordTypes(TUpdateStatusSet{usUnmodified, usModified, usInserted});
+        EXPECT_EQ(Filtered("i > 500", rowByRow), (std::vector<int32_t>{5}));
+        Query->SetShowRecordTypes(TUpdateStatusSet{usUnmodified, usModified, usInserted, usDeleted});
+        EXPECT_EQ(Filtered("i > 500", rowByRow), (std::vector<int32_t>{3, 5}));
+    }
 }

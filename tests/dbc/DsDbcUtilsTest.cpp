@@ -354,6 +354,8 @@ TEST(DsDbcUtils, TablesMadeOrDroppedNamesOnlyWhatOneStatementMakesOrDrops) {
     for (const auto& c : cases) {
         std::vector<std::string> tables;
         EXPECT_EQ(TablesMadeOrDropped(c.SQL, tables), c.Named) << c.SQL;
-        if (c.Named) EXPECT_EQ(tables, c.Tables) << c.SQL;
+        if (c.Named) {
+            EXPECT_EQ(tables, c.Tables) << c.SQL;
+        }
     }
 }

@@ -935,6 +935,10 @@ void TDsAbstractRODataset::BuildFieldDefs() {
             size = characters > 0 && characters < precision ? characters : precision;
         else if (type == ftBytes)
             size = precision;
+        // A memo field's size is the bytes of text its column holds, where
+        // the driver tells them (its display size); 0 for any length.
+        else if (type == ftMemo)
+            size = std::max(characters, 0);
         // A text of n bytes has at most n characters.
         if (longValues && (type == ftString || type == ftWideString || type == ftBytes))
             size = static_cast<int32_t>(std::max<size_t>(

@@ -967,9 +967,15 @@ bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TFiel
     const std::string detailText =
         detailDecimal ? FResultSet->GetString(column) : IntToStr(FResultSet->GetLong(column));
     TDsDecimal detailValue, masterValue;
-    if (!TryTextToDecimal(detailText, detailValue) || !TryTextToDecimal(masterText, masterValue))
+    if (TryTextToDecimal(detailText, detailValue) && TryTextToDecimal(masterText, masterValue)) {
+        Result = CompareDecimals(detailValue, masterValue);
+        return true;
+    }
+    // Of more digits than the decimal kind holds: by their plain texts.
+    std::string detailPlain, masterPlain;
+    if (!TryTextToPlainDecimal(detailText, detailPlain) || !TryTextToPlainDecimal(masterText, masterPlain))
         return false;
-    Result = CompareDecimals(detailValue, masterValue);
+    Result = ComparePlainDecimals(detailPlain, masterPlain);
     return true;
 }
 

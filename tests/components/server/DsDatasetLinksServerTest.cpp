@@ -294,6 +294,13 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
         {"DECIMAL(30,2)", "DECIMAL(30,2)", "12345678901234567.88", "12345678901234567.89"},
         {"DECIMAL(38,2)", "DECIMAL(38,2)", "999999999999999999999999999999999999.98",
          "999999999999999999999999999999999999.99"},
+        // Of more digits than the decimal kind holds.
+        {"DECIMAL(65,30)", "DECIMAL(65,30)",
+         "12345678901234567890123456789012345.123456789012345678901234567890",
+         "12345678901234567890123456789012345.123456789012345678901234567891"},
+        {"DECIMAL(65,30)", "DECIMAL(65,30)", "1234567890123456789.0", "1234567890123456789.1"},
+        {"DECIMAL(65,0)", "BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
+        {"BIGINT UNSIGNED", "DECIMAL(65,30)", "18446744073709551614", "18446744073709551615"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.DetailType);
@@ -332,8 +339,8 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
         byFields.FieldByName("ID")->SetAsInteger(3);
         byFields.Post();
         EXPECT_EQ(FieldValues(byFields, "ID"), (Strings{"2", "3"}));
-        EXPECT_EQ(ColumnOf(*Connection, "SELECT CAST(K AS CHAR) FROM ds10_chave_d WHERE ID = 3"),
-                  Strings{c.Upper});
+        EXPECT_EQ(ColumnOf(*Connection, std::string("SELECT K = ") + c.Upper + " FROM ds10_chave_d WHERE ID = 3"),
+                  Strings{"1"});
     }
 }
 
@@ -351,6 +358,12 @@ TEST_F(DsLinksServer, ALookupFieldFindsItsRowByTheExactDecimalKey) {
           "-999999999999999999999999999999999999.97"}},
         {"DECIMAL(20,0)", {"9007199254740992", "9007199254740993", "9007199254740994"}},
         {"DECIMAL(18,6)", {"0.000001", "0.000002", "0.000003"}},
+        {"DECIMAL(65,30)",
+         {"99999999999999999999999999999999999.999999999999999999999999999997",
+          "99999999999999999999999999999999999.999999999999999999999999999998",
+          "99999999999999999999999999999999999.999999999999999999999999999999"}},
+        {"BIGINT UNSIGNED", {"18446744073709551613", "18446744073709551614", "18446744073709551615"}},
+        {"BIGINT", {"-9223372036854775808", "-9223372036854775807", "-9223372036854775806"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Type);
@@ -399,6 +412,7 @@ TEST_F(DsLinksServer, RefreshComesBackToTheRowOfAnExactDecimalKey) {
     const Case cases[] = {
         {"DECIMAL(20,0)", "9007199254740992", "9007199254740993"},
         {"BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
+        {"DECIMAL(65,30)", "-1.000000000000000000000000000002", "-1.000000000000000000000000000001"},
     };
     for (const Case& c : cases) {
         for (const char* keyFields : {"KeyFields=K", ""}) {

@@ -927,6 +927,18 @@ bool TDsAbstractRODataset::MatchesMaster() {
     const std::vector<TField*>& masterFields = FMasterLink->GetFields();
     const size_t count = std::min(masterFields.size(), FLinkedFieldList.size());
     for (size_t i = 0; i < count; ++i) {
+        // A null key matches only a null key, as a null locate value does:
+        // read as a value it was the empty text, 0 or the date 0, and took
+        // the rows of a master of that key.
+        const int32_t column = FLinkedFieldList[i]->GetFieldNo();
+        if (column >= 1 && column <= FResultSet->GetMetadata()->GetColumnCount()) {
+            const bool masterNull = masterFields[i]->IsNull();
+            const bool detailNull = FResultSet->IsNull(column);
+            if (masterNull || detailNull) {
+                if (masterNull != detailNull) return false;
+                continue;
+            }
+        }
         // Where either side is a decimal column, whole numbers are compared
         // by their exact values: doubles would let the rows of a neighbouring
         // key through.

@@ -344,6 +344,45 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
     }
 }
 
+// A detail linked by fields shows under a master of a null key only the
+// rows of a null key, and under a master of the empty text or 0 none of
+// them: a null was read as that value.
+TEST_F(DsLinksServer, ANullKeyFollowsOnlyANullKey) {
+    struct Case {
+        const char* Type;
+        const char* Value;   // what a null was read as
+    };
+    const Case cases[] = {
+        {"VARCHAR(10)", "''"},
+        {"BLOB", "''"},
+        {"INT", "0"},
+        {"DOUBLE", "0"},
+        {"DECIMAL(65,30)", "0.000000000000000000000000000001"},
+        {"BIGINT UNSIGNED", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Type);
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_nulo_m, ds10_nulo_d"});
+        for (const char* table : {"ds10_nulo_m", "ds10_nulo_d"})
+            RunSQL(*Connection,
+                   {(std::string("CREATE TABLE ") + table + " (ID INT PRIMARY KEY, K " + c.Type + ")").c_str(),
+                    (std::string("INSERT INTO ") + table + " VALUES (1, " + c.Value + "), (2, NULL)").c_str()});
+        Master->Close();
+        Master->GetSQL()->SetText("SELECT ID, K FROM ds10_nulo_m ORDER BY ID");
+        TDsQuery detail(nullptr);
+        detail.SetConnection(Connection.get());
+        detail.GetSQL()->SetText("SELECT ID, K FROM ds10_nulo_d ORDER BY ID");
+        detail.SetMasterSource(Source.get());
+        detail.SetMasterFields("K");
+        detail.SetLinkedFields("K");
+        Master->Open();
+        detail.Open();
+        EXPECT_EQ(FieldValues(detail, "ID"), Strings{"1"});
+        Master->Next();
+        EXPECT_EQ(FieldValues(detail, "ID"), Strings{"2"});
+    }
+}
+
 // A lookup field keyed on such a key shows the name of the row of that exact
 // key, between its neighbours one apart.
 TEST_F(DsLinksServer, ALookupFieldFindsItsRowByTheExactDecimalKey) {

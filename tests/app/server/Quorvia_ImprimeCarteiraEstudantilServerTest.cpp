@@ -63,6 +63,35 @@ protected:
         return valores;
     }
 
+    // The shipped layouts printed to PDF for 24M001 with Validade: its card,
+    // the control list, and the list of those without a photo where asked;
+    // the text of each, in order.
+    std::vector<std::string> ImprimeEnviados(TDateTime Validade, bool SemFoto) {
+        rpStartup();
+        Application->InsertComponent(Bases);
+        std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
+            Application->RemoveComponent(b);
+        });
+        std::vector<std::string> textos;
+        rpShowPreviewProc = [this, &textos](TrpReport* Relatorio, const std::string&) {
+            const std::filesystem::path pdf = Pasta.Pasta() / ("impresso" + std::to_string(textos.size()) + ".pdf");
+            Printer()->SetPrinterIndex(-1);
+            Printer()->OutputFileName = pdf.string();
+            Relatorio->PrintPreparedReport("", 1);
+            textos.push_back(TextoPdf(pdf));
+        };
+        const std::string enviados = std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/";
+        Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + enviados + "CarteiraEstudantil.rlf\n");
+        frmImprimeCarteraEstudantil->Show();
+        frmImprimeCarteraEstudantil->Validade->SetDate(Validade);
+        Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+        Adiciona("24M001");
+        Click(frmImprimeCarteraEstudantil->BitBtn2);
+        Click(frmImprimeCarteraEstudantil->ImprimeControle);
+        if (SemFoto) Click(frmImprimeCarteraEstudantil->Button1);
+        return textos;
+    }
+
     TResponderScope Dialogos;
     std::filesystem::path Layouts;
     std::vector<std::string> Previstos;
@@ -215,29 +244,7 @@ TEST_F(CarteiraTest, WithoutAChoiceOrALayoutNothingIsShown) {
 TEST_F(CarteiraTest, TheShippedLayoutsPrintTheCardsAndBothLists) {
     // A real photo for one card.
     GravaFotoDeTeste(Pasta.Pasta(), "24M001");
-
-    rpStartup();
-    Application->InsertComponent(Bases);
-    std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
-        Application->RemoveComponent(b);
-    });
-    std::vector<std::string> textos;
-    rpShowPreviewProc = [this, &textos](TrpReport* Relatorio, const std::string&) {
-        const std::filesystem::path pdf = Pasta.Pasta() / ("impresso" + std::to_string(textos.size()) + ".pdf");
-        Printer()->SetPrinterIndex(-1);
-        Printer()->OutputFileName = pdf.string();
-        Relatorio->PrintPreparedReport("", 1);
-        textos.push_back(TextoPdf(pdf));
-    };
-    const std::string enviados = std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/";
-    Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + enviados + "CarteiraEstudantil.rlf\n");
-    frmImprimeCarteraEstudantil->Show();
-    frmImprimeCarteraEstudantil->Validade->SetDate(EncodeDate(2009, 3, 5));
-    Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
-    Adiciona("24M001");
-    Click(frmImprimeCarteraEstudantil->BitBtn2);
-    Click(frmImprimeCarteraEstudantil->ImprimeControle);
-    Click(frmImprimeCarteraEstudantil->Button1);
+    const std::vector<std::string> textos = ImprimeEnviados(EncodeDate(2009, 3, 5), true);
 
     EXPECT_TRUE(Dialogos.Responder.Messages.empty());
     ASSERT_EQ(textos.size(), 3u);
@@ -256,7 +263,7 @@ TEST_F(CarteiraTest, TheShippedLayoutsPrintTheCardsAndBothLists) {
 }
 
 // A name of emoji and accents as long as the column holds, and a validity
-// on the calendar's last day, print whole on the card and in both lists.
+// on the calendar's last day, print whole on the card and in the control list.
 TEST_F(CarteiraTest, ANameOfEmojiAsLongAsTheColumnAndTheLastDayPrintWhole) {
     GravaFotoDeTeste(Pasta.Pasta(), "24M001");
     std::string nome = "😀 JOÃO 👩‍🎓 ";
@@ -271,32 +278,8 @@ TEST_F(CarteiraTest, ANameOfEmojiAsLongAsTheColumnAndTheLastDayPrintWhole) {
     });
     ASSERT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M001'"), nome);
 
-    rpStartup();
-    Application->InsertComponent(Bases);
-    std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
-        Application->RemoveComponent(b);
-    });
-    std::vector<std::string> textos;
-    rpShowPreviewProc = [this, &textos](TrpReport* Relatorio, const std::string&) {
-        const std::filesystem::path pdf = Pasta.Pasta() / ("longo" + std::to_string(textos.size()) + ".pdf");
-        Printer()->SetPrinterIndex(-1);
-        Printer()->OutputFileName = pdf.string();
-        Relatorio->PrintPreparedReport("", 1);
-        textos.push_back(TextoPdf(pdf));
-        if (const char* grabs = std::getenv("QUORVIA_GRAB_DIR")) {
-            std::filesystem::create_directories(grabs);
-            std::filesystem::copy_file(pdf, std::filesystem::path(grabs) / pdf.filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
-    };
-    const std::string enviados = std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/";
-    Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + enviados + "CarteiraEstudantil.rlf\n");
-    frmImprimeCarteraEstudantil->Show();
-    frmImprimeCarteraEstudantil->Validade->SetDate(EncodeDate(9999, 12, 31));
-    Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
-    Adiciona("24M001");
-    Click(frmImprimeCarteraEstudantil->BitBtn2);
-    Click(frmImprimeCarteraEstudantil->ImprimeControle);
+    const std::vector<std::string> textos = ImprimeEnviados(EncodeDate(9999, 12, 31), false);
+
     EXPECT_TRUE(Dialogos.Responder.Messages.empty());
     ASSERT_EQ(textos.size(), 2u);
     EXPECT_NE(textos[0].find("Válida até 31 de dezembro de 9999"), std::string::npos) << textos[0];

@@ -46,6 +46,14 @@ protected:
         Query->Open();
     }
     int32_t Id() { return Query->FieldByName("ID")->GetAsInteger(); }
+    // Detail reading SQL and following the master by its field K.
+    void LinkByKey(TDsQuery& Detail, const char* SQL) {
+        Detail.SetConnection(Connection.get());
+        Detail.GetSQL()->SetText(SQL);
+        Detail.SetMasterSource(Source.get());
+        Detail.SetMasterFields("K");
+        Detail.SetLinkedFields("K");
+    }
     // A detail following the master by its registration number.
     void LinkByField(TDsQuery& Detail) {
         Detail.SetMasterSource(Source.get());
@@ -321,11 +329,7 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
         byParam.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d WHERE K = :K ORDER BY ID");
         byParam.SetDataSource(Source.get());
         TDsQuery byFields(nullptr);
-        byFields.SetConnection(Connection.get());
-        byFields.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d ORDER BY ID");
-        byFields.SetMasterSource(Source.get());
-        byFields.SetMasterFields("K");
-        byFields.SetLinkedFields("K");
+        LinkByKey(byFields, "SELECT ID, K FROM ds10_chave_d ORDER BY ID");
         Master->Open();
         byParam.Open();
         byFields.Open();
@@ -370,11 +374,7 @@ TEST_F(DsLinksServer, ANullKeyFollowsOnlyANullKey) {
         Master->Close();
         Master->GetSQL()->SetText("SELECT ID, K FROM ds10_nulo_m ORDER BY ID");
         TDsQuery detail(nullptr);
-        detail.SetConnection(Connection.get());
-        detail.GetSQL()->SetText("SELECT ID, K FROM ds10_nulo_d ORDER BY ID");
-        detail.SetMasterSource(Source.get());
-        detail.SetMasterFields("K");
-        detail.SetLinkedFields("K");
+        LinkByKey(detail, "SELECT ID, K FROM ds10_nulo_d ORDER BY ID");
         Master->Open();
         detail.Open();
         EXPECT_EQ(FieldValues(detail, "ID"), Strings{"1"});

@@ -2358,8 +2358,24 @@ Variant TDsAbstractRODataset::LookupValues(const std::string& KeyFields, const V
     });
     FillRowBuffer(buffer, FCurrentRows[static_cast<size_t>(position)]);
     const TDsVariantDynArray values = ReadValuesFromBuffer(fields, columns, *FRowAccessor);
-    if (values.size() == 1) return DsVariantToOleVariant(values[0]);
-    return DsVariantArrayToOleVariant(values);
+    // A decimal comes with the digits a double would not show, as its field
+    // gives it.
+    TVariantArray results;
+    FRowAccessor->SetRowBuffer(buffer);
+    for (size_t i = 0; i < values.size(); ++i) {
+        Variant result = DsVariantToOleVariant(values[i]);
+        const int32_t column = columns[i];
+        std::string plain;
+        bool isNull = false;
+        if (fields[i]->GetDataType() == ftFloat && column >= 1 &&
+            FRowAccessor->GetColumnType(column) == stBigDecimal && FRowAccessor->IsExact(column) &&
+            TryTextToPlainDecimal(FRowAccessor->GetString(column, isNull), plain) && !isNull &&
+            PlainDecimalBeyondDouble(plain))
+            result = VarFromPlainDecimal(plain, result.ToDouble());
+        results.push_back(std::move(result));
+    }
+    if (results.size() == 1) return results[0];
+    return VarArrayOf(results);
 }
 
 // ---------------------------------------------------------------------------

@@ -1013,6 +1013,18 @@ bool TDsAbstractRODataset::MatchesMaster() {
     const std::vector<TField*>& masterFields = FMasterLink->GetFields();
     const size_t count = std::min(masterFields.size(), FLinkedFieldList.size());
     for (size_t i = 0; i < count; ++i) {
+        // A null key matches only a null key, as a null locate value does:
+        // read as a value it was the empty text, 0 or the date 0, and took
+        // the rows of a master of that key.
+        const int32_t column = FLinkedFieldList[i]->GetFieldNo();
+        if (column >= 1 && column <= FResultSet->GetMetadata()->GetColumnCount()) {
+            const bool masterNull = masterFields[i]->IsNull();
+            const bool detailNull = FResultSet->IsNull(column);
+            if (masterNull || detailNull) {
+                if (masterNull != detailNull) return false;
+                continue;
+            }
+        }
         // Where either side is a decimal column, whole numbers are compared
         // by their exact values: doubles would let the rows of a neighbouring
         // key through.
@@ -1053,9 +1065,15 @@ bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TFiel
     const std::string detailText =
         detailDecimal ? FResultSet->GetString(column) : IntToStr(FResultSet->GetLong(column));
     TDsDecimal detailValue, masterValue;
-    if (!TryTextToDecimal(detailText, detailValue) || !TryTextToDecimal(masterText, masterValue))
+    if (TryTextToDecimal(detailText, detailValue) && TryTextToDecimal(masterText, masterValue)) {
+        Result = CompareDecimals(detailValue, masterValue);
+        return true;
+    }
+    // Of more digits than the decimal kind holds: by their plain texts.
+    std::string detailPlain, masterPlain;
+    if (!TryTextToPlainDecimal(detailText, detailPlain) || !TryTextToPlainDecimal(masterText, masterPlain))
         return false;
-    Result = CompareDecimals(detailValue, masterValue);
+    Result = ComparePlainDecimals(detailPlain, masterPlain);
     return true;
 }
 
@@ -2457,8 +2475,24 @@ Variant TDsAbstractRODataset::LookupValues(const std::string& KeyFields, const V
     });
     FillRowBuffer(buffer, FCurrentRows[static_cast<size_t>(position)]);
     const TDsVariantDynArray values = ReadValuesFromBuffer(fields, columns, *FRowAccessor);
-    if (values.size() == 1) return DsVariantToOleVariant(values[0]);
-    return DsVariantArrayToOleVariant(values);
+    // A decimal comes with the digits a double would not show, as its field
+    // gives it.
+    TVariantArray results;
+    FRowAccessor->SetRowBuffer(buffer);
+    for (size_t i = 0; i < values.size(); ++i) {
+        Variant result = DsVariantToOleVariant(values[i]);
+        const int32_t column = columns[i];
+        std::string plain;
+        bool isNull = false;
+        if (fields[i]->GetDataType() == ftFloat && column >= 1 &&
+            FRowAccessor->GetColumnType(column) == stBigDecimal && FRowAccessor->IsExact(column) &&
+            TryTextToPlainDecimal(FRowAccessor->GetString(column, isNull), plain) && !isNull &&
+            PlainDecimalBeyondDouble(plain))
+            result = VarFromPlainDecimal(plain, result.ToDouble());
+        results.push_back(std::move(result));
+    }
+    if (results.size() == 1) return results[0];
+    return VarArrayOf(results);
 }
 
 // ---------------------------------------------------------------------------

@@ -731,6 +731,51 @@ bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
     });
 }
 
+namespace {
+
+// The changes whose connection was lost while the server ran them, their
+// outcome not yet known: by their count of rows, the count before they ran.
+std::map<std::string, int64_t>& GravacoesIncertas() {
+    static std::map<std::string, int64_t> incertas;
+    return incertas;
+}
+
+int64_t ContaLinhas(TDsAbstractRODataset* Query, const std::string& Conta) {
+    AbreSQL(Query, Conta);
+    const int64_t linhas = Query->GetFields()->GetField(0)->GetAsLargeInt();
+    Query->Close();
+    return linhas;
+}
+
+}  // namespace
+
+bool JaGravada(TDsAbstractRODataset* Query, const std::string& Conta) {
+    const auto incerta = GravacoesIncertas().find(Conta);
+    if (incerta == GravacoesIncertas().end()) return false;
+    const bool gravada = ContaLinhas(Query, Conta) > incerta->second;
+    GravacoesIncertas().erase(Conta);
+    return gravada;
+}
+
+bool GravaUmaVez(TDsAbstractRODataset* Query, const std::string& Conta, const std::function<void()>& Grava) {
+    if (JaGravada(Query, Conta)) return false;
+    const int64_t antes = ContaLinhas(Query, Conta);
+    try {
+        Grava();
+        return true;
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) throw;
+        GravacoesIncertas()[Conta] = antes;
+        try {
+            if (JaGravada(Query, Conta)) return false;
+        } catch (const std::exception&) {
+            // The server does not answer yet: the change stays in mind for
+            // its next run.
+        }
+        throw;
+    }
+}
+
 void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,
                      std::initializer_list<std::pair<TEdit*, const char*>> Campos) {
     std::string colunas;

@@ -25,6 +25,7 @@
 #include "gui/Messaging.h"
 #include "report/RP_EMF.h"
 #include "report/RP_Report.h"
+#include "support/ReplyCutter.h"
 
 using namespace guitest;
 
@@ -1150,3 +1151,146 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
 }
 
 }  // namespace
+
+// A change whose statement the server ran but whose answer never reached the
+// program (the link cut right after the server answered: the transfer-in
+// registration, the enrolment lock's commit, a transcript addition) is
+// stored once. When the server answers at once it is found stored and done,
+// without the "not saved" message; when the server went down with the
+// answer, the user is told, and the same command once it is back finds it
+// stored instead of storing it again.
+TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
+    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    ReplyCutter corte(TestServer().Host, TestServer().Port);
+    Bases->BD->Disconnect();
+    Bases->BD->SetHostName("127.0.0.1:" + std::to_string(corte.Port()));
+    Bases->BD->Connect();
+    // Arma cuts the link once the statement ran; Retoma, run when the
+    // command failed, brings the server back when it went down.
+    using TAcao = std::function<void()>;
+    struct Caso {
+        const char* Nome;
+        const char* Pedido;   // what the cut request holds
+        std::function<void(const TAcao& Arma, const TAcao& Retoma)> Executa;
+        std::string Consulta;
+        const char* Guardado;
+    };
+    const auto adicionaNaTurma = [this](const char* Codigo, bool Equivalencia) {
+        return [this, Codigo, Equivalencia](const TAcao& Arma, const TAcao& Retoma) {
+            Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+            ASSERT_TRUE(frmHistorico->GetVisible());
+            int vezes = 0;
+            NaJanela = [&](TCustomForm* form) {
+                ASSERT_EQ(form, frmInsereDadosTurma);
+                TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+                if (++vezes == 1) {
+                    if (Equivalencia) {
+                        Click(dados->Equiv);
+                    } else {
+                        dados->Semestre->SetItemIndex(0);
+                        TypeText(dados->Ano, "2020");
+                        TypeText(dados->Turma, "xy");
+                    }
+                    Arma();
+                } else if (vezes == 2) {
+                    Retoma();
+                } else {
+                    dados->SetModalResult(mrCancel);
+                    return;
+                }
+                Click(dados->BitBtn1);
+            };
+            VaiPara(Codigo);
+            Click(frmHistorico->BitBtn3);
+            NaJanela = nullptr;
+            frmHistorico->Close();
+        };
+    };
+    const Caso casos[] = {
+        {"transfer-in", "INSERT INTO quorvdb.CAD_ALUNOS",
+         [this](const TAcao& Arma, const TAcao& Retoma) {
+             NaJanela = [&](TCustomForm* form) {
+                 ASSERT_EQ(form, frmMatriculaExOficio);
+                 TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+                 TypeText(janela->Edit1, "Rui Novo");
+                 janela->DataMatricula->SetText("10/03/2024");
+                 janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+                 janela->CursoSelChange(janela->CursoSel);
+                 Arma();
+                 Click(janela->BitBtn1);
+                 if (form->GetModalResult() != mrNone) return;
+                 Retoma();
+                 Click(janela->BitBtn1);
+                 if (form->GetModalResult() == mrNone) form->SetModalResult(mrCancel);
+             };
+             Escolhe(Jan_Inicial->MatriculaExOficio);
+             NaJanela = nullptr;
+             // The record that opens is the one stored.
+             EXPECT_EQ(frmMatriculaExOficio->Edit2->GetText(), "24M004");
+             if (frmCadastro->GetVisible()) frmCadastro->Close();
+         },
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, ANO_MATRICULA, CURSO)) FROM quorvdb.CAD_ALUNOS WHERE "
+         "NOME = 'RUI NOVO'",
+         "24M004|10/03/2024|M"},
+        {"enrolment lock", "\x03" "COMMIT",
+         [this](const TAcao& Arma, const TAcao& Retoma) {
+             AbreTrancamentos([&] {
+                 Arma();
+                 Dialogos.Responder.InputAnswers = {"2"};
+                 Click(frmTrancamento->Tranca);
+                 const std::vector<std::string> mensagens = Mensagens();
+                 if (std::find(mensagens.begin(), mensagens.end(),
+                               "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                               "O que foi digitado continua na janela; grave de novo quando o servidor "
+                               "responder.") == mensagens.end())
+                     return;
+                 Retoma();
+                 Dialogos.Responder.InputAnswers = {"2"};
+                 Click(frmTrancamento->Tranca);
+             });
+             NaJanela = nullptr;
+             if (frmCadastro->GetVisible()) frmCadastro->Close();
+         },
+         "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS) ORDER BY ITEM) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = "
+         "'23C003'",
+         "2A,2A"},
+        {"transcript addition", "INSERT INTO quorvdb.NOTAS", adicionaNaTurma("MAT110", false),
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE MATRICULA = "
+         "'23C003' AND COD_DISC = 'MAT110'",
+         "1|2020|XY|C"},
+        {"transcript equivalence", "INSERT INTO quorvdb.NOTAS", adicionaNaTurma("MAT110", true),
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE MATRICULA = "
+         "'23C003' AND COD_DISC = 'MAT110'",
+         "0|||E"},
+    };
+    for (const bool caiu : {false, true}) {
+        for (const Caso& caso : casos) {
+            SCOPED_TRACE(std::string(caso.Nome) + (caiu ? ", the server down with the answer" : ""));
+            CarregaBaseDemo();
+            Dialogos.Responder.Messages.clear();
+            Dialogos.Responder.MessageAnswers.clear();
+            bool parado = false;
+            const int cortes = corte.Cuts();
+            caso.Executa(
+                [&] {
+                    corte.CutReplyTo(caso.Pedido, [&] {
+                        if (!caiu) return;
+                        Servidor("halt");
+                        parado = true;
+                    });
+                },
+                [&] {
+                    if (parado) Servidor("resume");
+                    parado = false;
+                });
+            if (parado) Servidor("resume");
+            EXPECT_EQ(corte.Cuts(), cortes + 1);
+            const std::vector<std::string> mensagens = Mensagens();
+            EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), caiu ? 1 : 0);
+            EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        }
+    }
+    Bases->BD->Disconnect();
+    Bases->BD->SetHostName(ServidorTeste());
+}

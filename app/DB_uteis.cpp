@@ -409,6 +409,123 @@ bool GaranteConexao(TDsConnection* Conexao) {
 
 namespace {
 
+// A column's name quoted for a statement.
+std::string NomeCitado(const std::string& Nome) {
+    std::string citado = "`";
+    for (const char c : Nome) citado += c == '`' ? std::string("``") : std::string(1, c);
+    return citado + "`";
+}
+
+// A table's name ("schema.table" or "table") quoted for a statement.
+std::string TabelaCitada(const std::string& Tabela) {
+    std::string citada;
+    for (size_t inicio = 0; inicio <= Tabela.size();) {
+        const size_t fim = std::min(Tabela.find('.', inicio), Tabela.size());
+        citada += (inicio ? "." : "") + NomeCitado(Tabela.substr(inicio, fim - inicio));
+        inicio = fim + 1;
+    }
+    return citada;
+}
+
+// A new record whose post lost its answer, its outcome not yet known: the
+// statement that counts the stored rows holding its values, those values,
+// and the count before the post.
+struct TInsercaoIncerta {
+    std::string Sql;
+    std::vector<Variant> Valores;
+    int64_t Antes = 0;
+};
+std::map<TDataSet*, TInsercaoIncerta>& InsercoesIncertas() {
+    static std::map<TDataSet*, TInsercaoIncerta> incertas;
+    return incertas;
+}
+
+// The count of the stored rows of the one table Dados reads that hold the
+// values of the record being inserted (its filled fields, binary ones
+// aside), in Insercao; false when the table is not known or nothing is
+// filled.
+bool ContaDaInsercao(TDsAbstractRODataset* Dados, TInsercaoIncerta& Insercao) {
+    std::string tabela;
+    std::vector<std::string> chave;
+    if (!TabelaDosDados(Dados, tabela, chave)) return false;
+    Dados->UpdateRecord();
+    std::string condicao;
+    TFields* campos = Dados->GetFields();
+    for (int i = 0; i < campos->GetCount(); ++i) {
+        TField* campo = campos->GetField(i);
+        if (!CampoComparavel(campo) || campo->IsNull()) continue;
+        condicao += (condicao.empty() ? "" : " AND ") + NomeCitado(campo->GetFieldName()) + " = :VALOR" +
+                    std::to_string(Insercao.Valores.size());
+        Insercao.Valores.push_back(campo->GetValue());
+    }
+    if (condicao.empty()) return false;
+    Insercao.Sql = "SELECT COUNT(*) FROM " + TabelaCitada(tabela) + " WHERE " + condicao;
+    return true;
+}
+
+int64_t ContaInsercao(TDsAbstractRODataset* Dados, const TInsercaoIncerta& Insercao) {
+    auto conta = std::make_unique<TDsQuery>(nullptr);
+    conta->SetConnection(Dados->GetConnection());
+    conta->GetSQL()->SetText(Insercao.Sql);
+    for (size_t i = 0; i < Insercao.Valores.size(); ++i)
+        conta->GetParams()->ParamByName("VALOR" + std::to_string(i))->SetValue(Insercao.Valores[i]);
+    conta->Open();
+    return conta->GetFields()->GetField(0)->GetAsLargeInt();
+}
+
+// Whether the new record of Dados whose post lost its answer is found
+// stored, once the server answers: the record is then left and the rows
+// read again, showing it. Known either way, it is forgotten. Errors (the
+// server not answering yet) reach the caller, the record still in mind.
+bool InsercaoJaGravada(TDsAbstractRODataset* Dados) {
+    const auto incerta = InsercoesIncertas().find(Dados);
+    if (incerta == InsercoesIncertas().end()) return false;
+    if (Dados->GetState() != dsInsert) {
+        InsercoesIncertas().erase(incerta);
+        return false;
+    }
+    if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
+    const bool gravada = ContaInsercao(Dados, incerta->second) > incerta->second.Antes;
+    InsercoesIncertas().erase(Dados);
+    if (gravada) {
+        Dados->Cancel();
+        Dados->Refresh();
+    }
+    return gravada;
+}
+
+// Posts Dados. A new record is stored once: when the post loses its answer
+// (the server may have stored it), the record is looked for once the server
+// answers, and found stored it is left for the stored row; when the server
+// does not answer yet the error goes on, and the record stays in mind for
+// its next save (InsercaoJaGravada).
+void PostaUmaVez(TDsAbstractRODataset* Dados) {
+    TInsercaoIncerta insercao;
+    bool conta = false;
+    if (Dados->GetState() == dsInsert && ContaDaInsercao(Dados, insercao)) {
+        try {
+            insercao.Antes = ContaInsercao(Dados, insercao);
+            conta = true;
+        } catch (const std::exception& e) {
+            // A count the server cannot take (a field that is no column of
+            // the table) leaves the record to its post alone.
+            if (ConexaoPerdida(e)) throw;
+        }
+    }
+    try {
+        Dados->Post();
+    } catch (const std::exception& e) {
+        if (!conta || !ConexaoPerdida(e)) throw;
+        InsercoesIncertas()[Dados] = std::move(insercao);
+        try {
+            if (InsercaoJaGravada(Dados)) return;
+        } catch (const std::exception&) {
+            // The server does not answer yet: the record stays in mind.
+        }
+        throw;
+    }
+}
+
 // What another user did to the row of a record being edited since it was
 // read.
 enum class TOutroUsuario { Nada, Alterou, Removeu };
@@ -440,24 +557,13 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     for (const std::string& coluna : chave)
         if (Dados->FieldByName(coluna)->GetOldValue().IsNull()) return TOutroUsuario::Nada;
 
-    const auto nome = [](const std::string& Nome) {
-        std::string citado = "`";
-        for (const char c : Nome) citado += c == '`' ? std::string("``") : std::string(1, c);
-        return citado + "`";
-    };
     std::string colunas, condicao;
-    for (TField* campo : digitados) colunas += (colunas.empty() ? "" : ", ") + nome(campo->GetFieldName());
+    for (TField* campo : digitados) colunas += (colunas.empty() ? "" : ", ") + NomeCitado(campo->GetFieldName());
     for (size_t i = 0; i < chave.size(); ++i)
-        condicao += (i ? " AND " : "") + nome(chave[i]) + " = :CHAVE" + std::to_string(i);
-    std::string tabelaCitada;
-    for (size_t inicio = 0; inicio <= tabela.size();) {
-        const size_t fim = std::min(tabela.find('.', inicio), tabela.size());
-        tabelaCitada += (inicio ? "." : "") + nome(tabela.substr(inicio, fim - inicio));
-        inicio = fim + 1;
-    }
+        condicao += (i ? " AND " : "") + NomeCitado(chave[i]) + " = :CHAVE" + std::to_string(i);
     auto guardada = std::make_unique<TDsQuery>(nullptr);
     guardada->SetConnection(Dados->GetConnection());
-    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + tabelaCitada + " WHERE " + condicao);
+    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(tabela) + " WHERE " + condicao);
     for (size_t i = 0; i < chave.size(); ++i)
         guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))
             ->SetValue(Dados->FieldByName(chave[i])->GetOldValue());
@@ -538,6 +644,8 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // or by the window just before): the user was told, and there is
         // nothing left to post.
         if (Dados->GetState() != dsEdit && Dados->GetState() != dsInsert) return false;
+        // A new record whose post lost its answer may be stored already.
+        if (InsercaoJaGravada(Dados)) return true;
         // Another user's change to what was typed over is not overwritten
         // unseen, nor is a row he removed written to: neither one made while
         // the connection was made again (the record then came back over the
@@ -574,7 +682,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
             case TOutroUsuario::Nada:
                 break;
         }
-        Dados->Post();
+        PostaUmaVez(Dados);
         return true;
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;

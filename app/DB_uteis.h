@@ -94,7 +94,10 @@ private:
 // the user told what the other user stored, to save again once checked;
 // or when another user removed the row: the edit is left and the user
 // told what was typed. Other errors (a value the server refuses) reach the
-// caller, the record still in edit.
+// caller, the record still in edit. A new record is stored once: a post
+// whose answer the server never sent is looked for once the server
+// answers (at once, or at the next save), and found stored the record is
+// left for the stored row, read again; true then.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
 // Tells the user that a change was not saved because the server cannot be

@@ -54,6 +54,34 @@ std::string Guardado(const std::string& Sql) {
                                                                        : query.GetFields()->GetField(0)->GetAsString();
 }
 
+// The program's connection made through a relay that can cut the answer of
+// one statement, for its life; Corta arms the cut, and with Para the server
+// goes down with the answer, until Retoma.
+struct TConexaoPeloCorte {
+    ReplyCutter Corte{TestServer().Host, TestServer().Port};
+    bool Parado = false;
+    TConexaoPeloCorte() {
+        Bases->BD->Disconnect();
+        Bases->BD->SetHostName("127.0.0.1:" + std::to_string(Corte.Port()));
+        Bases->BD->Connect();
+    }
+    ~TConexaoPeloCorte() {
+        Bases->BD->Disconnect();
+        Bases->BD->SetHostName(ServidorTeste());
+    }
+    void Corta(const std::string& Pedido, bool Para) {
+        Corte.CutReplyTo(Pedido, [this, Para] {
+            if (!Para) return;
+            Servidor("halt");
+            Parado = true;
+        });
+    }
+    void Retoma() {
+        if (Parado) Servidor("resume");
+        Parado = false;
+    }
+};
+
 class ReinicioTest : public AppMenuTest {
 protected:
     // A server of the program's own, started before anything reads the
@@ -1150,8 +1178,6 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
     }
 }
 
-}  // namespace
-
 // A change whose statement the server ran but whose answer never reached the
 // program (the link cut right after the server answered: the transfer-in
 // registration, the enrolment lock's commit, a transcript addition) is
@@ -1162,10 +1188,7 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
 TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
     const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
                                    "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
-    ReplyCutter corte(TestServer().Host, TestServer().Port);
-    Bases->BD->Disconnect();
-    Bases->BD->SetHostName("127.0.0.1:" + std::to_string(corte.Port()));
-    Bases->BD->Connect();
+    TConexaoPeloCorte corte;
     // Arma cuts the link once the statement ran; Retoma, run when the
     // command failed, brings the server back when it went down.
     using TAcao = std::function<void()>;
@@ -1270,27 +1293,86 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
             CarregaBaseDemo();
             Dialogos.Responder.Messages.clear();
             Dialogos.Responder.MessageAnswers.clear();
-            bool parado = false;
-            const int cortes = corte.Cuts();
-            caso.Executa(
-                [&] {
-                    corte.CutReplyTo(caso.Pedido, [&] {
-                        if (!caiu) return;
-                        Servidor("halt");
-                        parado = true;
-                    });
-                },
-                [&] {
-                    if (parado) Servidor("resume");
-                    parado = false;
-                });
-            if (parado) Servidor("resume");
-            EXPECT_EQ(corte.Cuts(), cortes + 1);
+            const int cortes = corte.Corte.Cuts();
+            caso.Executa([&] { corte.Corta(caso.Pedido, caiu); }, [&] { corte.Retoma(); });
+            corte.Retoma();
+            EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
             const std::vector<std::string> mensagens = Mensagens();
             EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), caiu ? 1 : 0);
             EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
         }
     }
-    Bases->BD->Disconnect();
-    Bases->BD->SetHostName(ServidorTeste());
 }
+
+// A new detail row (an equivalence note, an entrance-exam score) posted
+// with its navigator, whose answer the server never sent, is stored once:
+// when the server answers at once the row is found stored and shown as
+// stored, without the "not saved" message; when the server went down with
+// the answer the user is told, the row stays typed, and the next Post once
+// the server is back finds it stored instead of storing it again.
+TEST_F(ReinicioTest, ANewRowWhoseAnswerWasLostIsStoredOnce) {
+    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    TConexaoPeloCorte corte;
+    struct Caso {
+        const char* Nome;
+        void (ReinicioTest::*Abre)(const std::function<void()>&);
+        std::function<TDBNavigator*()> Navegador;
+        TDataSet* (*Dados)();
+        std::function<void()> Digita;
+        const char* Consulta;
+        const char* Guardado;
+    };
+    const Caso casos[] = {
+        {"equivalence note", &ReinicioTest::AbreNotaDeEquivalencia,
+         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; },
+         [] {
+             TypeText(frmEditaObservacao->DBEditSeq, "eq3");
+             TypeText(frmEditaObservacao->DBEditObs, "Geometria cursada na UFMG");
+         },
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, SEQ_EQUIV, OBS)) FROM quorvdb.OBS_EQUIVALENCIA WHERE "
+         "COD_EQV = 'EQ3'",
+         "24C001|EQ3|Geometria cursada na UFMG"},
+        {"entrance-exam score", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; },
+         [] {
+             Bases->INF_VEST->FieldByName("PROVA")->SetAsString("Redação");
+             Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("81,25");
+         },
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, PONTOS)) FROM quorvdb.INF_VEST WHERE PROVA = 'Redação'",
+         "23C002|81.25"},
+    };
+    for (const bool caiu : {false, true}) {
+        for (const Caso& caso : casos) {
+            SCOPED_TRACE(std::string(caso.Nome) + (caiu ? ", the server down with the answer" : ""));
+            CarregaBaseDemo();
+            Dialogos.Responder.Messages.clear();
+            const int cortes = corte.Corte.Cuts();
+            TDataSetState estado = dsInactive;
+            (this->*caso.Abre)([&] {
+                TDBNavigator* navegador = caso.Navegador();
+                TDataSet* dados = caso.Dados();
+                Click(navegador->GetButton(nbInsert));
+                caso.Digita();
+                corte.Corta("INSERT INTO", caiu);
+                Click(navegador->GetButton(nbPost));
+                if (dados->GetState() == dsInsert) {
+                    corte.Retoma();
+                    Click(navegador->GetButton(nbPost));
+                }
+                estado = dados->GetState();
+            });
+            NaJanela = nullptr;
+            corte.Retoma();
+            EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
+            EXPECT_EQ(estado, dsBrowse);
+            const std::vector<std::string> mensagens = Mensagens();
+            EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), caiu ? 1 : 0);
+            EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+            if (frmHistorico->GetVisible()) frmHistorico->Close();
+            if (frmCadastro->GetVisible()) frmCadastro->Close();
+        }
+    }
+}
+
+}  // namespace

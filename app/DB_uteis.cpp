@@ -473,68 +473,17 @@ int64_t ContaInsercao(TDsAbstractRODataset* Dados, const TInsercaoIncerta& Inser
     return conta->GetFields()->GetField(0)->GetAsLargeInt();
 }
 
-// Whether the new record of Dados whose post lost its answer is found
-// stored, once the server answers: the record is then left and the rows
-// read again, showing it. Known either way, it is forgotten. Errors (the
-// server not answering yet) reach the caller, the record still in mind.
-bool InsercaoJaGravada(TDsAbstractRODataset* Dados) {
-    const auto incerta = InsercoesIncertas().find(Dados);
-    if (incerta == InsercoesIncertas().end()) return false;
-    if (Dados->GetState() != dsInsert) {
-        InsercoesIncertas().erase(incerta);
-        return false;
-    }
-    if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
-    const bool gravada = ContaInsercao(Dados, incerta->second) > incerta->second.Antes;
-    InsercoesIncertas().erase(Dados);
-    if (gravada) {
-        Dados->Cancel();
-        Dados->Refresh();
-    }
-    return gravada;
-}
-
-// Posts Dados. A new record is stored once: when the post loses its answer
-// (the server may have stored it), the record is looked for once the server
-// answers, and found stored it is left for the stored row; when the server
-// does not answer yet the error goes on, and the record stays in mind for
-// its next save (InsercaoJaGravada).
-void PostaUmaVez(TDsAbstractRODataset* Dados) {
-    TInsercaoIncerta insercao;
-    bool conta = false;
-    if (Dados->GetState() == dsInsert && ContaDaInsercao(Dados, insercao)) {
-        try {
-            insercao.Antes = ContaInsercao(Dados, insercao);
-            conta = true;
-        } catch (const std::exception& e) {
-            // A count the server cannot take (a field that is no column of
-            // the table) leaves the record to its post alone.
-            if (ConexaoPerdida(e)) throw;
-        }
-    }
-    try {
-        Dados->Post();
-    } catch (const std::exception& e) {
-        if (!conta || !ConexaoPerdida(e)) throw;
-        InsercoesIncertas()[Dados] = std::move(insercao);
-        try {
-            if (InsercaoJaGravada(Dados)) return;
-        } catch (const std::exception&) {
-            // The server does not answer yet: the record stays in mind.
-        }
-        throw;
-    }
-}
-
 // What another user did to the row of a record being edited since it was
 // read.
-enum class TOutroUsuario { Nada, Alterou, Removeu };
+// JaGuardada: the row holds what was typed already (a save whose answer was
+// lost, or the same change made by another user).
+enum class TOutroUsuario { Nada, Alterou, Removeu, JaGuardada };
 
 // The fields typed over in Dados (being edited) whose stored values are no
-// longer those the record was read with, as "label: stored value" in
-// Alterados; whether the row is still there. A record whose table or key
-// is not known, or that nobody else changed where it was typed over, is
-// left to its post.
+// longer those the record was read with, nor what was typed, as "label:
+// stored value" in Alterados; whether the row is still there, or holds
+// every typed value already. A record whose table or key is not known, or
+// that nobody else changed where it was typed over, is left to its post.
 TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std::string>& Alterados) {
     if (Dados->GetState() != dsEdit) return TOutroUsuario::Nada;
     Dados->UpdateRecord();
@@ -576,24 +525,31 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
         return TOutroUsuario::Nada;
     }
     if (guardada->IsEmpty()) return TOutroUsuario::Removeu;
+    size_t comoDigitados = 0;
     for (TField* campo : digitados) {
         TField* gravado = guardada->FieldByName(campo->GetFieldName());
-        bool igual;
+        bool igual, comoDigitado;
         if (campo->IsBlob()) {
-            std::optional<std::string> valor;
+            std::optional<std::string> valor, digitado;
             if (!gravado->IsNull()) valor = gravado->GetAsString();
+            if (!campo->IsNull()) digitado = campo->GetAsString();
             igual = valor == TValorLido::Binario(campo);
+            comoDigitado = valor == digitado;
         } else {
             igual = gravado->GetValue() == campo->GetOldValue();
+            comoDigitado = gravado->GetValue() == campo->GetValue();
         }
-        if (!igual)
+        // What was typed, stored already, is no other user's change to it.
+        if (comoDigitado) ++comoDigitados;
+        if (!igual && !comoDigitado)
             Alterados.push_back(campo->GetDisplayLabel() + ": " +
                                 (gravado->IsNull() ? std::string("(vazio)")
                                  : CampoBinario(campo)
                                      ? Format("(%d bytes)", static_cast<int64_t>(gravado->GetAsString().size()))
                                      : gravado->GetAsString()));
     }
-    return Alterados.empty() ? TOutroUsuario::Nada : TOutroUsuario::Alterou;
+    if (!Alterados.empty()) return TOutroUsuario::Alterou;
+    return comoDigitados == digitados.size() ? TOutroUsuario::JaGuardada : TOutroUsuario::Nada;
 }
 
 // The user is told that another user changed what was typed over since it
@@ -632,6 +588,89 @@ void DeixaLinhaRemovida(TDsAbstractRODataset* Dados) {
         Dados->Refresh();
     } catch (const std::exception& e) {
         if (ConexaoPerdida(e)) throw;
+    }
+}
+
+// Whether the row of the record being edited in Dados, whose post lost its
+// answer, holds what was typed once the server answers: the edit is then
+// left for the stored row, read again. Errors (the server not answering
+// yet) reach the caller.
+bool EdicaoJaGravada(TDsAbstractRODataset* Dados) {
+    if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
+    if (Dados->GetState() != dsEdit) return false;
+    // Back in edit over its row read again, a record that differs from it
+    // nowhere holds what is stored.
+    Dados->UpdateRecord();
+    bool comoGuardado = true;
+    TFields* campos = Dados->GetFields();
+    for (int i = 0; i < campos->GetCount() && comoGuardado; ++i) {
+        TField* campo = campos->GetField(i);
+        if (campo->GetFieldKind() != fkData) continue;
+        std::optional<std::string> valor;
+        if (campo->IsBlob() ? BinarioAlterado(campo, false, valor) : !(campo->GetValue() == campo->GetOldValue()))
+            comoGuardado = false;
+    }
+    std::vector<std::string> alterados;
+    if (!comoGuardado && ConfereLinhaGuardada(Dados, alterados) != TOutroUsuario::JaGuardada) return false;
+    AlteradosNaReconexao().erase(Dados);
+    Dados->Cancel();
+    Dados->Refresh();
+    return true;
+}
+
+// Whether the new record of Dados whose post lost its answer is found
+// stored, once the server answers: the record is then left and the rows
+// read again, showing it. Known either way, it is forgotten. Errors (the
+// server not answering yet) reach the caller, the record still in mind.
+bool InsercaoJaGravada(TDsAbstractRODataset* Dados) {
+    const auto incerta = InsercoesIncertas().find(Dados);
+    if (incerta == InsercoesIncertas().end()) return false;
+    if (Dados->GetState() != dsInsert) {
+        InsercoesIncertas().erase(incerta);
+        return false;
+    }
+    if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
+    const bool gravada = ContaInsercao(Dados, incerta->second) > incerta->second.Antes;
+    InsercoesIncertas().erase(Dados);
+    if (gravada) {
+        Dados->Cancel();
+        Dados->Refresh();
+    }
+    return gravada;
+}
+
+// Posts Dados. A new record is stored once: when the post loses its answer
+// (the server may have stored it), the record is looked for once the server
+// answers, and found stored it is left for the stored row; when the server
+// does not answer yet the error goes on, and the record stays in mind for
+// its next save (InsercaoJaGravada). An edit whose answer was lost is left
+// the same way when its row is found holding what was typed.
+void PostaUmaVez(TDsAbstractRODataset* Dados) {
+    TInsercaoIncerta insercao;
+    bool conta = false;
+    if (Dados->GetState() == dsInsert && ContaDaInsercao(Dados, insercao)) {
+        try {
+            insercao.Antes = ContaInsercao(Dados, insercao);
+            conta = true;
+        } catch (const std::exception& e) {
+            // A count the server cannot take (a field that is no column of
+            // the table) leaves the record to its post alone.
+            if (ConexaoPerdida(e)) throw;
+        }
+    }
+    const bool edicao = Dados->GetState() == dsEdit;
+    try {
+        Dados->Post();
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e) || (!conta && !edicao)) throw;
+        if (conta) InsercoesIncertas()[Dados] = std::move(insercao);
+        try {
+            if (conta ? InsercaoJaGravada(Dados) : EdicaoJaGravada(Dados)) return;
+        } catch (const std::exception&) {
+            // The server does not answer yet: a new record stays in mind, an
+            // edit in edit.
+        }
+        throw;
     }
 }
 
@@ -679,6 +718,11 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
             case TOutroUsuario::Removeu:
                 DeixaLinhaRemovida(Dados);
                 return false;
+            case TOutroUsuario::JaGuardada:
+                AlteradosNaReconexao().erase(Dados);
+                Dados->Cancel();
+                Dados->Refresh();
+                return true;
             case TOutroUsuario::Nada:
                 break;
         }

@@ -252,6 +252,7 @@ std::string TfrmMatriculaExOficio::NumeroGravado() {
 }
 
 std::string TfrmMatriculaExOficio::GravadaSemResposta() {
-    if (CursoSel->GetItemIndex() < 0 || Vazio(Edit1->GetText())) return "";
+    // Data that cannot be registered were never sent.
+    if (!DadosInvalidos().empty()) return "";
     return JaGravada(Bases->Query, ContaDosDados()) ? NumeroGravado() : std::string();
 }

@@ -1304,13 +1304,15 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
     }
 }
 
-// A new detail row (an equivalence note, an entrance-exam score) posted
-// with its navigator, whose answer the server never sent, is stored once:
-// when the server answers at once the row is found stored and shown as
-// stored, without the "not saved" message; when the server went down with
-// the answer the user is told, the row stays typed, and the next Post once
-// the server is back finds it stored instead of storing it again.
-TEST_F(ReinicioTest, ANewRowWhoseAnswerWasLostIsStoredOnce) {
+// A row posted with its navigator whose answer the server never sent (a new
+// equivalence note or entrance-exam score, an edited registration record or
+// score) is stored once: when the server answers at once the row is found
+// stored and shown as stored, without a message; when the server went down
+// with the answer the user is told it was not saved, the row stays typed,
+// and the next Post once the server is back finds it stored (a new row) or
+// stores it again (an edit), without telling of another user's change where
+// the change found is the user's own.
+TEST_F(ReinicioTest, ARowWhoseAnswerWasLostIsStoredOnce) {
     const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
                                    "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
     TConexaoPeloCorte corte;
@@ -1319,13 +1321,16 @@ TEST_F(ReinicioTest, ANewRowWhoseAnswerWasLostIsStoredOnce) {
         void (ReinicioTest::*Abre)(const std::function<void()>&);
         std::function<TDBNavigator*()> Navegador;
         TDataSet* (*Dados)();
+        TNavigateBtn Comeca;
+        const char* Pedido;   // what the cut request holds
         std::function<void()> Digita;
         const char* Consulta;
         const char* Guardado;
     };
     const Caso casos[] = {
-        {"equivalence note", &ReinicioTest::AbreNotaDeEquivalencia,
-         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; },
+        {"new equivalence note", &ReinicioTest::AbreNotaDeEquivalencia,
+         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; }, nbInsert,
+         "INSERT INTO",
          [] {
              TypeText(frmEditaObservacao->DBEditSeq, "eq3");
              TypeText(frmEditaObservacao->DBEditObs, "Geometria cursada na UFMG");
@@ -1333,14 +1338,24 @@ TEST_F(ReinicioTest, ANewRowWhoseAnswerWasLostIsStoredOnce) {
          "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, SEQ_EQUIV, OBS)) FROM quorvdb.OBS_EQUIVALENCIA WHERE "
          "COD_EQV = 'EQ3'",
          "24C001|EQ3|Geometria cursada na UFMG"},
-        {"entrance-exam score", &ReinicioTest::AbreNotasDoVestibular,
-         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; },
+        {"new entrance-exam score", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, nbInsert,
+         "INSERT INTO",
          [] {
              Bases->INF_VEST->FieldByName("PROVA")->SetAsString("Redação");
              Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("81,25");
          },
          "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, PONTOS)) FROM quorvdb.INF_VEST WHERE PROVA = 'Redação'",
          "23C002|81.25"},
+        {"edited entrance-exam score", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, nbEdit, "UPDATE",
+         [] { Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("77,5"); },
+         "SELECT GROUP_CONCAT(PONTOS ORDER BY ITEM) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'",
+         "77.50,66.00"},
+        {"edited registration record", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; }, nbEdit, "UPDATE",
+         [] { Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("88"); },
+         "SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "88"},
     };
     for (const bool caiu : {false, true}) {
         for (const Caso& caso : casos) {
@@ -1352,11 +1367,11 @@ TEST_F(ReinicioTest, ANewRowWhoseAnswerWasLostIsStoredOnce) {
             (this->*caso.Abre)([&] {
                 TDBNavigator* navegador = caso.Navegador();
                 TDataSet* dados = caso.Dados();
-                Click(navegador->GetButton(nbInsert));
+                Click(navegador->GetButton(caso.Comeca));
                 caso.Digita();
-                corte.Corta("INSERT INTO", caiu);
+                corte.Corta(caso.Pedido, caiu);
                 Click(navegador->GetButton(nbPost));
-                if (dados->GetState() == dsInsert) {
+                if (dados->GetState() == dsInsert || dados->GetState() == dsEdit) {
                     corte.Retoma();
                     Click(navegador->GetButton(nbPost));
                 }
@@ -1366,8 +1381,7 @@ TEST_F(ReinicioTest, ANewRowWhoseAnswerWasLostIsStoredOnce) {
             corte.Retoma();
             EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
             EXPECT_EQ(estado, dsBrowse);
-            const std::vector<std::string> mensagens = Mensagens();
-            EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), caiu ? 1 : 0);
+            EXPECT_EQ(Mensagens(), caiu ? std::vector<std::string>{naoGravada} : std::vector<std::string>{});
             EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
             if (frmHistorico->GetVisible()) frmHistorico->Close();
             if (frmCadastro->GetVisible()) frmCadastro->Close();

@@ -1180,8 +1180,8 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
 
 // A change whose statement the server ran but whose answer never reached the
 // program (the link cut right after the server answered: the transfer-in
-// registration, the enrolment lock's commit, a transcript addition) is
-// stored once. When the server answers at once it is found stored and done,
+// registration, the enrolment lock's commit, a catalogue addition, a
+// transcript addition) is stored once. When the server answers at once it is found stored and done,
 // without the "not saved" message; when the server went down with the
 // answer, the user is told, and the same command once it is back finds it
 // stored instead of storing it again.
@@ -1278,6 +1278,33 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
          "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS) ORDER BY ITEM) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = "
          "'23C003'",
          "2A,2A"},
+        {"catalogue addition", "INSERT INTO CAD_DISCIPLINAS",
+         [this](const TAcao& Arma, const TAcao& Retoma) {
+             int vezes = 0;
+             NaJanela = [&](TCustomForm* form) {
+                 if (form == frmCadDisciplinas) {
+                     Click(frmCadDisciplinas->Adiciona);
+                     frmCadDisciplinas->Close();
+                     return;
+                 }
+                 ASSERT_EQ(form, frmAdicionaEditaDisciplina);
+                 TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+                 if (++vezes == 1) {
+                     TypeText(dialogo->CODIGO, "TST900");
+                     TypeText(dialogo->DISCIPLINA, "Nova");
+                     Arma();
+                 } else if (vezes == 2) {
+                     Retoma();
+                 } else {
+                     dialogo->SetModalResult(mrCancel);
+                     return;
+                 }
+                 Click(dialogo->BitBtn1);
+             };
+             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+             NaJanela = nullptr;
+         },
+         "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'TST900'", "Nova"},
         {"transcript addition", "INSERT INTO quorvdb.NOTAS", adicionaNaTurma("MAT110", false),
          "SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE MATRICULA = "
          "'23C003' AND COD_DISC = 'MAT110'",
@@ -1299,6 +1326,8 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
             EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
             const std::vector<std::string> mensagens = Mensagens();
             EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), caiu ? 1 : 0);
+            // Nor is the change refused as one already there.
+            for (const std::string& mensagem : mensagens) EXPECT_EQ(mensagem.find("Já existe"), std::string::npos);
             EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
         }
     }

@@ -257,14 +257,21 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     const TDateTime hoje = Date();
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     const std::string item = IntToStr(travas->FieldByName("ITEM")->GetAsInteger());
-    // The lock and the status change together or not at all.
-    if (!GravaJuntos([&] {
-            return std::vector<std::string>{
-                Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
-                       "STATUS = \"R\" WHERE ITEM = %s",
-                       AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje), item),
-                Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"", TextoSQL(numero))};
-        }))
+    // The lock and the status change together or not at all; a reopening
+    // whose answer was lost is found stored.
+    if (!GravaJuntos(
+            [&] {
+                return std::vector<std::string>{
+                    Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
+                           "STATUS = \"R\" WHERE ITEM = %s",
+                           AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje), item),
+                    Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"", TextoSQL(numero))};
+            },
+            [&] {
+                return Format("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE ITEM = %s AND STATUS = \"R\" AND "
+                              "ANO_ABER = \"%s\" AND SEM_ABER = \"%s\" AND REABRIU_EM = \"%s\"",
+                              item, AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje));
+            }))
         return;
     TravaGravada(numero);
 }

@@ -1180,8 +1180,8 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
 
 // A change whose statement the server ran but whose answer never reached the
 // program (the link cut right after the server answered: the transfer-in
-// registration, the enrolment lock's commit, a catalogue addition, a
-// transcript addition) is stored once. When the server answers at once it is found stored and done,
+// registration, the commit of an enrolment lock or of its reopening, a
+// catalogue addition, a transcript addition) is stored once. When the server answers at once it is found stored and done,
 // without the "not saved" message; when the server went down with the
 // answer, the user is told, and the same command once it is back finds it
 // stored instead of storing it again.
@@ -1278,6 +1278,26 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
          "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS) ORDER BY ITEM) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = "
          "'23C003'",
          "2A,2A"},
+        {"enrolment reopening", "\x03" "COMMIT",
+         [this](const TAcao& Arma, const TAcao& Retoma) {
+             AbreTrancamentos([&] {
+                 Arma();
+                 Click(frmTrancamento->Reabre);
+                 const std::vector<std::string> mensagens = Mensagens();
+                 if (std::find(mensagens.begin(), mensagens.end(),
+                               "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                               "O que foi digitado continua na janela; grave de novo quando o servidor "
+                               "responder.") == mensagens.end())
+                     return;
+                 Retoma();
+                 Click(frmTrancamento->Reabre);
+             });
+             NaJanela = nullptr;
+             if (frmCadastro->GetVisible()) frmCadastro->Close();
+         },
+         "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS, REABRIU_EM IS NOT NULL) ORDER BY ITEM) FROM "
+         "quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'",
+         "2R1"},
         {"catalogue addition", "INSERT INTO CAD_DISCIPLINAS",
          [this](const TAcao& Arma, const TAcao& Retoma) {
              int vezes = 0;

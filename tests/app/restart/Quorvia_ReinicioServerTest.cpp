@@ -1180,8 +1180,8 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
 
 // A change whose statement the server ran but whose answer never reached the
 // program (the link cut right after the server answered: the transfer-in
-// registration, the commit of an enrolment lock or of its reopening, a
-// catalogue addition, a transcript addition) is stored once. When the server answers at once it is found stored and done,
+// registration, the commit of a lock of subjects, of an enrolment or of its
+// reopening, a catalogue addition, a transcript addition) is stored once. When the server answers at once it is found stored and done,
 // without the "not saved" message; when the server went down with the
 // answer, the user is told, and the same command once it is back finds it
 // stored instead of storing it again.
@@ -1278,6 +1278,23 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
          "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS) ORDER BY ITEM) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = "
          "'23C003'",
          "2A,2A"},
+        {"subject lock", "\x03" "COMMIT",
+         [this](const TAcao& Arma, const TAcao& Retoma) {
+             AbreTrancaDisciplinas([&] {
+                 Arma();
+                 Dialogos.Responder.MessageAnswers = {mrYes};
+                 Click(frmTrancaDisciplinas->Trancar);
+                 if (!frmTrancaDisciplinas->GetVisible()) return;
+                 Retoma();
+                 Dialogos.Responder.MessageAnswers = {mrYes};
+                 Click(frmTrancaDisciplinas->Trancar);
+             });
+             NaJanela = nullptr;
+             if (frmHistorico->GetVisible()) frmHistorico->Close();
+         },
+         "SELECT GROUP_CONCAT(CONCAT(COD_DISC, ':', STATUS) ORDER BY COD_DISC) FROM quorvdb.NOTAS WHERE "
+         "MATRICULA = '24C004' AND COD_DISC IN ('DCC201', 'DCC202', 'EST201')",
+         "DCC201:T,DCC202:C,EST201:T"},
         {"enrolment reopening", "\x03" "COMMIT",
          [this](const TAcao& Arma, const TAcao& Retoma) {
              AbreTrancamentos([&] {

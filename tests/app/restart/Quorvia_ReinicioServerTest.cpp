@@ -385,6 +385,21 @@ TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotSto
     }
 }
 
+// A row changed with the navigator of its window: how the window opens, its
+// navigator and dataset, the button that starts the change, what is typed,
+// and what a query then reads stored.
+struct TLinhaDoNavegador {
+    const char* Nome;
+    // Opens the window as staff do and runs its argument in it.
+    void (ReinicioTest::*Abre)(const std::function<void()>&);
+    std::function<TDBNavigator*()> Navegador;
+    TDataSet* (*Dados)();
+    TNavigateBtn Comeca;
+    std::function<void()> Digita;
+    const char* Consulta;
+    const char* Guardado;
+};
+
 // What is typed in the registration record and the row editors of its
 // children (an equivalence note, an entrance-exam score, an enrolment lock)
 // while the server is down survives the failed Post, the user told it was
@@ -392,17 +407,7 @@ TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotSto
 TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) {
     const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
                                    "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
-    struct Caso {
-        const char* Nome;
-        // Opens the window as staff do and runs its argument in it.
-        void (ReinicioTest::*Abre)(const std::function<void()>&);
-        std::function<TDBNavigator*()> Navegador;
-        TDataSet* (*Dados)();
-        TNavigateBtn Comeca;
-        std::function<void()> Digita;
-        const char* Consulta;
-        const char* Guardado;
-    };
+    using Caso = TLinhaDoNavegador;
     const Caso casos[] = {
         {"equivalence note",
          &ReinicioTest::AbreNotaDeEquivalencia,
@@ -1178,6 +1183,27 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
     }
 }
 
+// The message of a change not saved for want of the server.
+const char* const NaoGravada =
+    "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\nO que foi digitado continua "
+    "na janela; grave de novo quando o servidor responder.";
+
+// Works a dialog that opens again after each failed confirmation: the first
+// time Preenche fills it (and arms what is to happen), the second time Retoma
+// runs, each time confirmed with Confirma; a third opening is cancelled.
+void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<void()>& Preenche,
+                       const std::function<void()>& Retoma, TBitBtn* Confirma) {
+    if (++Vezes == 1) {
+        Preenche();
+    } else if (Vezes == 2) {
+        Retoma();
+    } else {
+        Dialogo->SetModalResult(mrCancel);
+        return;
+    }
+    Click(Confirma);
+}
+
 // A change whose statement the server ran but whose answer never reached the
 // program (the link cut right after the server answered: the transfer-in
 // registration, the commit of a lock of subjects, of an enrolment or of its
@@ -1186,8 +1212,7 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
 // answer, the user is told, and the same command once it is back finds it
 // stored instead of storing it again.
 TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
-    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
-                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    const std::string naoGravada = NaoGravada;
     TConexaoPeloCorte corte;
     // Arma cuts the link once the statement ran; Retoma, run when the
     // command failed, brings the server back when it went down.
@@ -1207,27 +1232,40 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
             NaJanela = [&](TCustomForm* form) {
                 ASSERT_EQ(form, frmInsereDadosTurma);
                 TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
-                if (++vezes == 1) {
-                    if (Equivalencia) {
-                        Click(dados->Equiv);
-                    } else {
-                        dados->Semestre->SetItemIndex(0);
-                        TypeText(dados->Ano, "2020");
-                        TypeText(dados->Turma, "xy");
-                    }
-                    Arma();
-                } else if (vezes == 2) {
-                    Retoma();
-                } else {
-                    dados->SetModalResult(mrCancel);
-                    return;
-                }
-                Click(dados->BitBtn1);
+                ConfirmaAteGravar(
+                    form, vezes,
+                    [&] {
+                        if (Equivalencia) {
+                            Click(dados->Equiv);
+                        } else {
+                            dados->Semestre->SetItemIndex(0);
+                            TypeText(dados->Ano, "2020");
+                            TypeText(dados->Turma, "xy");
+                        }
+                        Arma();
+                    },
+                    Retoma, dados->BitBtn1);
             };
             VaiPara(Codigo);
             Click(frmHistorico->BitBtn3);
             NaJanela = nullptr;
             frmHistorico->Close();
+        };
+    };
+    // A command of the enrolment lock window, given again once the server is
+    // back when the user was told it was not saved.
+    const auto noTrancamento = [this, &naoGravada](std::function<void()> Comando) {
+        return [this, &naoGravada, Comando](const TAcao& Arma, const TAcao& Retoma) {
+            AbreTrancamentos([&] {
+                Arma();
+                Comando();
+                const std::vector<std::string> mensagens = Mensagens();
+                if (std::find(mensagens.begin(), mensagens.end(), naoGravada) == mensagens.end()) return;
+                Retoma();
+                Comando();
+            });
+            NaJanela = nullptr;
+            if (frmCadastro->GetVisible()) frmCadastro->Close();
         };
     };
     const Caso casos[] = {
@@ -1257,24 +1295,10 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
          "NOME = 'RUI NOVO'",
          "24M004|10/03/2024|M"},
         {"enrolment lock", "\x03" "COMMIT",
-         [this](const TAcao& Arma, const TAcao& Retoma) {
-             AbreTrancamentos([&] {
-                 Arma();
-                 Dialogos.Responder.InputAnswers = {"2"};
-                 Click(frmTrancamento->Tranca);
-                 const std::vector<std::string> mensagens = Mensagens();
-                 if (std::find(mensagens.begin(), mensagens.end(),
-                               "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
-                               "O que foi digitado continua na janela; grave de novo quando o servidor "
-                               "responder.") == mensagens.end())
-                     return;
-                 Retoma();
-                 Dialogos.Responder.InputAnswers = {"2"};
-                 Click(frmTrancamento->Tranca);
-             });
-             NaJanela = nullptr;
-             if (frmCadastro->GetVisible()) frmCadastro->Close();
-         },
+         noTrancamento([this] {
+             Dialogos.Responder.InputAnswers = {"2"};
+             Click(frmTrancamento->Tranca);
+         }),
          "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS) ORDER BY ITEM) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = "
          "'23C003'",
          "2A,2A"},
@@ -1295,23 +1319,7 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
          "SELECT GROUP_CONCAT(CONCAT(COD_DISC, ':', STATUS) ORDER BY COD_DISC) FROM quorvdb.NOTAS WHERE "
          "MATRICULA = '24C004' AND COD_DISC IN ('DCC201', 'DCC202', 'EST201')",
          "DCC201:T,DCC202:C,EST201:T"},
-        {"enrolment reopening", "\x03" "COMMIT",
-         [this](const TAcao& Arma, const TAcao& Retoma) {
-             AbreTrancamentos([&] {
-                 Arma();
-                 Click(frmTrancamento->Reabre);
-                 const std::vector<std::string> mensagens = Mensagens();
-                 if (std::find(mensagens.begin(), mensagens.end(),
-                               "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
-                               "O que foi digitado continua na janela; grave de novo quando o servidor "
-                               "responder.") == mensagens.end())
-                     return;
-                 Retoma();
-                 Click(frmTrancamento->Reabre);
-             });
-             NaJanela = nullptr;
-             if (frmCadastro->GetVisible()) frmCadastro->Close();
-         },
+        {"enrolment reopening", "\x03" "COMMIT", noTrancamento([] { Click(frmTrancamento->Reabre); }),
          "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS, REABRIU_EM IS NOT NULL) ORDER BY ITEM) FROM "
          "quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'",
          "2R1"},
@@ -1326,17 +1334,14 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
                  }
                  ASSERT_EQ(form, frmAdicionaEditaDisciplina);
                  TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
-                 if (++vezes == 1) {
-                     TypeText(dialogo->CODIGO, "TST900");
-                     TypeText(dialogo->DISCIPLINA, "Nova");
-                     Arma();
-                 } else if (vezes == 2) {
-                     Retoma();
-                 } else {
-                     dialogo->SetModalResult(mrCancel);
-                     return;
-                 }
-                 Click(dialogo->BitBtn1);
+                 ConfirmaAteGravar(
+                     form, vezes,
+                     [&] {
+                         TypeText(dialogo->CODIGO, "TST900");
+                         TypeText(dialogo->DISCIPLINA, "Nova");
+                         Arma();
+                     },
+                     Retoma, dialogo->BitBtn1);
              };
              Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
              NaJanela = nullptr;
@@ -1379,24 +1384,11 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
 // stores it again (an edit), without telling of another user's change where
 // the change found is the user's own.
 TEST_F(ReinicioTest, ARowWhoseAnswerWasLostIsStoredOnce) {
-    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
-                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    const std::string naoGravada = NaoGravada;
     TConexaoPeloCorte corte;
-    struct Caso {
-        const char* Nome;
-        void (ReinicioTest::*Abre)(const std::function<void()>&);
-        std::function<TDBNavigator*()> Navegador;
-        TDataSet* (*Dados)();
-        TNavigateBtn Comeca;
-        const char* Pedido;   // what the cut request holds
-        std::function<void()> Digita;
-        const char* Consulta;
-        const char* Guardado;
-    };
-    const Caso casos[] = {
+    const TLinhaDoNavegador casos[] = {
         {"new equivalence note", &ReinicioTest::AbreNotaDeEquivalencia,
          [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; }, nbInsert,
-         "INSERT INTO",
          [] {
              TypeText(frmEditaObservacao->DBEditSeq, "eq3");
              TypeText(frmEditaObservacao->DBEditObs, "Geometria cursada na UFMG");
@@ -1406,7 +1398,6 @@ TEST_F(ReinicioTest, ARowWhoseAnswerWasLostIsStoredOnce) {
          "24C001|EQ3|Geometria cursada na UFMG"},
         {"new entrance-exam score", &ReinicioTest::AbreNotasDoVestibular,
          [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, nbInsert,
-         "INSERT INTO",
          [] {
              Bases->INF_VEST->FieldByName("PROVA")->SetAsString("Redação");
              Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("81,25");
@@ -1414,17 +1405,17 @@ TEST_F(ReinicioTest, ARowWhoseAnswerWasLostIsStoredOnce) {
          "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, PONTOS)) FROM quorvdb.INF_VEST WHERE PROVA = 'Redação'",
          "23C002|81.25"},
         {"edited entrance-exam score", &ReinicioTest::AbreNotasDoVestibular,
-         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, nbEdit, "UPDATE",
+         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, nbEdit,
          [] { Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("77,5"); },
          "SELECT GROUP_CONCAT(PONTOS ORDER BY ITEM) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'",
          "77.50,66.00"},
         {"edited registration record", &ReinicioTest::AbreNotasDoVestibular,
-         [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; }, nbEdit, "UPDATE",
+         [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; }, nbEdit,
          [] { Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("88"); },
          "SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "88"},
     };
     for (const bool caiu : {false, true}) {
-        for (const Caso& caso : casos) {
+        for (const TLinhaDoNavegador& caso : casos) {
             SCOPED_TRACE(std::string(caso.Nome) + (caiu ? ", the server down with the answer" : ""));
             CarregaBaseDemo();
             Dialogos.Responder.Messages.clear();
@@ -1435,7 +1426,7 @@ TEST_F(ReinicioTest, ARowWhoseAnswerWasLostIsStoredOnce) {
                 TDataSet* dados = caso.Dados();
                 Click(navegador->GetButton(caso.Comeca));
                 caso.Digita();
-                corte.Corta(caso.Pedido, caiu);
+                corte.Corta(caso.Comeca == nbInsert ? "INSERT INTO" : "UPDATE", caiu);
                 Click(navegador->GetButton(nbPost));
                 if (dados->GetState() == dsInsert || dados->GetState() == dsEdit) {
                     corte.Retoma();

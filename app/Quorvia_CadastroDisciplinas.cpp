@@ -190,12 +190,21 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
         if (!Coluna.Inteiro && texto == Coluna.Mostrado) return std::string(Coluna.Nome);
         return Coluna.Numero ? NumeroOuNulo(texto) : TextoOuNulo(texto);
     };
-    do {
+    // An edit whose answer the server never sent is found stored (the row
+    // counted holding what the dialog holds).
+    for (;;) {
         if (dialogo->ShowModal() != mrYes) return;
-    } while (!GravaDisciplina(std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
-                              Format("CODIGO=%s, ", valor(colunas[0])) + Format("NOME=%s, ", valor(colunas[1])) +
-                              Format("APELIDO=%s, ", valor(colunas[2])) + Format("CH=%s, ", valor(colunas[3])) +
-                              Format("CR=%s", valor(colunas[4])) + Format(" WHERE ITEM=%s", InteiroSQL(item))));
+        std::string valores, iguais;
+        for (const TColuna& coluna : colunas) {
+            const std::string v = valor(coluna);
+            valores += Format("%s%s=%s", valores.empty() ? "" : ", ", coluna.Nome, v);
+            iguais += Format(" AND %s <=> %s", coluna.Nome, v);
+        }
+        if (GravaDisciplina("UPDATE quorvdb.CAD_DISCIPLINAS SET " + valores + Format(" WHERE ITEM=%s", InteiroSQL(item)),
+                            Format("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM=%s", InteiroSQL(item)) +
+                                iguais))
+            break;
+    }
     Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
 

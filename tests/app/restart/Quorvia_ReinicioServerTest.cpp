@@ -1207,7 +1207,8 @@ void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<voi
 // A change whose statement the server ran but whose answer never reached the
 // program (the link cut right after the server answered: the transfer-in
 // registration, the commit of a lock of subjects, of an enrolment or of its
-// reopening, a catalogue addition, a transcript addition) is stored once. When the server answers at once it is found stored and done,
+// reopening, a catalogue addition or edit, a transcript addition) is stored
+// once. When the server answers at once it is found stored and done,
 // without the "not saved" message; when the server went down with the
 // answer, the user is told, and the same command once it is back finds it
 // stored instead of storing it again.
@@ -1347,6 +1348,31 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
              NaJanela = nullptr;
          },
          "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'TST900'", "Nova"},
+        {"catalogue edit", "UPDATE quorvdb.CAD_DISCIPLINAS",
+         [this](const TAcao& Arma, const TAcao& Retoma) {
+             int vezes = 0;
+             NaJanela = [&](TCustomForm* form) {
+                 if (form == frmCadDisciplinas) {
+                     ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("MAT110"), {}));
+                     Click(frmCadDisciplinas->BitBtn4);
+                     frmCadDisciplinas->Close();
+                     return;
+                 }
+                 ASSERT_EQ(form, frmAdicionaEditaDisciplina);
+                 TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+                 ConfirmaAteGravar(
+                     form, vezes,
+                     [&] {
+                         dialogo->DISCIPLINA->SetText("");
+                         TypeText(dialogo->DISCIPLINA, "Álgebra Linear II");
+                         Arma();
+                     },
+                     Retoma, dialogo->BitBtn1);
+             };
+             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+             NaJanela = nullptr;
+         },
+         "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'", "Álgebra Linear II"},
         {"transcript addition", "INSERT INTO quorvdb.NOTAS", adicionaNaTurma("MAT110", false),
          "SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE MATRICULA = "
          "'23C003' AND COD_DISC = 'MAT110'",

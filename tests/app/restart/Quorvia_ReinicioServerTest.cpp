@@ -1269,6 +1269,36 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
             if (frmCadastro->GetVisible()) frmCadastro->Close();
         };
     };
+    // The catalogue's dialog opened by Botao on subject Atual, given the
+    // code and name, confirmed until stored.
+    const auto noCatalogo = [this](TBitBtn* TfrmCadDisciplinas::*Botao, const char* Atual, const char* Codigo,
+                                   const char* Nome) {
+        return [this, Botao, Atual, Codigo, Nome](const TAcao& Arma, const TAcao& Retoma) {
+            int vezes = 0;
+            NaJanela = [&](TCustomForm* form) {
+                if (form == frmCadDisciplinas) {
+                    ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant(std::string(Atual)), {}));
+                    Click(frmCadDisciplinas->*Botao);
+                    frmCadDisciplinas->Close();
+                    return;
+                }
+                ASSERT_EQ(form, frmAdicionaEditaDisciplina);
+                TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+                ConfirmaAteGravar(
+                    form, vezes,
+                    [&] {
+                        dialogo->CODIGO->SetText("");
+                        TypeText(dialogo->CODIGO, Codigo);
+                        dialogo->DISCIPLINA->SetText("");
+                        TypeText(dialogo->DISCIPLINA, Nome);
+                        Arma();
+                    },
+                    Retoma, dialogo->BitBtn1);
+            };
+            Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+            NaJanela = nullptr;
+        };
+    };
     const Caso casos[] = {
         {"transfer-in", "INSERT INTO quorvdb.CAD_ALUNOS",
          [this](const TAcao& Arma, const TAcao& Retoma) {
@@ -1325,53 +1355,10 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
          "quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'",
          "2R1"},
         {"catalogue addition", "INSERT INTO CAD_DISCIPLINAS",
-         [this](const TAcao& Arma, const TAcao& Retoma) {
-             int vezes = 0;
-             NaJanela = [&](TCustomForm* form) {
-                 if (form == frmCadDisciplinas) {
-                     Click(frmCadDisciplinas->Adiciona);
-                     frmCadDisciplinas->Close();
-                     return;
-                 }
-                 ASSERT_EQ(form, frmAdicionaEditaDisciplina);
-                 TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
-                 ConfirmaAteGravar(
-                     form, vezes,
-                     [&] {
-                         TypeText(dialogo->CODIGO, "TST900");
-                         TypeText(dialogo->DISCIPLINA, "Nova");
-                         Arma();
-                     },
-                     Retoma, dialogo->BitBtn1);
-             };
-             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
-             NaJanela = nullptr;
-         },
+         noCatalogo(&TfrmCadDisciplinas::Adiciona, "MAT110", "TST900", "Nova"),
          "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'TST900'", "Nova"},
         {"catalogue edit", "UPDATE quorvdb.CAD_DISCIPLINAS",
-         [this](const TAcao& Arma, const TAcao& Retoma) {
-             int vezes = 0;
-             NaJanela = [&](TCustomForm* form) {
-                 if (form == frmCadDisciplinas) {
-                     ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("MAT110"), {}));
-                     Click(frmCadDisciplinas->BitBtn4);
-                     frmCadDisciplinas->Close();
-                     return;
-                 }
-                 ASSERT_EQ(form, frmAdicionaEditaDisciplina);
-                 TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
-                 ConfirmaAteGravar(
-                     form, vezes,
-                     [&] {
-                         dialogo->DISCIPLINA->SetText("");
-                         TypeText(dialogo->DISCIPLINA, "Álgebra Linear II");
-                         Arma();
-                     },
-                     Retoma, dialogo->BitBtn1);
-             };
-             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
-             NaJanela = nullptr;
-         },
+         noCatalogo(&TfrmCadDisciplinas::BitBtn4, "MAT110", "MAT110", "Álgebra Linear II"),
          "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'", "Álgebra Linear II"},
         {"transcript addition", "INSERT INTO quorvdb.NOTAS", adicionaNaTurma("MAT110", false),
          "SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE MATRICULA = "

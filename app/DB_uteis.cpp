@@ -625,11 +625,15 @@ bool EdicaoJaGravada(TDsAbstractRODataset* Dados) {
 bool InsercaoJaGravada(TDsAbstractRODataset* Dados) {
     const auto incerta = InsercoesIncertas().find(Dados);
     if (incerta == InsercoesIncertas().end()) return false;
-    if (Dados->GetState() != dsInsert) {
+    if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
+    // Only the same record, as typed then, can be the one stored: another
+    // record inserted since is posted as it is.
+    TInsercaoIncerta atual;
+    if (Dados->GetState() != dsInsert || !ContaDaInsercao(Dados, atual) || atual.Sql != incerta->second.Sql ||
+        !(atual.Valores == incerta->second.Valores)) {
         InsercoesIncertas().erase(incerta);
         return false;
     }
-    if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
     const bool gravada = ContaInsercao(Dados, incerta->second) > incerta->second.Antes;
     InsercoesIncertas().erase(Dados);
     if (gravada) {

@@ -1459,4 +1459,31 @@ TEST_F(ReinicioTest, ARowWhoseAnswerWasLostIsStoredOnce) {
     }
 }
 
+// A new row whose answer was lost while the server went down, then
+// cancelled: another row typed next in its place, once the server is back,
+// is stored as typed, not taken for the one whose answer was lost.
+TEST_F(ReinicioTest, ARowTypedAfterOneWhoseAnswerWasLostIsStoredAsTyped) {
+    TConexaoPeloCorte corte;
+    const auto digita = [](const char* Sequencia) {
+        Click(frmEditaObservacao->DBNavigator1->GetButton(nbInsert));
+        TypeText(frmEditaObservacao->DBEditSeq, Sequencia);
+        TypeText(frmEditaObservacao->DBEditObs, "Geometria cursada na UFMG");
+    };
+    AbreNotaDeEquivalencia([&] {
+        digita("eq3");
+        corte.Corta("INSERT INTO", true);
+        Click(frmEditaObservacao->DBNavigator1->GetButton(nbPost));
+        Click(frmEditaObservacao->DBNavigator1->GetButton(nbCancel));
+        corte.Retoma();
+        digita("eq4");
+        Click(frmEditaObservacao->DBNavigator1->GetButton(nbPost));
+    });
+    NaJanela = nullptr;
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{NaoGravada});
+    EXPECT_EQ(Guardado("SELECT GROUP_CONCAT(COD_EQV ORDER BY COD_EQV) FROM quorvdb.OBS_EQUIVALENCIA WHERE OBS = "
+                       "'Geometria cursada na UFMG'"),
+              "EQ3,EQ4");
+    if (frmHistorico->GetVisible()) frmHistorico->Close();
+}
+
 }  // namespace

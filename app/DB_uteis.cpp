@@ -164,10 +164,26 @@ TDadosAbertos GuardaDados(TDsAbstractRODataset* Dados) {
     return aberto;
 }
 
+// Records posted whose transaction the server did not commit (the
+// connection went between the post and the commit): what they held in edit
+// before the post, to be put back in edit when the connection is made
+// again (GuardaDadosAbertos), as the record they show is not what is stored.
+std::map<TDataSet*, TDadosAbertos>& PostsNaoConfirmados() {
+    static std::map<TDataSet*, TDadosAbertos> posts;
+    return posts;
+}
+
 std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     std::vector<TDadosAbertos> abertos;
-    for (TDsAbstractRODataset* dados : Conexao->GetDatasets())
-        if (dados->GetActive()) abertos.push_back(GuardaDados(dados));
+    for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
+        if (!dados->GetActive()) continue;
+        const auto post = PostsNaoConfirmados().find(dados);
+        if (post != PostsNaoConfirmados().end() && dados->GetState() == dsBrowse)
+            abertos.push_back(post->second);
+        else
+            abertos.push_back(GuardaDados(dados));
+    }
+    PostsNaoConfirmados().clear();
     return abertos;
 }
 
@@ -512,7 +528,11 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
         condicao += (i ? " AND " : "") + NomeCitado(chave[i]) + " = :CHAVE" + std::to_string(i);
     auto guardada = std::make_unique<TDsQuery>(nullptr);
     guardada->SetConnection(Dados->GetConnection());
-    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(tabela) + " WHERE " + condicao);
+    // The row stays locked until the transaction it is read in ends (see
+    // GravaEdicao): no other user changes it between this reading and the
+    // post.
+    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(tabela) + " WHERE " + condicao +
+                                " FOR UPDATE");
     for (size_t i = 0; i < chave.size(); ++i)
         guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))
             ->SetValue(Dados->FieldByName(chave[i])->GetOldValue());
@@ -591,10 +611,10 @@ void DeixaLinhaRemovida(TDsAbstractRODataset* Dados) {
     }
 }
 
-// Whether the row of the record being edited in Dados, whose post lost its
-// answer, holds what was typed once the server answers: the edit is then
-// left for the stored row, read again. Errors (the server not answering
-// yet) reach the caller.
+// Whether the row of the record being edited in Dados, whose commit lost
+// its answer, holds what was typed once the server answers: the edit is
+// then left for the stored row, read again. Errors (the server not
+// answering yet) reach the caller.
 bool EdicaoJaGravada(TDsAbstractRODataset* Dados) {
     if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
     if (Dados->GetState() != dsEdit) return false;
@@ -643,12 +663,11 @@ bool InsercaoJaGravada(TDsAbstractRODataset* Dados) {
     return gravada;
 }
 
-// Posts Dados. A new record is stored once: when the post loses its answer
-// (the server may have stored it), the record is looked for once the server
-// answers, and found stored it is left for the stored row; when the server
-// does not answer yet the error goes on, and the record stays in mind for
-// its next save (InsercaoJaGravada). An edit whose answer was lost is left
-// the same way when its row is found holding what was typed.
+// Posts the record of Dados. A new record is stored once: when the post
+// loses its answer (the server may have stored it), the record is looked
+// for once the server answers, and found stored it is left for the stored
+// row; when the server does not answer yet the error goes on, and the
+// record stays in mind for its next save (InsercaoJaGravada).
 void PostaUmaVez(TDsAbstractRODataset* Dados) {
     TInsercaoIncerta insercao;
     bool conta = false;
@@ -662,19 +681,29 @@ void PostaUmaVez(TDsAbstractRODataset* Dados) {
             if (ConexaoPerdida(e)) throw;
         }
     }
-    const bool edicao = Dados->GetState() == dsEdit;
     try {
         Dados->Post();
     } catch (const std::exception& e) {
-        if (!ConexaoPerdida(e) || (!conta && !edicao)) throw;
-        if (conta) InsercoesIncertas()[Dados] = std::move(insercao);
+        if (!conta || !ConexaoPerdida(e)) throw;
+        InsercoesIncertas()[Dados] = std::move(insercao);
         try {
-            if (conta ? InsercaoJaGravada(Dados) : EdicaoJaGravada(Dados)) return;
+            if (InsercaoJaGravada(Dados)) return;
         } catch (const std::exception&) {
-            // The server does not answer yet: a new record stays in mind, an
-            // edit in edit.
+            // The server does not answer yet: the record stays in mind.
         }
         throw;
+    }
+}
+
+// Ends the transaction of Conexao that an error left open, storing nothing
+// of it.
+void DesfazTransacao(TDsConnection* Conexao) {
+    if (Conexao->GetExplicitTransactionCounter() == 0) return;
+    try {
+        Conexao->Rollback();
+    } catch (const std::exception&) {
+        // The connection is gone, and with it what the server had not
+        // committed.
     }
 }
 
@@ -713,25 +742,68 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                 return false;
             }
         }
-        // ... nor one made since the record was read.
-        std::vector<std::string> alterados;
-        switch (ConfereLinhaGuardada(Dados, alterados)) {
-            case TOutroUsuario::Alterou:
-                ReleComODigitado(Dados, alterados);
-                return false;
-            case TOutroUsuario::Removeu:
-                DeixaLinhaRemovida(Dados);
-                return false;
-            case TOutroUsuario::JaGuardada:
-                AlteradosNaReconexao().erase(Dados);
-                Dados->Cancel();
-                Dados->Refresh();
-                return true;
-            case TOutroUsuario::Nada:
-                break;
+        // ... nor one made since the record was read: the row is read again
+        // locked and the record posted in one transaction, so that no other
+        // user's change comes between the two.
+        TDsConnection* conexao = Dados->GetState() == dsEdit ? Dados->GetConnection() : nullptr;
+        if (!conexao) {
+            PostaUmaVez(Dados);
+            return true;
         }
-        PostaUmaVez(Dados);
-        return true;
+        std::vector<std::string> alterados;
+        TOutroUsuario outro;
+        conexao->StartTransaction();
+        try {
+            outro = ConfereLinhaGuardada(Dados, alterados);
+            if (outro == TOutroUsuario::Nada) {
+                const TDadosAbertos digitado = GuardaDados(Dados);
+                Dados->Post();
+                try {
+                    conexao->Commit();
+                } catch (const std::exception& e) {
+                    DesfazTransacao(conexao);
+                    // The record took the post, the server not: it goes
+                    // back in edit, over the row as stored, with what was
+                    // typed; with the connection gone, once it is made
+                    // again (at once where the server answers).
+                    if (ConexaoPerdida(e)) {
+                        PostsNaoConfirmados()[Dados] = digitado;
+                        DescartaConexaoPerdida(conexao, e);
+                        // The commit may have been stored with only its
+                        // answer lost: found so, the save is done.
+                        try {
+                            if (EdicaoJaGravada(Dados)) return true;
+                        } catch (const std::exception&) {
+                            // The server does not answer yet.
+                        }
+                    } else {
+                        try {
+                            Dados->Refresh();
+                            DevolveDadosAbertos({digitado});
+                        } catch (const std::exception&) {
+                            // Read again by the next command.
+                        }
+                    }
+                    throw;
+                }
+                return true;
+            }
+            conexao->Rollback();
+        } catch (...) {
+            DesfazTransacao(conexao);
+            throw;
+        }
+        if (outro == TOutroUsuario::JaGuardada) {
+            AlteradosNaReconexao().erase(Dados);
+            Dados->Cancel();
+            Dados->Refresh();
+            return true;
+        }
+        if (outro == TOutroUsuario::Alterou)
+            ReleComODigitado(Dados, alterados);
+        else
+            DeixaLinhaRemovida(Dados);
+        return false;
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
     }
@@ -850,12 +922,7 @@ void ExecutaJuntos(TDsAbstractRODataset* Query, const std::vector<std::string>& 
         for (const std::string& sql : Sqls) ExecutaSQL(Query, sql);
         conexao->Commit();
     } catch (...) {
-        try {
-            conexao->Rollback();
-        } catch (const std::exception&) {
-            // The connection is gone, and with it what the server had not
-            // committed.
-        }
+        DesfazTransacao(conexao);
         throw;
     }
 }

@@ -93,11 +93,13 @@ private:
 // record is read again as stored, back in edit with what was typed, and
 // the user told what the other user stored, to save again once checked;
 // or when another user removed the row: the edit is left and the user
-// told what was typed. Other errors (a value the server refuses) reach the
-// caller, the record still in edit. A new record is stored once: a post
-// whose answer the server never sent is looked for once the server
-// answers (at once, or at the next save), and found stored the record is
-// left for the stored row, read again; true then.
+// told what was typed. The row is read for that check locked, in one
+// transaction with the post, so that no other user's change comes between
+// them. Other errors (a value the server refuses) reach the caller, the
+// record still in edit. A row is stored once: a post whose answer the
+// server never sent is looked for once the server answers (at once, or, for
+// a new record, at the next save), and found stored the record is left for
+// the stored row, read again; true then.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
 // Tells the user that a change was not saved because the server cannot be

@@ -399,6 +399,7 @@ bool TfrmCadastro::ConfirmaAlteracoes() {
 bool TfrmCadastro::GravaAlteracoes() {
     for (TDsQuery* dados : Editaveis()) {
         if (!EmEdicao(dados)) continue;
+        if (dados == Bases->Aluno) RegistroAGravar();
         if (!GravaEdicao(dados)) return false;
         if (dados == Bases->Aluno) RegistroGravado();
         if (dados == Bases->INF_VEST) DBNavigator2Click(DBNavigator2, nbPost);
@@ -419,6 +420,11 @@ void TfrmCadastro::MostraComoGravado(TDataSet* Dados) {
         // What was saved is saved; the window shows it as typed until the
         // next command reads it again.
     }
+}
+
+void TfrmCadastro::RegistroAGravar() {
+    // Owed from before the record is stored until RegistroGravado computes them.
+    FigurasDevidas(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
 }
 
 void TfrmCadastro::RegistroGravado() {
@@ -470,6 +476,7 @@ void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button
     // A photo the server cannot take in one statement would make it drop
     // the connection: it is refused here, the record left in edit.
     if (FotoGrandeDemais()) throw EAbort("Foto grande demais");
+    RegistroAGravar();
     if (GravaEdicao(Bases->Aluno)) {
         MostraComoGravado(Bases->Aluno);
         RegistroGravado();

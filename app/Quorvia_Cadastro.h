@@ -93,6 +93,9 @@ private:
     // entrance-exam rows is being edited (GravaEdicao); false when one was
     // not stored.
     bool GravaAlteracoes();
+    // Before the record is saved: its student's figures are owed
+    // (FigurasDevidas).
+    void RegistroAGravar();
     // After the record was saved: its student's figures and transcript
     // follow it.
     void RegistroGravado();

@@ -169,6 +169,8 @@ bool TfrmEditaHistorico::GravaLinha() {
         // The server does not answer: GravaEdicao says so.
         if (!ConexaoPerdida(e)) throw;
     }
+    // Owed from before the row is stored until the editor closes.
+    FigurasDevidas(frmHistorico->NumeroAluno());
     if (!GravaEdicao(Bases->Notas)) return false;
     // The server may store a value otherwise than typed (a percentage
     // rounded to its two decimals): the editor shows the row as stored.

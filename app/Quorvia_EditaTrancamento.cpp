@@ -210,7 +210,8 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     // Today is read once: semester, year and date of one lock agree at midnight.
     const TDateTime hoje = Date();
     // The lock, the subjects and the status change together or not at all,
-    // and once.
+    // and once; the figures are owed from before.
+    FigurasDevidas(aluno);
     if (!GravaJuntos(
             [&] {
                 const std::string matricula = TextoSQL(aluno);
@@ -258,7 +259,9 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     const std::string item = IntToStr(travas->FieldByName("ITEM")->GetAsInteger());
     // The lock and the status change together or not at all; a reopening
-    // whose answer was lost is found stored.
+    // whose answer was lost is found stored. The figures are owed from
+    // before.
+    FigurasDevidas(numero);
     if (!GravaJuntos(
             [&] {
                 return std::vector<std::string>{

@@ -1,6 +1,6 @@
 #include "Quorvia_Historico.h"
 
-#include <cctype>
+#include <algorithm>
 #include <set>
 #include <string_view>
 
@@ -472,14 +472,29 @@ std::set<std::string>& Pendentes() {
 // used again, though the program ended before the server answered.
 constexpr char SecaoPendentes[] = "FigurasPendentes";
 
-// A number is kept in the settings file as its key when it reads back as
-// written: letters, digits and a few signs, no longer than a registration
-// number's column could ever be asked to hold.
-bool GuardavelNoIni(const std::string& Numero) {
-    if (Numero.empty() || Numero.size() > 64) return false;
-    for (const unsigned char c : Numero)
-        if (!std::isalnum(c) && c != '-' && c != '_' && c != '.' && c != '/') return false;
-    return true;
+// The key a number is kept under in the settings file: the number itself
+// where it reads back as written (letters and digits of ASCII and a few
+// signs, as the files of earlier runs hold them); any other number (one with
+// "=", "[", "]" or ";", blanks at its ends, a line break, a character
+// outside ASCII) as "~" followed by the hexadecimal digits of its bytes,
+// which tell it back whole and which no plain key begins with. Empty for a
+// number no registration number's column could ever be asked to hold,
+// kept as owed in memory alone.
+std::string ChaveNoIni(const std::string& Numero) {
+    if (Numero.empty() || Numero.size() > 255) return {};
+    const auto simples = [](unsigned char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+               c == '_' || c == '.' || c == '/';
+    };
+    if (Numero.size() <= 64 && std::all_of(Numero.begin(), Numero.end(), simples)) return Numero;
+    static constexpr char Digitos[] = "0123456789ABCDEF";
+    std::string chave = "~";
+    chave.reserve(1 + 2 * Numero.size());
+    for (const unsigned char c : Numero) {
+        chave += Digitos[c >> 4];
+        chave += Digitos[c & 0x0F];
+    }
+    return chave;
 }
 
 // Runs Acao on the settings file opened afresh, of its own (a reader of
@@ -497,9 +512,14 @@ void NoIni(F&& Acao) {
 
 }  // namespace
 
-void AvisaFigurasNaoAtualizadas(const std::string& Numero, const std::exception& E) {
+void FigurasDevidas(const std::string& Numero) {
     Pendentes().insert(Numero);
-    if (GuardavelNoIni(Numero)) NoIni([&](TIniFile& Arquivo) { Arquivo.WriteString(SecaoPendentes, Numero, "S"); });
+    if (const std::string chave = ChaveNoIni(Numero); !chave.empty())
+        NoIni([&](TIniFile& Arquivo) { Arquivo.WriteString(SecaoPendentes, chave, "S"); });
+}
+
+void AvisaFigurasNaoAtualizadas(const std::string& Numero, const std::exception& E) {
+    FigurasDevidas(Numero);
     MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
                            "atualizados:\r\n") +
                    (ConexaoPerdida(E) ? "não há conexão com o servidor do banco de dados. Eles serão atualizados "
@@ -511,16 +531,16 @@ void AvisaFigurasNaoAtualizadas(const std::string& Numero, const std::exception&
 bool FigurasPendentes(const std::string& Numero) {
     if (Pendentes().count(Numero) != 0) return true;
     bool pendente = false;
-    if (GuardavelNoIni(Numero))
-        NoIni([&](TIniFile& Arquivo) { pendente = Arquivo.ValueExists(SecaoPendentes, Numero); });
+    if (const std::string chave = ChaveNoIni(Numero); !chave.empty())
+        NoIni([&](TIniFile& Arquivo) { pendente = Arquivo.ValueExists(SecaoPendentes, chave); });
     return pendente;
 }
 
 void FigurasAtualizadas(const std::string& Numero) {
     Pendentes().erase(Numero);
-    if (GuardavelNoIni(Numero))
+    if (const std::string chave = ChaveNoIni(Numero); !chave.empty())
         NoIni([&](TIniFile& Arquivo) {
-            if (Arquivo.ValueExists(SecaoPendentes, Numero)) Arquivo.DeleteKey(SecaoPendentes, Numero);
+            if (Arquivo.ValueExists(SecaoPendentes, chave)) Arquivo.DeleteKey(SecaoPendentes, chave);
         });
 }
 
@@ -806,6 +826,7 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
             // already: it is not checked and added again.
             if (JaGravada(Query, ContaDaNota(Codigo))) break;
             if (!VerificaAdicao(Codigo, Nome)) return false;
+            FigurasDevidas(NumeroAluno());
             InsereNota(Query, Codigo);
             break;
         } catch (const std::exception& e) {
@@ -894,6 +915,7 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
     if (Confirma(Format("Esta operação irá remover a disciplina \"%s\" do Histórico do aluno.", nome) +
                  "\r\nContinua?")) {
         const std::string numero = NumeroAluno();
+        FigurasDevidas(numero);
         try {
             ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
         } catch (const std::exception& e) {

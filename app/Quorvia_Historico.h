@@ -29,6 +29,11 @@ bool CorDaSituacao(const std::string& Situacao, TColor& Cor);
 // told, with the error (or that the server does not answer), and the
 // figures are kept as owed (FigurasPendentes) until they are computed.
 void AvisaFigurasNaoAtualizadas(const std::string& Numero, const std::exception& E);
+// A change of student Numero is about to be stored: its figures are owed
+// (FigurasPendentes, kept in the settings file too) until they are computed
+// (FigurasAtualizadas), so that a program ended at any point in between
+// leaves them owed.
+void FigurasDevidas(const std::string& Numero);
 // The figures of Numero missed a change stored since they were computed:
 // the next opening of the transcript (or its reading again on a new
 // connection) computes them first.

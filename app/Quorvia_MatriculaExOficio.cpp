@@ -199,6 +199,8 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
                numero, nome, data, CursoSel->GetText(), CodGrade),
         TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
     if (resposta != mrYes) return;
+    // The new student's figures are owed from before he is stored.
+    FigurasDevidas(numero);
     try {
         // Stored once: found stored when the server ran it but its answer
         // was lost, under the number it was stored with.

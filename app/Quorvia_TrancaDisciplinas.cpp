@@ -260,6 +260,8 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
             travas.push_back("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE " + linhaDaTrava);
             conta += (conta.empty() ? "" : " OR ") + ("(" + linhaDaTrava + ")");
         }
+        // The figures are owed from before the subjects are locked.
+        FigurasDevidas(FNumeroListado);
         if (conta.empty())
             ExecutaJuntos(Bases->Query, travas);
         else

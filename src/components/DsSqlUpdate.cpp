@@ -1,9 +1,12 @@
 #include "components/DsSqlUpdate.h"
 
+#include <algorithm>
+
 #include "components/DsAbstractDataset.h"
 #include "components/DsConnection.h"
 #include "components/DsDatasetUtils.h"
 #include "components/DsSequence.h"
+#include "dbc/DsDbcGenericResolver.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -244,7 +247,7 @@ void TDsUpdateSQL::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender
 void TDsUpdateSQL::FillStatement(IDsPreparedStatement& Statement, const TDsSQLStatement& Parsed,
                                  const IDsCachedResultSetPtr& Sender,
                                  TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
-                                 bool CalcDefaults) {
+                                 bool CalcDefaults, std::vector<int32_t>* NewColumns) {
     IDsResultSetMetadataPtr metadata;
     for (int32_t i = 0; i < Parsed.GetMarkerCount(); ++i) {
         const int32_t index = i + 1;
@@ -278,6 +281,9 @@ void TDsUpdateSQL::FillStatement(IDsPreparedStatement& Statement, const TDsSQLSt
             metadata->IsNullable(column) == 0)
             throw EDsDatabaseError(Format(SOldDateEmpty, name));
         BindRowValue(Statement, index, row, column);
+        if (NewColumns && !old &&
+            std::find(NewColumns->begin(), NewColumns->end(), column) == NewColumns->end())
+            NewColumns->push_back(column);
     }
 }
 
@@ -332,15 +338,34 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
             dbcConnection,
             list->GetParsedCount() +
                 (UpdateType != utDeleted && !Trim(FRefreshSQL->GetText()).empty() ? 1 : 0));
+        // The driver's own resolver tells the texts the server stored
+        // otherwise than written (outside strict SQL mode: cut to the
+        // column, a character its character set lacks replaced) and reads
+        // them back, as it does for the rows it posts itself.
+        const auto native =
+            std::dynamic_pointer_cast<TDsGenericCachedResolver>(Sender->GetNativeResolver());
+        std::vector<int32_t> storedOtherwise;
         for (int32_t i = 0; i < list->GetParsedCount(); ++i) {
             const TDsSQLStatement& parsed = list->ParsedAt(i);
             const IDsPreparedStatementPtr prepared =
                 dbcConnection->PrepareStatement(parsed.GetText());
-            FillStatement(*prepared, parsed, Sender, OldRowAccessor, NewRowAccessor, calcDefaults);
+            std::vector<int32_t> newColumns;
+            FillStatement(*prepared, parsed, Sender, OldRowAccessor, NewRowAccessor, calcDefaults,
+                          &newColumns);
             bool execute = true;
             if (*beforeStatement) (*beforeStatement)(this, i, execute);
             if (!execute) continue;
             prepared->ExecutePrepared();
+            // Asked before any other statement runs.
+            if (native && UpdateType != utDeleted)
+                for (const int32_t column : native->ColumnsStoredOtherwise(newColumns))
+                    if (std::find(storedOtherwise.begin(), storedOtherwise.end(), column) ==
+                        storedOtherwise.end()) {
+                        storedOtherwise.push_back(column);
+                        // Not what the server holds: a row without key is
+                        // found without it.
+                        NewRowAccessor->MarkInexact(column);
+                    }
             bool updateAutoIncFields = false;
             switch (UpdateType) {
                 case utModified:
@@ -358,6 +383,7 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
                 UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
                                           GetResolver());
         }
+        if (native && !storedOtherwise.empty()) native->ReadBackColumns(*NewRowAccessor, storedOtherwise);
         if (UpdateType == utModified || UpdateType == utInserted)
             RefreshRow(Sender, UpdateType, OldRowAccessor, NewRowAccessor, calcDefaults);
         transaction.Commit();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/DsSqlStrings.h"
 #include "db/DB.h"
@@ -91,10 +92,12 @@ protected:
 private:
     // Rebuilds Params from the names of the four lists, keeping values.
     void UpdateParams();
-    // Binds every marker of Statement from the rows or from Params.
+    // Binds every marker of Statement from the rows or from Params; the
+    // columns bound from the new row are added to NewColumns when given.
     void FillStatement(IDsPreparedStatement& Statement, const TDsSQLStatement& Parsed,
                        const IDsCachedResultSetPtr& Sender, TDsRowAccessor* OldRowAccessor,
-                       TDsRowAccessor* NewRowAccessor, bool CalcDefaults);
+                       TDsRowAccessor* NewRowAccessor, bool CalcDefaults,
+                       std::vector<int32_t>* NewColumns = nullptr);
     // Reads the changed row back into the new row.
     void RefreshRow(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                     TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,

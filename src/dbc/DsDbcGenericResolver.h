@@ -159,6 +159,19 @@ public:
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);
 
+    // For the statement that just wrote Columns (from 1) of a row, on this
+    // resolver's connection, asked before any other statement runs: those
+    // the server may have stored otherwise than written, where it said it
+    // changed a value (a text cut to its column, or a character its
+    // character set lacks stored as another); none here.
+    virtual std::vector<int32_t> ColumnsStoredOtherwise(const std::vector<int32_t>& /*Columns*/) {
+        return {};
+    }
+    // Reads Columns (from 1) of Row, a row just written, back from the row
+    // the table holds, as the server stored them; where they cannot be read,
+    // they stay as they are. Nothing here.
+    virtual void ReadBackColumns(TDsRowAccessor& /*Row*/, const std::vector<int32_t>& /*Columns*/) {}
+
     // The quoted, fully qualified table every column with a table belongs to.
     // Raises "Cannot update a complex query with more then one table" for
     // two tables and "Cannot update this query type" for none.

@@ -18,21 +18,16 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                          TDsRowAccessor* OldRowAccessor,
                                          TDsRowAccessor* NewRowAccessor) {
     TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
-    // Outside strict SQL mode the server stores a text it cannot hold
-    // changed, with a warning (cut to the column's length, a character its
-    // character set lacks as "?"): the row takes the texts it wrote as the
-    // server stored them. Asked before any other statement runs.
+    // The row takes the texts it wrote as the server stored them (see
+    // ColumnsStoredOtherwise). Asked before any other statement runs.
     std::vector<int32_t> warned;
-    if ((UpdateType == utInserted || UpdateType == utModified) && FPlainDriver->WarningCount(FHandle) > 0) {
-        const IDsResultSetMetadataPtr& metadata = GetMetadata();
-        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
-            const TDsSQLType type = metadata->GetColumnType(i);
-            if (type != stString && type != stUnicodeString && type != stAsciiStream) continue;
-            if (!HasTable(i) || !HasName(i) || !metadata->IsWritable(i)) continue;
-            const bool written = UpdateType == utInserted ? !NewRowAccessor->IsNull(i)
-                                                          : ColumnWritten(*OldRowAccessor, *NewRowAccessor, i);
-            if (written) warned.push_back(i);
-        }
+    if ((UpdateType == utInserted || UpdateType == utModified) && LastStatementWarned()) {
+        std::vector<int32_t> written;
+        for (int32_t i = 1; i <= GetMetadata()->GetColumnCount(); ++i)
+            if (UpdateType == utInserted ? !NewRowAccessor->IsNull(i)
+                                         : ColumnWritten(*OldRowAccessor, *NewRowAccessor, i))
+                written.push_back(i);
+        warned = ColumnsStoredOtherwise(written);
         // Not what the server holds: a row without key is found without them.
         for (const int32_t column : warned) NewRowAccessor->MarkInexact(column);
     }
@@ -47,6 +42,35 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                 if (!GetMetadata()->IsAutoIncrement(column)) columns.push_back(column);
         ReadBackColumns(*NewRowAccessor, columns);
     }
+}
+
+void TDsMySQLCachedResolver::CurrentHandle(IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL& Handle) {
+    PlainDriver = FPlainDriver;
+    Handle = FHandle;
+    if (auto connection = std::dynamic_pointer_cast<IDsMySQLConnection>(GetConnection())) {
+        PlainDriver = connection->GetPlainDriver();
+        Handle = connection->GetConnectionHandle();
+    }
+}
+
+bool TDsMySQLCachedResolver::LastStatementWarned() {
+    IDsMySQLPlainDriverPtr plainDriver;
+    PMYSQL handle;
+    CurrentHandle(plainDriver, handle);
+    return plainDriver->WarningCount(handle) > 0;
+}
+
+std::vector<int32_t> TDsMySQLCachedResolver::ColumnsStoredOtherwise(const std::vector<int32_t>& Columns) {
+    std::vector<int32_t> warned;
+    if (Columns.empty() || !LastStatementWarned()) return warned;
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    for (const int32_t i : Columns) {
+        if (i < 1 || i > metadata->GetColumnCount()) continue;
+        const TDsSQLType type = metadata->GetColumnType(i);
+        if (type != stString && type != stUnicodeString && type != stAsciiStream) continue;
+        if (HasTable(i) && HasName(i) && metadata->IsWritable(i)) warned.push_back(i);
+    }
+    return warned;
 }
 
 void TDsMySQLCachedResolver::ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) {
@@ -193,14 +217,10 @@ void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetP
         if (!isNull && oldValue != 0) return;
     }
 
-    // The connection's handle of the moment: the INSERT ran on it, and the
-    // handle the resolver was made with is gone once the connection reopens.
-    IDsMySQLPlainDriverPtr plainDriver = FPlainDriver;
-    PMYSQL handle = FHandle;
-    if (auto connection = std::dynamic_pointer_cast<IDsMySQLConnection>(GetConnection())) {
-        plainDriver = connection->GetPlainDriver();
-        handle = connection->GetConnectionHandle();
-    }
+    // The INSERT ran on the connection's handle of the moment.
+    IDsMySQLPlainDriverPtr plainDriver;
+    PMYSQL handle;
+    CurrentHandle(plainDriver, handle);
     const int64_t id = plainDriver->InsertId(handle);
     if (wide)
         NewRowAccessor->SetString(column, std::to_string(static_cast<uint64_t>(id)));

@@ -55,15 +55,26 @@ public:
     // Both sides go to utf8mb4 first, which holds every character of every
     // character set, so that the column's own one counts not.
     std::string ExactComparison(int32_t ColumnIndex, const std::string& QuotedColumn) override;
-
-private:
+    // Outside strict SQL mode the server stores a text it cannot hold
+    // changed, with a warning (cut to the column's length, a character its
+    // character set lacks as "?"): when the last statement left a warning,
+    // the text columns of a table among Columns.
+    std::vector<int32_t> ColumnsStoredOtherwise(const std::vector<int32_t>& Columns) override;
     // Reads the columns of Row the server made and the post left unread,
     // or stored otherwise than written (Columns, from 1), from the row the
     // table holds, found as a WHERE clause finds it, by Row's values (a new
     // row's by the key it was given or its auto-increment id). Where it
     // cannot be found alone, or the reading fails (the row is stored,
     // whatever the reading), they stay marked as read otherwise than stored.
-    void ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns);
+    void ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) override;
+
+private:
+    // The connection's client library and handle of the moment: the last
+    // statement ran on them, and the handle the resolver was made with is
+    // gone once the connection reopens.
+    void CurrentHandle(IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL& Handle);
+    // The last statement left the server's warnings.
+    bool LastStatementWarned();
     // The type name the catalogue gives the column ("float", "enum", ...),
     // asked once per column; empty for a column of no table.
     const std::string& CatalogueTypeName(int32_t ColumnIndex);

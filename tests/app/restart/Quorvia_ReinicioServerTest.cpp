@@ -1439,7 +1439,9 @@ TEST_F(ReinicioTest, ARowWhoseAnswerWasLostIsStoredOnce) {
                 TDataSet* dados = caso.Dados();
                 Click(navegador->GetButton(caso.Comeca));
                 caso.Digita();
-                corte.Corta(caso.Comeca == nbInsert ? "INSERT INTO" : "UPDATE", caiu);
+                // A new row is stored as its INSERT runs, an edit by the
+                // commit of the transaction it is posted in.
+                corte.Corta(caso.Comeca == nbInsert ? "INSERT INTO" : "\x03" "COMMIT", caiu);
                 Click(navegador->GetButton(nbPost));
                 if (dados->GetState() == dsInsert || dados->GetState() == dsEdit) {
                     corte.Retoma();

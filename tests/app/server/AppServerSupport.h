@@ -3,14 +3,21 @@
 // application's own, and the settings file pointing at the server.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppTestSupport.h"
+#include "app/Funcoes_Uteis.h"
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
+#include "rtl/SysUtils.h"
 #include "support/TestClock.h"
 #include "support/TestServer.h"
 
@@ -22,6 +29,40 @@ inline void ExecutaNoServidor(const std::string& Entrada) {
     const std::string comando = "mariadb --no-defaults --socket='" + TestServer().Socket + "' -uroot " + Entrada;
     if (std::system(comando.c_str()) != 0) throw std::runtime_error("failed: " + comando);
 }
+
+// While it lives, runs Acao at each statement the program sends that
+// stores a row of the table Tabela (an INSERT, UPDATE or DELETE of it,
+// named with its schema or not), once the server took it: the moment a program ended
+// there, or a session the server ended there, leaves what Acao finds.
+class TSondaDeGravacao {
+public:
+    TSondaDeGravacao(std::string Tabela, std::function<void()> Acao)
+        : FOuvinte(std::make_shared<TOuvinte>(std::move(Tabela), std::move(Acao))) {
+        DriverManager()->AddLoggingListener(FOuvinte);
+    }
+    ~TSondaDeGravacao() { DriverManager()->RemoveLoggingListener(FOuvinte); }
+    TSondaDeGravacao(const TSondaDeGravacao&) = delete;
+    TSondaDeGravacao& operator=(const TSondaDeGravacao&) = delete;
+
+private:
+    struct TOuvinte : TInterfacedObject, IDsLoggingListener {
+        TOuvinte(std::string Tabela, std::function<void()> Acao)
+            : FTabela(std::move(Tabela)), FAcao(std::move(Acao)) {}
+        void LogEvent(const TDsLoggingEvent& Event) override {
+            if (Event.Category != lcExecute) return;
+            const std::string texto = UpperCase(Event.Message);
+            std::string resto;
+            for (const std::string inicio : {"INSERT INTO ", "UPDATE ", "DELETE FROM "})
+                if (texto.rfind(inicio, 0) == 0) resto = texto.substr(inicio.size());
+            std::string tabela = resto.substr(0, resto.find(' '));
+            tabela.erase(std::remove(tabela.begin(), tabela.end(), '`'), tabela.end());
+            if (tabela == FTabela || tabela == "QUORVDB." + FTabela) FAcao();
+        }
+        std::string FTabela;
+        std::function<void()> FAcao;
+    };
+    std::shared_ptr<TOuvinte> FOuvinte;
+};
 
 // Loads db/schema.sql and db/demo.sql afresh (the tables are recreated). The
 // demo's current semester and year are those of the program's clock, which
@@ -87,6 +128,16 @@ protected:
     void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
         Busca = Numero;
         ASSERT_TRUE(guitest::ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
+    }
+
+    // Answers the class dialog of an addition as staff answer it: the
+    // current semester and year, class "A", confirmed.
+    static void ConfirmaTurmaAtual(TCustomForm* Form) {
+        ASSERT_EQ(Form, frmInsereDadosTurma);
+        frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(SemestreAtual()) - 1);
+        guitest::TypeText(frmInsereDadosTurma->Ano, AnoAtual());
+        guitest::TypeText(frmInsereDadosTurma->Turma, "A");
+        guitest::Click(frmInsereDadosTurma->BitBtn1);
     }
 
     // What the transcript's row editor, opened with "Editar" on the current

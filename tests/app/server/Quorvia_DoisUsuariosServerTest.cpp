@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -27,7 +30,64 @@ namespace {
 // A statement run by another client of the server.
 void OutroUsuario(const std::string& Sql) { ExecutaNoServidor("quorvdb -e \"" + Sql + "\""); }
 
-class DoisUsuariosTest : public AppMenuDemoTest {};
+// The two saves of a row that check it for another user's change: the
+// registration record's address of 24C002 and the grade of MAT101 in the
+// transcript of 23C003.
+struct TSalvamento {
+    const char* Nome;
+    bool Registro;
+    const char* Tabela;
+    const char* Outro;      // another user's change of the row
+    const char* Consulta;   // reads the row's column
+    const char* Digitado;   // as stored
+};
+const TSalvamento Salvamentos[] = {
+    {"registration record", true, "CAD_ALUNOS",
+     "UPDATE CAD_ALUNOS SET ENDERECO = 'RUA DO OUTRO' WHERE MATRICULA = '24C002'",
+     "SELECT ENDERECO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'", "RUA NOVA"},
+    {"transcript row", false, "NOTAS", "UPDATE NOTAS SET NOTA = 5 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",
+     "SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "9"},
+};
+
+class DoisUsuariosTest : public AppMenuDemoTest {
+protected:
+    // The save of Salvamento walked as staff walk it, from the menu: what
+    // was typed, saved with Post, Armar run just before the save; Le reads
+    // the row after it. A save that left the record in edit is made again
+    // (see TNotaGravada).
+    TNotaGravada Salva(const TSalvamento& Salvamento, const std::function<void()>& Armar) {
+        const auto le = [&Salvamento] { return ValorSQL(Salvamento.Consulta); };
+        if (!Salvamento.Registro) {
+            Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+            if (!Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {})) return {{"no MAT101 row"}, {}, {}, {}};
+            return GravaNota("9", Armar, le);
+        }
+        TNotaGravada gravada;
+        Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+        auto* endereco = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
+        if (!endereco) return {{"no address edit"}, {}, {}, {}};
+        endereco->SelectAll();
+        TypeText(endereco, "rua nova");
+        Armar();
+        Dialogos.Responder.Messages.clear();
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        gravada.AoGravar = Mensagens();
+        gravada.Guardada = le();
+        gravada.Mostrada = Bases->Aluno->GetState() == dsEdit ? endereco->GetText() : "(not in edit)";
+        Dialogos.Responder.Messages.clear();
+        if (Bases->Aluno->GetState() == dsEdit) Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        gravada.Depois = Mensagens();
+        return gravada;
+    }
+    static TDsQuery* DadosDe(const TSalvamento& Salvamento) {
+        return Salvamento.Registro ? Bases->Aluno : Bases->Notas;
+    }
+    void FechaJanelas() {
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+    }
+};
+
 
 const std::string Alterada = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram "
                              "lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de "
@@ -124,6 +184,73 @@ TEST_F(DoisUsuariosTest, ARegistrationRecordChangedByAnotherUserMeanwhileIsNotOv
         }
         EXPECT_NE(Bases->Aluno->GetState(), dsEdit);
         frmCadastro->Close();
+        CarregaBaseDemo();
+    }
+}
+
+// Another user's change that reaches the server between the save's check of
+// the row and its post would be overwritten unseen: the row is held locked
+// from the check to the end of the save, so his change, made then, waits
+// for the save (here, the server gives up on it after a second); the save
+// stores what was typed and says nothing.
+TEST_F(DoisUsuariosTest, NoOtherUsersChangeComesBetweenTheCheckOfARowAndItsSave) {
+    for (const TSalvamento& salvamento : Salvamentos) {
+        SCOPED_TRACE(salvamento.Nome);
+        TDsQuery* dados = DadosDe(salvamento);
+        int vezes = 0;
+        bool recusado = false;
+        const TDataSetNotifyEvent antes = dados->BeforePost;
+        const TNotaGravada gravada = Salva(salvamento, [&] {
+            dados->BeforePost = [&](TDataSet* Dados) {
+                if (antes) antes(Dados);
+                ++vezes;
+                try {
+                    OutroUsuario(std::string("SET SESSION innodb_lock_wait_timeout = 1; ") + salvamento.Outro);
+                } catch (const std::runtime_error&) {
+                    recusado = true;
+                }
+            };
+        });
+        dados->BeforePost = antes;
+        EXPECT_EQ(vezes, 1);
+        EXPECT_TRUE(recusado);
+        EXPECT_EQ(gravada.AoGravar, std::vector<std::string>{});
+        EXPECT_EQ(gravada.Guardada, salvamento.Digitado);
+        FechaJanelas();
+        CarregaBaseDemo();
+    }
+}
+
+// A session the server ends between the save's post and its commit takes
+// the change with it: the user is told that nothing was saved, the record
+// is back in edit with what was typed, over the row as stored, on a new
+// connection, and the next save stores it; not left showing what was typed
+// as if it were stored, to be lost at the next reading.
+TEST_F(DoisUsuariosTest, ASaveWhoseSessionEndsBeforeItsCommitKeepsWhatWasTypedInEdit) {
+    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\nO "
+                                   "que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    for (const TSalvamento& salvamento : Salvamentos) {
+        SCOPED_TRACE(salvamento.Nome);
+        const std::string antes = ValorSQL(salvamento.Consulta);
+        const std::string sessao = ValorSQL("SELECT CONNECTION_ID()");
+        std::optional<TSondaDeGravacao> sonda;
+        bool terminada = false;
+        const TNotaGravada gravada = Salva(salvamento, [&] {
+            sonda.emplace(salvamento.Tabela, [&] {
+                if (terminada) return;
+                terminada = true;
+                OutroUsuario("KILL CONNECTION " + sessao);
+            });
+        });
+        sonda.reset();
+        EXPECT_TRUE(terminada);
+        EXPECT_EQ(gravada.AoGravar, std::vector<std::string>{naoGravada});
+        EXPECT_EQ(gravada.Guardada, antes);
+        EXPECT_EQ(gravada.Mostrada, salvamento.Registro ? "RUA NOVA" : "9");
+        EXPECT_EQ(gravada.Depois, std::vector<std::string>{});
+        EXPECT_EQ(ValorSQL(salvamento.Consulta), salvamento.Digitado);
+        EXPECT_NE(ValorSQL("SELECT CONNECTION_ID()"), sessao);
+        FechaJanelas();
         CarregaBaseDemo();
     }
 }

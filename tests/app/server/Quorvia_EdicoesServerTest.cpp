@@ -1244,13 +1244,7 @@ TEST_F(EdicoesTest, CurriculumCreditsAtTheirColumnsMaximumAreAddedUpWhole) {
     // 24C004 takes DCC201 this semester, now of 2147483647 credits.
     Dialogos.Responder.Messages.clear();
     Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
-    NaJanela = [](TCustomForm* form) {
-        ASSERT_EQ(form, frmInsereDadosTurma);
-        frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(SemestreAtual()) - 1);
-        TypeText(frmInsereDadosTurma->Ano, AnoAtual());
-        TypeText(frmInsereDadosTurma->Turma, "A");
-        Click(frmInsereDadosTurma->BitBtn1);
-    };
+    NaJanela = ConfirmaTurmaAtual;
     Dialogos.Responder.MessageAnswers = {mrYes, mrNo};
     VaiPara("DCC301");
     Click(frmHistorico->BitBtn3);

@@ -6,6 +6,8 @@
 // computation by hand.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,126 @@ TEST_F(FigurasTest, FiguresThatCannotFollowAChangeAreKeptAsOwedUntilComputed) {
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
     EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "7,625");
     EXPECT_EQ(PendentesNoIni(), "");
+}
+
+// A change's figures are owed in the settings file from before the change
+// is stored until they are computed: a program ended at any point in
+// between leaves them owed, for the next run to compute. A registration
+// number an INI key cannot hold as it is ("=", "[", "]", ";", blanks at its
+// ends, a line break, a character outside ASCII) is kept there too, under a
+// key the next run finds it by; a number of letters and digits keeps its
+// own, as the files of earlier runs hold it.
+TEST_F(FigurasTest, AChangesFiguresAreOwedInTheSettingsFileFromBeforeItIsStoredUntilComputed) {
+    const auto edita = [this] { GravaNota("9", [] {}, [] { return std::string(); }); };
+    const auto remove = [this] {
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        Click(frmHistorico->BitBtn2);
+    };
+    const auto adiciona = [this] {
+        NaJanela = ConfirmaTurmaAtual;
+        Click(frmHistorico->BitBtn3);
+    };
+    const auto tranca = [this] {
+        NaJanela = [](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancaDisciplinas);
+            frmTrancaDisciplinas->Disciplinas->FindCaption(0, "DCC201", false, true, false)->SetChecked(true);
+            Click(frmTrancaDisciplinas->Disciplinas, 300, 170);
+            Click(frmTrancaDisciplinas->Trancar);
+        };
+        Escolhe(Jan_Inicial->TrancarDisc);
+    };
+    const auto cadastro = [this] {
+        auto* endereco = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
+        ASSERT_NE(endereco, nullptr);
+        endereco->SelectAll();
+        TypeText(endereco, "rua nova");
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    };
+    struct Caso {
+        const char* Nome;
+        std::string Numero;
+        const char* Codigo;            // the transcript row the change starts on; none for the record
+        const char* Tabela;            // the table the change stores a row of
+        std::function<void()> Comando;
+        const char* Cra;               // the header's C.R.A. after the change; "" as before it
+    };
+    const Caso casos[] = {
+        {"grade edit", "23C003", "MAT101", "NOTAS", edita, "7,375"},
+        {"grade edit, signs of an INI file", "9=[;]9", "MAT101", "NOTAS", edita, "9"},
+        {"grade edit, blanks at the ends and a letter outside ASCII", " 9\xC3\x87" "9 ", "MAT101", "NOTAS", edita,
+         "9"},
+        {"grade edit, a line break", "9\n9", "MAT101", "NOTAS", edita, "9"},
+        {"removal", "23C003", "MAT101", "NOTAS", remove, "6,833"},
+        {"addition", "23C003", "MAT110", "NOTAS", adiciona, ""},
+        {"lock", "24C004", "DCC201", "NOTAS", tranca, ""},
+        {"registration record", "24C002", nullptr, "CAD_ALUNOS", cadastro, ""},
+    };
+    const auto abre = [this](const std::string& Numero) {
+        // A number the search cannot be typed with is opened as the search
+        // opens it.
+        if (Numero.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos)
+            Escolhe(Jan_Inicial->HistricoEscolar1, Numero);
+        else
+            Jan_Inicial->AbreHistorico(Numero);
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const std::string numero = TextoSQL(caso.Numero);
+        if (caso.Numero.find_first_of("=\n ") != std::string::npos) {
+            ExecutaSQLTeste("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, STATUS, CURSO, GRADE, ESTAGIOU) VALUES "
+                            "(\"" + numero + "\", 'TESTE DAS CHAVES', 'A', 'C', 'CC2019', 'N')");
+            ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, STATUS, NOTA) VALUES (\"" + numero +
+                            "\", 'MAT101', 'A', 6)");
+        }
+        std::string cra;
+        if (caso.Codigo) {
+            abre(caso.Numero);
+            ASSERT_TRUE(frmHistorico->GetVisible());
+            ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(caso.Codigo), {}));
+            cra = *caso.Cra ? caso.Cra : frmHistorico->DBEdit5->GetText();
+        } else {
+            Escolhe(Jan_Inicial->DadosPessoais1, caso.Numero);
+        }
+        // What the file holds when the change is stored.
+        std::vector<std::string> lidos;
+        std::optional<TSondaDeGravacao> sonda(std::in_place, caso.Tabela, [&] { lidos.push_back(PendentesNoIni()); });
+        caso.Comando();
+        sonda.reset();
+        NaJanela = nullptr;
+        ASSERT_FALSE(lidos.empty());
+        const std::string chave = lidos.front();
+        EXPECT_NE(chave, "");
+        EXPECT_EQ(chave.find(' '), std::string::npos) << chave;
+        for (const std::string& lido : lidos) EXPECT_EQ(lido, chave);
+        if (caso.Numero.find_first_of("=\n ") == std::string::npos) {
+            EXPECT_EQ(chave, caso.Numero);
+        }
+        // Computed, they are owed no more.
+        EXPECT_EQ(PendentesNoIni(), "");
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        if (!caso.Codigo) {
+            CarregaBaseDemo();
+            continue;
+        }
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), cra);
+        frmHistorico->Close();
+
+        // The next run, as a program ended between the change and its
+        // figures left the file, computes them when the transcript opens.
+        ExecutaSQLTeste("UPDATE quorvdb.CRA SET CRA = 1, MEDIA = 1 WHERE MATRICULA = \"" + numero + "\"");
+        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n[FigurasPendentes]\n" + chave +
+                         "=S\n");
+        Dialogos.Responder.Messages.clear();
+        abre(caso.Numero);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), cra);
+        EXPECT_EQ(PendentesNoIni(), "");
+        frmHistorico->Close();
+        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n");
+        CarregaBaseDemo();
+    }
 }
 
 // The figures at their edges, computed with "Calcular CRA..." and shown in

@@ -5,7 +5,9 @@
 #include <malloc.h>
 
 #include "DsServerSupport.h"
+#include "components/DsSqlUpdate.h"
 #include "dbc/DsMessages.h"
+#include "dbc/mysql/LogCapture.h"
 
 using Strings = std::vector<std::string>;
 
@@ -299,6 +301,48 @@ TEST_F(DsIntegrityServer, APostAfterTheTableWasMadeAnewWritesItsPresentColumns) 
               (Strings{"1:abc:b:7", "2:Joe:jo:null"}));
 }
 
+// A table dropped and made again just as it was (as a window does with its
+// work tables each time it opens) is asked about once and keeps what was
+// worked out of it; made again with a column's type, nullability or
+// default changed, it is described as it is now.
+TEST_F(DsIntegrityServer, ATableMadeAgainIsDescribedAsItIsNow) {
+    const struct {
+        const char* Column;
+        TFieldType Type;
+        int32_t Size;
+        bool Required;
+    } cases[] = {
+        {"V VARCHAR(10)", ftString, 10, false},
+        {"V VARCHAR(10)", ftString, 10, false},
+        {"V INT", ftInteger, 0, false},
+        {"V VARCHAR(20) NOT NULL", ftString, 20, true},
+        {"V VARCHAR(20) NOT NULL DEFAULT 'd'", ftString, 20, true},
+        {"V VARCHAR(10)", ftString, 10, false},
+    };
+    Query->GetSQL()->SetText("SELECT * FROM ds16_work ORDER BY ID");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        Query->Close();
+        const std::string create = std::string("CREATE TEMPORARY TABLE ds16_work (ID INT PRIMARY KEY, ") + c.Column + ")";
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_work", create.c_str(),
+                             "INSERT INTO ds16_work VALUES (1, '1'), (2, '2')"});
+        TLogCapture log;
+        Query->Open();
+        int asked = 0;
+        for (const std::string& message : log.Messages()) asked += message.starts_with("SHOW COLUMNS");
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Query->FieldByName("V")->GetDataType(), c.Type);
+        EXPECT_EQ(Query->FieldByName("V")->GetRequired(), c.Required);
+        if (c.Type == ftString) EXPECT_EQ(Query->FieldByName("V")->GetSize(), c.Size);
+        ASSERT_TRUE(Query->Locate("ID", Variant(2), {}));
+        Query->Edit();
+        Query->FieldByName("V")->SetAsString("7");
+        Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(ID, ':', V) FROM ds16_work ORDER BY ID"),
+                  (Strings{"1:1", "2:7"}));
+    }
+}
+
 // A row of a table of no key with a time stamp of microseconds, finer than
 // a row keeps, is found by its other columns: an edit reaches it and leaves
 // the time stamp whole. Two rows told apart by the microseconds alone are
@@ -332,7 +376,9 @@ TEST_F(DsIntegrityServer, AnEditOfARowWithoutKeyWithMicrosecondsReachesItOrIsRef
 // with a warning: a character its character set lacks as "?", a text cut
 // to the column's length. A post, of an edit or a new row, in a table with
 // a key or without, leaves the record showing the text as stored, not the
-// one typed, which the next edit would take for the stored one.
+// one typed, which the next edit would take for the stored one; so does a
+// post through an update object, whose own statements store the row
+// (whichever of a list's statements wrote the text).
 TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
     const std::string emoji = "a\xF0\x9F\x98\x80" "b";
     const struct {
@@ -345,16 +391,25 @@ TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
         {"TINYTEXT", std::string(300, 'x'), std::string(255, 'x')},
         {"VARCHAR(10) CHARACTER SET latin1", "a\xC3\xA7\xC3\xA3o", "a\xC3\xA7\xC3\xA3o"},
     };
+    TDsUpdateSQL update(nullptr);
+    // The text is written by the second statement of each list.
+    update.GetModifySQL()->SetText("UPDATE ds16_texts SET ID = :ID WHERE ID = :OLD_ID; "
+                                   "UPDATE ds16_texts SET V = :NEW_V WHERE ID = :ID");
+    update.GetInsertSQL()->SetText("INSERT INTO ds16_texts (ID) VALUES (:ID); "
+                                   "UPDATE ds16_texts SET V = :V WHERE ID = :ID");
     RunSQL(*Connection, {"SET SESSION sql_mode = ''"});
+    for (const bool updateObject : {false, true})
     for (const auto& c : cases)
         for (const bool keyed : {true, false})
         for (const bool appended : {false, true}) {
-            SCOPED_TRACE(std::string(c.Type) + (keyed ? "" : ", no key") + (appended ? ", new row" : ", edit"));
+            SCOPED_TRACE(std::string(c.Type) + (keyed ? "" : ", no key") + (appended ? ", new row" : ", edit") +
+                         (updateObject ? ", update object" : ""));
             const std::string create = std::string("CREATE TABLE ds16_texts (ID INT") + (keyed ? " PRIMARY KEY" : "") +
                                        ", V " + c.Type + ")";
             RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_texts", create.c_str(),
                                  appended ? "SELECT 1" : "INSERT INTO ds16_texts VALUES (1, 'before')"});
             Query->Close();
+            Query->SetUpdateObject(updateObject ? &update : nullptr);
             Query->GetSQL()->SetText("SELECT ID, V FROM ds16_texts");
             Query->Open();
             if (appended) {
@@ -369,4 +424,6 @@ TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
             EXPECT_EQ(Query->FieldByName("V")->GetAsString(), c.Stored);
         }
     RunSQL(*Connection, {"SET SESSION sql_mode = DEFAULT"});
+    Query->Close();
+    Query->SetUpdateObject(nullptr);
 }

@@ -97,12 +97,15 @@ void TfrmCadDisciplinas::Reposiciona(const std::string& Nome) {
     disciplinas->Locate("NOME", Variant(Nome), {loCaseInsensitive});
 }
 
-bool TfrmCadDisciplinas::GravaDisciplina(const std::string& Sql) {
+bool TfrmCadDisciplinas::GravaDisciplina(const std::string& Sql, const std::string& Conta) {
     try {
         // The dialog may have stayed open for long: the statement goes on a
         // connection that answers (the list, if it went, is read again after).
         GaranteConexao(Bases->BD);
-        ExecutaSQL(Bases->Query, Sql);
+        if (Conta.empty())
+            ExecutaSQL(Bases->Query, Sql);
+        else
+            GravaUmaVez(Bases->Query, Conta, [&] { ExecutaSQL(Bases->Query, Sql); });
         return true;
     } catch (const std::exception& e) {
         // Without the server the dialog opens again on what was typed, to
@@ -131,15 +134,25 @@ void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
     dialogo->SetCaption("Adicionar Disciplina");
     for (TEdit* edit : {dialogo->CODIGO, dialogo->DISCIPLINA, dialogo->APELIDO, dialogo->CH, dialogo->CR})
         edit->SetText("");
-    // A duplicate code opens the dialog again on what was typed.
-    do {
+    // A duplicate code opens the dialog again on what was typed. An
+    // addition whose answer the server never sent is found stored (counted
+    // by what the dialog holds), not added again nor refused as a code
+    // already there.
+    for (;;) {
         if (dialogo->ShowModal() != mrYes) return;
-    } while (!GravaDisciplina(Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (%s, %s, "
-                                     "%s, %s, %s)",
-                                     TextoOuNulo(dialogo->CODIGO->GetText()),
-                                     TextoOuNulo(dialogo->DISCIPLINA->GetText()),
-                                     TextoOuNulo(dialogo->APELIDO->GetText()), NumeroOuNulo(dialogo->CH->GetText()),
-                                     NumeroOuNulo(dialogo->CR->GetText()))));
+        const std::string codigo = TextoOuNulo(dialogo->CODIGO->GetText());
+        const std::string nome = TextoOuNulo(dialogo->DISCIPLINA->GetText());
+        const std::string apelido = TextoOuNulo(dialogo->APELIDO->GetText());
+        const std::string ch = NumeroOuNulo(dialogo->CH->GetText());
+        const std::string cr = NumeroOuNulo(dialogo->CR->GetText());
+        if (GravaDisciplina(Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (%s, %s, "
+                                   "%s, %s, %s)",
+                                   codigo, nome, apelido, ch, cr),
+                            Format("SELECT COUNT(*) FROM CAD_DISCIPLINAS WHERE CODIGO <=> %s AND NOME <=> %s AND "
+                                   "APELIDO <=> %s AND CH <=> %s AND CR <=> %s",
+                                   codigo, nome, apelido, ch, cr)))
+            break;
+    }
     Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
 
@@ -177,12 +190,21 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
         if (!Coluna.Inteiro && texto == Coluna.Mostrado) return std::string(Coluna.Nome);
         return Coluna.Numero ? NumeroOuNulo(texto) : TextoOuNulo(texto);
     };
-    do {
+    // An edit whose answer the server never sent is found stored (the row
+    // counted holding what the dialog holds).
+    for (;;) {
         if (dialogo->ShowModal() != mrYes) return;
-    } while (!GravaDisciplina(std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
-                              Format("CODIGO=%s, ", valor(colunas[0])) + Format("NOME=%s, ", valor(colunas[1])) +
-                              Format("APELIDO=%s, ", valor(colunas[2])) + Format("CH=%s, ", valor(colunas[3])) +
-                              Format("CR=%s", valor(colunas[4])) + Format(" WHERE ITEM=%s", InteiroSQL(item))));
+        std::string valores, iguais;
+        for (const TColuna& coluna : colunas) {
+            const std::string v = valor(coluna);
+            valores += Format("%s%s=%s", valores.empty() ? "" : ", ", coluna.Nome, v);
+            iguais += Format(" AND %s <=> %s", coluna.Nome, v);
+        }
+        if (GravaDisciplina("UPDATE quorvdb.CAD_DISCIPLINAS SET " + valores + Format(" WHERE ITEM=%s", InteiroSQL(item)),
+                            Format("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM=%s", InteiroSQL(item)) +
+                                iguais))
+            break;
+    }
     Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
 

@@ -45,8 +45,10 @@ private:
     bool ListaReaberta(const std::string& Item = "");
     // Runs the subject statement Sql built from the dialog's values; true
     // when it was stored. A code already in the catalogue is told in
-    // Portuguese (false); other errors go on to the caller.
-    bool GravaDisciplina(const std::string& Sql);
+    // Portuguese (false); other errors go on to the caller. With Conta, the
+    // count of the rows holding the values Sql adds, it is stored once
+    // (GravaUmaVez).
+    bool GravaDisciplina(const std::string& Sql, const std::string& Conta = "");
     // The dialog's code, name and short name stop at what their columns hold
     // (in characters).
     void LimitaTextos(TfrmAdicionaEditaDisciplina* Dialogo);

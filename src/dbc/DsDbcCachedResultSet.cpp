@@ -631,7 +631,8 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         } catch (...) {
         }
         ReleaseUpdateRows();
-        RaisePendingError(std::min(entry, FInitialRowsList.size() - 1), E);
+        // A failed commit is no row's: every row was posted.
+        RaisePendingError(entry, E);
     }
     // The changes are stored: a link lost just after the commit fails the
     // next command, not this one, whose changes must not be applied again.

@@ -245,7 +245,8 @@ protected:
     void FinishPosted(size_t Entry);
     // Posts every pending change at once (see SetCachedUpdates).
     void ApplyCachedUpdates();
-    // The error of pending entry Entry's post, naming its row.
+    // The error of pending entry Entry's post, naming its row; E's message
+    // alone for an Entry beyond the pending ones (the commit failed).
     [[noreturn]] void RaisePendingError(size_t Entry, const std::exception& E);
     // The checks before changing the current row: open, a current row, and
     // updatable (the read-only error otherwise).

@@ -608,6 +608,42 @@ TEST_F(SqLiteFileTrouble, ACommitThatFindsTheFileLockedCanBeMadeAgain) {
     EXPECT_EQ(reader.Rows(table), "1:b");
 }
 
+// An apply of cached changes whose commit is refused after every change was
+// posted (a deferred foreign key, at a transaction level) fails with the
+// library's own message, not one that names the last row as the one
+// refused; the changes stay pending, and once the cause is gone the apply
+// stores them.
+TEST_F(SqLiteFileTrouble, AnApplyWhoseCommitIsRefusedNamesNoRow) {
+    TFileSessions sessions(File);
+    ExactValues& values = *sessions.Values;
+    // Taken outside a transaction only.
+    values.Run("PRAGMA foreign_keys = ON");
+    sessions.Component.SetTransactIsolationLevel(tiSerializable);
+    values.Run("CREATE TABLE parent (ID INTEGER PRIMARY KEY)");
+    values.Run("CREATE TABLE child (ID INTEGER PRIMARY KEY, N INTEGER REFERENCES parent (ID) "
+               "DEFERRABLE INITIALLY DEFERRED)");
+    values.Run("INSERT INTO parent VALUES (1)");
+    values.Run("INSERT INTO child VALUES (1, 1), (2, 1)");
+    TDsQuery query(nullptr);
+    query.SetConnection(&sessions.Component);
+    query.GetSQL()->SetText("SELECT ID, N FROM child ORDER BY ID");
+    query.SetCachedUpdates(true);
+    query.Open();
+    for (query.First(); !query.GetEof(); query.Next()) {
+        query.Edit();
+        query.FieldByName("N")->SetAsInteger(7);
+        query.Post();
+    }
+    const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
+    EXPECT_NE(error.find("FOREIGN KEY constraint failed"), std::string::npos) << error;
+    EXPECT_EQ(error.find("row"), std::string::npos) << error;
+    EXPECT_TRUE(query.GetCachedUpdates());
+    EXPECT_EQ(sessions.Rows("child"), "1:1 2:1");
+    values.Run("INSERT INTO parent VALUES (7)");
+    EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+    EXPECT_EQ(sessions.Rows("child"), "1:7 2:7");
+}
+
 // A read left open on a row, read straight from the library as it steps
 // (forward-only), holds a lock on the file. Another connection of the
 // program to the same file then writes all the same: the open read takes

@@ -128,6 +128,17 @@ TEST_F(SqLiteIntegrity, AChangeAfterTheTableWasMadeAnewWritesItsPresentColumns) 
     EXPECT_EQ(editSecond("b2"), "b");
     EXPECT_EQ(Scalar("SELECT a || ',' || b FROM remade"), "a1,b2");
 
+    // Made again just as it was, then as it was first, then as it was.
+    for (const char* columns :
+         {"b varchar(10), a varchar(10)", "a varchar(10), b varchar(10)", "b varchar(10), a varchar(10)"}) {
+        Run("DROP TABLE remade");
+        Run(std::string("CREATE TABLE remade (id integer PRIMARY KEY, ") + columns + ")");
+        Run("INSERT INTO remade (id, a, b) VALUES (1, 'a1', 'b1')");
+        const std::string second(1, columns[0]);
+        EXPECT_EQ(editSecond(second + "3"), second);
+        EXPECT_EQ(Scalar("SELECT " + second + " FROM remade"), second + "3");
+    }
+
     Run("ALTER TABLE remade RENAME COLUMN b TO c");
     EXPECT_EQ(editSecond("c3"), "c");
     EXPECT_EQ(Scalar("SELECT a || ',' || c FROM remade"), "a1,c3");

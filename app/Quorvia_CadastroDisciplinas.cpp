@@ -1,10 +1,16 @@
 #include "Quorvia_CadastroDisciplinas.h"
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_AdicionaEditaDisciplina.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
@@ -97,13 +103,12 @@ void TfrmCadDisciplinas::Reposiciona(const std::string& Nome) {
     disciplinas->Locate("NOME", Variant(Nome), {loCaseInsensitive});
 }
 
-bool TfrmCadDisciplinas::GravaDisciplina(const std::string& Sql) {
+bool TfrmCadDisciplinas::GravaDisciplina(const std::function<bool()>& Grava) {
     try {
         // The dialog may have stayed open for long: the statement goes on a
         // connection that answers (the list, if it went, is read again after).
         GaranteConexao(Bases->BD);
-        ExecutaSQL(Bases->Query, Sql);
-        return true;
+        return Grava();
     } catch (const std::exception& e) {
         // Without the server the dialog opens again on what was typed, to
         // be saved once the server answers.
@@ -134,14 +139,52 @@ void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
     // A duplicate code opens the dialog again on what was typed.
     do {
         if (dialogo->ShowModal() != mrYes) return;
-    } while (!GravaDisciplina(Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (%s, %s, "
-                                     "%s, %s, %s)",
-                                     TextoOuNulo(dialogo->CODIGO->GetText()),
-                                     TextoOuNulo(dialogo->DISCIPLINA->GetText()),
-                                     TextoOuNulo(dialogo->APELIDO->GetText()), NumeroOuNulo(dialogo->CH->GetText()),
-                                     NumeroOuNulo(dialogo->CR->GetText()))));
+    } while (!GravaDisciplina([dialogo] {
+        ExecutaSQL(Bases->Query,
+                   Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (%s, %s, %s, %s, %s)",
+                          TextoOuNulo(dialogo->CODIGO->GetText()), TextoOuNulo(dialogo->DISCIPLINA->GetText()),
+                          TextoOuNulo(dialogo->APELIDO->GetText()), NumeroOuNulo(dialogo->CH->GetText()),
+                          NumeroOuNulo(dialogo->CR->GetText())));
+        return true;
+    }));
     Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
+
+namespace {
+
+// A column of the subject dialog being edited.
+struct TColunaEditada {
+    TEdit* Edit;
+    const char* Nome;
+    const char* Rotulo;
+    bool Numero;
+    std::optional<std::string> Lido;   // the stored value it was read with (none for NULL)
+    std::string Mostrado;              // what the edit showed of it
+    bool Inteiro = true;               // it showed the stored value whole
+
+    // The edit shows Valor, as read from the row.
+    void Mostra(const std::optional<std::string>& Valor) {
+        Lido = Valor;
+        Edit->SetText(Valor.value_or(""));
+        Mostrado = Edit->GetText();
+        Inteiro = Mostrado == Valor.value_or("");
+    }
+    // The user changed what the edit showed.
+    bool Digitado() const { return Edit->GetText() != Mostrado; }
+};
+
+std::optional<std::string> ValorDaDisciplina(TField* Campo) {
+    if (Campo->IsNull()) return std::nullopt;
+    return Campo->GetAsString();
+}
+
+// What another user did to the subject since the dialog read it.
+enum class TDisciplinaGuardada { Igual, Alterada, Removida };
+
+// The dialog's code, name, short name, hours and credits.
+constexpr size_t ColunasDoDialogo = 5;
+
+}  // namespace
 
 void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
     if (ListaReaberta()) return;
@@ -150,39 +193,97 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
     TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
     LimitaTextos(dialogo);
     const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
-    struct TColuna {
-        TEdit* Edit;
-        const char* Nome;
-        bool Numero;
-        std::string Mostrado;   // what the edit showed of the stored value
-        bool Inteiro;           // it showed the stored value whole
-    };
-    TColuna colunas[] = {{dialogo->CODIGO, "CODIGO", false, {}, true},
-                         {dialogo->DISCIPLINA, "NOME", false, {}, true},
-                         {dialogo->APELIDO, "APELIDO", false, {}, true},
-                         {dialogo->CH, "CH", true, {}, true},
-                         {dialogo->CR, "CR", true, {}, true}};
-    for (TColuna& coluna : colunas) {
-        const std::string guardado = disciplinas->FieldByName(coluna.Nome)->GetAsString();
-        coluna.Edit->SetText(guardado);
-        coluna.Mostrado = coluna.Edit->GetText();
-        coluna.Inteiro = coluna.Mostrado == guardado;
-    }
+    TColunaEditada colunas[ColunasDoDialogo] = {{dialogo->CODIGO, "CODIGO", "Código", false, {}, {}},
+                                {dialogo->DISCIPLINA, "NOME", "Disciplina", false, {}, {}},
+                                {dialogo->APELIDO, "APELIDO", "Apelido", false, {}, {}},
+                                {dialogo->CH, "CH", "Carga Horária", true, {}, {}},
+                                {dialogo->CR, "CR", "Créditos", true, {}, {}}};
+    for (TColunaEditada& coluna : colunas) coluna.Mostra(ValorDaDisciplina(disciplinas->FieldByName(coluna.Nome)));
     dialogo->SetCaption(Format("Editar Disciplina (RegNo:%s)", item));
     // A value an edit cannot show whole (another program stored a zero
     // character in it, where the edit's text ends) is kept as stored while
-    // the user leaves the edit as it showed it, instead of being cut there.
-    const auto valor = [](const TColuna& Coluna) {
+    // the user leaves the edit as it showed it, instead of being cut there;
+    // so is one another user stored since the dialog read the subject, in
+    // a column this user left as it showed.
+    const auto valor = [](const TColunaEditada& Coluna, bool Guardado) {
         const std::string texto = Coluna.Edit->GetText();
-        if (!Coluna.Inteiro && texto == Coluna.Mostrado) return std::string(Coluna.Nome);
+        if (!Coluna.Digitado() && (!Coluna.Inteiro || Guardado)) return std::string(Coluna.Nome);
         return Coluna.Numero ? NumeroOuNulo(texto) : TextoOuNulo(texto);
+    };
+    // The subject is read again locked, compared with what the dialog read,
+    // and written in one transaction, so that no other user's change comes
+    // between the check and the UPDATE.
+    TDisciplinaGuardada outro = TDisciplinaGuardada::Igual;
+    const auto grava = [&]() {
+        TDsConnection* conexao = Bases->BD;
+        const TConexaoGarantida garantida(conexao);
+        TDsQuery* query = Bases->Query;
+        conexao->StartTransaction();
+        try {
+            std::vector<std::string> alterados;
+            bool guardado[ColunasDoDialogo] = {};
+            if (!AbreSQL(query, Format("SELECT CODIGO, NOME, APELIDO, CH, CR FROM quorvdb.CAD_DISCIPLINAS WHERE "
+                                       "ITEM = %s FOR UPDATE",
+                                       InteiroSQL(item)))) {
+                outro = TDisciplinaGuardada::Removida;
+            } else {
+                for (size_t i = 0; i < ColunasDoDialogo; ++i) {
+                    const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(colunas[i].Nome));
+                    if (agora == colunas[i].Lido) continue;
+                    guardado[i] = true;
+                    if (colunas[i].Digitado())
+                        alterados.push_back(std::string(colunas[i].Rotulo) + ": " +
+                                            (agora ? TextoVisivel(*agora) : std::string("(vazio)")));
+                }
+                if (!alterados.empty()) {
+                    // What the other user stored shows where this user typed
+                    // nothing; what was typed stays over the rest.
+                    outro = TDisciplinaGuardada::Alterada;
+                    for (TColunaEditada& coluna : colunas) {
+                        const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(coluna.Nome));
+                        if (coluna.Digitado()) {
+                            const std::string texto = coluna.Edit->GetText();
+                            coluna.Mostra(agora);
+                            coluna.Edit->SetText(texto);
+                        } else {
+                            coluna.Mostra(agora);
+                        }
+                    }
+                }
+            }
+            if (outro != TDisciplinaGuardada::Igual) {
+                conexao->Rollback();
+                if (outro == TDisciplinaGuardada::Alterada) AvisaAlteradosPorOutro(alterados);
+                return false;
+            }
+            ExecutaSQL(query, std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
+                                  Format("CODIGO=%s, ", valor(colunas[0], guardado[0])) +
+                                  Format("NOME=%s, ", valor(colunas[1], guardado[1])) +
+                                  Format("APELIDO=%s, ", valor(colunas[2], guardado[2])) +
+                                  Format("CH=%s, ", valor(colunas[3], guardado[3])) +
+                                  Format("CR=%s", valor(colunas[4], guardado[4])) +
+                                  Format(" WHERE ITEM=%s", InteiroSQL(item)));
+            conexao->Commit();
+            return true;
+        } catch (...) {
+            DesfazTransacao(conexao);
+            throw;
+        }
     };
     do {
         if (dialogo->ShowModal() != mrYes) return;
-    } while (!GravaDisciplina(std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
-                              Format("CODIGO=%s, ", valor(colunas[0])) + Format("NOME=%s, ", valor(colunas[1])) +
-                              Format("APELIDO=%s, ", valor(colunas[2])) + Format("CH=%s, ", valor(colunas[3])) +
-                              Format("CR=%s", valor(colunas[4])) + Format(" WHERE ITEM=%s", InteiroSQL(item))));
+        outro = TDisciplinaGuardada::Igual;
+        if (GravaDisciplina(grava)) break;
+    } while (outro != TDisciplinaGuardada::Removida);
+    if (outro == TDisciplinaGuardada::Removida) {
+        std::vector<std::string> digitados;
+        for (const TColunaEditada& coluna : colunas)
+            if (!Vazio(coluna.Edit->GetText()))
+                digitados.push_back(std::string(coluna.Rotulo) + ": " + Trim(coluna.Edit->GetText()));
+        AvisaLinhaRemovidaPorOutro(digitados);
+        disciplinas->Refresh();
+        return;
+    }
     Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
 

@@ -228,6 +228,41 @@ TEST_F(CadastroDisciplinasTest, ASubjectChangedByAnotherUserMeanwhileIsNeitherOv
     }
 }
 
+// Another user's change that reaches the server between the edit's check of
+// the subject and its UPDATE would be overwritten unseen: the subject is
+// held locked from the check to the end of the save, so his change, made
+// then, waits for the save (here, the server gives up on it after a
+// second); the save stores what was typed and says nothing.
+TEST_F(CadastroDisciplinasTest, NoOtherUsersChangeComesBetweenTheCheckOfASubjectAndItsSave) {
+    ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES "
+                             "(\"TST2\", \"AAA Teste\", \"Teste\", 30, 2)");
+    int vezes = 0;
+    bool recusado = false;
+    const TSondaDeComandos sonda(
+        [](const std::string& Texto) {
+            return Texto.rfind("SELECT ", 0) == 0 && Texto.find("CAD_DISCIPLINAS") != std::string::npos &&
+                   Texto.find(" FOR UPDATE") != std::string::npos;
+        },
+        [&] {
+            ++vezes;
+            try {
+                ExecutaNoServidor("quorvdb -e \"SET SESSION innodb_lock_wait_timeout = 1; UPDATE CAD_DISCIPLINAS "
+                                  "SET NOME = 'AAA do Outro' WHERE CODIGO = 'TST2'\"");
+            } catch (const std::runtime_error&) {
+                recusado = true;
+            }
+        });
+    Valores = TDisciplina{"TST2", "AAA Nova", "Teste", "30", "2"};
+    Catalogo([](TfrmCadDisciplinas* catalogo) {
+        ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("TST2"), {}));
+        Click(catalogo->BitBtn4);
+    });
+    EXPECT_EQ(vezes, 1);
+    EXPECT_TRUE(recusado);
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+    EXPECT_EQ(Linha("TST2"), "TST2|AAA Nova|Teste|30|2");
+}
+
 // A text another program stored with a zero character in it shows in the
 // edit dialog only up to that character: left as shown, it keeps its stored
 // value, where saving a change of the hours cut it there; a text the user

@@ -253,7 +253,15 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
             }
             if (outro != TDisciplinaGuardada::Igual) {
                 conexao->Rollback();
-                if (outro == TDisciplinaGuardada::Alterada) AvisaAlteradosPorOutro(alterados);
+                if (outro == TDisciplinaGuardada::Alterada) {
+                    // The window behind the dialog shows the subject as stored.
+                    try {
+                        disciplinas->Refresh();
+                    } catch (const std::exception& e) {
+                        if (ConexaoPerdida(e)) throw;
+                    }
+                    AvisaAlteradosPorOutro(alterados);
+                }
                 return false;
             }
             ExecutaSQL(query, std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +

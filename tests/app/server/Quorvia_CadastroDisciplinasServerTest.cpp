@@ -149,7 +149,8 @@ TEST_F(CadastroDisciplinasTest, EditingRewritesEveryColumnOfTheRow) {
 // command-line client) changes or removes it: over his name, the first save
 // stores nothing and says what he stored, the dialog opening again on the
 // subject as he left it with the typed name over it, and the next save
-// stores it; his short name and credits, columns not typed over, are kept
+// stores it (the catalogue behind it shows the subject as stored meanwhile);
+// his short name and credits, columns not typed over, are kept
 // beside the typed name; a subject he removed is written nowhere and the
 // user is told what he typed.
 TEST_F(CadastroDisciplinasTest, ASubjectChangedByAnotherUserMeanwhileIsNeitherOverwrittenUnseenNorWrittenWhenRemoved) {
@@ -187,7 +188,7 @@ TEST_F(CadastroDisciplinasTest, ASubjectChangedByAnotherUserMeanwhileIsNeitherOv
         const std::string contagem = ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS");
         Dialogos.Responder.Messages.clear();
         std::vector<std::string> aoGravar;
-        std::string guardada, reaberto;
+        std::string guardada, reaberto, listada;
         int dialogos = 0;
         Catalogo([&](TfrmCadDisciplinas* catalogo) {
             Dialogos.Responder.OnModal = [&](TCustomForm* form) {
@@ -205,6 +206,7 @@ TEST_F(CadastroDisciplinasTest, ASubjectChangedByAnotherUserMeanwhileIsNeitherOv
                     for (const auto& m : Dialogos.Responder.Messages) aoGravar.push_back(m.Text);
                     Dialogos.Responder.Messages.clear();
                     guardada = Linha("TST2");
+                    listada = Bases->Disciplinas->FieldByName("NOME")->GetAsString();
                 }
                 Click(dialogo->BitBtn1);
             };
@@ -220,6 +222,8 @@ TEST_F(CadastroDisciplinasTest, ASubjectChangedByAnotherUserMeanwhileIsNeitherOv
         EXPECT_EQ(aoGravar, caso.AoGravar);
         EXPECT_EQ(guardada, caso.Guardada);
         EXPECT_EQ(reaberto, caso.Reaberto);
+        // Behind the dialog opened again, the catalogue shows the subject as stored.
+        EXPECT_EQ(listada, *caso.Reaberto ? "AAA do Outro" : "");
         EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
         EXPECT_EQ(Linha("TST2"), caso.Final);
         // No row was added in place of the one removed.

@@ -425,15 +425,81 @@ bool GaranteConexao(TDsConnection* Conexao) {
 
 namespace {
 
+// A column's name quoted for a statement.
+std::string NomeCitado(const std::string& Nome) {
+    std::string citado = "`";
+    for (const char c : Nome) citado += c == '`' ? std::string("``") : std::string(1, c);
+    return citado + "`";
+}
+
+// A table's name ("schema.table" or "table") quoted for a statement.
+std::string TabelaCitada(const std::string& Tabela) {
+    std::string citada;
+    for (size_t inicio = 0; inicio <= Tabela.size();) {
+        const size_t fim = std::min(Tabela.find('.', inicio), Tabela.size());
+        citada += (inicio ? "." : "") + NomeCitado(Tabela.substr(inicio, fim - inicio));
+        inicio = fim + 1;
+    }
+    return citada;
+}
+
+// A new record whose post lost its answer, its outcome not yet known: the
+// statement that counts the stored rows holding its values, those values,
+// and the count before the post.
+struct TInsercaoIncerta {
+    std::string Sql;
+    std::vector<Variant> Valores;
+    int64_t Antes = 0;
+};
+std::map<TDataSet*, TInsercaoIncerta>& InsercoesIncertas() {
+    static std::map<TDataSet*, TInsercaoIncerta> incertas;
+    return incertas;
+}
+
+// The count of the stored rows of the one table Dados reads that hold the
+// values of the record being inserted (its filled fields, binary ones
+// aside), in Insercao; false when the table is not known or nothing is
+// filled.
+bool ContaDaInsercao(TDsAbstractRODataset* Dados, TInsercaoIncerta& Insercao) {
+    std::string tabela;
+    std::vector<std::string> chave;
+    if (!TabelaDosDados(Dados, tabela, chave)) return false;
+    Dados->UpdateRecord();
+    std::string condicao;
+    TFields* campos = Dados->GetFields();
+    for (int i = 0; i < campos->GetCount(); ++i) {
+        TField* campo = campos->GetField(i);
+        if (!CampoComparavel(campo) || campo->IsNull()) continue;
+        condicao += (condicao.empty() ? "" : " AND ") + NomeCitado(campo->GetFieldName()) + " = :VALOR" +
+                    std::to_string(Insercao.Valores.size());
+        Insercao.Valores.push_back(campo->GetValue());
+    }
+    if (condicao.empty()) return false;
+    Insercao.Sql = "SELECT COUNT(*) FROM " + TabelaCitada(tabela) + " WHERE " + condicao;
+    return true;
+}
+
+int64_t ContaInsercao(TDsAbstractRODataset* Dados, const TInsercaoIncerta& Insercao) {
+    auto conta = std::make_unique<TDsQuery>(nullptr);
+    conta->SetConnection(Dados->GetConnection());
+    conta->GetSQL()->SetText(Insercao.Sql);
+    for (size_t i = 0; i < Insercao.Valores.size(); ++i)
+        conta->GetParams()->ParamByName("VALOR" + std::to_string(i))->SetValue(Insercao.Valores[i]);
+    conta->Open();
+    return conta->GetFields()->GetField(0)->GetAsLargeInt();
+}
+
 // What another user did to the row of a record being edited since it was
 // read.
-enum class TOutroUsuario { Nada, Alterou, Removeu };
+// JaGuardada: the row holds what was typed already (a save whose answer was
+// lost, or the same change made by another user).
+enum class TOutroUsuario { Nada, Alterou, Removeu, JaGuardada };
 
 // The fields typed over in Dados (being edited) whose stored values are no
-// longer those the record was read with, as "label: stored value" in
-// Alterados; whether the row is still there. A record whose table or key
-// is not known, or that nobody else changed where it was typed over, is
-// left to its post.
+// longer those the record was read with, nor what was typed, as "label:
+// stored value" in Alterados; whether the row is still there, or holds
+// every typed value already. A record whose table or key is not known, or
+// that nobody else changed where it was typed over, is left to its post.
 TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std::string>& Alterados) {
     if (Dados->GetState() != dsEdit) return TOutroUsuario::Nada;
     Dados->UpdateRecord();
@@ -456,27 +522,16 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     for (const std::string& coluna : chave)
         if (Dados->FieldByName(coluna)->GetOldValue().IsNull()) return TOutroUsuario::Nada;
 
-    const auto nome = [](const std::string& Nome) {
-        std::string citado = "`";
-        for (const char c : Nome) citado += c == '`' ? std::string("``") : std::string(1, c);
-        return citado + "`";
-    };
     std::string colunas, condicao;
-    for (TField* campo : digitados) colunas += (colunas.empty() ? "" : ", ") + nome(campo->GetFieldName());
+    for (TField* campo : digitados) colunas += (colunas.empty() ? "" : ", ") + NomeCitado(campo->GetFieldName());
     for (size_t i = 0; i < chave.size(); ++i)
-        condicao += (i ? " AND " : "") + nome(chave[i]) + " = :CHAVE" + std::to_string(i);
-    std::string tabelaCitada;
-    for (size_t inicio = 0; inicio <= tabela.size();) {
-        const size_t fim = std::min(tabela.find('.', inicio), tabela.size());
-        tabelaCitada += (inicio ? "." : "") + nome(tabela.substr(inicio, fim - inicio));
-        inicio = fim + 1;
-    }
+        condicao += (i ? " AND " : "") + NomeCitado(chave[i]) + " = :CHAVE" + std::to_string(i);
     auto guardada = std::make_unique<TDsQuery>(nullptr);
     guardada->SetConnection(Dados->GetConnection());
     // The row stays locked until the transaction it is read in ends (see
     // GravaEdicao): no other user changes it between this reading and the
     // post.
-    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + tabelaCitada + " WHERE " + condicao +
+    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(tabela) + " WHERE " + condicao +
                                 " FOR UPDATE");
     for (size_t i = 0; i < chave.size(); ++i)
         guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))
@@ -490,24 +545,31 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
         return TOutroUsuario::Nada;
     }
     if (guardada->IsEmpty()) return TOutroUsuario::Removeu;
+    size_t comoDigitados = 0;
     for (TField* campo : digitados) {
         TField* gravado = guardada->FieldByName(campo->GetFieldName());
-        bool igual;
+        bool igual, comoDigitado;
         if (campo->IsBlob()) {
-            std::optional<std::string> valor;
+            std::optional<std::string> valor, digitado;
             if (!gravado->IsNull()) valor = gravado->GetAsString();
+            if (!campo->IsNull()) digitado = campo->GetAsString();
             igual = valor == TValorLido::Binario(campo);
+            comoDigitado = valor == digitado;
         } else {
             igual = gravado->GetValue() == campo->GetOldValue();
+            comoDigitado = gravado->GetValue() == campo->GetValue();
         }
-        if (!igual)
+        // What was typed, stored already, is no other user's change to it.
+        if (comoDigitado) ++comoDigitados;
+        if (!igual && !comoDigitado)
             Alterados.push_back(campo->GetDisplayLabel() + ": " +
                                 (gravado->IsNull() ? std::string("(vazio)")
                                  : CampoBinario(campo)
                                      ? Format("(%d bytes)", static_cast<int64_t>(gravado->GetAsString().size()))
                                      : gravado->GetAsString()));
     }
-    return Alterados.empty() ? TOutroUsuario::Nada : TOutroUsuario::Alterou;
+    if (!Alterados.empty()) return TOutroUsuario::Alterou;
+    return comoDigitados == digitados.size() ? TOutroUsuario::JaGuardada : TOutroUsuario::Nada;
 }
 
 // The record being edited in Dados, whose row another user changed where
@@ -532,6 +594,90 @@ void DeixaLinhaRemovida(TDsAbstractRODataset* Dados) {
         Dados->Refresh();
     } catch (const std::exception& e) {
         if (ConexaoPerdida(e)) throw;
+    }
+}
+
+// Whether the row of the record being edited in Dados, whose commit lost
+// its answer, holds what was typed once the server answers: the edit is
+// then left for the stored row, read again. Errors (the server not
+// answering yet) reach the caller.
+bool EdicaoJaGravada(TDsAbstractRODataset* Dados) {
+    if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
+    if (Dados->GetState() != dsEdit) return false;
+    // Back in edit over its row read again, a record that differs from it
+    // nowhere holds what is stored.
+    Dados->UpdateRecord();
+    bool comoGuardado = true;
+    TFields* campos = Dados->GetFields();
+    for (int i = 0; i < campos->GetCount() && comoGuardado; ++i) {
+        TField* campo = campos->GetField(i);
+        if (campo->GetFieldKind() != fkData) continue;
+        std::optional<std::string> valor;
+        if (campo->IsBlob() ? BinarioAlterado(campo, false, valor) : !(campo->GetValue() == campo->GetOldValue()))
+            comoGuardado = false;
+    }
+    std::vector<std::string> alterados;
+    if (!comoGuardado && ConfereLinhaGuardada(Dados, alterados) != TOutroUsuario::JaGuardada) return false;
+    AlteradosNaReconexao().erase(Dados);
+    Dados->Cancel();
+    Dados->Refresh();
+    return true;
+}
+
+// Whether the new record of Dados whose post lost its answer is found
+// stored, once the server answers: the record is then left and the rows
+// read again, showing it. Known either way, it is forgotten. Errors (the
+// server not answering yet) reach the caller, the record still in mind.
+bool InsercaoJaGravada(TDsAbstractRODataset* Dados) {
+    const auto incerta = InsercoesIncertas().find(Dados);
+    if (incerta == InsercoesIncertas().end()) return false;
+    if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
+    // Only the same record, as typed then, can be the one stored: another
+    // record inserted since is posted as it is.
+    TInsercaoIncerta atual;
+    if (Dados->GetState() != dsInsert || !ContaDaInsercao(Dados, atual) || atual.Sql != incerta->second.Sql ||
+        !(atual.Valores == incerta->second.Valores)) {
+        InsercoesIncertas().erase(incerta);
+        return false;
+    }
+    const bool gravada = ContaInsercao(Dados, incerta->second) > incerta->second.Antes;
+    InsercoesIncertas().erase(Dados);
+    if (gravada) {
+        Dados->Cancel();
+        Dados->Refresh();
+    }
+    return gravada;
+}
+
+// Posts the record of Dados. A new record is stored once: when the post
+// loses its answer (the server may have stored it), the record is looked
+// for once the server answers, and found stored it is left for the stored
+// row; when the server does not answer yet the error goes on, and the
+// record stays in mind for its next save (InsercaoJaGravada).
+void PostaUmaVez(TDsAbstractRODataset* Dados) {
+    TInsercaoIncerta insercao;
+    bool conta = false;
+    if (Dados->GetState() == dsInsert && ContaDaInsercao(Dados, insercao)) {
+        try {
+            insercao.Antes = ContaInsercao(Dados, insercao);
+            conta = true;
+        } catch (const std::exception& e) {
+            // A count the server cannot take (a field that is no column of
+            // the table) leaves the record to its post alone.
+            if (ConexaoPerdida(e)) throw;
+        }
+    }
+    try {
+        Dados->Post();
+    } catch (const std::exception& e) {
+        if (!conta || !ConexaoPerdida(e)) throw;
+        InsercoesIncertas()[Dados] = std::move(insercao);
+        try {
+            if (InsercaoJaGravada(Dados)) return;
+        } catch (const std::exception&) {
+            // The server does not answer yet: the record stays in mind.
+        }
+        throw;
     }
 }
 
@@ -569,6 +715,8 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // or by the window just before): the user was told, and there is
         // nothing left to post.
         if (Dados->GetState() != dsEdit && Dados->GetState() != dsInsert) return false;
+        // A new record whose post lost its answer may be stored already.
+        if (InsercaoJaGravada(Dados)) return true;
         // Another user's change to what was typed over is not overwritten
         // unseen, nor is a row he removed written to: neither one made while
         // the connection was made again (the record then came back over the
@@ -598,7 +746,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // user's change comes between the two.
         TDsConnection* conexao = Dados->GetState() == dsEdit ? Dados->GetConnection() : nullptr;
         if (!conexao) {
-            Dados->Post();
+            PostaUmaVez(Dados);
             return true;
         }
         std::vector<std::string> alterados;
@@ -620,6 +768,13 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                     if (ConexaoPerdida(e)) {
                         PostsNaoConfirmados()[Dados] = digitado;
                         DescartaConexaoPerdida(conexao, e);
+                        // The commit may have been stored with only its
+                        // answer lost: found so, the save is done.
+                        try {
+                            if (EdicaoJaGravada(Dados)) return true;
+                        } catch (const std::exception&) {
+                            // The server does not answer yet.
+                        }
                     } else {
                         try {
                             Dados->Refresh();
@@ -636,6 +791,12 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         } catch (...) {
             DesfazTransacao(conexao);
             throw;
+        }
+        if (outro == TOutroUsuario::JaGuardada) {
+            AlteradosNaReconexao().erase(Dados);
+            Dados->Cancel();
+            Dados->Refresh();
+            return true;
         }
         if (outro == TOutroUsuario::Alterou)
             ReleComODigitado(Dados, alterados);
@@ -790,6 +951,51 @@ bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
         Query->Open();
         return !Query->IsEmpty();
     });
+}
+
+namespace {
+
+// The changes whose connection was lost while the server ran them, their
+// outcome not yet known: by their count of rows, the count before they ran.
+std::map<std::string, int64_t>& GravacoesIncertas() {
+    static std::map<std::string, int64_t> incertas;
+    return incertas;
+}
+
+int64_t ContaLinhas(TDsAbstractRODataset* Query, const std::string& Conta) {
+    AbreSQL(Query, Conta);
+    const int64_t linhas = Query->GetFields()->GetField(0)->GetAsLargeInt();
+    Query->Close();
+    return linhas;
+}
+
+}  // namespace
+
+bool JaGravada(TDsAbstractRODataset* Query, const std::string& Conta) {
+    const auto incerta = GravacoesIncertas().find(Conta);
+    if (incerta == GravacoesIncertas().end()) return false;
+    const bool gravada = ContaLinhas(Query, Conta) > incerta->second;
+    GravacoesIncertas().erase(Conta);
+    return gravada;
+}
+
+bool GravaUmaVez(TDsAbstractRODataset* Query, const std::string& Conta, const std::function<void()>& Grava) {
+    if (JaGravada(Query, Conta)) return false;
+    const int64_t antes = ContaLinhas(Query, Conta);
+    try {
+        Grava();
+        return true;
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) throw;
+        GravacoesIncertas()[Conta] = antes;
+        try {
+            if (JaGravada(Query, Conta)) return false;
+        } catch (const std::exception&) {
+            // The server does not answer yet: the change stays in mind for
+            // its next run.
+        }
+        throw;
+    }
 }
 
 void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <tuple>
@@ -95,7 +96,10 @@ private:
 // told what was typed. The row is read for that check locked, in one
 // transaction with the post, so that no other user's change comes between
 // them. Other errors (a value the server refuses) reach the caller, the
-// record still in edit.
+// record still in edit. A row is stored once: a post whose answer the
+// server never sent is looked for once the server answers (at once, or, for
+// a new record, at the next save), and found stored the record is left for
+// the stored row, read again; true then.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
 // Tells the user that a change was not saved because the server cannot be
@@ -167,6 +171,23 @@ void ExecutaJuntos(TDsAbstractRODataset* Query, const std::vector<std::string>& 
 // Sql its only SQL line and opens it; true when it holds at least one row.
 // Errors reach the caller as with ExecutaSQL.
 bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql);
+
+// A change that adds rows, run by Grava (ExecutaSQL or ExecutaJuntos), so
+// that it is stored once: Conta is a "SELECT COUNT(*)" of the stored rows
+// that hold the change's values, read with Query before it runs. A
+// connection lost while the server ran it leaves unknown whether it was
+// stored (the server may have stored it and lost only the answer): once the
+// server answers, Conta tells, and a change found stored is done. When the
+// server does not answer yet, the error reaches the caller and the change
+// is kept in mind: the next run of the same change (the same Conta), and
+// JaGravada, find it stored instead of storing it again. True when Grava
+// stored it, false when it was found stored.
+bool GravaUmaVez(TDsAbstractRODataset* Query, const std::string& Conta, const std::function<void()>& Grava);
+// Whether the change of Conta, kept in mind by GravaUmaVez with its outcome
+// unknown, is now found stored; it is forgotten once this is known. False
+// for a change not kept in mind. Errors (the server still not answering)
+// reach the caller, the change still kept in mind.
+bool JaGravada(TDsAbstractRODataset* Query, const std::string& Conta);
 
 // Each edit stops at what its column of Tabela holds, counted in
 // characters; the sizes are read with Query from the table's empty result.

@@ -103,12 +103,16 @@ void TfrmCadDisciplinas::Reposiciona(const std::string& Nome) {
     disciplinas->Locate("NOME", Variant(Nome), {loCaseInsensitive});
 }
 
-bool TfrmCadDisciplinas::GravaDisciplina(const std::function<bool()>& Grava) {
+bool TfrmCadDisciplinas::GravaDisciplina(const std::function<bool()>& Grava, const std::string& Conta) {
     try {
         // The dialog may have stayed open for long: the statement goes on a
         // connection that answers (the list, if it went, is read again after).
         GaranteConexao(Bases->BD);
-        return Grava();
+        if (Conta.empty()) return Grava();
+        // Found stored (its answer lost before), the change is done.
+        bool gravada = true;
+        GravaUmaVez(Bases->Query, Conta, [&] { gravada = Grava(); });
+        return gravada;
     } catch (const std::exception& e) {
         // Without the server the dialog opens again on what was typed, to
         // be saved once the server answers.
@@ -136,17 +140,29 @@ void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
     dialogo->SetCaption("Adicionar Disciplina");
     for (TEdit* edit : {dialogo->CODIGO, dialogo->DISCIPLINA, dialogo->APELIDO, dialogo->CH, dialogo->CR})
         edit->SetText("");
-    // A duplicate code opens the dialog again on what was typed.
-    do {
+    // A duplicate code opens the dialog again on what was typed. An
+    // addition whose answer the server never sent is found stored (counted
+    // by what the dialog holds), not added again nor refused as a code
+    // already there.
+    for (;;) {
         if (dialogo->ShowModal() != mrYes) return;
-    } while (!GravaDisciplina([dialogo] {
-        ExecutaSQL(Bases->Query,
-                   Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (%s, %s, %s, %s, %s)",
-                          TextoOuNulo(dialogo->CODIGO->GetText()), TextoOuNulo(dialogo->DISCIPLINA->GetText()),
-                          TextoOuNulo(dialogo->APELIDO->GetText()), NumeroOuNulo(dialogo->CH->GetText()),
-                          NumeroOuNulo(dialogo->CR->GetText())));
-        return true;
-    }));
+        const std::string codigo = TextoOuNulo(dialogo->CODIGO->GetText());
+        const std::string nome = TextoOuNulo(dialogo->DISCIPLINA->GetText());
+        const std::string apelido = TextoOuNulo(dialogo->APELIDO->GetText());
+        const std::string ch = NumeroOuNulo(dialogo->CH->GetText());
+        const std::string cr = NumeroOuNulo(dialogo->CR->GetText());
+        if (GravaDisciplina(
+                [&] {
+                    ExecutaSQL(Bases->Query, Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) "
+                                                    "VALUES (%s, %s, %s, %s, %s)",
+                                                    codigo, nome, apelido, ch, cr));
+                    return true;
+                },
+                Format("SELECT COUNT(*) FROM CAD_DISCIPLINAS WHERE CODIGO <=> %s AND NOME <=> %s AND APELIDO <=> %s "
+                       "AND CH <=> %s AND CR <=> %s",
+                       codigo, nome, apelido, ch, cr)))
+            break;
+    }
     Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
 
@@ -171,6 +187,12 @@ struct TColunaEditada {
     }
     // The user changed what the edit showed.
     bool Digitado() const { return Edit->GetText() != Mostrado; }
+    // What the edit's text is stored as (see TextoOuNulo, NumeroOuNulo).
+    std::optional<std::string> ComoGuardado() const {
+        const std::string texto = Edit->GetText();
+        if (Vazio(texto)) return std::nullopt;
+        return Numero ? InteiroSQL(texto) : Trim(texto);
+    }
 };
 
 std::optional<std::string> ValorDaDisciplina(TField* Campo) {
@@ -231,7 +253,9 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
                     const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(colunas[i].Nome));
                     if (agora == colunas[i].Lido) continue;
                     guardado[i] = true;
-                    if (colunas[i].Digitado())
+                    // What was typed, stored already (this user's own save
+                    // whose answer was lost), is no other user's change.
+                    if (colunas[i].Digitado() && agora != colunas[i].ComoGuardado())
                         alterados.push_back(std::string(colunas[i].Rotulo) + ": " +
                                             (agora ? TextoVisivel(*agora) : std::string("(vazio)")));
                 }
@@ -278,11 +302,20 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
             throw;
         }
     };
-    do {
+    // An edit whose answer the server never sent is found stored (the row
+    // counted holding what was typed in it).
+    for (;;) {
         if (dialogo->ShowModal() != mrYes) return;
         outro = TDisciplinaGuardada::Igual;
-        if (GravaDisciplina(grava)) break;
-    } while (outro != TDisciplinaGuardada::Removida);
+        std::string iguais;
+        for (const TColunaEditada& coluna : colunas)
+            if (coluna.Digitado()) iguais += Format(" AND %s <=> %s", coluna.Nome, valor(coluna, false));
+        if (GravaDisciplina(grava, Format("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM=%s",
+                                          InteiroSQL(item)) +
+                                       iguais))
+            break;
+        if (outro == TDisciplinaGuardada::Removida) break;
+    }
     if (outro == TDisciplinaGuardada::Removida) {
         std::vector<std::string> digitados;
         for (const TColunaEditada& coluna : colunas)

@@ -48,8 +48,10 @@ private:
     // did not (false), on a connection that answers; true when they were
     // stored. A code already in the catalogue, or a server that cannot be
     // reached, is told in Portuguese (false); other errors go on to the
-    // caller.
-    bool GravaDisciplina(const std::function<bool()>& Grava);
+    // caller. With Conta, the count of the rows holding the values Grava
+    // stores, they are stored once (GravaUmaVez): found stored, Grava is
+    // not run again.
+    bool GravaDisciplina(const std::function<bool()>& Grava, const std::string& Conta);
     // The dialog's code, name and short name stop at what their columns hold
     // (in characters).
     void LimitaTextos(TfrmAdicionaEditaDisciplina* Dialogo);

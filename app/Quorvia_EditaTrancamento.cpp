@@ -1,5 +1,6 @@
 #include "Quorvia_EditaTrancamento.h"
 
+#include <functional>
 #include <vector>
 
 #include "DB_uteis.h"
@@ -19,11 +20,17 @@ namespace {
 
 // Runs the statements Comandos builds, which change together or not at all
 // (ExecutaJuntos). Without the server nothing is stored: the user is told,
-// and false. Other errors (the server refusing one) reach the caller.
+// and false. Other errors (the server refusing one) reach the caller. With
+// Conta, the count of the rows the statements add (see GravaUmaVez), they
+// are stored once: a commit whose answer was lost is found stored, not
+// stored again.
 template <typename F>
-bool GravaJuntos(F Comandos) {
+bool GravaJuntos(F Comandos, const std::function<std::string()>& Conta = nullptr) {
     try {
-        ExecutaJuntos(Bases->Query, Comandos());
+        if (Conta)
+            GravaUmaVez(Bases->Query, Conta(), [&] { ExecutaJuntos(Bases->Query, Comandos()); });
+        else
+            ExecutaJuntos(Bases->Query, Comandos());
         return true;
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
@@ -202,19 +209,26 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     const std::string aluno = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     // Today is read once: semester, year and date of one lock agree at midnight.
     const TDateTime hoje = Date();
-    // The lock, the subjects and the status change together or not at all;
-    // the figures are owed from before.
+    // The lock, the subjects and the status change together or not at all,
+    // and once; the figures are owed from before.
     FigurasDevidas(aluno);
-    if (!GravaJuntos([&] {
-            const std::string matricula = TextoSQL(aluno);
-            return std::vector<std::string>{
-                Format("INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM) "
-                       "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", \"%s\")",
-                       matricula, SemestreAtual(hoje), AnoAtual(hoje), IntToStr(numero), "A", DataAtualSQL(hoje)),
-                Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE MATRICULA = \"%s\" AND STATUS = \"C\"",
-                       matricula),
-                Format("UPDATE quorvdb.CAD_ALUNOS SET STATUS = \"C\" WHERE MATRICULA = \"%s\"", matricula)};
-        }))
+    if (!GravaJuntos(
+            [&] {
+                const std::string matricula = TextoSQL(aluno);
+                return std::vector<std::string>{
+                    Format("INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM) "
+                           "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", \"%s\")",
+                           matricula, SemestreAtual(hoje), AnoAtual(hoje), IntToStr(numero), "A", DataAtualSQL(hoje)),
+                    Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE MATRICULA = \"%s\" AND STATUS = \"C\"",
+                           matricula),
+                    Format("UPDATE quorvdb.CAD_ALUNOS SET STATUS = \"C\" WHERE MATRICULA = \"%s\"", matricula)};
+            },
+            [&] {
+                return Format("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"%s\" AND SEMESTRE = "
+                              "\"%s\" AND ANO = \"%s\" AND PERIODOS = %s AND STATUS = \"A\" AND TRANCOU_EM = \"%s\"",
+                              TextoSQL(aluno), SemestreAtual(hoje), AnoAtual(hoje), IntToStr(numero),
+                              DataAtualSQL(hoje));
+            }))
         return;
     periodos = "4";
     TravaGravada(aluno);
@@ -244,16 +258,23 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     const TDateTime hoje = Date();
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     const std::string item = IntToStr(travas->FieldByName("ITEM")->GetAsInteger());
-    // The lock and the status change together or not at all; the figures
-    // are owed from before.
+    // The lock and the status change together or not at all; a reopening
+    // whose answer was lost is found stored. The figures are owed from
+    // before.
     FigurasDevidas(numero);
-    if (!GravaJuntos([&] {
-            return std::vector<std::string>{
-                Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
-                       "STATUS = \"R\" WHERE ITEM = %s",
-                       AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje), item),
-                Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"", TextoSQL(numero))};
-        }))
+    if (!GravaJuntos(
+            [&] {
+                return std::vector<std::string>{
+                    Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
+                           "STATUS = \"R\" WHERE ITEM = %s",
+                           AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje), item),
+                    Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"", TextoSQL(numero))};
+            },
+            [&] {
+                return Format("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE ITEM = %s AND STATUS = \"R\" AND "
+                              "ANO_ABER = \"%s\" AND SEM_ABER = \"%s\" AND REABRIU_EM = \"%s\"",
+                              item, AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje));
+            }))
         return;
     TravaGravada(numero);
 }

@@ -822,6 +822,9 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
             // The checks read the transcript's temporary tables, which a
             // connection made again meanwhile has to build anew.
             ReabreSePerdido();
+            // A row whose answer the server never sent may be stored
+            // already: it is not checked and added again.
+            if (JaGravada(Query, ContaDaNota(Codigo))) break;
             if (!VerificaAdicao(Codigo, Nome)) return false;
             FigurasDevidas(NumeroAluno());
             InsereNota(Query, Codigo);
@@ -859,11 +862,23 @@ bool TfrmHistorico::JaMatriculada(const std::string& Codigo, const std::string& 
 
 void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& Codigo) {
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
-    ExecutaSQL(Query, Format("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) "
-                             "VALUES(\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\")",
-                             TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
-                             TextoSQL(dados->AnoDigitado()), TextoSQL(dados->TurmaDigitada()),
-                             dados->Equiv->GetChecked() ? "E" : "C"));
+    // Stored once: a row whose answer the server never sent is found stored.
+    GravaUmaVez(Query, ContaDaNota(Codigo), [&] {
+        ExecutaSQL(Query, Format("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) "
+                                 "VALUES(\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\")",
+                                 TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
+                                 TextoSQL(dados->AnoDigitado()), TextoSQL(dados->TurmaDigitada()),
+                                 dados->Equiv->GetChecked() ? "E" : "C"));
+    });
+}
+
+std::string TfrmHistorico::ContaDaNota(const std::string& Codigo) {
+    TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+    return Format("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = \"%s\" AND COD_DISC = \"%s\" AND SEMESTRE "
+                  "= \"%s\" AND ANO = \"%s\" AND TURMA = \"%s\" AND STATUS = \"%s\"",
+                  TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
+                  TextoSQL(dados->AnoDigitado()), TextoSQL(dados->TurmaDigitada()),
+                  dados->Equiv->GetChecked() ? "E" : "C");
 }
 
 void TfrmHistorico::BitBtn3Click(TObject* Sender) {

@@ -150,8 +150,11 @@ public:
     // second row in the semester and the credit limit; true when the row
     // may be inserted.
     bool VerificaAdicao(const std::string& Codigo, const std::string& Nome);
-    // Inserts the row the class-data dialog describes.
+    // Inserts the row the class-data dialog describes, once (GravaUmaVez).
     void InsereNota(TDsAbstractRODataset* Query, const std::string& Codigo);
+    // The count of the stored rows of the subject that hold what the
+    // class-data dialog describes.
+    std::string ContaDaNota(const std::string& Codigo);
 
     void FormShow(TObject* Sender);
     // Back on the window after its data went with a lost connection: the

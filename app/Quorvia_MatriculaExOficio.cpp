@@ -162,8 +162,12 @@ void TfrmMatriculaExOficio::DataMatriculaChange(TObject* Sender) {
 void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
     // The number is proposed again from what the window holds now (the
     // date's year, the course, the students registered meanwhile).
+    std::string numero;
     try {
         if (!CodCurso.empty() && CursoSel->GetItemIndex() >= 0) AtualizaNumero();
+        // A registration of these data whose answer the server never sent
+        // may be stored already: its record is the one to open.
+        numero = GravadaSemResposta();
     } catch (const std::exception& e) {
         // Nothing was stored: the window stays open on what was typed (the
         // button has already set the window's result), the user told.
@@ -179,8 +183,13 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
         SetModalResult(mrNone);
         return;
     }
+    if (!numero.empty()) {
+        Edit2->SetText(numero);
+        CriaFiguras(numero);
+        return;
+    }
     // Stored, and told, without the blanks typed around them.
-    const std::string numero = Trim(Edit2->GetText());
+    numero = Trim(Edit2->GetText());
     const std::string nome = Trim(Edit1->GetText());
     const std::string data = DataMatricula->GetText();
     const TModalResult resposta = MessageDlg(
@@ -193,10 +202,18 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
     // The new student's figures are owed from before he is stored.
     FigurasDevidas(numero);
     try {
-        ExecutaSQL(Bases->Query,
-                   Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, ANO_MATRICULA, CURSO, STATUS, GRADE) "
-                          "VALUES (\"%s\",\"%s\",\"%s\",\"%s\", \"A\", \"%s\")",
-                          TextoSQL(numero), TextoSQL(nome), TextoSQL(data), TextoSQL(CodCurso), TextoSQL(CodGrade)));
+        // Stored once: found stored when the server ran it but its answer
+        // was lost, under the number it was stored with.
+        if (!GravaUmaVez(Bases->Query, ContaDosDados(), [&] {
+                ExecutaSQL(Bases->Query,
+                           Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, ANO_MATRICULA, CURSO, STATUS, "
+                                  "GRADE) VALUES (\"%s\",\"%s\",\"%s\",\"%s\", \"A\", \"%s\")",
+                                  TextoSQL(numero), TextoSQL(nome), TextoSQL(data), TextoSQL(CodCurso),
+                                  TextoSQL(CodGrade)));
+            })) {
+            numero = NumeroGravado();
+            Edit2->SetText(numero);
+        }
     } catch (const std::exception& e) {
         // Refused: the window stays open on what was typed, and the error
         // is told.
@@ -205,12 +222,39 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
         AvisaNaoGravado();
         return;
     }
+    CriaFiguras(numero);
+}
+
+void TfrmMatriculaExOficio::CriaFiguras(const std::string& Numero) {
     // The new student's figures: a CRA row of zeros. The student is stored
     // even when they cannot follow (the server gone meanwhile), which the
     // user is told, and the record opens.
     try {
-        Jan_Inicial->AtualizaCRA(numero);
+        Jan_Inicial->AtualizaCRA(Numero);
     } catch (const std::exception& e) {
-        AvisaFigurasNaoAtualizadas(numero, e);
+        AvisaFigurasNaoAtualizadas(Numero, e);
     }
+}
+
+std::string TfrmMatriculaExOficio::CondicaoDosDados() const {
+    return Format("NOME = \"%s\" AND ANO_MATRICULA = \"%s\" AND CURSO = \"%s\"", TextoSQL(Trim(Edit1->GetText())),
+                  TextoSQL(DataMatricula->GetText()), TextoSQL(CodCurso));
+}
+
+std::string TfrmMatriculaExOficio::ContaDosDados() const {
+    return "SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS WHERE " + CondicaoDosDados();
+}
+
+std::string TfrmMatriculaExOficio::NumeroGravado() {
+    // The latest number of the students of these data: the one just stored.
+    AbreSQL(Bases->Query, "SELECT MAX(MATRICULA) AS MATRICULA FROM quorvdb.CAD_ALUNOS WHERE " + CondicaoDosDados());
+    const std::string numero = Bases->Query->FieldByName("MATRICULA")->GetAsString();
+    Bases->Query->Close();
+    return numero;
+}
+
+std::string TfrmMatriculaExOficio::GravadaSemResposta() {
+    // Data that cannot be registered were never sent.
+    if (!DadosInvalidos().empty()) return "";
+    return JaGravada(Bases->Query, ContaDosDados()) ? NumeroGravado() : std::string();
 }

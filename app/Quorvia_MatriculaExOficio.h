@@ -54,6 +54,19 @@ public:
     void DataMatriculaChange(TObject* Sender);
     // "OK": asks, then inserts the record and its CRA row.
     void BitBtn1Click(TObject* Sender);
+
+private:
+    // The stored students of the typed name, enrolment date and course, as
+    // the condition of a statement, and their count.
+    std::string CondicaoDosDados() const;
+    std::string ContaDosDados() const;
+    // The number of the latest of them.
+    std::string NumeroGravado();
+    // The number of the registration of the typed data whose answer the
+    // server never sent, when it was stored after all; empty otherwise.
+    std::string GravadaSemResposta();
+    // The stored student's CRA row.
+    void CriaFiguras(const std::string& Numero);
 };
 
 extern TfrmMatriculaExOficio* frmMatriculaExOficio;

@@ -246,18 +246,27 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
     // row does not have is listed empty, and matched so.
     try {
         std::vector<std::string> travas;
+        // The locked rows of the student in that semester: a lock whose
+        // commit lost its answer is found stored.
+        std::string conta;
         for (int i = 0; i < linhas->GetCount(); ++i) {
             TListItem* linha = linhas->GetItem(i);
             if (!linha->GetChecked()) continue;
-            travas.push_back(Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND "
-                                    "IFNULL(TURMA, \"\") = \"%s\" AND MATRICULA = \"%s\" AND ANO = \"%s\" AND "
-                                    "SEMESTRE = \"%s\"",
-                                    TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
-                                    TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
+            const std::string linhaDaTrava = Format(
+                "COD_DISC = \"%s\" AND IFNULL(TURMA, \"\") = \"%s\" AND MATRICULA = \"%s\" AND ANO = \"%s\" AND "
+                "SEMESTRE = \"%s\"",
+                TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
+                TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre));
+            travas.push_back("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE " + linhaDaTrava);
+            conta += (conta.empty() ? "" : " OR ") + ("(" + linhaDaTrava + ")");
         }
         // The figures are owed from before the subjects are locked.
         FigurasDevidas(FNumeroListado);
-        ExecutaJuntos(Bases->Query, travas);
+        if (conta.empty())
+            ExecutaJuntos(Bases->Query, travas);
+        else
+            GravaUmaVez(Bases->Query, "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE STATUS = \"T\" AND (" + conta + ")",
+                        [&] { ExecutaJuntos(Bases->Query, travas); });
     } catch (const std::exception& e) {
         // Without the server nothing was locked: the user is told, and the
         // list stays as checked, to be locked once the server answers.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "db/DB.h"
+#include "gui/DBCtrls.h"
 #include "gui/Jpeg.h"
 #include "gui/QtSupport.h"
 #include "report/RP_Memo.h"
@@ -559,6 +560,16 @@ uint8_t PictureKind(const TGraphic* g)
     return pkNone;
 }
 
+// A JPEG picture of a record or of a prepared page decodes to at most the
+// pixels a data-aware image shows (kDBImageMaxPixels): a larger one prints
+// at a half, a quarter or an eighth of its size, its bytes kept as they are.
+std::unique_ptr<TGraphic> NewPrintedJpeg()
+{
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->MaxPixels = kDBImageMaxPixels;
+    return jpeg;
+}
+
 int32_t LittleEndian(const std::string& b, std::size_t at, int bytes)
 {
     uint32_t v = 0;
@@ -651,7 +662,7 @@ void rpPictureFromBlob(TPicture* picture, const std::string& bytes)
             g = std::make_unique<TBitmap>();
             data = bytes.size() > 8 ? bytes.substr(8) : std::string();
         } else if (b0 == 0xFF && b1 == 0xD8) {
-            g = std::make_unique<TJPEGImage>();
+            g = NewPrintedJpeg();
         } else if (b0 == 'B' && b1 == 'M') {
             g = std::make_unique<TBitmap>();
         } else if (b0 == 0xD7 && b1 == 0xCD) {
@@ -682,7 +693,7 @@ void TrpPictureView::LoadFromStream(TStream* stream)
     switch (kind) {
         case pkBitmap: g = std::make_unique<TBitmap>(); break;
         case pkIcon: g = std::make_unique<TIcon>(); break;
-        case pkJPEG: g = std::make_unique<TJPEGImage>(); break;
+        case pkJPEG: g = NewPrintedJpeg(); break;
         case pkMetafile: g = std::make_unique<TrpMetafile>(); break;
         default: break;   // unknown kinds are skipped
     }

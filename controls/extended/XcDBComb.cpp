@@ -41,7 +41,8 @@ TCustomDBComboBox::TCustomDBComboBox(TComponent* owner) : TCustomComboBox(owner)
     FDataLink->OnDataChange = [this](TObject*) { HandleDataChange(); };
     FDataLink->OnUpdateData = [this](TObject*) { HandleUpdateData(); };
     FDataLink->OnEditingChange = [this](TObject*) { HandleEditingChange(); };
-    // The limit taken from a text field is its size: characters.
+    // The limit taken from a text field is its size: characters (from a
+    // bytes or memo field, bytes: TakeFieldLimit sets the count).
     SetMaxLengthInCharacters(true);
 }
 
@@ -108,7 +109,7 @@ void TCustomDBComboBox::HandleDataChange() {
     // Typed text stops at what a text field holds, as in a data-aware edit:
     // the field would cut a longer one without a word. A limit taken so
     // follows the field the box shows; one set on the box itself stays.
-    if (!IsDesigning() && FollowFieldLimit(GetMaxLength(), FFieldLimit, field)) SetMaxLength(FFieldLimit);
+    if (!IsDesigning()) TakeFieldLimit(this, FFieldLimit, field);
     if (field)
         SetComboText(field->GetText());
     else if (IsDesigning())

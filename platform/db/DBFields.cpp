@@ -1,6 +1,5 @@
 // Fields of every kind, the field collection and the field definitions.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -1153,25 +1152,10 @@ long double TFloatField::GetAsCurrency() const { return GetAsFloat(); }
 void TFloatField::SetAsCurrency(long double value) { SetAsFloat(static_cast<double>(value)); }
 
 bool TFloatField::WideDecimalText(std::string& text) const {
+    // FloatToStr shows 15 significant digits: a decimal of no more keeps the
+    // text it has always had.
     std::string digits;
-    if (!ReadDecimalText(digits)) return false;
-    // FloatToStr shows 15 significant digits: a decimal of no more keeps
-    // the text it has always had, unless its magnitude lies beyond a
-    // double's normal range (it would read as 0, a denormal or an infinity).
-    size_t first = std::string::npos, last = 0, position = 0, whole = std::string::npos;
-    for (char c : digits) {
-        if (c == '.') whole = position;
-        if (c < '0' || c > '9') continue;
-        if (c != '0') {
-            if (first == std::string::npos) first = position;
-            last = position;
-        }
-        ++position;
-    }
-    if (first == std::string::npos) return false;
-    if (whole == std::string::npos) whole = position;
-    const auto exponent = static_cast<long long>(whole) - static_cast<long long>(first) - 1;
-    if (last - first + 1 <= 15 && exponent >= DBL_MIN_10_EXP && exponent < DBL_MAX_10_EXP) return false;
+    if (!ReadDecimalText(digits) || !PlainDecimalBeyondDouble(digits)) return false;
     text = std::move(digits);
     return true;
 }

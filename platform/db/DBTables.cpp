@@ -362,7 +362,11 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
     if (nullA || nullB) return nullA == nullB ? 0 : nullA ? -1 : 1;
     if ((a.IsNumeric() || a.BaseType() == varDate || a.BaseType() == varBoolean) &&
         (b.IsNumeric() || b.BaseType() == varDate || b.BaseType() == varBoolean)) {
-        const double x = a.ToDouble(), y = b.ToDouble();
+        // Integers and decimals by their digits: 64-bit neighbours have one
+        // double. An integer beside a float through the extended float,
+        // which holds both whole.
+        if (std::string da, db; VarExactDigits(a, da) && VarExactDigits(b, db)) return ComparePlainDecimals(da, db);
+        const long double x = a.ToExtended(), y = b.ToExtended();
         return x < y ? -1 : x > y ? 1 : 0;
     }
     return CompareText(a.ToString(), b.ToString(), FOrderNoCase);

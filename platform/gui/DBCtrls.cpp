@@ -89,9 +89,16 @@ constexpr const char* kNavigatorHints[NavigateButtonCount] = {
 }   // namespace
 
 int FieldTextLimit(const TField* field) {
-    const bool text = field && !field->IsBlob() &&
-                      (field->GetDataType() == ftString || field->GetDataType() == ftWideString);
-    return text ? std::max(0, field->GetSize()) : 0;
+    if (!field) return 0;
+    const TFieldType type = field->GetDataType();
+    const bool limited = field->IsBlob() ? IsMemoFieldType(type)
+                                         : type == ftString || type == ftWideString || type == ftBytes ||
+                                               type == ftVarBytes;
+    return limited ? std::max(0, field->GetSize()) : 0;
+}
+
+bool FieldLimitInCharacters(const TField* field) {
+    return field && !field->IsBlob() && (field->GetDataType() == ftString || field->GetDataType() == ftWideString);
 }
 
 bool FollowFieldLimit(int Current, int& Taken, const TField* field) {
@@ -105,7 +112,8 @@ bool FollowFieldLimit(int Current, int& Taken, const TField* field) {
 
 TDBEdit::TDBEdit(TComponent* owner) : TCustomEdit(owner), FDataLink(NewFieldLink(this)) {
     TCustomEdit::SetReadOnly(true);
-    // The limit taken from a text field is its size: characters.
+    // The limit taken from a text field is its size: characters (from a
+    // bytes or memo field, bytes: TakeFieldLimit sets the count).
     SetMaxLengthInCharacters(true);
     FDataLink->OnDataChange = [this](TObject*) { DataChange(); };
     FDataLink->OnEditingChange = [this](TObject*) { EditingChange(); };
@@ -158,9 +166,7 @@ void TDBEdit::DataChange() {
 }
 
 bool TDBEdit::TakeFieldLimit(TField* field) {
-    if (IsDesigning() || !FollowFieldLimit(GetMaxLength(), FFieldLimit, field)) return false;
-    SetMaxLength(FFieldLimit);
-    return true;
+    return !IsDesigning() && ::TakeFieldLimit(this, FFieldLimit, field);
 }
 
 void TDBEdit::EditingChange() { TCustomEdit::SetReadOnly(!FDataLink->GetEditing()); }
@@ -225,7 +231,8 @@ void TDBEdit::Dispatch(TMessage& m) {
 
 TDBMemo::TDBMemo(TComponent* owner) : TCustomMemo(owner), FDataLink(NewFieldLink(this)) {
     TCustomEdit::SetReadOnly(true);
-    // The limit taken from a text field is its size: characters.
+    // The limit taken from a text field is its size: characters (from a
+    // bytes or memo field, bytes: TakeFieldLimit sets the count).
     SetMaxLengthInCharacters(true);
     FDataLink->OnDataChange = [this](TObject*) { DataChange(); };
     FDataLink->OnEditingChange = [this](TObject*) { EditingChange(); };
@@ -272,7 +279,7 @@ void TDBMemo::LoadMemo() {
 }
 
 void TDBMemo::TakeFieldLimit(TField* field) {
-    if (!IsDesigning() && FollowFieldLimit(GetMaxLength(), FFieldLimit, field)) SetMaxLength(FFieldLimit);
+    if (!IsDesigning()) ::TakeFieldLimit(this, FFieldLimit, field);
 }
 
 void TDBMemo::DataChange() {

@@ -17,14 +17,35 @@
 #include "gui/ExtCtrls.h"
 #include "gui/StdCtrls.h"
 
-// The characters a text field holds (its size), the limit a control showing
-// it takes; 0 for no field and for a field of any other kind.
+// The limit a control showing a field takes: the characters a text field
+// holds (its size); the bytes a bytes field holds, or a memo field whose
+// column holds a bounded text (its size, counted as the server counts a
+// text column's bytes: those of the text's UTF-8 form); 0 for no field, a
+// memo of any length and a field of any other kind.
 int FieldTextLimit(const TField* field);
+// Whether FieldTextLimit counts characters (a text field's) or bytes.
+bool FieldLimitInCharacters(const TField* field);
 // A control's limit follows the field it shows, where it took the one it
 // has (Taken) from a field or has none: Taken becomes field's, and true is
 // returned when the control is to take it (it differs from Current). A
 // limit set on the control itself (Current, neither 0 nor Taken) stays.
 bool FollowFieldLimit(int Current, int& Taken, const TField* field);
+// Gives control (an edit, a memo or a combo box) the limit of the field it
+// shows where it follows the field (FollowFieldLimit), counted in the
+// field's characters or bytes; whether its limit or the count changed.
+template <class Control>
+bool TakeFieldLimit(Control* control, int& Taken, const TField* field) {
+    const bool characters = FieldLimitInCharacters(field);
+    if (FollowFieldLimit(control->GetMaxLength(), Taken, field)) {
+        control->SetMaxLengthInCharacters(characters);
+        control->SetMaxLength(Taken);
+        return true;
+    }
+    if (Taken == 0 || control->GetMaxLength() != Taken || control->GetMaxLengthInCharacters() == characters)
+        return false;
+    control->SetMaxLengthInCharacters(characters);
+    return true;
+}
 
 // The most pixels a data-aware image decodes a JPEG picture of a record to:
 // a larger one (a file of some hundred kilobytes can claim 16384 x 16384,
@@ -62,8 +83,9 @@ protected:
     virtual void UpdateData();
 
 private:
-    // A text field of a limited size limits the edit to its characters; a
-    // limit taken so follows the field the edit shows. Whether it changed.
+    // A field of a limited size limits the edit to its characters or
+    // bytes; a limit taken so follows the field the edit shows. Whether it
+    // changed.
     bool TakeFieldLimit(TField* field);
 
     TFieldDataLink* FDataLink;
@@ -110,8 +132,9 @@ protected:
     virtual void UpdateData();
 
 private:
-    // A text field of a limited size limits the memo to its characters, as
-    // it limits an edit; a limit taken so follows the field the memo shows.
+    // A field of a limited size limits the memo as it limits an edit (a
+    // memo field of a bounded column to its bytes); a limit taken so
+    // follows the field the memo shows.
     void TakeFieldLimit(TField* field);
 
     TFieldDataLink* FDataLink;

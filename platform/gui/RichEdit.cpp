@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <QFont>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -515,6 +519,58 @@ QString LfText(const std::string& text) {
     return s;
 }
 
+// The window of rich edits. Where its control holds its text within a
+// limit (a data-aware one over a field of a bounded size), a change that
+// takes the text, as the control would store it, past the limit and past
+// its length before is undone whole, and cannot be redone: typing, pasting,
+// dropping, input methods and text the program inserts.
+class TRichEditWidget : public TBridgedScrollArea<QTextEdit> {
+public:
+    using TBridgedScrollArea<QTextEdit>::TBridgedScrollArea;
+
+    // The limit of the control's text as it stores it (0: none), and the
+    // length it takes so; asked only while the control has the window.
+    std::function<int64_t()> Limit;
+    std::function<int64_t()> StoredLength;
+
+    template <class Change>
+    void Limited(Change change) {
+        const int64_t limit = !isReadOnly() && Control && Limit ? Limit() : 0;
+        QTextDocument* doc = document();
+        if (limit <= 0 || !doc->isUndoRedoEnabled()) {
+            change();
+            return;
+        }
+        const int64_t before = StoredLength();
+        const int steps = doc->availableUndoSteps();
+        // The change in an undo step of its own.
+        QTextCursor block(doc);
+        block.beginEditBlock();
+        change();
+        block.endEditBlock();
+        if (!Control || doc->availableUndoSteps() <= steps) return;
+        const int64_t after = StoredLength();
+        if (after <= limit || after <= before) return;
+        doc->undo();
+        doc->clearUndoRedoStacks(QTextDocument::RedoStack);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // Undoing and redoing take back changes made within the limit.
+        if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+            QTextEdit::keyPressEvent(event);
+        else
+            Limited([&] { QTextEdit::keyPressEvent(event); });
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        Limited([&] { QTextEdit::inputMethodEvent(event); });
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        Limited([&] { QTextEdit::insertFromMimeData(source); });
+    }
+};
+
 // Shows data in the editor's document without announcing a change; with
 // wordWrap its lines wrap at the editor's width, unless the text holds a
 // long word: the editor took minutes to wrap a run of thousands of
@@ -552,7 +608,9 @@ QTextEdit* TRichEditOf<TBase>::Editor() {
 
 template <class TBase>
 QWidget* TRichEditOf<TBase>::CreateWidget() {
-    auto* editor = new TBridgedScrollArea<QTextEdit>(this);
+    auto* editor = new TRichEditWidget(this);
+    editor->Limit = [this] { return this->StoredLimit(); };
+    editor->StoredLength = [this] { return this->StoredLength(); };
     editor->setAcceptRichText(true);
     PrepareRichDocument(editor->document());
     QObject::connect(editor, &QTextEdit::textChanged, [editor] {
@@ -646,7 +704,7 @@ void TRichEditOf<TBase>::DefaultHandler(TMessage& m) {
         case EM_REPLACESEL: {
             const QString text = LfText(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
             if (HoldsLongWord(text)) editor->setLineWrapMode(QTextEdit::NoWrap);
-            editor->insertPlainText(text);
+            static_cast<TRichEditWidget*>(editor)->Limited([&] { editor->insertPlainText(text); });
             return;
         }
         case EM_GETMODIFY: m.Result = editor->document()->isModified(); return;
@@ -702,8 +760,32 @@ void TRichEditOf<TBase>::Print(const std::string& title) {
     printer->EndDoc();
 }
 
+template <class TBase>
+int64_t TRichEditOf<TBase>::StoredLimit() {
+    return 0;
+}
+
+template <class TBase>
+int64_t TRichEditOf<TBase>::StoredLength() {
+    return 0;
+}
+
 template class TRichEditOf<TCustomMemo>;
 template class TRichEditOf<TDBMemo>;
+
+int64_t TDBRichEdit::StoredLimit() { return GetField() ? GetMaxLength() : 0; }
+
+int64_t TDBRichEdit::StoredLength() {
+    TField* field = GetField();
+    if (!field) return 0;
+    // A memo field gets the formatted text once it is edited.
+    if (field->IsBlob()) return static_cast<int64_t>(GetRichText().size());
+    const std::string text = GetText();
+    if (!GetMaxLengthInCharacters()) return static_cast<int64_t>(text.size());
+    // Characters: every byte that starts one.
+    return std::count_if(text.begin(), text.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
 
 void TDBRichEdit::UpdateData() {
     TField* field = GetField();

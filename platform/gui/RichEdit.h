@@ -9,6 +9,7 @@
 // text, and GetRichText gives the formatted text back as RTF.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "gui/DBCtrls.h"
@@ -53,6 +54,10 @@ protected:
     void DefaultHandler(TMessage& message) override;
     std::string GetWidgetText() override;
     void SetWidgetText(const std::string& text) override;
+    // The most the text may take as the control stores it (0: no limit; a
+    // rich edit of its own keeps none), and what it takes so.
+    virtual int64_t StoredLimit();
+    virtual int64_t StoredLength();
 
 private:
     // The text last shown: showing it again while unedited changes nothing
@@ -78,4 +83,9 @@ public:
 
 protected:
     void UpdateData() override;
+    // The limit taken from the field (MaxLength). Over a memo field the
+    // bytes of the formatted text it writes; over a text field its text, in
+    // characters or bytes as the limit counts.
+    int64_t StoredLimit() override;
+    int64_t StoredLength() override;
 };

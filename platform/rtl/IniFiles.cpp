@@ -1,7 +1,10 @@
 #include "rtl/IniFiles.h"
 
+#include <unordered_set>
+
 #include "rtl/DateUtils.h"
 #include "rtl/FileStore.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
@@ -43,6 +46,7 @@ TCustomIniFile::TCustomIniFile(std::string fileName, bool writeThrough, bool str
 
 void TCustomIniFile::LoadLines() {
     FLines.clear();
+    LinesChanged();
     FStamp = qv_file::StampOf(FFileName);
     std::string text;
     // A missing or unreadable file reads as empty, as the profile functions do.
@@ -50,6 +54,7 @@ void TCustomIniFile::LoadLines() {
     TStringList list;
     list.SetText(text);
     FLines = list.ToVector();
+    LinesChanged();
 }
 
 void TCustomIniFile::Refresh() {
@@ -71,26 +76,33 @@ void TCustomIniFile::UpdateFile() {
     FStamp = qv_file::StampOf(FFileName);
 }
 
-bool TCustomIniFile::FindSection(std::string_view section, size_t& header, size_t& first,
-                                 size_t& last) const {
-    std::string_view name;
-    for (size_t i = 0; i < FLines.size(); ++i) {
-        if (!SectionOfLine(FLines[i], name) || !AnsiSameText(name, TrimView(section))) continue;
-        header = i;
-        first = i + 1;
-        last = first;
-        while (last < FLines.size() && !SectionOfLine(FLines[last], name)) ++last;
-        return true;
+const TCustomIniFile::TSectionPlace* TCustomIniFile::FindSection(std::string_view section) {
+    if (!FIndexed) {
+        // The first section of each name; a later one of the same name is
+        // never looked into, its keys are not kept.
+        FSections.clear();
+        TSectionPlace* filling = nullptr;
+        std::string_view name;
+        for (size_t i = 0; i < FLines.size(); ++i) {
+            if (SectionOfLine(FLines[i], name)) {
+                if (filling) filling->Last = i;
+                auto [place, added] = FSections.try_emplace(qv_utf8::CaselessKey(name));
+                filling = added ? &place->second : nullptr;
+                if (filling) filling->Header = i, filling->First = filling->Last = i + 1;
+            } else if (filling && KeyOfLine(FLines[i], name)) {
+                filling->Keys.try_emplace(qv_utf8::CaselessKey(name), i);
+            }
+        }
+        if (filling) filling->Last = FLines.size();
+        FIndexed = true;
     }
-    return false;
+    const auto place = FSections.find(qv_utf8::CaselessKey(TrimView(section)));
+    return place == FSections.end() ? nullptr : &place->second;
 }
 
-long TCustomIniFile::FindKey(size_t first, size_t last, std::string_view ident) const {
-    std::string_view key;
-    ident = TrimView(ident);
-    for (size_t i = first; i < last; ++i)
-        if (KeyOfLine(FLines[i], key) && AnsiSameText(key, ident)) return static_cast<long>(i);
-    return -1;
+long TCustomIniFile::FindKey(const TSectionPlace& place, std::string_view ident) {
+    const auto key = place.Keys.find(qv_utf8::CaselessKey(TrimView(ident)));
+    return key == place.Keys.end() ? -1 : static_cast<long>(key->second);
 }
 
 std::string TCustomIniFile::ValueOf(const std::string& line) const {
@@ -104,9 +116,9 @@ std::string TCustomIniFile::ValueOf(const std::string& line) const {
 
 bool TCustomIniFile::ReadValue(std::string_view section, std::string_view ident, std::string& value) {
     Refresh();
-    size_t header, first, last;
-    if (!FindSection(section, header, first, last)) return false;
-    long index = FindKey(first, last, ident);
+    const TSectionPlace* place = FindSection(section);
+    if (!place) return false;
+    long index = FindKey(*place, ident);
     if (index < 0) return false;
     value = ValueOf(FLines[index]);
     return true;
@@ -188,22 +200,23 @@ void TCustomIniFile::WriteString(std::string_view section, std::string_view iden
     line.append(ident);
     line += '=';
     line.append(value);
-    size_t header, first, last;
-    if (FindSection(section, header, first, last)) {
-        long index = FindKey(first, last, ident);
+    if (const TSectionPlace* place = FindSection(section)) {
+        long index = FindKey(*place, ident);
         if (index >= 0) {
             if (FLines[index] == line) return;
             FLines[index] = line;
         } else {
             // After the section's last non-blank line.
-            size_t at = last;
-            while (at > first && TrimView(FLines[at - 1]).empty()) --at;
+            size_t at = place->Last;
+            while (at > place->First && TrimView(FLines[at - 1]).empty()) --at;
             FLines.insert(FLines.begin() + static_cast<long>(at), line);
+            LinesChanged();
         }
     } else {
         if (!FLines.empty() && !TrimView(FLines.back()).empty()) FLines.emplace_back();
         FLines.push_back("[" + std::string(section) + "]");
         FLines.push_back(line);
+        LinesChanged();
     }
     Modified();
 }
@@ -241,15 +254,10 @@ void TCustomIniFile::ReadSections(TStrings* strings) {
     strings->BeginUpdate();
     strings->Clear();
     Refresh();
-    std::vector<std::string_view> seen;
+    std::unordered_set<std::string> seen;
     std::string_view name;
     for (const std::string& line : FLines) {
-        if (!SectionOfLine(line, name)) continue;
-        bool known = false;
-        for (std::string_view s : seen)
-            if (AnsiSameText(s, name)) known = true;
-        if (known) continue;
-        seen.push_back(name);
+        if (!SectionOfLine(line, name) || !seen.insert(qv_utf8::CaselessKey(name)).second) continue;
         strings->Add(std::string(name));
     }
     strings->EndUpdate();
@@ -263,11 +271,11 @@ void TCustomIniFile::ReadKeys(std::string_view section, TStrings* strings, bool 
     strings->BeginUpdate();
     strings->Clear();
     Refresh();
-    size_t header, first, last;
-    if (FindSection(section, header, first, last)) {
+    if (const TSectionPlace* place = FindSection(section)) {
         std::string_view key;
-        for (size_t i = first; i < last; ++i) {
-            if (!KeyOfLine(FLines[i], key) || FindKey(first, i, key) >= 0) continue;
+        for (size_t i = place->First; i < place->Last; ++i) {
+            // Each key at its first line.
+            if (!KeyOfLine(FLines[i], key) || FindKey(*place, key) != static_cast<long>(i)) continue;
             if (withValues)
                 strings->Add(std::string(key) + "=" + ValueOf(FLines[i]));
             else
@@ -280,9 +288,10 @@ void TCustomIniFile::ReadKeys(std::string_view section, TStrings* strings, bool 
 void TCustomIniFile::EraseSection(std::string_view section) {
     Refresh();
     bool changed = false;
-    size_t header, first, last;
-    while (FindSection(section, header, first, last)) {
-        FLines.erase(FLines.begin() + static_cast<long>(header), FLines.begin() + static_cast<long>(last));
+    while (const TSectionPlace* place = FindSection(section)) {
+        FLines.erase(FLines.begin() + static_cast<long>(place->Header),
+                     FLines.begin() + static_cast<long>(place->Last));
+        LinesChanged();
         changed = true;
     }
     if (changed) Modified();
@@ -290,11 +299,12 @@ void TCustomIniFile::EraseSection(std::string_view section) {
 
 void TCustomIniFile::DeleteKey(std::string_view section, std::string_view ident) {
     Refresh();
-    size_t header, first, last;
-    if (!FindSection(section, header, first, last)) return;
-    long index = FindKey(first, last, ident);
+    const TSectionPlace* place = FindSection(section);
+    if (!place) return;
+    long index = FindKey(*place, ident);
     if (index < 0) return;
     FLines.erase(FLines.begin() + index);
+    LinesChanged();
     Modified();
 }
 
@@ -309,4 +319,7 @@ void TMemIniFile::GetStrings(TStrings* list) const {
     list->EndUpdate();
 }
 
-void TMemIniFile::SetStrings(const TStrings* list) { FLines = list->ToVector(); }
+void TMemIniFile::SetStrings(const TStrings* list) {
+    FLines = list->ToVector();
+    LinesChanged();
+}

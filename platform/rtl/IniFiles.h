@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -65,15 +66,25 @@ protected:
     // Reloads when another writer changed the file since it was read.
     void Refresh();
     void Modified();
+    // To be called whenever FLines changes: the places found in them go.
+    void LinesChanged() { FIndexed = false; }
 
     std::string FFileName;
     std::vector<std::string> FLines;
 
 private:
-    // Line range [first, last) of the section's body; false when absent.
-    bool FindSection(std::string_view section, size_t& header, size_t& first, size_t& last) const;
-    // Index of the key's line in the range, or -1.
-    long FindKey(size_t first, size_t last, std::string_view ident) const;
+    // The first section of a name: its header's line, the range [First,
+    // Last) of its body, and the first line of each key in it, by the
+    // keys' caseless form (qv_utf8::CaselessKey).
+    struct TSectionPlace {
+        size_t Header = 0, First = 0, Last = 0;
+        std::unordered_map<std::string, size_t> Keys;
+    };
+    // The section's place, null when absent. The places are found in one
+    // pass over the lines, when first asked for after a change.
+    const TSectionPlace* FindSection(std::string_view section);
+    // Index of the key's first line in the section, or -1.
+    static long FindKey(const TSectionPlace& place, std::string_view ident);
     std::string ValueOf(const std::string& line) const;
     bool ReadValue(std::string_view section, std::string_view ident, std::string& value);
     // Each key of the section once (at its first line) into strings, as
@@ -87,6 +98,10 @@ private:
     bool FWriteThrough;
     bool FStripQuotes;
     qv_file::TFileStamp FStamp;
+    // The places of the sections by their names' caseless form, while
+    // FIndexed.
+    std::unordered_map<std::string, TSectionPlace> FSections;
+    bool FIndexed = false;
 };
 
 // An INI file read on first use and written after every change, as the
@@ -104,5 +119,8 @@ public:
     // Lines of the file as a whole text, and replacing them.
     void GetStrings(TStrings* list) const;
     void SetStrings(const TStrings* list);
-    void Clear() { FLines.clear(); }
+    void Clear() {
+        FLines.clear();
+        LinesChanged();
+    }
 };

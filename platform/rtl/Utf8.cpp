@@ -190,6 +190,17 @@ inline int Sign(int v) { return (v > 0) - (v < 0); }
 
 }  // namespace
 
+std::string CaselessKey(std::string_view s) {
+    std::string key;
+    key.reserve(s.size() * 5);
+    for (size_t i = 0; i < s.size();) {
+        const TWeight w = WeightOf(Decode(s, i));
+        for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((w.Primary >> shift) & 0xFF);
+        key += static_cast<char>(w.Secondary);
+    }
+    return key;
+}
+
 int Collate(std::string_view a, std::string_view b, bool caseSensitive) {
     size_t i = 0, j = 0;
     int secondary = 0, tertiary = 0;

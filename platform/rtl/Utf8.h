@@ -23,5 +23,9 @@ char32_t ToLower(char32_t cp);
 // Compares letters by their base letter first, then accents, then case
 // (lower before upper) when caseSensitive. Returns -1, 0 or 1.
 int Collate(std::string_view a, std::string_view b, bool caseSensitive);
+// A text whose bytes agree for two texts exactly when Collate without
+// regard to case finds them the same: the base letter and accent of each
+// character. For looking texts up by that sameness.
+std::string CaselessKey(std::string_view s);
 
 }  // namespace qv_utf8

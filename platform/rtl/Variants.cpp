@@ -1,6 +1,7 @@
 #include "rtl/Variants.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -371,6 +372,23 @@ std::size_t PlainDecimalSignificantDigits(std::string_view Plain) {
     const std::size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos) return 0;
     return digits.find_last_not_of('0') - first + 1;
+}
+
+bool PlainDecimalBeyondDouble(std::string_view Digits) {
+    size_t first = std::string::npos, last = 0, position = 0, whole = std::string::npos;
+    for (char c : Digits) {
+        if (c == '.') whole = position;
+        if (c < '0' || c > '9') continue;
+        if (c != '0') {
+            if (first == std::string::npos) first = position;
+            last = position;
+        }
+        ++position;
+    }
+    if (first == std::string::npos) return false;
+    if (whole == std::string::npos) whole = position;
+    const auto exponent = static_cast<long long>(whole) - static_cast<long long>(first) - 1;
+    return last - first + 1 > 15 || exponent < DBL_MIN_10_EXP || exponent >= DBL_MAX_10_EXP;
 }
 
 Variant VarFromPlainDecimal(std::string_view Plain, double Value) {

@@ -184,6 +184,11 @@ bool DividePlainDecimals(std::string_view A, std::string_view B, int Precision, 
 // The significant digits of a number in that form (zeros before the first
 // and after the last other digit not counted); 0 for 0.
 std::size_t PlainDecimalSignificantDigits(std::string_view Plain);
+// Whether a double would not show a decimal's digits ([-]digits[.digits])
+// as they are: more than the 15 significant digits FloatToStr shows, or a
+// magnitude beyond a double's normal range (it would read as 0, a denormal
+// or an infinity). False for zero.
+bool PlainDecimalBeyondDouble(std::string_view Digits);
 // A number in that form as a variant that keeps every digit: a whole
 // number of 64 bits as varInt64, one the decimal kind holds as varDecimal,
 // a wider one as a double carrying its digits (Variant::FromWideDecimal),

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "components/DsConnection.h"
 #include "components/DsStreamBlob.h"
@@ -383,6 +385,86 @@ std::string RemoveDirections(const std::string& Text) {
         result.erase(it->DirectionBegin, end - it->DirectionBegin);
     }
     return result;
+}
+
+// A filter that is one comparison of a fixed-size column with a constant:
+// the constant, and whether a row passes for each order (-1, 0, 1) of its
+// value against the constant (by order + 1) and for a null value.
+struct TComparisonFilter {
+    TDsRowAccessor::TFixedColumn Column;
+    bool VariableLeft;
+    int64_t IntegerValue;
+    long double FloatValue;
+    bool Passes[3];
+    bool NullPasses;
+};
+
+// Appends to Rows the numbers of the stored rows 1 .. Count of Source that
+// pass Filter (a deleted one only with ShowDeleted), on a column whose value
+// reads as T: ordered as the evaluator orders two integers or two floats,
+// with the column's value on the side the expression has it.
+template <typename T, bool VariableLeft>
+void ScanComparison(const TDsAbstractCachedResultSet& Source, int32_t Count, const TComparisonFilter& Filter,
+                    bool ShowDeleted, std::vector<int32_t>& Rows) {
+    TDsRowBuffer* const* const table = Source.RowBuffers();
+    const int32_t count = std::min(Count, Source.LastRowNo());
+    const intptr_t fullOffset = Filter.Column.Offsets[0];
+    const intptr_t packedOffset = Filter.Column.Offsets[1];
+    const bool nullPasses = Filter.NullPasses;
+    bool passes[3];
+    std::copy(std::begin(Filter.Passes), std::end(Filter.Passes), passes);
+    const auto orderOf = [&Filter](T Value) {
+        if constexpr (std::is_floating_point_v<T>) {
+            const long double value = Value;
+            return VariableLeft ? CompareFloatValues(value, Filter.FloatValue)
+                                : CompareFloatValues(Filter.FloatValue, value);
+        } else {
+            const int64_t value = Value;
+            return VariableLeft ? CompareIntegerValues(value, Filter.IntegerValue)
+                                : CompareIntegerValues(Filter.IntegerValue, value);
+        }
+    };
+    for (int32_t k = 0; k < count; ++k) {
+        if (k + RowsAhead < count) {
+            // Only hints, never read: a null buffer's are harmless.
+            const TDsRowBuffer* ahead = table[k + RowsAhead];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(ahead) + packedOffset));
+        }
+        const TDsRowBuffer* buffer = table[k];
+        if (!buffer || (!ShowDeleted && buffer->UpdateType == utDeleted)) continue;
+        const uint8_t* slot =
+            reinterpret_cast<const uint8_t*>(buffer) + (IsPackedRow(buffer) ? packedOffset : fullOffset);
+        bool pass;
+        if (TDsRowAccessor::IsNullByte(slot[0])) {
+            pass = nullPasses;
+        } else {
+            T value;
+            std::memcpy(&value, slot + 1, sizeof value);
+            pass = passes[orderOf(value) + 1];
+        }
+        if (pass) Rows.push_back(k + 1);
+    }
+}
+
+template <bool VariableLeft>
+void ScanComparison(const TDsAbstractCachedResultSet& Source, int32_t Count, const TComparisonFilter& Filter,
+                    bool Float, bool ShowDeleted, std::vector<int32_t>& Rows) {
+    if (Float) return ScanComparison<double, VariableLeft>(Source, Count, Filter, ShowDeleted, Rows);
+    switch (Filter.Column.Type) {
+        case stByte: return ScanComparison<int8_t, VariableLeft>(Source, Count, Filter, ShowDeleted, Rows);
+        case stShort: return ScanComparison<int16_t, VariableLeft>(Source, Count, Filter, ShowDeleted, Rows);
+        case stInteger: return ScanComparison<int32_t, VariableLeft>(Source, Count, Filter, ShowDeleted, Rows);
+        default: return ScanComparison<int64_t, VariableLeft>(Source, Count, Filter, ShowDeleted, Rows);
+    }
+}
+
+void ScanComparison(const TDsAbstractCachedResultSet& Source, int32_t Count, const TComparisonFilter& Filter,
+                    bool Float, bool ShowDeleted, std::vector<int32_t>& Rows) {
+    if (Filter.VariableLeft)
+        ScanComparison<true>(Source, Count, Filter, Float, ShowDeleted, Rows);
+    else
+        ScanComparison<false>(Source, Count, Filter, Float, ShowDeleted, Rows);
 }
 
 }   // namespace
@@ -853,6 +935,10 @@ void TDsAbstractRODataset::BuildFieldDefs() {
             size = characters > 0 && characters < precision ? characters : precision;
         else if (type == ftBytes)
             size = precision;
+        // A memo field's size is the bytes of text its column holds, where
+        // the driver tells them (its display size); 0 for any length.
+        else if (type == ftMemo)
+            size = std::max(characters, 0);
         // A text of n bytes has at most n characters.
         if (longValues && (type == ftString || type == ftWideString || type == ftBytes))
             size = static_cast<int32_t>(std::max<size_t>(
@@ -927,6 +1013,18 @@ bool TDsAbstractRODataset::MatchesMaster() {
     const std::vector<TField*>& masterFields = FMasterLink->GetFields();
     const size_t count = std::min(masterFields.size(), FLinkedFieldList.size());
     for (size_t i = 0; i < count; ++i) {
+        // A null key matches only a null key, as a null locate value does:
+        // read as a value it was the empty text, 0 or the date 0, and took
+        // the rows of a master of that key.
+        const int32_t column = FLinkedFieldList[i]->GetFieldNo();
+        if (column >= 1 && column <= FResultSet->GetMetadata()->GetColumnCount()) {
+            const bool masterNull = masterFields[i]->IsNull();
+            const bool detailNull = FResultSet->IsNull(column);
+            if (masterNull || detailNull) {
+                if (masterNull != detailNull) return false;
+                continue;
+            }
+        }
         // Where either side is a decimal column, whole numbers are compared
         // by their exact values: doubles would let the rows of a neighbouring
         // key through.
@@ -967,9 +1065,15 @@ bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TFiel
     const std::string detailText =
         detailDecimal ? FResultSet->GetString(column) : IntToStr(FResultSet->GetLong(column));
     TDsDecimal detailValue, masterValue;
-    if (!TryTextToDecimal(detailText, detailValue) || !TryTextToDecimal(masterText, masterValue))
+    if (TryTextToDecimal(detailText, detailValue) && TryTextToDecimal(masterText, masterValue)) {
+        Result = CompareDecimals(detailValue, masterValue);
+        return true;
+    }
+    // Of more digits than the decimal kind holds: by their plain texts.
+    std::string detailPlain, masterPlain;
+    if (!TryTextToPlainDecimal(detailText, detailPlain) || !TryTextToPlainDecimal(masterText, masterPlain))
         return false;
-    Result = CompareDecimals(detailValue, masterValue);
+    Result = ComparePlainDecimals(detailPlain, masterPlain);
     return true;
 }
 
@@ -1993,11 +2097,15 @@ bool TDsAbstractRODataset::RefilterCachedRows() {
     if (FMasterLink->GetActive() || (FFilterEnabled && OnFilterRecord)) return false;
     const bool byExpression = FFilterEnabled && FHasFilterExpression;
     TDsFilterRowSlots slots;
+    const bool showDeleted = FShowRecordTypes.Contains(usDeleted);
     if (byExpression) {
         PrepareFilterSlots();
         if (!BindFilterSlots(FFilterSlots, *FRowAccessor, slots)) return false;
+        if (RefilterByComparison(slots, showDeleted)) {
+            if (FFetchCount > 0) FResultSet->MoveAbsolute(FFetchCount);
+            return true;
+        }
     }
-    const bool showDeleted = FShowRecordTypes.Contains(usDeleted);
     const TDsAbstractCachedResultSet& source = *FWholeRowSource;
     for (int32_t row = 1; row <= FFetchCount; ++row) {
         if (row + RowsAhead <= FFetchCount)
@@ -2019,6 +2127,33 @@ bool TDsAbstractRODataset::RefilterCachedRows() {
     }
     // The cursor ends where the row-by-row filter leaves it.
     if (FFetchCount > 0) FResultSet->MoveAbsolute(FFetchCount);
+    return true;
+}
+
+bool TDsAbstractRODataset::RefilterByComparison(const TDsFilterRowSlots& Slots, bool ShowDeleted) {
+    auto* expression = dynamic_cast<TDsExpression*>(FFilterExpression.get());
+    TDsExpression::TVariableComparison comparison{};
+    if (!expression || !expression->IsVariableComparison(*FFilterVariables, comparison)) return false;
+    const auto slot = std::find_if(Slots.begin(), Slots.end(), [&](const TDsFilterRowSlot& Slot) {
+        return Slot.Value == comparison.Variable;
+    });
+    if (slot == Slots.end()) return false;
+    // The kinds the evaluator orders without converting either: an integer
+    // beside an integer, a float beside a float.
+    TComparisonFilter filter{};
+    filter.Column = slot->Column;
+    filter.VariableLeft = comparison.VariableLeft;
+    const TDsVariant& constant = *comparison.Constant;
+    if (slot->Float ? constant.Kind != vtFloat : constant.Kind != vtInteger) return false;
+    filter.IntegerValue = constant.IntegerValue;
+    filter.FloatValue = constant.FloatValue;
+    for (int order = -1; order <= 1; ++order)
+        filter.Passes[order + 1] = ComparisonHolds(comparison.Kind, order);
+    // A null value: what the expression itself gives for it.
+    slot->Value->Kind = vtNull;
+    filter.NullPasses = FFilterManager->GetAsBoolean(
+        FFilterExpression->EvaluateInPlace(FFilterVariables, FFilterFunctions, &FFilterStack));
+    ScanComparison(*FWholeRowSource, FFetchCount, filter, slot->Float, ShowDeleted, FCurrentRows);
     return true;
 }
 
@@ -2340,8 +2475,24 @@ Variant TDsAbstractRODataset::LookupValues(const std::string& KeyFields, const V
     });
     FillRowBuffer(buffer, FCurrentRows[static_cast<size_t>(position)]);
     const TDsVariantDynArray values = ReadValuesFromBuffer(fields, columns, *FRowAccessor);
-    if (values.size() == 1) return DsVariantToOleVariant(values[0]);
-    return DsVariantArrayToOleVariant(values);
+    // A decimal comes with the digits a double would not show, as its field
+    // gives it.
+    TVariantArray results;
+    FRowAccessor->SetRowBuffer(buffer);
+    for (size_t i = 0; i < values.size(); ++i) {
+        Variant result = DsVariantToOleVariant(values[i]);
+        const int32_t column = columns[i];
+        std::string plain;
+        bool isNull = false;
+        if (fields[i]->GetDataType() == ftFloat && column >= 1 &&
+            FRowAccessor->GetColumnType(column) == stBigDecimal && FRowAccessor->IsExact(column) &&
+            TryTextToPlainDecimal(FRowAccessor->GetString(column, isNull), plain) && !isNull &&
+            PlainDecimalBeyondDouble(plain))
+            result = VarFromPlainDecimal(plain, result.ToDouble());
+        results.push_back(std::move(result));
+    }
+    if (results.size() == 1) return results[0];
+    return VarArrayOf(results);
 }
 
 // ---------------------------------------------------------------------------

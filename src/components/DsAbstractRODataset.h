@@ -514,6 +514,11 @@ private:
     // expression over fields read straight from the buffers decides; false
     // (nothing done) otherwise.
     bool RefilterCachedRows();
+    // RefilterCachedRows' walk where the filter expression is one comparison
+    // of a field of Slots with a constant of the kind the field's value
+    // takes: each row's value is ordered against the constant in place,
+    // giving what the expression gives. False (nothing done) otherwise.
+    bool RefilterByComparison(const TDsFilterRowSlots& Slots, bool ShowDeleted);
     // The master link's notifications.
     void MasterChanged();
     void MasterDisabled();

@@ -580,6 +580,8 @@ bool ToIntegerKey(const IDsVariantManager& Manager, TDsVariant& Value) {
         case vtDecimal:
             if (!IntegerOfDecimal(Value.DecimalValue, integer)) return false;
             break;
+        case vtWideDecimal:
+            return false;   // more digits than 64 bits hold
         case vtString:
         case vtUnicodeString: {
             const std::string text = Manager.GetAsString(Value);
@@ -632,7 +634,7 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                 // float would take a neighbouring key (beyond its precision,
                 // or within the tolerance of a float's comparison).
                 TDsDecimal exact;
-                if (value.Kind == vtInteger || value.Kind == vtDecimal) {
+                if (value.Kind == vtInteger || value.Kind == vtDecimal || value.Kind == vtWideDecimal) {
                     value = manager->Convert(value, vtString);
                 } else if (value.Kind == vtString || value.Kind == vtUnicodeString) {
                     // A text that is no number is the key of no row (read
@@ -961,11 +963,19 @@ void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, bool 
             Manager.SetAsBoolean(Value, ResultSet.GetBoolean(column));
             break;
         case ftFloat:
-            if (TDsDecimal exact; Decimal && TryTextToDecimal(ResultSet.GetString(column), exact) &&
-                                  IsWiderThanDouble(exact)) {
-                Value.DecimalValue = exact;
-                Value.Kind = vtDecimal;
-                break;
+            if (Decimal) {
+                const std::string text = ResultSet.GetString(column);
+                if (TDsDecimal exact; TryTextToDecimal(text, exact)) {
+                    if (IsWiderThanDouble(exact)) {
+                        Value.DecimalValue = exact;
+                        Value.Kind = vtDecimal;
+                        break;
+                    }
+                } else if (std::string plain; TryTextToPlainDecimal(text, plain)) {
+                    // Of more digits than the decimal kind holds: every one.
+                    Value = PlainDecimalVariant(plain);
+                    break;
+                }
             }
             Manager.SetAsFloat(Value, ResultSet.GetDouble(column));
             break;

@@ -61,9 +61,18 @@ void TDsExpressionParser::Tokenize() {
                 // so that it is compared by its digits.
                 item.TokenType = ekConstant;
                 TDsDecimal exact;
-                if (TryTextToDecimal(token.Value, exact) && IsWiderThanDouble(exact)) {
-                    item.Value.Kind = vtDecimal;
-                    item.Value.DecimalValue = exact;
+                std::string plain;
+                if (TryTextToDecimal(token.Value, exact)) {
+                    if (IsWiderThanDouble(exact)) {
+                        item.Value.Kind = vtDecimal;
+                        item.Value.DecimalValue = exact;
+                    } else {
+                        manager.SetAsFloat(item.Value, SqlStrToFloat(token.Value));
+                    }
+                } else if (TryTextToPlainDecimal(token.Value, plain) &&
+                           PlainDecimalSignificantDigits(plain) > static_cast<size_t>(MaxDecimalDigits)) {
+                    // More digits than even the decimal kind holds.
+                    item.Value = PlainDecimalVariant(plain);
                 } else {
                     manager.SetAsFloat(item.Value, SqlStrToFloat(token.Value));
                 }
@@ -80,6 +89,8 @@ void TDsExpressionParser::Tokenize() {
                 } else if (TryTextToDecimal(token.Value, exact)) {
                     item.Value.Kind = vtDecimal;
                     item.Value.DecimalValue = exact;
+                } else if (std::string plain; TryTextToPlainDecimal(token.Value, plain)) {
+                    item.Value = PlainDecimalVariant(plain);
                 } else {
                     manager.SetAsFloat(item.Value, SqlStrToFloat(token.Value));
                 }

@@ -104,6 +104,17 @@ TDsVariant TDsExpression::EvaluateOnStack(const IDsVariablesListPtr& Variables,
     return Stack->Pop();
 }
 
+bool ComparisonHolds(TDsExprTokenKind Kind, int Order) {
+    switch (Kind) {
+        case ekEqual: return Order == 0;
+        case ekNotEqual: return Order != 0;
+        case ekGreater: return Order > 0;
+        case ekLess: return Order < 0;
+        case ekGreaterEqual: return Order >= 0;
+        default: return Order <= 0;  // ekLessEqual
+    }
+}
+
 namespace {
 
 bool IsComparisonKind(TDsExprTokenKind Kind) { return Kind >= ekEqual && Kind <= ekLessEqual; }
@@ -140,14 +151,7 @@ bool ApplyPlainOperator(TDsExprTokenKind Kind, const TDsVariant& Left, const TDs
     if (IsComparisonKind(Kind)) {
         int order;
         if (!PlainOrder(Left, Right, order)) return false;
-        switch (Kind) {
-            case ekEqual: result = order == 0; break;
-            case ekNotEqual: result = order != 0; break;
-            case ekGreater: result = order > 0; break;
-            case ekLess: result = order < 0; break;
-            case ekGreaterEqual: result = order >= 0; break;
-            default: result = order <= 0; break;  // ekLessEqual
-        }
+        result = ComparisonHolds(Kind, order);
     } else if (Left.Kind == vtBoolean && Right.Kind == vtBoolean) {
         switch (Kind) {
             case ekAnd: result = Left.BooleanValue && Right.BooleanValue; break;
@@ -270,6 +274,26 @@ void TDsExpression::BindSteps(const IDsVariablesList& Variables) {
         step.Right = ValueOfToken(step.RightToken, Variables);
     }
     FSlotsStamp = Variables.GetNamesStamp();
+}
+
+bool TDsExpression::IsVariableComparison(const IDsVariablesList& Variables,
+                                         TVariableComparison& Comparison) {
+    if (!FBuiltInManager) return false;
+    if (FSlotsStamp == 0 || FSlotsStamp != Variables.GetNamesStamp()) Prepare(Variables);
+    if (FSteps.size() != 1) return false;
+    const TStep& step = FSteps.front();
+    if (!IsComparisonKind(step.Kind) || !step.LeftToken || !step.RightToken) return false;
+    const TDsExprTokenKind left = step.LeftToken->TokenType;
+    const TDsExprTokenKind right = step.RightToken->TokenType;
+    const bool variableLeft = left == ekVariable && right == ekConstant;
+    if (!variableLeft && !(left == ekConstant && right == ekVariable)) return false;
+    const TDsVariant* variable = variableLeft ? step.Left : step.Right;
+    if (!variable) return false;
+    Comparison.Kind = step.Kind;
+    Comparison.Variable = variable;
+    Comparison.Constant = variableLeft ? step.Right : step.Left;
+    Comparison.VariableLeft = variableLeft;
+    return true;
 }
 
 // Operators work in place: an operand's slot takes the result, so no value

@@ -175,6 +175,10 @@ private:
     int32_t FCount = 0;
 };
 
+// Whether a comparison operator (= <> > < >= <=) holds for two values in the
+// order Order (-1, 0 or 1) that a manager's Compare gives them.
+bool ComparisonHolds(TDsExprTokenKind Kind, int Order);
+
 // A binary operator of the variant managers.
 using TDsBinaryOperation = TDsVariant (IDsVariantManager::*)(const TDsVariant&,
                                                              const TDsVariant&) const;
@@ -217,6 +221,22 @@ public:
                                       TDsExecutionStack* Stack) override;
     void CreateVariables(const IDsVariablesListPtr& Variables) override;
     void Clear() override;
+
+    // What the text is when it is one comparison (= <> > < >= <=) of a
+    // variable of Variables with a constant, which the built-in manager
+    // makes in place (see EvaluateInPlace): a caller testing many values of
+    // the variable can order each against the constant itself.
+    struct TVariableComparison {
+        TDsExprTokenKind Kind;
+        // The variable's value in Variables, good while its names stamp
+        // stays the same.
+        const TDsVariant* Variable;
+        const TDsVariant* Constant;
+        bool VariableLeft;
+    };
+    // False, Comparison untouched, for any other text, a variable Variables
+    // lacks, or another manager.
+    bool IsVariableComparison(const IDsVariablesList& Variables, TVariableComparison& Comparison);
 
 private:
     // One step of evaluation per postfix token, but for the constants and

@@ -289,6 +289,12 @@ TDsVariant TDsAbsFunction::Execute(TDsExecutionStack* Stack,
             if (result.DecimalValue.Unscaled < 0) result.DecimalValue.Unscaled = -result.DecimalValue.Unscaled;
             return result;
         }
+        case vtWideDecimal: {
+            TDsVariant result = value;
+            result.FloatValue = std::fabs(result.FloatValue);
+            if (result.StringValue.starts_with('-')) result.StringValue.erase(0, 1);
+            return result;
+        }
         default:
             return value;
     }

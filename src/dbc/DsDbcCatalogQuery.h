@@ -7,6 +7,7 @@
 
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsMessages.h"
+#include "rtl/SysUtils.h"
 
 // A statement of Connection and the answer of SQL; "Cannot retrieve
 // Resultset data" when there is none. Both are closed when it goes.
@@ -34,6 +35,15 @@ private:
     IDsStatementPtr FStatement;
     IDsResultSetPtr FRows;
 };
+
+// The number of the column Name of Rows, to read row after row without
+// looking the name up again; "Column with name ... was not found" when
+// Rows has none.
+inline int32_t ColumnOf(IDsResultSet& Rows, const std::string& Name) {
+    const int32_t column = Rows.FindColumn(Name);
+    if (column == 0) throw EDsSQLException(Format(SColumnWasNotFound, Name));
+    return column;
+}
 
 // The column Name of Source's current row, as text, into column Column of
 // Target; null stays null.

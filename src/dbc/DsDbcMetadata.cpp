@@ -1,7 +1,10 @@
 #include "dbc/DsDbcMetadata.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
+#include "dbc/DsDbcCatalogQuery.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsSysUtils.h"
@@ -392,20 +395,44 @@ std::string TDsAbstractDatabaseMetadata::AddEscapeCharToWildcards(const std::str
 
 // The cache -------------------------------------------------------------------
 
+namespace {
+
+// Statements whose column links are kept; more start the list afresh.
+constexpr size_t MaxSelectColumnLinks = 256;
+
+}  // namespace
+
 void TDsAbstractDatabaseMetadata::ClearCache() {
     FCachedResultSets.clear();
     FColumnsDigests.clear();
     FSelectColumnLinks.clear();
+    FFingerprints.clear();
+    ForgetFormers();
+}
+
+void TDsAbstractDatabaseMetadata::ForgetFormers() {
+    FFormerColumns.clear();
+    FFormerLinks.clear();
 }
 
 void TDsAbstractDatabaseMetadata::ClearCache(const std::string& Key) {
     FCachedResultSets.erase(Key);
     FColumnsDigests.erase(Key);
+    FFingerprints.erase(Key);
+    FFormerColumns.erase(Key);
     // Links do not say which answers they read: all of them go.
     FSelectColumnLinks.clear();
 }
 
 namespace {
+
+// Whether Name with its ASCII letters upper-cased is Table.
+bool SameUpper(std::string_view Name, std::string_view Table) {
+    if (Name.size() != Table.size()) return false;
+    for (size_t i = 0; i < Name.size(); ++i)
+        if ((Name[i] >= 'a' && Name[i] <= 'z' ? static_cast<char>(Name[i] - 32) : Name[i]) != Table[i]) return false;
+    return true;
+}
 
 // Whether the answer cached under Key may tell of the table Table
 // (upper-cased): a list, or an answer about one table whose name is Table
@@ -418,12 +445,17 @@ bool CachedAnswerMayTellOf(const std::string& Key, const std::string& Table, con
                                                     "get-imported-keys",    "get-exported-keys",
                                                     "get-index-info"};
     static constexpr std::string_view Patterns[] = {"get-columns", "get-table-privileges"};
-    std::vector<std::string_view> fields;
-    std::string_view rest = Key;
-    for (size_t colon; (colon = rest.find(':')) != std::string_view::npos; rest.remove_prefix(colon + 1))
-        fields.push_back(rest.substr(0, colon));
-    fields.push_back(rest);
-    if (fields.size() < 4) return true;
+    // The first fields of the key, and how many there are.
+    std::string_view fields[7];
+    size_t fieldCount = 0;
+    for (std::string_view rest = Key;; ++fieldCount) {
+        const size_t colon = rest.find(':');
+        if (fieldCount < std::size(fields)) fields[fieldCount] = rest.substr(0, colon);
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    ++fieldCount;
+    if (fieldCount < 4) return true;
     const std::string_view kind = fields[0];
     if (std::find(std::begin(OneTable), std::end(OneTable), kind) == std::end(OneTable)) return true;
     // A name with a ":" of its own leaves the fields unsure.
@@ -434,14 +466,11 @@ bool CachedAnswerMayTellOf(const std::string& Key, const std::string& Table, con
                                 : kind == "get-best-row-identifier" ? 6
                                 : kind == "get-index-info"          ? 6
                                                                     : 5;
-    if (fields.size() != expected) return true;
-    std::string name(fields[3]);
-    if (std::find(std::begin(Patterns), std::end(Patterns), kind) != std::end(Patterns)) {
-        const TDsCatalogPattern pattern = ParseCatalogPattern(name, Escape);
-        if (!pattern.IsName) return true;
-        name = pattern.Name;
-    }
-    return UpperCase(name) == Table;
+    if (fieldCount != expected) return true;
+    const std::string_view name = fields[3];
+    if (std::find(std::begin(Patterns), std::end(Patterns), kind) != std::end(Patterns))
+        return CatalogPatternMayName(name, Escape, Table);
+    return SameUpper(name, Table);
 }
 
 }  // namespace
@@ -449,34 +478,134 @@ bool CachedAnswerMayTellOf(const std::string& Key, const std::string& Table, con
 void TDsAbstractDatabaseMetadata::ClearCacheOfTable(const std::string& Table) {
     const std::string table = UpperCase(Table);
     const std::string escape = GetSearchStringEscape();
-    std::erase_if(FCachedResultSets,
-                  [&](const auto& Entry) { return CachedAnswerMayTellOf(Entry.first, table, escape); });
+    // What is dropped is kept aside a while, bounded as the links are.
+    if (FFormerColumns.size() >= MaxSelectColumnLinks || FFormerLinks.size() >= MaxSelectColumnLinks)
+        ForgetFormers();
+    for (auto entry = FCachedResultSets.begin(); entry != FCachedResultSets.end();) {
+        if (!CachedAnswerMayTellOf(entry->first, table, escape)) {
+            ++entry;
+            continue;
+        }
+        // A column answer digested (one that links may have been read from)
+        // may come back unchanged.
+        auto digested = FColumnsDigests.find(entry->first);
+        if (digested != FColumnsDigests.end() && digested->second.first == entry->second) {
+            auto fingerprint = FFingerprints.find(entry->first);
+            FFormerColumns[entry->first] = {entry->second, digested->second.second,
+                                            fingerprint == FFingerprints.end() ? std::string()
+                                                                               : fingerprint->second};
+        }
+        FFingerprints.erase(entry->first);
+        entry = FCachedResultSets.erase(entry);
+    }
     std::erase_if(FColumnsDigests,
                   [&](const auto& Entry) { return !FCachedResultSets.contains(Entry.first); });
     // Links do not say which answers they read: those of every statement
     // whose text holds the table's name go.
-    std::erase_if(FSelectColumnLinks,
-                  [&](const auto& Entry) { return UpperCase(Entry.first).find(table) != std::string::npos; });
+    for (auto entry = FSelectColumnLinks.begin(); entry != FSelectColumnLinks.end();) {
+        if (entry->second.UpperSQL.find(table) == std::string::npos) {
+            ++entry;
+            continue;
+        }
+        if (entry->second.Links && entry->second.Links->Checkable)
+            FFormerLinks[entry->first] = std::move(entry->second);
+        entry = FSelectColumnLinks.erase(entry);
+    }
+}
+
+TDsSelectColumnLinksPtr TDsAbstractDatabaseMetadata::RevalidateSelectColumnLinks(const std::string& SQL) {
+    auto found = FFormerLinks.find(SQL);
+    if (found == FFormerLinks.end()) return nullptr;
+    const TDsSelectColumnLinksPtr links = std::move(found->second.Links);
+    FFormerLinks.erase(found);
+    for (const TDsSelectColumnLinks::TRead& read : links->Read)
+        if (GetColumnsDigest(read.Catalog, read.Schema, read.TablePattern, "") != read.Digest) return nullptr;
+    KeepSelectColumnLinks(SQL, links);
+    return links;
+}
+
+// While one answer is made: the fingerprint noted for it and whether it
+// matched the one expected; what an answer being made around it had is put
+// back after.
+class TDsAbstractDatabaseMetadata::TAnswerMaking {
+public:
+    TAnswerMaking(TDsAbstractDatabaseMetadata& Metadata, const std::string* Expected)
+        : FMetadata(Metadata),
+          FOuterNoted(std::exchange(Metadata.FNotedFingerprint, {})),
+          FOuterExpected(std::exchange(Metadata.FExpectedFingerprint, Expected)),
+          FOuterMatched(std::exchange(Metadata.FFingerprintMatched, false)) {}
+    ~TAnswerMaking() {
+        FMetadata.FNotedFingerprint = std::move(FOuterNoted);
+        FMetadata.FExpectedFingerprint = FOuterExpected;
+        FMetadata.FFingerprintMatched = FOuterMatched;
+    }
+    TAnswerMaking(const TAnswerMaking&) = delete;
+    TAnswerMaking& operator=(const TAnswerMaking&) = delete;
+
+    std::string Noted() { return std::exchange(FMetadata.FNotedFingerprint, {}); }
+    bool Matched() const { return FMetadata.FFingerprintMatched; }
+
+private:
+    TDsAbstractDatabaseMetadata& FMetadata;
+    std::string FOuterNoted;
+    const std::string* FOuterExpected;
+    bool FOuterMatched;
+};
+
+void TDsAbstractDatabaseMetadata::KeepFingerprint(const std::string& Key, std::string Fingerprint) {
+    if (Fingerprint.empty())
+        FFingerprints.erase(Key);
+    else
+        FFingerprints[Key] = std::move(Fingerprint);
+}
+
+bool TDsAbstractDatabaseMetadata::NoteColumnsFingerprint(std::string Fingerprint) {
+    FNotedFingerprint = std::move(Fingerprint);
+    FFingerprintMatched = FExpectedFingerprint && *FExpectedFingerprint == FNotedFingerprint;
+    return FFingerprintMatched;
 }
 
 namespace {
 
-// Statements whose column links are kept; more start the list afresh.
-constexpr size_t MaxSelectColumnLinks = 256;
+// Whether two answers hold the same rows, cell by cell as text; both are
+// left before their first row.
+bool SameAnswer(IDsResultSet& A, IDsResultSet& B) {
+    const int32_t count = A.GetMetadata()->GetColumnCount();
+    if (B.GetMetadata()->GetColumnCount() != count) return false;
+    A.BeforeFirst();
+    B.BeforeFirst();
+    bool same = true;
+    while (same) {
+        const bool more = A.Next();
+        if (B.Next() != more) same = false;
+        if (!more) break;
+        for (int32_t i = 1; same && i <= count; ++i) {
+            const std::string a = A.GetString(i);
+            const bool aNull = A.WasNull();
+            const std::string b = B.GetString(i);
+            same = aNull == B.WasNull() && a == b;
+        }
+    }
+    A.BeforeFirst();
+    B.BeforeFirst();
+    return same;
+}
 
 }  // namespace
 
 TDsSelectColumnLinksPtr TDsAbstractDatabaseMetadata::GetSelectColumnLinks(
     const std::string& SQL) const {
     auto found = FSelectColumnLinks.find(SQL);
-    return found == FSelectColumnLinks.end() ? nullptr : found->second;
+    return found == FSelectColumnLinks.end() ? nullptr : found->second.Links;
 }
 
 void TDsAbstractDatabaseMetadata::KeepSelectColumnLinks(const std::string& SQL,
                                                         TDsSelectColumnLinksPtr Links) {
     if (FSelectColumnLinks.size() >= MaxSelectColumnLinks && !FSelectColumnLinks.contains(SQL))
         FSelectColumnLinks.clear();
-    FSelectColumnLinks[SQL] = std::move(Links);
+    TKeptLinks& kept = FSelectColumnLinks[SQL];
+    kept.Links = std::move(Links);
+    if (kept.UpperSQL.empty()) kept.UpperSQL = UpperCase(SQL);
 }
 
 IDsResultSetPtr TDsAbstractDatabaseMetadata::GetResultSetFromCache(const std::string& Key) {
@@ -574,8 +703,11 @@ IDsVirtualResultSetPtr TDsAbstractDatabaseMetadata::ConstructVirtualResultSet(
 template <typename TQuery>
 IDsResultSetPtr TDsAbstractDatabaseMetadata::Cached(const std::string& Key, TQuery Query) {
     if (IDsResultSetPtr cached = GetResultSetFromCache(Key)) return cached;
+    TAnswerMaking making(*this, nullptr);
     IDsResultSetPtr result = Query();
+    if (!result) return nullptr;
     AddResultSetToCache(Key, result);
+    KeepFingerprint(Key, making.Noted());
     result->BeforeFirst();
     return result;
 }
@@ -636,30 +768,38 @@ std::string ColumnsKey(const std::string& Catalog, const std::string& SchemaPatt
 
 TDsColumnsDigestPtr DigestColumns(IDsResultSet& Rows) {
     auto digest = std::make_shared<TDsColumnsDigest>();
-    auto readInt = [&](const char* Name, std::optional<int32_t>& Target) {
-        const int32_t value = Rows.GetIntByName(Name);
+    const int32_t catalog = ColumnOf(Rows, "TABLE_CAT"), schema = ColumnOf(Rows, "TABLE_SCHEM"),
+                  table = ColumnOf(Rows, "TABLE_NAME"), column = ColumnOf(Rows, "COLUMN_NAME"),
+                  dataType = ColumnOf(Rows, "DATA_TYPE"), nullable = ColumnOf(Rows, "NULLABLE"),
+                  autoIncrement = ColumnOf(Rows, "AUTO_INCREMENT"),
+                  caseSensitive = ColumnOf(Rows, "CASE_SENSITIVE"),
+                  searchable = ColumnOf(Rows, "SEARCHABLE"), writable = ColumnOf(Rows, "WRITABLE"),
+                  definitelyWritable = ColumnOf(Rows, "DEFINITELYWRITABLE"),
+                  readOnly = ColumnOf(Rows, "READONLY"), columnDefault = ColumnOf(Rows, "COLUMN_DEF");
+    auto readInt = [&](int32_t Column, std::optional<int32_t>& Target) {
+        const int32_t value = Rows.GetInt(Column);
         if (!Rows.WasNull()) Target = value;
     };
-    auto readBoolean = [&](const char* Name, std::optional<bool>& Target) {
-        const bool value = Rows.GetBooleanByName(Name);
+    auto readBoolean = [&](int32_t Column, std::optional<bool>& Target) {
+        const bool value = Rows.GetBoolean(Column);
         if (!Rows.WasNull()) Target = value;
     };
     Rows.BeforeFirst();
     while (Rows.Next()) {
         TDsColumnsDigest::TRow& row = digest->Rows.emplace_back();
-        row.Catalog = Rows.GetStringByName("TABLE_CAT");
-        row.Schema = Rows.GetStringByName("TABLE_SCHEM");
-        row.Table = Rows.GetStringByName("TABLE_NAME");
-        row.Column = Rows.GetStringByName("COLUMN_NAME");
-        readInt("DATA_TYPE", row.DataType);
-        readInt("NULLABLE", row.Nullable);
-        readBoolean("AUTO_INCREMENT", row.AutoIncrement);
-        readBoolean("CASE_SENSITIVE", row.CaseSensitive);
-        readBoolean("SEARCHABLE", row.Searchable);
-        readBoolean("WRITABLE", row.Writable);
-        readBoolean("DEFINITELYWRITABLE", row.DefinitelyWritable);
-        readBoolean("READONLY", row.ReadOnly);
-        std::string defaultValue = Rows.GetStringByName("COLUMN_DEF");
+        row.Catalog = Rows.GetString(catalog);
+        row.Schema = Rows.GetString(schema);
+        row.Table = Rows.GetString(table);
+        row.Column = Rows.GetString(column);
+        readInt(dataType, row.DataType);
+        readInt(nullable, row.Nullable);
+        readBoolean(autoIncrement, row.AutoIncrement);
+        readBoolean(caseSensitive, row.CaseSensitive);
+        readBoolean(searchable, row.Searchable);
+        readBoolean(writable, row.Writable);
+        readBoolean(definitelyWritable, row.DefinitelyWritable);
+        readBoolean(readOnly, row.ReadOnly);
+        std::string defaultValue = Rows.GetString(columnDefault);
         if (!Rows.WasNull()) row.DefaultValue = std::move(defaultValue);
     }
     Rows.BeforeFirst();
@@ -676,6 +816,22 @@ TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::GetColumnsDigest(
         digested->second.first == cached->second)
         return digested->second.second;
 
+    // An answer dropped with its table and read again unchanged brings its
+    // digest back, and with it the links read from it.
+    auto former = FFormerColumns.find(key);
+    if (former != FFormerColumns.end() && cached == FCachedResultSets.end()) {
+        const TFormerColumns kept = std::move(former->second);
+        FFormerColumns.erase(former);
+        if (TDsColumnsDigestPtr digest =
+                ReadColumnsAgain(key, kept, Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern))
+            return digest;
+        cached = FCachedResultSets.find(key);
+        if (cached == FCachedResultSets.end() || !cached->second) return nullptr;
+        TDsColumnsDigestPtr digest = DigestColumns(*cached->second);
+        FColumnsDigests[key] = {cached->second, digest};
+        return digest;
+    }
+
     // The digest reads the stored copy, which every later GetColumns copies.
     IDsResultSetPtr rows = GetColumns(Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern);
     if (!rows) return nullptr;
@@ -686,8 +842,26 @@ TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::GetColumnsDigest(
     return digest;
 }
 
+TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::ReadColumnsAgain(
+    const std::string& Key, const TFormerColumns& Former, const std::string& Catalog,
+    const std::string& SchemaPattern, const std::string& TableNamePattern,
+    const std::string& ColumnNamePattern) {
+    TAnswerMaking making(*this, Former.Fingerprint.empty() ? nullptr : &Former.Fingerprint);
+    IDsResultSetPtr answer = UncachedGetColumns(Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern);
+    if (making.Matched() || (answer && Former.Answer && SameAnswer(*answer, *Former.Answer))) {
+        FCachedResultSets[Key] = Former.Answer;
+        FColumnsDigests[Key] = {Former.Answer, Former.Digest};
+        KeepFingerprint(Key, Former.Fingerprint);
+        return Former.Digest;
+    }
+    if (!answer) return nullptr;
+    AddResultSetToCache(Key, answer);
+    KeepFingerprint(Key, making.Noted());
+    return nullptr;
+}
+
 void TDsAbstractDatabaseMetadata::KeepColumnsOfQuery(const std::string& SQL) {
-    if (GetSelectColumnLinks(SQL)) return;
+    if (GetSelectColumnLinks(SQL) || RevalidateSelectColumnLinks(SQL)) return;
     IDsConnectionPtr connection = GetConnection();
     IDsDriverPtr driver = connection ? connection->GetDriver() : nullptr;
     IDsTokenizerPtr tokenizer = driver ? driver->GetTokenizer() : nullptr;
@@ -994,13 +1168,40 @@ TNameCase ClassifyName(const std::string& Name) {
 TDsDefaultIdentifierConvertor::TDsDefaultIdentifierConvertor(IDsDatabaseMetadataPtr Metadata)
     : FMetadata(std::move(Metadata)) {}
 
-bool TDsDefaultIdentifierConvertor::IsReservedWord(const std::string& LowerName) {
-    if (FReservedWords.empty())
-        FReservedWords =
-            ",insert,update,delete,select,drop,create,from,set,values,where,order,group,by,"
+namespace {
+
+// The reserved words of a keyword list, made once per list: a convertor is
+// made for each catalogue question, and each would split the list again.
+std::shared_ptr<const std::unordered_set<std::string>> ReservedWordsOf(const std::string& Keywords) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const std::unordered_set<std::string>>, std::less<>> made;
+    const std::lock_guard lock(mutex);
+    if (made.size() >= 64 && !made.contains(Keywords)) made.clear();
+    auto& words = made[Keywords];
+    if (!words) {
+        const std::string list =
+            "insert,update,delete,select,drop,create,from,set,values,where,order,group,by,"
             "having,into,as,table,index,primary,key,on,is,null,char,varchar,integer,number," +
-            LowerCase(FMetadata->GetSQLKeywords()) + ",";
-    return FReservedWords.find("," + LowerName + ",") != std::string::npos;
+            LowerCase(Keywords);
+        auto set = std::make_shared<std::unordered_set<std::string>>();
+        // Every piece between commas counts, an empty one too (an empty
+        // keyword list makes the empty name reserved).
+        for (size_t start = 0; start <= list.size();) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            set->emplace(list, start, comma - start);
+            start = comma + 1;
+        }
+        words = std::move(set);
+    }
+    return words;
+}
+
+}  // namespace
+
+bool TDsDefaultIdentifierConvertor::IsReservedWord(const std::string& LowerName) {
+    if (!FReservedWords) FReservedWords = ReservedWordsOf(FMetadata->GetSQLKeywords());
+    return FReservedWords->contains(LowerName);
 }
 
 bool TDsDefaultIdentifierConvertor::NeedsQuoting(const std::string& Name) {

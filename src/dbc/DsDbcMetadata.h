@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -336,6 +337,12 @@ public:
     // kept. Links stay kept while the column answers they were read from
     // do: clearing the cache drops them.
     TDsSelectColumnLinksPtr GetSelectColumnLinks(const std::string& SQL) const;
+    // The links of SQL that ClearCacheOfTable dropped, kept again when every
+    // column answer they were read from is read anew and found unchanged (a
+    // table dropped and made again just as it was); null otherwise, and
+    // then they are gone. Asks the server: call it only where the
+    // connection is free.
+    TDsSelectColumnLinksPtr RevalidateSelectColumnLinks(const std::string& SQL);
     TDsAbstractDatabaseMetadata* AsAbstractMetadata() override { return this; }
     // Keeps Links for SQL (a bounded number of statements).
     void KeepSelectColumnLinks(const std::string& SQL, TDsSelectColumnLinksPtr Links);
@@ -443,6 +450,12 @@ protected:
     void CopyToVirtualResultSet(const IDsResultSetPtr& Source,
                                 const IDsVirtualResultSetPtr& Destination);
 
+    // For UncachedGetColumns: Fingerprint is a text that wholly decides the
+    // answer being made (the server's own rows, say). True when it equals
+    // that of a former answer being checked again: the answer kept stands,
+    // and the driver may return null instead of making it.
+    bool NoteColumnsFingerprint(std::string Fingerprint);
+
     const std::string& GetUrl() const { return FUrl; }
     const TStrings* GetInfo() const { return FInfo; }
     IDsConnection* GetConnectionObject() const { return FConnection; }
@@ -459,7 +472,40 @@ private:
     // Digests of cached column answers, each with the cached answer it was
     // read from.
     std::map<std::string, std::pair<IDsResultSetPtr, TDsColumnsDigestPtr>> FColumnsDigests;
-    std::unordered_map<std::string, TDsSelectColumnLinksPtr> FSelectColumnLinks;
+    // Links by statement, with the statement's text upper-cased (looked
+    // through for a table's name when the table changes).
+    struct TKeptLinks {
+        TDsSelectColumnLinksPtr Links;
+        std::string UpperSQL;
+    };
+    std::unordered_map<std::string, TKeptLinks> FSelectColumnLinks;
+    // The fingerprints drivers noted for cached answers.
+    std::map<std::string, std::string> FFingerprints;
+
+    // What ClearCacheOfTable dropped of column answers and links, until the
+    // answer is read again (see RevalidateSelectColumnLinks).
+    struct TFormerColumns {
+        IDsResultSetPtr Answer;
+        TDsColumnsDigestPtr Digest;
+        std::string Fingerprint;
+    };
+    std::map<std::string, TFormerColumns> FFormerColumns;
+    std::unordered_map<std::string, TKeptLinks> FFormerLinks;
+    // The answer being made: the fingerprint noted for it, and the former
+    // one it is checked against (null when none).
+    std::string FNotedFingerprint;
+    const std::string* FExpectedFingerprint = nullptr;
+    bool FFingerprintMatched = false;
+    // Reads the answer of Key again for a former one: the former digest when
+    // the answer is unchanged (cached again as it was), else null with the
+    // new answer cached.
+    TDsColumnsDigestPtr ReadColumnsAgain(const std::string& Key, const TFormerColumns& Former,
+                                         const std::string& Catalog, const std::string& SchemaPattern,
+                                         const std::string& TableNamePattern,
+                                         const std::string& ColumnNamePattern);
+    void ForgetFormers();
+    class TAnswerMaking;
+    void KeepFingerprint(const std::string& Key, std::string Fingerprint);
 
 protected:
     // The wildcard characters of name patterns.
@@ -495,6 +541,6 @@ private:
     bool IsReservedWord(const std::string& LowerName);
 
     IDsDatabaseMetadataPtr FMetadata;
-    // ",word,word,...," built on first use.
-    std::string FReservedWords;
+    // The words, taken from the metadata's list on first use.
+    std::shared_ptr<const std::unordered_set<std::string>> FReservedWords;
 };

@@ -261,6 +261,9 @@ bool TDsAbstractResultSetMetadata::LoadKeptColumns(const TDsSelectColumnLinksPtr
 
 void TDsAbstractResultSetMetadata::LoadColumns() {
     if (LoadKeptColumns()) return;
+    // Links dropped with a table that was made again as it was stand again.
+    if (auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr)
+        if (LoadKeptColumns(own->RevalidateSelectColumnLinks(FSQL))) return;
     TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
     infos.Detach();
     auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr;
@@ -290,6 +293,15 @@ void TDsAbstractResultSetMetadata::LoadColumns() {
     if (!own) return;
     links->Labels.reserve(static_cast<size_t>(infos.GetCount()));
     for (int32_t i = 0; i < infos.GetCount(); ++i) links->Labels.push_back(infos[i].ColumnLabel);
+    links->Checkable = true;
+    for (const auto& [name, table] : FTableColumns) {
+        if (!table.Read) {
+            links->Checkable = false;
+            links->Read.clear();
+            break;
+        }
+        links->Read.push_back(*table.Read);
+    }
     own->KeepSelectColumnLinks(FSQL, std::move(links));
 }
 
@@ -399,9 +411,10 @@ const TDsAbstractResultSetMetadata::TTableColumns& TDsAbstractResultSetMetadata:
     // keeps the cached answer read once; another one's answer is read here.
     TTableColumns columns;
     const std::string pattern = FMetadata->AddEscapeCharToWildcards(Table.Table);
-    if (auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr)
+    if (auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr) {
         columns.Digest = own->GetColumnsDigest(Table.Catalog, Table.Schema, pattern, "");
-    else if (IDsResultSetPtr rows = FMetadata->GetColumns(Table.Catalog, Table.Schema, pattern, ""))
+        if (columns.Digest) columns.Read = {Table.Catalog, Table.Schema, pattern, columns.Digest};
+    } else if (IDsResultSetPtr rows = FMetadata->GetColumns(Table.Catalog, Table.Schema, pattern, ""))
         columns.Digest = DigestColumns(*rows);
     if (columns.Digest) columns.Table = ResolveTable(*columns.Digest, Table);
     return FTableColumns.emplace(key, std::move(columns)).first->second;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,15 @@ struct TDsSelectColumnLinks {
     bool Analysed = false;
     std::vector<std::string> Labels;
     std::vector<TLink> Columns;
+    // The column answers the links were worked out from, as asked for (see
+    // TDsAbstractDatabaseMetadata::RevalidateSelectColumnLinks). Checkable
+    // when all of them are known: each was the catalogue cache's own.
+    struct TRead {
+        std::string Catalog, Schema, TablePattern;
+        std::shared_ptr<const TDsColumnsDigest> Digest;
+    };
+    std::vector<TRead> Read;
+    bool Checkable = false;
 };
 using TDsSelectColumnLinksPtr = std::shared_ptr<const TDsSelectColumnLinks>;
 
@@ -218,6 +228,8 @@ private:
         std::shared_ptr<const TDsColumnsDigest> Digest;
         // The table in Digest; null when the catalogue does not know it.
         const TDsColumnsDigestTable* Table = nullptr;
+        // How the answer was asked for, when from the catalogue cache.
+        std::optional<TDsSelectColumnLinks::TRead> Read;
     };
     // The catalogue's columns of Table, asked once per table.
     const TTableColumns& GetTableColumns(const TDsTableRef& Table);

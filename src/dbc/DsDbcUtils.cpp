@@ -227,42 +227,80 @@ int64_t CheckedFloatToInteger(long double Value, const std::string& ColumnName,
     return static_cast<int64_t>(whole);
 }
 
-TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view Escape,
-                                      char LikeEscape) {
-    TDsCatalogPattern result;
-    result.IsName = true;
-    auto literal = [&](std::string_view Text) {
-        result.Name += Text;
-        for (char c : Text) {
-            if (c == '%' || c == '_' || c == LikeEscape) result.LikePattern += LikeEscape;
-            result.LikePattern += c;
-        }
-    };
+namespace {
+
+// Reads Pattern with the escape Escape: Literal(text) for each piece that
+// stands for itself, Wildcard(c) for each "%" or "_" that does not; stops
+// when Wildcard returns false.
+template <typename TLiteral, typename TWildcard>
+void ReadCatalogPattern(std::string_view Pattern, std::string_view Escape, TLiteral Literal,
+                        TWildcard Wildcard) {
     size_t i = 0;
     while (i < Pattern.size()) {
         if (!Escape.empty() && Pattern.substr(i).starts_with(Escape)) {
             const std::string_view rest = Pattern.substr(i + Escape.size());
             if (rest.starts_with(Escape)) {
-                literal(Escape);
+                Literal(Escape);
                 i += 2 * Escape.size();
             } else if (!rest.empty() && (rest[0] == '%' || rest[0] == '_')) {
-                literal(rest.substr(0, 1));
+                Literal(rest.substr(0, 1));
                 i += Escape.size() + 1;
             } else {
-                literal(Escape);
+                Literal(Escape);
                 i += Escape.size();
             }
             continue;
         }
         const char c = Pattern[i++];
         if (c == '%' || c == '_') {
-            result.IsName = false;
-            result.LikePattern += c;
+            if (!Wildcard(c)) return;
         } else {
-            literal(std::string_view(&c, 1));
+            Literal(std::string_view(&Pattern[i - 1], 1));
         }
     }
+}
+
+}  // namespace
+
+TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view Escape,
+                                      char LikeEscape) {
+    TDsCatalogPattern result;
+    result.IsName = true;
+    ReadCatalogPattern(
+        Pattern, Escape,
+        [&](std::string_view Text) {
+            result.Name += Text;
+            for (char c : Text) {
+                if (c == '%' || c == '_' || c == LikeEscape) result.LikePattern += LikeEscape;
+                result.LikePattern += c;
+            }
+        },
+        [&](char Wildcard) {
+            result.IsName = false;
+            result.LikePattern += Wildcard;
+            return true;
+        });
     return result;
+}
+
+bool CatalogPatternMayName(std::string_view Pattern, std::string_view Escape, std::string_view Table) {
+    size_t at = 0;
+    bool same = true, wildcard = false;
+    ReadCatalogPattern(
+        Pattern, Escape,
+        [&](std::string_view Text) {
+            for (const char c : Text) {
+                if (!same) return;
+                const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+                same = at < Table.size() && upper == Table[at];
+                ++at;
+            }
+        },
+        [&](char) {
+            wildcard = true;
+            return false;
+        });
+    return wildcard || (same && at == Table.size());
 }
 
 bool MayChangeSchema(std::string_view SQL) {

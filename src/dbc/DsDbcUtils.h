@@ -86,6 +86,11 @@ struct TDsCatalogPattern {
 };
 TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view Escape,
                                       char LikeEscape = '\\');
+// Whether Pattern, read with the escape Escape as ParseCatalogPattern reads
+// it, may name the table Table (upper-cased): it has a wildcard, or the name
+// it stands for is Table once its ASCII letters are upper-cased. Makes no
+// text: it is asked of every cached answer when a table changes.
+bool CatalogPatternMayName(std::string_view Pattern, std::string_view Escape, std::string_view Table);
 
 // Whether SQL may change what the catalogue tells of a table's columns: it
 // holds the word CREATE, ALTER, DROP or RENAME (in any case) outside quotes.

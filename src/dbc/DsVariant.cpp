@@ -84,6 +84,10 @@ long double PowerOfTen(int scale) {
 void CopyVariantObject(const TDsVariant& Src, TDsVariant& Dst) {
     switch (Src.Kind) {
         case vtString: Dst.StringValue = Src.StringValue; break;
+        case vtWideDecimal:
+            Dst.StringValue = Src.StringValue;
+            Dst.FloatValue = Src.FloatValue;
+            break;
         case vtUnicodeString: Dst.UnicodeValue = Src.UnicodeValue; break;
         case vtInterface: Dst.InterfaceValue = Src.InterfaceValue; break;
         default: break;
@@ -116,6 +120,8 @@ bool ConvertWidening(const TDsVariant& Value, TDsVariantType NewKind, TDsVariant
                 Result.FloatValue = static_cast<long double>(Value.IntegerValue);
             else if (Value.Kind == vtDecimal)
                 Result.FloatValue = DecimalToFloat(Value.DecimalValue);
+            else if (Value.Kind == vtWideDecimal)
+                Result.FloatValue = Value.FloatValue;
             else
                 return false;
             return true;
@@ -143,6 +149,20 @@ bool ExactDecimalOf(const TDsVariant& Value, TDsDecimal& Result) {
         case vtDecimal: Result = Value.DecimalValue; return true;
         default: return false;
     }
+}
+
+// A number's plain digits, as ComparePlainDecimals orders them: a wide
+// decimal's, a decimal's, an integer's, a float's shortest, and null as
+// zero. False for any other kind and for a float of no such digits.
+bool PlainDigitsOf(const TDsVariant& Value, std::string& Result) {
+    if (Value.Kind == vtWideDecimal) {
+        Result = Value.StringValue;
+        return true;
+    }
+    TDsDecimal exact;
+    if (!ExactDecimalOf(Value, exact)) return false;
+    Result = DecimalToText(exact);
+    return true;
 }
 
 // A decimal truncated toward zero; values outside the 64-bit range raise the
@@ -229,6 +249,13 @@ TDsVariant TDsDefaultVariantManager::Clone(const TDsVariant& Value) const {
 }
 
 int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant& Value2) const {
+    if (Value1.Kind != vtNull && (Value1.Kind == vtWideDecimal || Value2.Kind == vtWideDecimal)) {
+        // By every digit where both sides are numbers; a neighbour one digit
+        // away has the same float.
+        if (std::string left, right; PlainDigitsOf(Value1, left) && PlainDigitsOf(Value2, right))
+            return ComparePlainDecimals(left, right);
+        if (Value1.Kind == vtWideDecimal) return CompareFloatValues(Value1.FloatValue, GetAsFloat(Value2));
+    }
     switch (Value1.Kind) {
         case vtNull:
             return IsNull(Value2) ? 0 : -1;
@@ -358,6 +385,9 @@ TDsVariant TDsDefaultVariantManager::OpAdd(const TDsVariant& Value1,
         case vtDecimal:
             SetAsFloat(result, DecimalToFloat(Value1.DecimalValue) + GetAsFloat(Value2));
             break;
+        case vtWideDecimal:
+            SetAsFloat(result, Value1.FloatValue + GetAsFloat(Value2));
+            break;
         case vtString:
             SetAsString(result, Value1.StringValue + GetAsString(Value2));
             break;
@@ -389,6 +419,8 @@ TDsVariant TDsDefaultVariantManager::ByNumericKind(const TDsVariant& Value, OnIn
             return onFloat(Value.FloatValue);
         case vtDecimal:
             return onFloat(DecimalToFloat(Value.DecimalValue));
+        case vtWideDecimal:
+            return onFloat(Value.FloatValue);
         default:
             RaiseUnsupportedOperation();
     }
@@ -502,6 +534,15 @@ TDsVariant TDsDefaultVariantManager::OpNegative(const TDsVariant& Value) const {
         result.DecimalValue.Unscaled = -result.DecimalValue.Unscaled;
         return result;
     }
+    if (Value.Kind == vtWideDecimal) {
+        TDsVariant result = Value;
+        result.FloatValue = -result.FloatValue;
+        if (result.StringValue.starts_with('-'))
+            result.StringValue.erase(0, 1);
+        else if (result.StringValue != "0")
+            result.StringValue.insert(0, 1, '-');
+        return result;
+    }
     return ByNumericKind(
         Value, [](int64_t operand) { return MakeInteger(Wrap(0 - U(operand))); },
         [](long double operand) { return MakeFloat(-operand); });
@@ -553,6 +594,7 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                 case vtInteger: result.BooleanValue = Value.IntegerValue != 0; break;
                 case vtFloat: result.BooleanValue = Value.FloatValue != 0; break;
                 case vtDecimal: result.BooleanValue = Value.DecimalValue.Unscaled != 0; break;
+                case vtWideDecimal: result.BooleanValue = Value.FloatValue != 0; break;
                 case vtDateTime: result.BooleanValue = Value.DateTimeValue != 0; break;
                 default:
                     if (!isText) RaiseTypeMismatchError();
@@ -563,6 +605,7 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
             switch (Value.Kind) {
                 case vtFloat: result.IntegerValue = TruncToInt64(Value.FloatValue); break;
                 case vtDecimal: result.IntegerValue = TruncDecimalToInt64(Value.DecimalValue); break;
+                case vtWideDecimal: result.IntegerValue = TruncToInt64(Value.FloatValue); break;
                 case vtDateTime: result.IntegerValue = TruncToInt64(Value.DateTimeValue); break;
                 case vtPointer: result.IntegerValue = PointerToInteger(Value.PointerValue); break;
                 default:
@@ -592,6 +635,7 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                 case vtInteger: text = IntToStr(Value.IntegerValue); break;
                 case vtFloat: text = FloatToSqlStr(Value.FloatValue); break;
                 case vtDecimal: text = DecimalToText(Value.DecimalValue); break;
+                case vtWideDecimal: text = Value.StringValue; break;
                 case vtDateTime: text = DateTimeToAnsiSqlDate(Value.DateTimeValue); break;
                 default: RaiseTypeMismatchError();
             }
@@ -611,6 +655,9 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                     break;
                 case vtDecimal:
                     result.DateTimeValue = static_cast<TDateTime>(DecimalToFloat(Value.DecimalValue));
+                    break;
+                case vtWideDecimal:
+                    result.DateTimeValue = static_cast<TDateTime>(Value.FloatValue);
                     break;
                 default:
                     if (!isText) RaiseTypeMismatchError();
@@ -713,6 +760,19 @@ TDateTime TDsAnyValue::GetDateTime() const {
     return SoftVariantManager()->GetAsDateTime(FValue);
 }
 
+TDsVariant PlainDecimalVariant(const std::string& Plain) {
+    TDsVariant result;
+    if (TDsDecimal exact; TryTextToDecimal(Plain, exact)) {
+        result.Kind = vtDecimal;
+        result.DecimalValue = exact;
+        return result;
+    }
+    result.Kind = vtWideDecimal;
+    result.StringValue = Plain;
+    result.FloatValue = SqlStrToFloatDef(Plain, 0);
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Converters to and from the platform's Variant
 
@@ -728,6 +788,8 @@ Variant DsVariantToOleVariant(const TDsVariant& Value) {
             return Variant(static_cast<double>(Value.FloatValue));
         case vtDecimal:
             return Variant(DecimalToDouble(Value.DecimalValue));
+        case vtWideDecimal:
+            return Variant::FromWideDecimal(static_cast<double>(Value.FloatValue), Value.StringValue);
         case vtString:
             return Variant(Value.StringValue);
         case vtUnicodeString:

@@ -25,7 +25,10 @@ enum TDsVariantType : uint8_t {
     vtDateTime,
     vtPointer,
     vtInterface,
-    vtDecimal  // exact decimal of more digits than a double keeps
+    vtDecimal,  // exact decimal of more digits than a double keeps
+    // A decimal of more digits than vtDecimal holds: its plain text
+    // ([-]digits[.digits]) in StringValue, its nearest float in FloatValue.
+    vtWideDecimal
 };
 
 // Only the field of the current kind is meaningful.
@@ -42,6 +45,11 @@ struct TDsVariant {
     TDsDecimal DecimalValue;
 };
 using TDsVariantDynArray = std::vector<TDsVariant>;
+
+// A decimal's plain text ([-]digits[.digits], as TryTextToPlainDecimal
+// gives it) as the value that keeps every digit: vtDecimal where the
+// decimal kind holds them, else vtWideDecimal.
+TDsVariant PlainDecimalVariant(const std::string& Plain);
 
 // Copies the kind of Src and its text, wide text or interface (the kinds
 // that own storage; for another kind, only the kind).
@@ -60,6 +68,10 @@ inline void CopyVariantValue(const TDsVariant& Src, TDsVariant& Dst) {
         case vtDateTime: Dst.DateTimeValue = Src.DateTimeValue; break;
         case vtPointer: Dst.PointerValue = Src.PointerValue; break;
         case vtDecimal: Dst.DecimalValue = Src.DecimalValue; break;
+        case vtWideDecimal:
+            Dst.FloatValue = Src.FloatValue;
+            Dst.StringValue = Src.StringValue;
+            break;
         default: CopyVariantObject(Src, Dst); return;
     }
     Dst.Kind = Src.Kind;

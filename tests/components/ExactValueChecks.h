@@ -311,6 +311,10 @@ public:
             for (char& ch : shown)
                 if (ch == '.') ch = FormatSettings().DecimalSeparator;
             EXPECT_EQ(value.ToString(), shown);
+            // A lookup gives the value as the field does, every digit.
+            const Variant looked = query.Lookup("ID", Variant(1), "S");
+            EXPECT_EQ(looked.ToString(), shown);
+            EXPECT_EQ(looked.WideDecimalDigits(), value.WideDecimalDigits());
             try {
                 query.Edit();
                 query.FieldByName("D")->SetValue(query.FieldByName("S")->GetValue());

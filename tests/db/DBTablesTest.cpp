@@ -2,6 +2,7 @@
 // searches, ranges, cloned cursors, editing and statements.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,40 @@ TEST_F(DBTables, KeySearchesAndRanges) {
     EXPECT_EQ(Column(Table.get(), "ID"), "2,3");
     Table->CancelRange();
     EXPECT_EQ(Column(Table.get(), "ID"), "4,2,3,1");
+}
+
+// Keys of 64 bits that one double cannot tell apart: a locate, a lookup
+// and a key search find the row of that exact key, never a neighbour before
+// it; a search for a key between two neighbours stops at the greater.
+TEST(DBTablesWideKeys, SixtyFourBitKeysFindTheirOwnRow) {
+    TBDETestDatabase db("CREATE TABLE CHAVE (K BIGINT, N VARCHAR(10));"
+                        "CREATE INDEX CHAVE_K ON CHAVE (K);"
+                        "INSERT INTO CHAVE VALUES (9223372036854775806, 'max-1'), (9223372036854775807, 'max'),"
+                        " (-9223372036854775808, 'min'), (-9223372036854775807, 'min+1'),"
+                        " (9007199254740992, '2^53'), (9007199254740993, '2^53+1'), (9007199254740995, '2^53+3');");
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("CHAVE");
+    table.Open();
+    const std::pair<int64_t, const char*> cases[] = {
+        {INT64_MAX - 1, "max-1"}, {INT64_MAX, "max"},         {INT64_MIN, "min"},
+        {INT64_MIN + 1, "min+1"}, {9007199254740992, "2^53"}, {9007199254740993, "2^53+1"},
+    };
+    for (const auto& [key, name] : cases) {
+        SCOPED_TRACE(name);
+        table.SetIndexFieldNames("");
+        table.First();
+        EXPECT_TRUE(table.Locate("K", Variant(static_cast<long long>(key)), {}));
+        EXPECT_EQ(table.FieldByName("N")->GetAsString(), name);
+        EXPECT_EQ(table.Lookup("K", Variant(static_cast<long long>(key)), "N").ToString(), name);
+        table.SetIndexFieldNames("K");
+        table.First();
+        EXPECT_TRUE(table.FindKey({Variant(static_cast<long long>(key))}));
+        EXPECT_EQ(table.FieldByName("N")->GetAsString(), name);
+    }
+    EXPECT_FALSE(table.FindKey({Variant(static_cast<long long>(9007199254740994))}));
+    table.FindNearest({Variant(static_cast<long long>(9007199254740994))});
+    EXPECT_EQ(table.FieldByName("N")->GetAsString(), "2^53+3");
 }
 
 TEST_F(DBTables, EditsReachTheFile) {

@@ -6,6 +6,7 @@
 
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -272,6 +273,38 @@ TEST(ParseCatalogPatternTest, EscapesBecomeNamesOrLikePatterns) {
     }
 }
 
+// Whether a cached answer's pattern may name a table is what the parsed
+// pattern says: a wildcard, or the name it stands for in upper case. Asked
+// of patterns made of the characters that matter, every one up to five long.
+TEST(ParseCatalogPatternTest, MayNameAgreesWithTheParsedPattern) {
+    const std::string letters = "aA_%\\/";
+    const std::string tables[] = {"A", "AA", "A_A", "A%", "A\\", "A/", ""};
+    int checked = 0;
+    std::string pattern;
+    const auto check = [&](const std::string& Escape) {
+        for (const std::string& table : tables) {
+            const TDsCatalogPattern parsed = ParseCatalogPattern(pattern, Escape);
+            const bool expected = !parsed.IsName || UpperCase(parsed.Name) == table;
+            ASSERT_EQ(CatalogPatternMayName(pattern, Escape, table), expected)
+                << "pattern " << pattern << " escape " << Escape << " table " << table;
+            ++checked;
+        }
+    };
+    std::function<void(size_t)> grow = [&](size_t Length) {
+        check("\\");
+        check("//");
+        check("");
+        if (Length == 0) return;
+        for (const char c : letters) {
+            pattern.push_back(c);
+            grow(Length - 1);
+            pattern.pop_back();
+        }
+    };
+    grow(5);
+    EXPECT_GT(checked, 100000);
+}
+
 // A statement that may change the columns a table has is told by its words
 // outside quotes, in any case.
 TEST(DsDbcUtils, MayChangeSchemaReadsTheWordsOutsideQuotes) {
@@ -321,6 +354,8 @@ TEST(DsDbcUtils, TablesMadeOrDroppedNamesOnlyWhatOneStatementMakesOrDrops) {
     for (const auto& c : cases) {
         std::vector<std::string> tables;
         EXPECT_EQ(TablesMadeOrDropped(c.SQL, tables), c.Named) << c.SQL;
-        if (c.Named) EXPECT_EQ(tables, c.Tables) << c.SQL;
+        if (c.Named) {
+            EXPECT_EQ(tables, c.Tables) << c.SQL;
+        }
     }
 }

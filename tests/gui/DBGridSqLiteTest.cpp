@@ -9,6 +9,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
+#include "gui/DBCtrls.h"
 #include "gui/DBGrids.h"
 #include "gui/Forms.h"
 #include "gui/GuiTest.h"
@@ -140,4 +141,32 @@ TEST_F(DBGridSqLite, ARowDeletedOrAQueryReopenedLeavesTheSelection) {
     Query->Close();
     Query->Open();
     EXPECT_EQ(Selection()->GetCount(), 0);
+}
+
+// The library keeps a text of any length in any column: a memo over a
+// TEXT(20) or a CLOB column takes no limit from its declared size, and a
+// longer text typed into it is stored whole.
+TEST_F(DBGridSqLite, AMemoOverADeclaredTextSizeTakesNoLimit) {
+    Run("CREATE TABLE notes (id integer PRIMARY KEY, t text(20), c clob)");
+    Run("INSERT INTO notes VALUES (1, '', '')");
+    Query->GetSQL()->SetText("SELECT id, t, c FROM notes");
+    auto* memo = new TDBMemo(Form);
+    memo->SetParent(Form);
+    memo->SetBounds(8, 270, 200, 40);
+    memo->SetDataSource(Source);
+    Query->Open();
+    const std::string text(30, 'x');
+    for (const char* column : {"t", "c"}) {
+        SCOPED_TRACE(column);
+        memo->SetDataField(column);
+        EXPECT_EQ(Query->FieldByName(column)->GetSize(), 0);
+        EXPECT_EQ(memo->GetMaxLength(), 0);
+        memo->SetFocus();
+        memo->SelectAll();
+        TypeText(memo, text);
+        Grid->SetFocus();
+        Query->Post();
+        Query->Refresh();
+        EXPECT_EQ(Query->FieldByName(column)->GetAsString(), text);
+    }
 }

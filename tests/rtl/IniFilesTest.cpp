@@ -5,6 +5,7 @@
 
 #include "rtl/DateUtils.h"
 #include "rtl/IniFiles.h"
+#include "support/ChildProcess.h"
 #include "TempDir.h"
 
 namespace {
@@ -173,6 +174,61 @@ TEST(MemIniFile, WritesOnlyOnUpdate) {
     ini.SetStrings(&lines);
     EXPECT_EQ(ini.ReadInteger("B", "X", 0), 1);
     EXPECT_EQ(ini.ReadInteger("A", "N", 0), 0);
+}
+
+// Section and key names are found as the names compare (AnsiSameText):
+// case aside, accents and all; the same for every pair of a table of names.
+TEST(MemIniFile, NamesAreFoundAsTheyCompare) {
+    const std::string names[] = {"Seção", "SEÇÃO", "Secao", "seçao", "Æon", "æON", "Straße", "STRAšE",
+                                 "Straße ", "Š", "ß", "Ÿ", "ÿ", "y", "@x", "`x", "]x", "}x", "\xFFk", "\xC3"};
+    TempDir dir;
+    for (const std::string& stored : names) {
+        const std::string name = dir.File("nomes.ini");
+        WriteAll(name, "[" + stored + "]\n" + stored + "=1\n");
+        TMemIniFile ini(name);
+        for (const std::string& asked : names) {
+            SCOPED_TRACE(stored + " / " + asked);
+            const bool same = AnsiSameText(Trim(stored), Trim(asked));
+            EXPECT_EQ(ini.ReadString(asked, stored, "-"), same ? "1" : "-");
+            EXPECT_EQ(ini.ReadString(stored, asked, "-"), same ? "1" : "-");
+        }
+    }
+}
+
+// Reading takes a time that grows with the file, not with its square: a
+// file of 300000 keys is read key by key, as a section and as a list of
+// sections in moments (a minute's limit; each key looked for over the lines
+// before it took many minutes). The first of repeated keys and sections
+// wins, and the file written back unchanged is the file read.
+TEST(MemIniFile, ALargeFileReadsInMoments) {
+    constexpr int Keys = 300000;
+    TempDir dir;
+    const std::string name = dir.File("grande.ini");
+    std::string text = "; alunos\n[Alunos]\n";
+    for (int i = 0; i < Keys; ++i) text += "Aluno" + std::to_string(i) + "=" + std::to_string(i * 7) + "\n";
+    text += "ALUNO5=repetido\n\n[Turmas]\nA=1\n[alunos]\nAluno1=outro\nNovo=2\n";
+    for (int i = 0; i < 20000; ++i) text += "[T" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
+    WriteAll(name, text);
+    const int code = childprocess::Run(
+        [&] {
+            TMemIniFile ini(name);
+            for (int i = 0; i < Keys; ++i)
+                if (ini.ReadInteger("alunos", "ALUNO" + std::to_string(i), -1) != i * 7) return 1;
+            if (ini.ReadString("Alunos", "Novo", "-") != "-") return 2;
+            TStringList list;
+            ini.ReadSectionValues("Alunos", &list);
+            if (list.GetCount() != Keys || list[5] != "Aluno5=35" || list[Keys - 1] != "Aluno299999=2099993")
+                return 3;
+            ini.ReadSections(&list);
+            if (list.GetCount() != 20002 || list[0] != "Alunos" || list[1] != "Turmas" || list[20001] != "T19999")
+                return 4;
+            for (int i = 0; i < 20000; i += 7)
+                if (ini.ReadInteger("t" + std::to_string(i), "k", -1) != i) return 5;
+            ini.UpdateFile();
+            return ReadAll(name) == text ? 0 : 6;
+        },
+        60);
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

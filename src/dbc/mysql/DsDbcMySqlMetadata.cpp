@@ -355,20 +355,63 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetColumns(const std::string& 
                                                              const std::string& ColumnNamePattern) {
     const std::string database = DatabaseFor(Catalog, SchemaPattern);
     const std::string columnPattern = PatternOrAny(ColumnNamePattern);
-    IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(mlColumns));
+    // Made once the rows are read (none when an answer kept stands).
+    IDsVirtualResultSetPtr result;
     IDsIdentifierConvertorPtr convertor = GetIdentifierConvertor();
 
     auto columnsQuery = [&](const std::string& Table) {
         return Format("SHOW COLUMNS FROM %s.%s LIKE '%s'", convertor->Quote(database),
                       convertor->Quote(Table), Escape(columnPattern));
     };
-    auto addColumns = [&](const std::string& Table, TCatalogQuery& Columns) {
-        TCatalogQuery& columns = Columns;
+    // The server's rows for one table, as SHOW COLUMNS gives them.
+    struct TShownColumn {
+        std::string Field, Type, Null, Extra, Default;
+        bool NoDefault = false;
+    };
+    auto readColumns = [&](TCatalogQuery& Columns) {
+        std::vector<TShownColumn> shown;
+        const int32_t field = ColumnOf(*Columns, "Field"), type = ColumnOf(*Columns, "Type"),
+                      null = ColumnOf(*Columns, "Null"), extra = ColumnOf(*Columns, "Extra"),
+                      byDefault = ColumnOf(*Columns, "Default");
+        while (Columns->Next()) {
+            TShownColumn& column = shown.emplace_back();
+            column.Field = Columns->GetString(field);
+            column.Type = Columns->GetString(type);
+            column.Null = Columns->GetString(null);
+            column.Extra = Columns->GetString(extra);
+            column.Default = Columns->GetString(byDefault);
+            column.NoDefault = Columns->WasNull();
+        }
+        return shown;
+    };
+    // Everything the answer for Table is made of: the same text, the same
+    // answer.
+    auto fingerprint = [&](const std::string& Table, const std::vector<TShownColumn>& Shown) {
+        std::string text;
+        auto add = [&](const std::string& Part) {
+            text += std::to_string(Part.size());
+            text += ':';
+            text += Part;
+        };
+        add(database);
+        add(Table);
+        add(columnPattern);
+        for (const TShownColumn& column : Shown) {
+            add(column.Field);
+            add(column.Type);
+            add(column.Null);
+            add(column.Extra);
+            add(column.Default);
+            text += column.NoDefault ? 'N' : 'D';
+        }
+        return text;
+    };
+    auto addColumns = [&](const std::string& Table, const std::vector<TShownColumn>& Shown) {
         const std::string& table = Table;
         int32_t ordinal = 1;
-        while (columns->Next()) {
-            const std::string columnName = columns->GetStringByName("Field");
-            const std::string typeText = columns->GetStringByName("Type");
+        for (const TShownColumn& shownColumn : Shown) {
+            const std::string& columnName = shownColumn.Field;
+            const std::string& typeText = shownColumn.Type;
 
             // "decimal(10,2)" is the type name decimal with the parameters 10,2.
             std::string typeName = typeText;
@@ -396,11 +439,11 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetColumns(const std::string& 
                 columnSize = DefaultColumnSize(typeName);
             }
 
-            const bool nullable = columns->GetStringByName("Null") == "YES";
-            const std::string extra = columns->GetStringByName("Extra");
+            const bool nullable = shownColumn.Null == "YES";
+            const std::string& extra = shownColumn.Extra;
 
-            std::string defaultValue = columns->GetStringByName("Default");
-            const bool noDefault = columns->WasNull();
+            std::string defaultValue = shownColumn.Default;
+            const bool noDefault = shownColumn.NoDefault;
             bool hasDefault = !noDefault && !defaultValue.empty();
             if (!noDefault && defaultValue.empty()) {
                 hasDefault = typeName.find("blob") != std::string::npos ||
@@ -472,7 +515,11 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetColumns(const std::string& 
             }
         }
         if (columns) {
-            addColumns(parsed.Name, *columns);
+            const std::vector<TShownColumn> shown = readColumns(*columns);
+            // Read again unchanged, the answer kept from before stands.
+            if (NoteColumnsFingerprint(fingerprint(parsed.Name, shown))) return nullptr;
+            result = ConstructVirtualResultSet(MetadataColumnDefs(mlColumns));
+            addColumns(parsed.Name, shown);
             return result;
         }
     }
@@ -480,9 +527,10 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetColumns(const std::string& 
     TStringDynArray tableNames;
     IDsResultSetPtr tables = GetTables(Catalog, SchemaPattern, TableNamePattern, {});
     while (tables->Next()) tableNames.push_back(tables->GetStringByName("TABLE_NAME"));
+    result = ConstructVirtualResultSet(MetadataColumnDefs(mlColumns));
     for (const std::string& table : tableNames) {
         TCatalogQuery columns(RequireConnection(), columnsQuery(table));
-        addColumns(table, columns);
+        addColumns(table, readColumns(columns));
     }
     return result;
 }

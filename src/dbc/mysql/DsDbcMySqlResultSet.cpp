@@ -548,8 +548,22 @@ void TDsMySQLResultSet::DescribeColumns() {
         // may take; its characters are what it holds (the size of its
         // field). The precision stays in bytes: the room of the value.
         const bool text = info.ColumnType == stString || info.ColumnType == stUnicodeString;
-        info.ColumnDisplaySize = static_cast<int32_t>(
-            text ? length / MySQLCharsetMaxBytes(FPlainDriver->FieldCharsetNr(field)) : length);
+        const unsigned int charBytes = MySQLCharsetMaxBytes(FPlainDriver->FieldCharsetNr(field));
+        if (info.ColumnType == stAsciiStream) {
+            // A text blob (TINYTEXT .. MEDIUMTEXT) holds its bytes in the
+            // column's own character set: the server tells them divided by
+            // the fewest bytes a character of that set takes, times the most
+            // a character of the result takes. Divided back, they are the
+            // bytes of UTF-8 the column holds for certain (exactly its bytes
+            // for the UTF-8 sets and the one-byte ones; a VARCHAR long enough
+            // to be read as a stream gets its characters, as bytes). A
+            // LONGTEXT's length is the largest the server tells: no limit.
+            info.ColumnDisplaySize = length >= 0xFFFFFFFFul
+                                         ? 0
+                                         : static_cast<int32_t>(std::min<unsigned long>(length / charBytes, INT32_MAX));
+        } else {
+            info.ColumnDisplaySize = static_cast<int32_t>(text ? length / charBytes : length);
+        }
         info.Precision = static_cast<int32_t>(std::max(length, maxLength));
         info.Scale = static_cast<int32_t>(FPlainDriver->FieldDecimals(field));
         info.AutoIncrement = (flags & (AUTO_INCREMENT_FLAG | TIMESTAMP_FLAG)) != 0;

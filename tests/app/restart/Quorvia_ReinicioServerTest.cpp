@@ -25,6 +25,7 @@
 #include "gui/Messaging.h"
 #include "report/RP_EMF.h"
 #include "report/RP_Report.h"
+#include "support/ReplyCutter.h"
 
 using namespace guitest;
 
@@ -52,6 +53,34 @@ std::string Guardado(const std::string& Sql) {
     return query.IsEmpty() || query.GetFields()->GetField(0)->IsNull() ? ""
                                                                        : query.GetFields()->GetField(0)->GetAsString();
 }
+
+// The program's connection made through a relay that can cut the answer of
+// one statement, for its life; Corta arms the cut, and with Para the server
+// goes down with the answer, until Retoma.
+struct TConexaoPeloCorte {
+    ReplyCutter Corte{TestServer().Host, TestServer().Port};
+    bool Parado = false;
+    TConexaoPeloCorte() {
+        Bases->BD->Disconnect();
+        Bases->BD->SetHostName("127.0.0.1:" + std::to_string(Corte.Port()));
+        Bases->BD->Connect();
+    }
+    ~TConexaoPeloCorte() {
+        Bases->BD->Disconnect();
+        Bases->BD->SetHostName(ServidorTeste());
+    }
+    void Corta(const std::string& Pedido, bool Para) {
+        Corte.CutReplyTo(Pedido, [this, Para] {
+            if (!Para) return;
+            Servidor("halt");
+            Parado = true;
+        });
+    }
+    void Retoma() {
+        if (Parado) Servidor("resume");
+        Parado = false;
+    }
+};
 
 class ReinicioTest : public AppMenuTest {
 protected:
@@ -356,6 +385,21 @@ TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotSto
     }
 }
 
+// A row changed with the navigator of its window: how the window opens, its
+// navigator and dataset, the button that starts the change, what is typed,
+// and what a query then reads stored.
+struct TLinhaDoNavegador {
+    const char* Nome;
+    // Opens the window as staff do and runs its argument in it.
+    void (ReinicioTest::*Abre)(const std::function<void()>&);
+    std::function<TDBNavigator*()> Navegador;
+    TDataSet* (*Dados)();
+    TNavigateBtn Comeca;
+    std::function<void()> Digita;
+    const char* Consulta;
+    const char* Guardado;
+};
+
 // What is typed in the registration record and the row editors of its
 // children (an equivalence note, an entrance-exam score, an enrolment lock)
 // while the server is down survives the failed Post, the user told it was
@@ -363,17 +407,7 @@ TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotSto
 TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) {
     const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
                                    "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
-    struct Caso {
-        const char* Nome;
-        // Opens the window as staff do and runs its argument in it.
-        void (ReinicioTest::*Abre)(const std::function<void()>&);
-        std::function<TDBNavigator*()> Navegador;
-        TDataSet* (*Dados)();
-        TNavigateBtn Comeca;
-        std::function<void()> Digita;
-        const char* Consulta;
-        const char* Guardado;
-    };
+    using Caso = TLinhaDoNavegador;
     const Caso casos[] = {
         {"equivalence note",
          &ReinicioTest::AbreNotaDeEquivalencia,
@@ -1147,6 +1181,311 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
                               "('TST901', 'Zeta Um', 'Z1', 30, 2), ('TST902', 'Zeta Dois', 'Z2', 30, 2)\"");
         }
     }
+}
+
+// The message of a change not saved for want of the server.
+const char* const NaoGravada =
+    "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\nO que foi digitado continua "
+    "na janela; grave de novo quando o servidor responder.";
+
+// Works a dialog that opens again after each failed confirmation: the first
+// time Preenche fills it (and arms what is to happen), the second time Retoma
+// runs, each time confirmed with Confirma; a third opening is cancelled.
+void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<void()>& Preenche,
+                       const std::function<void()>& Retoma, TBitBtn* Confirma) {
+    if (++Vezes == 1) {
+        Preenche();
+    } else if (Vezes == 2) {
+        Retoma();
+    } else {
+        Dialogo->SetModalResult(mrCancel);
+        return;
+    }
+    Click(Confirma);
+}
+
+// A change whose statement the server ran but whose answer never reached the
+// program (the link cut right after the server answered: the transfer-in
+// registration, the commit of a lock of subjects, of an enrolment or of its
+// reopening, or of a catalogue edit, a catalogue addition, a transcript
+// addition) is stored once. When the server answers at once it is found
+// stored and done, without the "not saved" message; when the server went
+// down with the answer, the user is told, and the same command once it is
+// back finds it stored instead of storing it again.
+TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
+    const std::string naoGravada = NaoGravada;
+    TConexaoPeloCorte corte;
+    // Arma cuts the link once the statement ran; Retoma, run when the
+    // command failed, brings the server back when it went down.
+    using TAcao = std::function<void()>;
+    struct Caso {
+        const char* Nome;
+        const char* Pedido;   // what the cut request holds
+        std::function<void(const TAcao& Arma, const TAcao& Retoma)> Executa;
+        std::string Consulta;
+        const char* Guardado;
+    };
+    const auto adicionaNaTurma = [this](const char* Codigo, bool Equivalencia) {
+        return [this, Codigo, Equivalencia](const TAcao& Arma, const TAcao& Retoma) {
+            Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+            ASSERT_TRUE(frmHistorico->GetVisible());
+            int vezes = 0;
+            NaJanela = [&](TCustomForm* form) {
+                ASSERT_EQ(form, frmInsereDadosTurma);
+                TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+                ConfirmaAteGravar(
+                    form, vezes,
+                    [&] {
+                        if (Equivalencia) {
+                            Click(dados->Equiv);
+                        } else {
+                            dados->Semestre->SetItemIndex(0);
+                            TypeText(dados->Ano, "2020");
+                            TypeText(dados->Turma, "xy");
+                        }
+                        Arma();
+                    },
+                    Retoma, dados->BitBtn1);
+            };
+            VaiPara(Codigo);
+            Click(frmHistorico->BitBtn3);
+            NaJanela = nullptr;
+            frmHistorico->Close();
+        };
+    };
+    // A command of the enrolment lock window, given again once the server is
+    // back when the user was told it was not saved.
+    const auto noTrancamento = [this, &naoGravada](std::function<void()> Comando) {
+        return [this, &naoGravada, Comando](const TAcao& Arma, const TAcao& Retoma) {
+            AbreTrancamentos([&] {
+                Arma();
+                Comando();
+                const std::vector<std::string> mensagens = Mensagens();
+                if (std::find(mensagens.begin(), mensagens.end(), naoGravada) == mensagens.end()) return;
+                Retoma();
+                Comando();
+            });
+            NaJanela = nullptr;
+            if (frmCadastro->GetVisible()) frmCadastro->Close();
+        };
+    };
+    // The catalogue's dialog opened by Botao on subject Atual, given the
+    // code and name, confirmed until stored.
+    const auto noCatalogo = [this](TBitBtn* TfrmCadDisciplinas::*Botao, const char* Atual, const char* Codigo,
+                                   const char* Nome) {
+        return [this, Botao, Atual, Codigo, Nome](const TAcao& Arma, const TAcao& Retoma) {
+            int vezes = 0;
+            NaJanela = [&](TCustomForm* form) {
+                if (form == frmCadDisciplinas) {
+                    ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant(std::string(Atual)), {}));
+                    Click(frmCadDisciplinas->*Botao);
+                    frmCadDisciplinas->Close();
+                    return;
+                }
+                ASSERT_EQ(form, frmAdicionaEditaDisciplina);
+                TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+                ConfirmaAteGravar(
+                    form, vezes,
+                    [&] {
+                        dialogo->CODIGO->SetText("");
+                        TypeText(dialogo->CODIGO, Codigo);
+                        dialogo->DISCIPLINA->SetText("");
+                        TypeText(dialogo->DISCIPLINA, Nome);
+                        Arma();
+                    },
+                    Retoma, dialogo->BitBtn1);
+            };
+            Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+            NaJanela = nullptr;
+        };
+    };
+    const Caso casos[] = {
+        {"transfer-in", "INSERT INTO quorvdb.CAD_ALUNOS",
+         [this](const TAcao& Arma, const TAcao& Retoma) {
+             NaJanela = [&](TCustomForm* form) {
+                 ASSERT_EQ(form, frmMatriculaExOficio);
+                 TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+                 TypeText(janela->Edit1, "Rui Novo");
+                 janela->DataMatricula->SetText("10/03/2024");
+                 janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+                 janela->CursoSelChange(janela->CursoSel);
+                 Arma();
+                 Click(janela->BitBtn1);
+                 if (form->GetModalResult() != mrNone) return;
+                 Retoma();
+                 Click(janela->BitBtn1);
+                 if (form->GetModalResult() == mrNone) form->SetModalResult(mrCancel);
+             };
+             Escolhe(Jan_Inicial->MatriculaExOficio);
+             NaJanela = nullptr;
+             // The record that opens is the one stored.
+             EXPECT_EQ(frmMatriculaExOficio->Edit2->GetText(), "24M004");
+             if (frmCadastro->GetVisible()) frmCadastro->Close();
+         },
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, ANO_MATRICULA, CURSO)) FROM quorvdb.CAD_ALUNOS WHERE "
+         "NOME = 'RUI NOVO'",
+         "24M004|10/03/2024|M"},
+        {"enrolment lock", "\x03" "COMMIT",
+         noTrancamento([this] {
+             Dialogos.Responder.InputAnswers = {"2"};
+             Click(frmTrancamento->Tranca);
+         }),
+         "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS) ORDER BY ITEM) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = "
+         "'23C003'",
+         "2A,2A"},
+        {"subject lock", "\x03" "COMMIT",
+         [this](const TAcao& Arma, const TAcao& Retoma) {
+             AbreTrancaDisciplinas([&] {
+                 Arma();
+                 Dialogos.Responder.MessageAnswers = {mrYes};
+                 Click(frmTrancaDisciplinas->Trancar);
+                 if (!frmTrancaDisciplinas->GetVisible()) return;
+                 Retoma();
+                 Dialogos.Responder.MessageAnswers = {mrYes};
+                 Click(frmTrancaDisciplinas->Trancar);
+             });
+             NaJanela = nullptr;
+             if (frmHistorico->GetVisible()) frmHistorico->Close();
+         },
+         "SELECT GROUP_CONCAT(CONCAT(COD_DISC, ':', STATUS) ORDER BY COD_DISC) FROM quorvdb.NOTAS WHERE "
+         "MATRICULA = '24C004' AND COD_DISC IN ('DCC201', 'DCC202', 'EST201')",
+         "DCC201:T,DCC202:C,EST201:T"},
+        {"enrolment reopening", "\x03" "COMMIT", noTrancamento([] { Click(frmTrancamento->Reabre); }),
+         "SELECT GROUP_CONCAT(CONCAT(PERIODOS, STATUS, REABRIU_EM IS NOT NULL) ORDER BY ITEM) FROM "
+         "quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'",
+         "2R1"},
+        {"catalogue addition", "INSERT INTO CAD_DISCIPLINAS",
+         noCatalogo(&TfrmCadDisciplinas::Adiciona, "MAT110", "TST900", "Nova"),
+         "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'TST900'", "Nova"},
+        {"catalogue edit", "\x03" "COMMIT",
+         noCatalogo(&TfrmCadDisciplinas::BitBtn4, "MAT110", "MAT110", "Álgebra Linear II"),
+         "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'", "Álgebra Linear II"},
+        {"transcript addition", "INSERT INTO quorvdb.NOTAS", adicionaNaTurma("MAT110", false),
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE MATRICULA = "
+         "'23C003' AND COD_DISC = 'MAT110'",
+         "1|2020|XY|C"},
+        {"transcript equivalence", "INSERT INTO quorvdb.NOTAS", adicionaNaTurma("MAT110", true),
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE MATRICULA = "
+         "'23C003' AND COD_DISC = 'MAT110'",
+         "0|||E"},
+    };
+    for (const bool caiu : {false, true}) {
+        for (const Caso& caso : casos) {
+            SCOPED_TRACE(std::string(caso.Nome) + (caiu ? ", the server down with the answer" : ""));
+            CarregaBaseDemo();
+            Dialogos.Responder.Messages.clear();
+            Dialogos.Responder.MessageAnswers.clear();
+            const int cortes = corte.Corte.Cuts();
+            caso.Executa([&] { corte.Corta(caso.Pedido, caiu); }, [&] { corte.Retoma(); });
+            corte.Retoma();
+            EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
+            const std::vector<std::string> mensagens = Mensagens();
+            EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), caiu ? 1 : 0);
+            // Nor is the change refused as one already there.
+            for (const std::string& mensagem : mensagens) EXPECT_EQ(mensagem.find("Já existe"), std::string::npos);
+            EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        }
+    }
+}
+
+// A row posted with its navigator whose answer the server never sent (a new
+// equivalence note or entrance-exam score, an edited registration record or
+// score) is stored once: when the server answers at once the row is found
+// stored and shown as stored, without a message; when the server went down
+// with the answer the user is told it was not saved, the row stays typed,
+// and the next Post once the server is back finds it stored (a new row) or
+// stores it again (an edit), without telling of another user's change where
+// the change found is the user's own.
+TEST_F(ReinicioTest, ARowWhoseAnswerWasLostIsStoredOnce) {
+    const std::string naoGravada = NaoGravada;
+    TConexaoPeloCorte corte;
+    const TLinhaDoNavegador casos[] = {
+        {"new equivalence note", &ReinicioTest::AbreNotaDeEquivalencia,
+         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; }, nbInsert,
+         [] {
+             TypeText(frmEditaObservacao->DBEditSeq, "eq3");
+             TypeText(frmEditaObservacao->DBEditObs, "Geometria cursada na UFMG");
+         },
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, SEQ_EQUIV, OBS)) FROM quorvdb.OBS_EQUIVALENCIA WHERE "
+         "COD_EQV = 'EQ3'",
+         "24C001|EQ3|Geometria cursada na UFMG"},
+        {"new entrance-exam score", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, nbInsert,
+         [] {
+             Bases->INF_VEST->FieldByName("PROVA")->SetAsString("Redação");
+             Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("81,25");
+         },
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, PONTOS)) FROM quorvdb.INF_VEST WHERE PROVA = 'Redação'",
+         "23C002|81.25"},
+        {"edited entrance-exam score", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, nbEdit,
+         [] { Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("77,5"); },
+         "SELECT GROUP_CONCAT(PONTOS ORDER BY ITEM) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'",
+         "77.50,66.00"},
+        {"edited registration record", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; }, nbEdit,
+         [] { Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("88"); },
+         "SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "88"},
+    };
+    for (const bool caiu : {false, true}) {
+        for (const TLinhaDoNavegador& caso : casos) {
+            SCOPED_TRACE(std::string(caso.Nome) + (caiu ? ", the server down with the answer" : ""));
+            CarregaBaseDemo();
+            Dialogos.Responder.Messages.clear();
+            const int cortes = corte.Corte.Cuts();
+            TDataSetState estado = dsInactive;
+            (this->*caso.Abre)([&] {
+                TDBNavigator* navegador = caso.Navegador();
+                TDataSet* dados = caso.Dados();
+                Click(navegador->GetButton(caso.Comeca));
+                caso.Digita();
+                // A new row is stored as its INSERT runs, an edit by the
+                // commit of the transaction it is posted in.
+                corte.Corta(caso.Comeca == nbInsert ? "INSERT INTO" : "\x03" "COMMIT", caiu);
+                Click(navegador->GetButton(nbPost));
+                if (dados->GetState() == dsInsert || dados->GetState() == dsEdit) {
+                    corte.Retoma();
+                    Click(navegador->GetButton(nbPost));
+                }
+                estado = dados->GetState();
+            });
+            NaJanela = nullptr;
+            corte.Retoma();
+            EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
+            EXPECT_EQ(estado, dsBrowse);
+            EXPECT_EQ(Mensagens(), caiu ? std::vector<std::string>{naoGravada} : std::vector<std::string>{});
+            EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+            if (frmHistorico->GetVisible()) frmHistorico->Close();
+            if (frmCadastro->GetVisible()) frmCadastro->Close();
+        }
+    }
+}
+
+// A new row whose answer was lost while the server went down, then
+// cancelled: another row typed next in its place, once the server is back,
+// is stored as typed, not taken for the one whose answer was lost.
+TEST_F(ReinicioTest, ARowTypedAfterOneWhoseAnswerWasLostIsStoredAsTyped) {
+    TConexaoPeloCorte corte;
+    const auto digita = [](const char* Sequencia) {
+        Click(frmEditaObservacao->DBNavigator1->GetButton(nbInsert));
+        TypeText(frmEditaObservacao->DBEditSeq, Sequencia);
+        TypeText(frmEditaObservacao->DBEditObs, "Geometria cursada na UFMG");
+    };
+    AbreNotaDeEquivalencia([&] {
+        digita("eq3");
+        corte.Corta("INSERT INTO", true);
+        Click(frmEditaObservacao->DBNavigator1->GetButton(nbPost));
+        Click(frmEditaObservacao->DBNavigator1->GetButton(nbCancel));
+        corte.Retoma();
+        digita("eq4");
+        Click(frmEditaObservacao->DBNavigator1->GetButton(nbPost));
+    });
+    NaJanela = nullptr;
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{NaoGravada});
+    EXPECT_EQ(Guardado("SELECT GROUP_CONCAT(COD_EQV ORDER BY COD_EQV) FROM quorvdb.OBS_EQUIVALENCIA WHERE OBS = "
+                       "'Geometria cursada na UFMG'"),
+              "EQ3,EQ4");
+    if (frmHistorico->GetVisible()) frmHistorico->Close();
 }
 
 }  // namespace

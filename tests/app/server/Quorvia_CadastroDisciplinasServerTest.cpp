@@ -151,8 +151,9 @@ TEST_F(CadastroDisciplinasTest, EditingRewritesEveryColumnOfTheRow) {
 // subject as he left it with the typed name over it, and the next save
 // stores it (the catalogue behind it shows the subject as stored meanwhile);
 // his short name and credits, columns not typed over, are kept
-// beside the typed name; a subject he removed is written nowhere and the
-// user is told what he typed.
+// beside the typed name, and his name, when it is the one typed, is no
+// change to tell; a subject he removed is written nowhere and the user is
+// told what he typed.
 TEST_F(CadastroDisciplinasTest, ASubjectChangedByAnotherUserMeanwhileIsNeitherOverwrittenUnseenNorWrittenWhenRemoved) {
     const std::string alterada = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles "
                                  "foram lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e "
@@ -176,6 +177,8 @@ TEST_F(CadastroDisciplinasTest, ASubjectChangedByAnotherUserMeanwhileIsNeitherOv
          "TST2|AAA Nova|-|30|2"},
         {"other columns", "UPDATE CAD_DISCIPLINAS SET APELIDO = 'Outro', CR = 6 WHERE CODIGO = 'TST2'", {},
          "TST2|AAA Nova|Outro|30|6", "", "TST2|AAA Nova|Outro|30|6"},
+        {"the name typed", "UPDATE CAD_DISCIPLINAS SET NOME = 'AAA Nova' WHERE CODIGO = 'TST2'", {},
+         "TST2|AAA Nova|Teste|30|2", "", "TST2|AAA Nova|Teste|30|2"},
         {"the subject removed", "DELETE FROM CAD_DISCIPLINAS WHERE CODIGO = 'TST2'",
          {removida + "Código: TST2\r\nDisciplina: AAA Nova\r\nApelido: Teste\r\nCarga Horária: 30\r\nCréditos: 2"},
          "<nenhuma>", "", "<nenhuma>"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -60,6 +61,35 @@ protected:
         for (dados->First(); !dados->GetEof(); dados->Next())
             valores += (valores.empty() ? "" : "|") + dados->FieldByName(Campo)->GetAsString();
         return valores;
+    }
+
+    // The shipped layouts printed to PDF for 24M001 with Validade: its card,
+    // the control list, and the list of those without a photo where asked;
+    // the text of each, in order.
+    std::vector<std::string> ImprimeEnviados(TDateTime Validade, bool SemFoto) {
+        rpStartup();
+        Application->InsertComponent(Bases);
+        std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
+            Application->RemoveComponent(b);
+        });
+        std::vector<std::string> textos;
+        rpShowPreviewProc = [this, &textos](TrpReport* Relatorio, const std::string&) {
+            const std::filesystem::path pdf = Pasta.Pasta() / ("impresso" + std::to_string(textos.size()) + ".pdf");
+            Printer()->SetPrinterIndex(-1);
+            Printer()->OutputFileName = pdf.string();
+            Relatorio->PrintPreparedReport("", 1);
+            textos.push_back(TextoPdf(pdf));
+        };
+        const std::string enviados = std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/";
+        Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + enviados + "CarteiraEstudantil.rlf\n");
+        frmImprimeCarteraEstudantil->Show();
+        frmImprimeCarteraEstudantil->Validade->SetDate(Validade);
+        Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+        Adiciona("24M001");
+        Click(frmImprimeCarteraEstudantil->BitBtn2);
+        Click(frmImprimeCarteraEstudantil->ImprimeControle);
+        if (SemFoto) Click(frmImprimeCarteraEstudantil->Button1);
+        return textos;
     }
 
     TResponderScope Dialogos;
@@ -214,29 +244,7 @@ TEST_F(CarteiraTest, WithoutAChoiceOrALayoutNothingIsShown) {
 TEST_F(CarteiraTest, TheShippedLayoutsPrintTheCardsAndBothLists) {
     // A real photo for one card.
     GravaFotoDeTeste(Pasta.Pasta(), "24M001");
-
-    rpStartup();
-    Application->InsertComponent(Bases);
-    std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
-        Application->RemoveComponent(b);
-    });
-    std::vector<std::string> textos;
-    rpShowPreviewProc = [this, &textos](TrpReport* Relatorio, const std::string&) {
-        const std::filesystem::path pdf = Pasta.Pasta() / ("impresso" + std::to_string(textos.size()) + ".pdf");
-        Printer()->SetPrinterIndex(-1);
-        Printer()->OutputFileName = pdf.string();
-        Relatorio->PrintPreparedReport("", 1);
-        textos.push_back(TextoPdf(pdf));
-    };
-    const std::string enviados = std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/";
-    Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + enviados + "CarteiraEstudantil.rlf\n");
-    frmImprimeCarteraEstudantil->Show();
-    frmImprimeCarteraEstudantil->Validade->SetDate(EncodeDate(2009, 3, 5));
-    Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
-    Adiciona("24M001");
-    Click(frmImprimeCarteraEstudantil->BitBtn2);
-    Click(frmImprimeCarteraEstudantil->ImprimeControle);
-    Click(frmImprimeCarteraEstudantil->Button1);
+    const std::vector<std::string> textos = ImprimeEnviados(EncodeDate(2009, 3, 5), true);
 
     EXPECT_TRUE(Dialogos.Responder.Messages.empty());
     ASSERT_EQ(textos.size(), 3u);
@@ -252,6 +260,37 @@ TEST_F(CarteiraTest, TheShippedLayoutsPrintTheCardsAndBothLists) {
         std::filesystem::copy_file(Pasta.Pasta() / "impresso0.pdf", std::filesystem::path(grabs) / "app-carteira.pdf",
                                    std::filesystem::copy_options::overwrite_existing);
     }
+}
+
+// A name of emoji and accents as long as the column holds, and a validity
+// on the calendar's last day, print whole on the card and in the control list.
+TEST_F(CarteiraTest, ANameOfEmojiAsLongAsTheColumnAndTheLastDayPrintWhole) {
+    GravaFotoDeTeste(Pasta.Pasta(), "24M001");
+    std::string nome = "😀 JOÃO 👩‍🎓 ";
+    // 80 characters: each byte that does not continue a character starts one.
+    const auto caracteres = [](const std::string& t) {
+        return std::count_if(t.begin(), t.end(), [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; });
+    };
+    while (caracteres(nome) < 80) nome += "Ç";
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = '" + nome + "' WHERE MATRICULA = '24M001'");
+    std::unique_ptr<const char, void (*)(const char*)> restaura("24M001", [](const char*) {
+        ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = 'JOÃO PEDRO SANTOS' WHERE MATRICULA = '24M001'");
+    });
+    ASSERT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M001'"), nome);
+
+    const std::vector<std::string> textos = ImprimeEnviados(EncodeDate(9999, 12, 31), false);
+
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    ASSERT_EQ(textos.size(), 2u);
+    EXPECT_NE(textos[0].find("Válida até 31 de dezembro de 9999"), std::string::npos) << textos[0];
+    // The list wraps the name over its lines: every one of its letters is there.
+    const auto letras = [](const std::string& t) {
+        std::size_t n = 0;
+        for (std::size_t at = t.find("Ç"); at != std::string::npos; at = t.find("Ç", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(letras(textos[1]), letras(nome)) << textos[1];
+    EXPECT_NE(textos[1].find("JOÃO"), std::string::npos) << textos[1];
 }
 
 TEST_F(CarteiraTest, EditarOpensTheChosenLayoutInTheDesigner) {

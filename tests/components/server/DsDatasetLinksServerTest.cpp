@@ -46,6 +46,14 @@ protected:
         Query->Open();
     }
     int32_t Id() { return Query->FieldByName("ID")->GetAsInteger(); }
+    // Detail reading SQL and following the master by its field K.
+    void LinkByKey(TDsQuery& Detail, const char* SQL) {
+        Detail.SetConnection(Connection.get());
+        Detail.GetSQL()->SetText(SQL);
+        Detail.SetMasterSource(Source.get());
+        Detail.SetMasterFields("K");
+        Detail.SetLinkedFields("K");
+    }
     // A detail following the master by its registration number.
     void LinkByField(TDsQuery& Detail) {
         Detail.SetMasterSource(Source.get());
@@ -294,6 +302,13 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
         {"DECIMAL(30,2)", "DECIMAL(30,2)", "12345678901234567.88", "12345678901234567.89"},
         {"DECIMAL(38,2)", "DECIMAL(38,2)", "999999999999999999999999999999999999.98",
          "999999999999999999999999999999999999.99"},
+        // Of more digits than the decimal kind holds.
+        {"DECIMAL(65,30)", "DECIMAL(65,30)",
+         "12345678901234567890123456789012345.123456789012345678901234567890",
+         "12345678901234567890123456789012345.123456789012345678901234567891"},
+        {"DECIMAL(65,30)", "DECIMAL(65,30)", "1234567890123456789.0", "1234567890123456789.1"},
+        {"DECIMAL(65,0)", "BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
+        {"BIGINT UNSIGNED", "DECIMAL(65,30)", "18446744073709551614", "18446744073709551615"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.DetailType);
@@ -314,11 +329,7 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
         byParam.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d WHERE K = :K ORDER BY ID");
         byParam.SetDataSource(Source.get());
         TDsQuery byFields(nullptr);
-        byFields.SetConnection(Connection.get());
-        byFields.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d ORDER BY ID");
-        byFields.SetMasterSource(Source.get());
-        byFields.SetMasterFields("K");
-        byFields.SetLinkedFields("K");
+        LinkByKey(byFields, "SELECT ID, K FROM ds10_chave_d ORDER BY ID");
         Master->Open();
         byParam.Open();
         byFields.Open();
@@ -332,8 +343,43 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
         byFields.FieldByName("ID")->SetAsInteger(3);
         byFields.Post();
         EXPECT_EQ(FieldValues(byFields, "ID"), (Strings{"2", "3"}));
-        EXPECT_EQ(ColumnOf(*Connection, "SELECT CAST(K AS CHAR) FROM ds10_chave_d WHERE ID = 3"),
-                  Strings{c.Upper});
+        EXPECT_EQ(ColumnOf(*Connection, std::string("SELECT K = ") + c.Upper + " FROM ds10_chave_d WHERE ID = 3"),
+                  Strings{"1"});
+    }
+}
+
+// A detail linked by fields shows under a master of a null key only the
+// rows of a null key, and under a master of the empty text or 0 none of
+// them: a null was read as that value.
+TEST_F(DsLinksServer, ANullKeyFollowsOnlyANullKey) {
+    struct Case {
+        const char* Type;
+        const char* Value;   // what a null was read as
+    };
+    const Case cases[] = {
+        {"VARCHAR(10)", "''"},
+        {"BLOB", "''"},
+        {"INT", "0"},
+        {"DOUBLE", "0"},
+        {"DECIMAL(65,30)", "0.000000000000000000000000000001"},
+        {"BIGINT UNSIGNED", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Type);
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_nulo_m, ds10_nulo_d"});
+        for (const char* table : {"ds10_nulo_m", "ds10_nulo_d"})
+            RunSQL(*Connection,
+                   {(std::string("CREATE TABLE ") + table + " (ID INT PRIMARY KEY, K " + c.Type + ")").c_str(),
+                    (std::string("INSERT INTO ") + table + " VALUES (1, " + c.Value + "), (2, NULL)").c_str()});
+        Master->Close();
+        Master->GetSQL()->SetText("SELECT ID, K FROM ds10_nulo_m ORDER BY ID");
+        TDsQuery detail(nullptr);
+        LinkByKey(detail, "SELECT ID, K FROM ds10_nulo_d ORDER BY ID");
+        Master->Open();
+        detail.Open();
+        EXPECT_EQ(FieldValues(detail, "ID"), Strings{"1"});
+        Master->Next();
+        EXPECT_EQ(FieldValues(detail, "ID"), Strings{"2"});
     }
 }
 
@@ -351,6 +397,12 @@ TEST_F(DsLinksServer, ALookupFieldFindsItsRowByTheExactDecimalKey) {
           "-999999999999999999999999999999999999.97"}},
         {"DECIMAL(20,0)", {"9007199254740992", "9007199254740993", "9007199254740994"}},
         {"DECIMAL(18,6)", {"0.000001", "0.000002", "0.000003"}},
+        {"DECIMAL(65,30)",
+         {"99999999999999999999999999999999999.999999999999999999999999999997",
+          "99999999999999999999999999999999999.999999999999999999999999999998",
+          "99999999999999999999999999999999999.999999999999999999999999999999"}},
+        {"BIGINT UNSIGNED", {"18446744073709551613", "18446744073709551614", "18446744073709551615"}},
+        {"BIGINT", {"-9223372036854775808", "-9223372036854775807", "-9223372036854775806"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Type);
@@ -399,6 +451,7 @@ TEST_F(DsLinksServer, RefreshComesBackToTheRowOfAnExactDecimalKey) {
     const Case cases[] = {
         {"DECIMAL(20,0)", "9007199254740992", "9007199254740993"},
         {"BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
+        {"DECIMAL(65,30)", "-1.000000000000000000000000000002", "-1.000000000000000000000000000001"},
     };
     for (const Case& c : cases) {
         for (const char* keyFields : {"KeyFields=K", ""}) {

@@ -7,6 +7,7 @@
 #include "DsServerSupport.h"
 #include "components/DsSqlUpdate.h"
 #include "dbc/DsMessages.h"
+#include "dbc/mysql/LogCapture.h"
 
 using Strings = std::vector<std::string>;
 
@@ -298,6 +299,48 @@ TEST_F(DsIntegrityServer, APostAfterTheTableWasMadeAnewWritesItsPresentColumns) 
     EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(ID, ':', NAME, ':', NICK, ':', IFNULL(EXTRA, 'null')) "
                                     "FROM ds16_names ORDER BY ID"),
               (Strings{"1:abc:b:7", "2:Joe:jo:null"}));
+}
+
+// A table dropped and made again just as it was (as a window does with its
+// work tables each time it opens) is asked about once and keeps what was
+// worked out of it; made again with a column's type, nullability or
+// default changed, it is described as it is now.
+TEST_F(DsIntegrityServer, ATableMadeAgainIsDescribedAsItIsNow) {
+    const struct {
+        const char* Column;
+        TFieldType Type;
+        int32_t Size;
+        bool Required;
+    } cases[] = {
+        {"V VARCHAR(10)", ftString, 10, false},
+        {"V VARCHAR(10)", ftString, 10, false},
+        {"V INT", ftInteger, 0, false},
+        {"V VARCHAR(20) NOT NULL", ftString, 20, true},
+        {"V VARCHAR(20) NOT NULL DEFAULT 'd'", ftString, 20, true},
+        {"V VARCHAR(10)", ftString, 10, false},
+    };
+    Query->GetSQL()->SetText("SELECT * FROM ds16_work ORDER BY ID");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        Query->Close();
+        const std::string create = std::string("CREATE TEMPORARY TABLE ds16_work (ID INT PRIMARY KEY, ") + c.Column + ")";
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_work", create.c_str(),
+                             "INSERT INTO ds16_work VALUES (1, '1'), (2, '2')"});
+        TLogCapture log;
+        Query->Open();
+        int asked = 0;
+        for (const std::string& message : log.Messages()) asked += message.starts_with("SHOW COLUMNS");
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Query->FieldByName("V")->GetDataType(), c.Type);
+        EXPECT_EQ(Query->FieldByName("V")->GetRequired(), c.Required);
+        if (c.Type == ftString) EXPECT_EQ(Query->FieldByName("V")->GetSize(), c.Size);
+        ASSERT_TRUE(Query->Locate("ID", Variant(2), {}));
+        Query->Edit();
+        Query->FieldByName("V")->SetAsString("7");
+        Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(ID, ':', V) FROM ds16_work ORDER BY ID"),
+                  (Strings{"1:1", "2:7"}));
+    }
 }
 
 // A row of a table of no key with a time stamp of microseconds, finer than

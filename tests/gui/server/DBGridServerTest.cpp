@@ -4,12 +4,16 @@
 
 #include <memory>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "dbc/mysql/DsDbcMySql.h"
 #include "gui/DBCtrls.h"
 #include "gui/DBGrids.h"
 #include "gui/GuiTest.h"
+#include "gui/RichEdit.h"
 #include "rtl/SysUtils.h"
 #include "support/TestServer.h"
 
@@ -331,6 +335,154 @@ TEST_F(DBGridServer, AnEditTakesTheLimitOfEachFieldItShows) {
     type("abcdef");
     EXPECT_EQ(Name->GetText(), "abc");
     EXPECT_EQ(stored("W", "dbctl_narrow"), "abc");
+}
+
+// A memo over a TINYTEXT, TEXT or MEDIUMTEXT column takes the bytes the
+// column holds as its limit (an emoji is four of them in utf8mb4), so typed
+// or pasted text past it is refused at the memo and what the memo shows is
+// what a server that cuts long texts without a word stores; a LONGTEXT
+// limits nothing. An edit over a VARBINARY takes its bytes as its limit.
+TEST_F(DBGridServer, AMemoTakesTheBytesItsTextColumnHolds) {
+    const std::string smile = "\xF0\x9F\x98\x80";   // U+1F600
+    TDsQuery setup(nullptr);
+    setup.SetConnection(Connection);
+    for (const char* sql : {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_memos",
+                            "CREATE TABLE dbctl_memos (ID INT PRIMARY KEY, TT TINYTEXT, T TEXT, MT MEDIUMTEXT, "
+                            "LT LONGTEXT, VB VARBINARY(6)) CHARACTER SET utf8mb4",
+                            "INSERT INTO dbctl_memos (ID) VALUES (1)"}) {
+        setup.GetSQL()->SetText(sql);
+        setup.ExecuteSQL();
+    }
+    const auto stored = [&](const std::string& column) {
+        setup.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM dbctl_memos WHERE ID = 1");
+        setup.Open();
+        const std::string hex = setup.FieldByName("H")->GetAsString();
+        setup.Close();
+        return hex;
+    };
+    const auto hexOf = [](const std::string& text) {
+        std::string hex;
+        for (unsigned char b : text) hex += Format("%.2X", static_cast<int>(b));
+        return hex;
+    };
+    auto* notes = new TDBMemo(Form);
+    notes->SetParent(Form);
+    notes->SetBounds(220, 8, 180, 30);
+    notes->SetDataSource(Source);
+    // Ctrl+V, as the user pastes.
+    const auto paste = [&](const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+        PressKey(notes, 'V', Qt::ControlModifier, QString(QChar(22)));
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_memos");
+    notes->SetDataField("TT");
+    Name->SetDataField("VB");
+    Query->Open();
+    struct TSize {
+        const char* Field;
+        int Size;
+    };
+    for (const TSize& c : {TSize{"TT", 255}, {"T", 65535}, {"MT", 16777215}, {"LT", 0}, {"VB", 6}})
+        EXPECT_EQ(Query->FieldByName(c.Field)->GetSize(), c.Size) << c.Field;
+
+    struct TCase {
+        const char* Field;
+        std::string Before;   // pasted first, whole
+        std::string Typed;    // typed after it, key by key
+        std::string Pasted;   // pasted last: refused whole when past the limit
+        std::string Stored;
+    };
+    std::string smiles;
+    for (int i = 0; i < 63; ++i) smiles += smile;
+    const std::string text(65530, 'a');
+    const TCase cases[] = {
+        {"TT", smiles, "abcd", "", smiles + "abc"},
+        {"TT", std::string(254, 'x'), smile + "y", "", std::string(254, 'x') + "y"},
+        {"TT", std::string(250, 'x'), "", "\xC3\xA7\xC3\xA7\xC3\xA7", std::string(250, 'x')},
+        {"TT", std::string(250, 'x'), "", "\xC3\xA7\xC3\xA7y", std::string(250, 'x') + "\xC3\xA7\xC3\xA7y"},
+        {"T", text, smile + "bcdef", "", text + smile + "b"},
+        {"T", text, "", smile + "bc", text},
+        {"MT", text + text, smile, "", text + text + smile},
+        {"LT", text + text, smile, "", text + text + smile},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + std::to_string(c.Before.size()));
+        notes->SetDataField(c.Field);
+        notes->SetFocus();
+        notes->SelectAll();
+        paste(c.Before);
+        TypeText(notes, c.Typed);
+        if (!c.Pasted.empty()) paste(c.Pasted);
+        EXPECT_EQ(notes->GetText(), c.Stored);
+        Grid->SetFocus();
+        Query->Post();
+        EXPECT_EQ(stored(c.Field), hexOf(c.Stored));
+    }
+
+    // The edit over the VARBINARY(6) takes six bytes of the text typed.
+    Name->SetFocus();
+    Name->SelectAll();
+    TypeText(Name, "ab\xC3\xA7" + smile);
+    EXPECT_EQ(Name->GetText(), "ab\xC3\xA7");
+    TypeText(Name, "cde");
+    EXPECT_EQ(Name->GetText(), "ab\xC3\xA7" "cd");
+    Grid->SetFocus();
+    Query->Post();
+    EXPECT_EQ(stored("VB"), hexOf("ab\xC3\xA7" "cd"));
+}
+
+// A rich edit over a TEXT column writes its formatted text: pasting and
+// typing stop where that text would take more bytes than the column holds
+// (a paste that would pass it is refused whole; undoing still works), so
+// the server stores exactly the formatted text the edit shows.
+TEST_F(DBGridServer, ARichEditKeepsItsFormattedTextWithinItsColumn) {
+    TDsQuery setup(nullptr);
+    setup.SetConnection(Connection);
+    for (const char* sql : {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_rich",
+                            "CREATE TABLE dbctl_rich (ID INT PRIMARY KEY, T TEXT) CHARACTER SET utf8mb4",
+                            "INSERT INTO dbctl_rich VALUES (1, '')"}) {
+        setup.GetSQL()->SetText(sql);
+        setup.ExecuteSQL();
+    }
+    auto* rich = new TDBRichEdit(Form);
+    rich->SetParent(Form);
+    rich->SetBounds(220, 8, 180, 30);
+    rich->SetDataSource(Source);
+    rich->SetDataField("T");
+    Name->SetDataField("ID");
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_rich");
+    Query->Open();
+    rich->SetFocus();
+    // Pastes text with Ctrl+V; whether it was taken.
+    const auto paste = [&](const QString& text) {
+        const std::string before = rich->GetText();
+        QGuiApplication::clipboard()->setText(text);
+        PressKey(rich, 'V', Qt::ControlModifier, QString(QChar(22)));
+        return rich->GetText() != before;
+    };
+    const QString line = QString(79, QLatin1Char('a')) + QLatin1Char('\n');
+    int lines = 0;
+    for (const int size : {50, 1}) {
+        while (lines < 2000 && paste(line.repeated(size))) lines += size;
+    }
+    EXPECT_GT(lines, 500);
+    EXPECT_LT(lines, 2000);
+    TypeText(rich, std::string(150, 'b'));
+    const std::string typed = rich->GetText();
+    EXPECT_LE(rich->GetRichText().size(), 65535u);
+    EXPECT_GT(rich->GetRichText().size(), 65520u);
+    EXPECT_FALSE(paste(QStringLiteral("xyz")));
+    EXPECT_EQ(rich->GetText(), typed);
+    // Undoing still takes back what was typed.
+    PressKey(rich, 'Z', Qt::ControlModifier, QString(QChar(26)));
+    EXPECT_LT(rich->GetText().size(), typed.size());
+    const std::string formatted = rich->GetRichText();
+    Grid->SetFocus();
+    Query->Post();
+    setup.GetSQL()->SetText("SELECT T FROM dbctl_rich WHERE ID = 1");
+    setup.Open();
+    EXPECT_TRUE(setup.FieldByName("T")->GetAsString() == formatted);
+    setup.Close();
 }
 
 }   // namespace

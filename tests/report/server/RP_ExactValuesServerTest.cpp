@@ -246,4 +246,60 @@ TEST_F(ExactValuesServer, ASavedDesignKeepsItsValues)
     EXPECT_EQ(rptest::PrintedTexts(again), before);
 }
 
+// Group breaks follow every digit of their key: decimals of the widest kind
+// apart in their 20th or 65th digit, and unsigned 64-bit integers one apart
+// at the top of their range, open groups of their own; an empty text and no
+// text are two groups too.
+TEST_F(ExactValuesServer, GroupsBreakOnEveryDigitOfTheirKey)
+{
+    const std::string wide = "12345678901234567890123456789012345.12345678901234567890123456789";
+    Run({"DROP TABLE IF EXISTS rpx_grupos",
+         "CREATE TABLE rpx_grupos (id INT PRIMARY KEY, d DECIMAL(65,30), u BIGINT UNSIGNED, t VARCHAR(5))",
+         "INSERT INTO rpx_grupos VALUES (1, 1234567890123456789.0, 18446744073709551614, ''), "
+         "(2, 1234567890123456789.1, 18446744073709551615, NULL), (3, 1234567890123456789.1, 18446744073709551615, NULL), "
+         "(4, " + wide + "0, 18446744073709551615, ''), (5, " + wide + "1, 18446744073709551615, '')"});
+    const std::vector<std::string> rows = {"1", "2", "3", "4", "5"};
+    struct Case {
+        const char* Key;
+        // Each group's header, then its rows.
+        std::vector<std::string> Printed;
+    };
+    const Case cases[] = {
+        {"[Q.D]",
+         {"1234567890123456789", "1", "1234567890123456789,1", "2", "3", Shown(wide), "4", Shown(wide + "1"), "5"}},
+        {"[Q.U]", {"18446744073709551614", "1", "18446744073709551615", "2", "3", "4", "5"}},
+        {"[Q.T]", {"", "1", " ", "2", "3", "", "4", "5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        delete owner.FindComponent("rpQ");
+        delete owner.FindComponent("Q");
+        page->Clear();
+        Query("Q", "SELECT id, d, u, t FROM rpx_grupos ORDER BY id");
+        Band(btGroupHeader, 10, {c.Key})->FormatStr = c.Key;
+        Band(btMasterData, 40, {"[Q.ID]"}, "rpQ");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(rptest::PrintedTexts(report), c.Printed);
+    }
+}
+
+// The widest decimals through a number picture with thousands, a float
+// below zero that rounds to zero, and moments finer than a millisecond on
+// the calendar's first and last days.
+TEST_F(ExactValuesServer, PicturesShowEveryDigitAndTheEndsOfTheCalendar)
+{
+    Run({"DROP TABLE IF EXISTS rpx_fotos",
+         "CREATE TABLE rpx_fotos (id INT PRIMARY KEY, d DECIMAL(65,30), dt DATETIME(6), f DOUBLE)",
+         "INSERT INTO rpx_fotos VALUES (1, " + Widest + ", '9999-12-31 23:59:59.999999', -0e0), "
+         "(2, -0.001, '0001-01-01 00:00:00.000001', -1e-300), (3, " + WidestNegative + ", NULL, NULL)"});
+    Query("Q", "SELECT d, dt, f FROM rpx_fotos ORDER BY id");
+    Band(btMasterData, 20, {"[Q.D #N#,##0.00]", "[Q.DT #Ddd/mm/yyyy hh:nn:ss.zzz]", "[Q.F #N#,##0.00]", "[Q.F]"},
+         "rpQ");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(rptest::PrintedTexts(report),
+              (std::vector<std::string>{"100.000.000.000.000.000.000.000.000.000.000.000,00", "31/12/9999 23:59:59.999",
+                                        "0,00", "0", "0,00", "01/01/0001 00:00:00.000", "0,00", "-1E-300",
+                                        "-12.345.678.901.234.567.890.123.456.789.012.345,12", " ", " ", " "}));
+}
+
 }  // namespace

@@ -75,7 +75,11 @@ void TDsAdoResultSet::Open() {
         const int32_t type = field->GetType();
         column.ColumnType = MapAdoTypeToSQLType(type);
         const int32_t size = std::max(field->GetDefinedSize(), 0);
-        column.ColumnDisplaySize = size;
+        // A long text or bytes column tells a size its provider chooses,
+        // not one the server keeps to: it is bounded by none.
+        const bool stream = column.ColumnType == stAsciiStream || column.ColumnType == stUnicodeStream ||
+                            column.ColumnType == stBinaryStream;
+        column.ColumnDisplaySize = stream ? 0 : size;
         column.Precision = size;
         column.Currency = type == adCurrency;
         column.Signed = type == adSmallInt || type == adInteger || type == adSingle ||

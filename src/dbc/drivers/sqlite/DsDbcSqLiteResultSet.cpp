@@ -191,7 +191,11 @@ void TDsSQLiteResultSet::Open() {
         if (info.ColumnType == stInteger && declared && IsSQLiteIntegerKeyType(declared) && FPlainDriver &&
             FPlainDriver->ColumnIsIntegerKey(FVM, i))
             info.ColumnType = stLong;
-        info.ColumnDisplaySize = info.Precision;
+        // The library keeps a text or bytes of any length in any column:
+        // a long one (a stream) is bounded by no declared size.
+        const bool stream = info.ColumnType == stAsciiStream || info.ColumnType == stUnicodeStream ||
+                            info.ColumnType == stBinaryStream;
+        info.ColumnDisplaySize = stream ? 0 : info.Precision;
         FUntyped[static_cast<size_t>(i)] = !declared || !*declared;
     }
     TDsAbstractResultSet::Open();

@@ -216,10 +216,10 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
     LimitaTextos(dialogo);
     const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
     TColunaEditada colunas[ColunasDoDialogo] = {{dialogo->CODIGO, "CODIGO", "Código", false, {}, {}},
-                                {dialogo->DISCIPLINA, "NOME", "Disciplina", false, {}, {}},
-                                {dialogo->APELIDO, "APELIDO", "Apelido", false, {}, {}},
-                                {dialogo->CH, "CH", "Carga Horária", true, {}, {}},
-                                {dialogo->CR, "CR", "Créditos", true, {}, {}}};
+                                                {dialogo->DISCIPLINA, "NOME", "Disciplina", false, {}, {}},
+                                                {dialogo->APELIDO, "APELIDO", "Apelido", false, {}, {}},
+                                                {dialogo->CH, "CH", "Carga Horária", true, {}, {}},
+                                                {dialogo->CR, "CR", "Créditos", true, {}, {}}};
     for (TColunaEditada& coluna : colunas) coluna.Mostra(ValorDaDisciplina(disciplinas->FieldByName(coluna.Nome)));
     dialogo->SetCaption(Format("Editar Disciplina (RegNo:%s)", item));
     // A value an edit cannot show whole (another program stored a zero
@@ -310,10 +310,9 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
         std::string iguais;
         for (const TColunaEditada& coluna : colunas)
             if (coluna.Digitado()) iguais += Format(" AND %s <=> %s", coluna.Nome, valor(coluna, false));
-        if (GravaDisciplina(grava, Format("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM=%s",
-                                          InteiroSQL(item)) +
-                                       iguais))
-            break;
+        const std::string conta =
+            Format("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM=%s", InteiroSQL(item)) + iguais;
+        if (GravaDisciplina(grava, conta)) break;
         if (outro == TDisciplinaGuardada::Removida) break;
     }
     if (outro == TDisciplinaGuardada::Removida) {

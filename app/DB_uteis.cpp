@@ -572,17 +572,6 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     return comoDigitados == digitados.size() ? TOutroUsuario::JaGuardada : TOutroUsuario::Nada;
 }
 
-// The user is told that another user changed what was typed over since it
-// was read (Alterados: "label: stored value"), that nothing was stored and
-// that the record shows the stored row with what was typed over it.
-void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
-    std::string texto = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram "
-                        "lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de "
-                        "novo.\r\nGravado pelo outro usuário:";
-    for (const std::string& alterado : Alterados) texto += "\r\n" + alterado;
-    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-}
-
 // The record being edited in Dados, whose row another user changed where
 // it was typed over, is read again as stored, back in edit with what was
 // typed over it; the user is told what the other user stored.
@@ -600,10 +589,7 @@ void ReleComODigitado(TDsAbstractRODataset* Dados, const std::vector<std::string
 void DeixaLinhaRemovida(TDsAbstractRODataset* Dados) {
     const TDadosAbertos aberto = GuardaDados(Dados);
     Dados->Cancel();
-    std::string texto = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro "
-                        "usuário. O que foi digitado:";
-    for (const std::string& digitado : aberto.Digitados) texto += "\r\n" + digitado;
-    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    AvisaLinhaRemovidaPorOutro(aberto.Digitados);
     try {
         Dados->Refresh();
     } catch (const std::exception& e) {
@@ -695,8 +681,23 @@ void PostaUmaVez(TDsAbstractRODataset* Dados) {
     }
 }
 
-// Ends the transaction of Conexao that an error left open, storing nothing
-// of it.
+}  // namespace
+
+void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
+    std::string texto = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram "
+                        "lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de "
+                        "novo.\r\nGravado pelo outro usuário:";
+    for (const std::string& alterado : Alterados) texto += "\r\n" + alterado;
+    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+void AvisaLinhaRemovidaPorOutro(const std::vector<std::string>& Digitados) {
+    std::string texto = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro "
+                        "usuário. O que foi digitado:";
+    for (const std::string& digitado : Digitados) texto += "\r\n" + digitado;
+    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
 void DesfazTransacao(TDsConnection* Conexao) {
     if (Conexao->GetExplicitTransactionCounter() == 0) return;
     try {
@@ -706,8 +707,6 @@ void DesfazTransacao(TDsConnection* Conexao) {
         // committed.
     }
 }
-
-}  // namespace
 
 bool GravaEdicao(TDsAbstractRODataset* Dados) {
     try {

@@ -106,6 +106,18 @@ bool GravaEdicao(TDsAbstractRODataset* Dados);
 // reached, and that what was typed is still in the window.
 void AvisaNaoGravado();
 
+// Tells the user that another user changed what was typed over since it was
+// read (Alterados: "label: stored value"), that nothing was stored, and that
+// what he stored was read again with what was typed over it.
+void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados);
+// Tells the user that another user removed the row a change was typed for,
+// and what was typed (Digitados: "label: value"), which was stored nowhere.
+void AvisaLinhaRemovidaPorOutro(const std::vector<std::string>& Digitados);
+
+// Ends the transaction of Conexao that an error left open, storing nothing
+// of it.
+void DesfazTransacao(TDsConnection* Conexao);
+
 // Tells the user that what a command was to read (a search, a list, a
 // window's data, a print) could not be read because the server cannot be
 // reached; the command is to be repeated once it answers.

@@ -1,10 +1,16 @@
 #include "Quorvia_CadastroDisciplinas.h"
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_AdicionaEditaDisciplina.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
@@ -97,16 +103,16 @@ void TfrmCadDisciplinas::Reposiciona(const std::string& Nome) {
     disciplinas->Locate("NOME", Variant(Nome), {loCaseInsensitive});
 }
 
-bool TfrmCadDisciplinas::GravaDisciplina(const std::string& Sql, const std::string& Conta) {
+bool TfrmCadDisciplinas::GravaDisciplina(const std::function<bool()>& Grava, const std::string& Conta) {
     try {
         // The dialog may have stayed open for long: the statement goes on a
         // connection that answers (the list, if it went, is read again after).
         GaranteConexao(Bases->BD);
-        if (Conta.empty())
-            ExecutaSQL(Bases->Query, Sql);
-        else
-            GravaUmaVez(Bases->Query, Conta, [&] { ExecutaSQL(Bases->Query, Sql); });
-        return true;
+        if (Conta.empty()) return Grava();
+        // Found stored (its answer lost before), the change is done.
+        bool gravada = true;
+        GravaUmaVez(Bases->Query, Conta, [&] { gravada = Grava(); });
+        return gravada;
     } catch (const std::exception& e) {
         // Without the server the dialog opens again on what was typed, to
         // be saved once the server answers.
@@ -145,16 +151,62 @@ void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
         const std::string apelido = TextoOuNulo(dialogo->APELIDO->GetText());
         const std::string ch = NumeroOuNulo(dialogo->CH->GetText());
         const std::string cr = NumeroOuNulo(dialogo->CR->GetText());
-        if (GravaDisciplina(Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (%s, %s, "
-                                   "%s, %s, %s)",
-                                   codigo, nome, apelido, ch, cr),
-                            Format("SELECT COUNT(*) FROM CAD_DISCIPLINAS WHERE CODIGO <=> %s AND NOME <=> %s AND "
-                                   "APELIDO <=> %s AND CH <=> %s AND CR <=> %s",
-                                   codigo, nome, apelido, ch, cr)))
+        if (GravaDisciplina(
+                [&] {
+                    ExecutaSQL(Bases->Query, Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) "
+                                                    "VALUES (%s, %s, %s, %s, %s)",
+                                                    codigo, nome, apelido, ch, cr));
+                    return true;
+                },
+                Format("SELECT COUNT(*) FROM CAD_DISCIPLINAS WHERE CODIGO <=> %s AND NOME <=> %s AND APELIDO <=> %s "
+                       "AND CH <=> %s AND CR <=> %s",
+                       codigo, nome, apelido, ch, cr)))
             break;
     }
     Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
+
+namespace {
+
+// A column of the subject dialog being edited.
+struct TColunaEditada {
+    TEdit* Edit;
+    const char* Nome;
+    const char* Rotulo;
+    bool Numero;
+    std::optional<std::string> Lido;   // the stored value it was read with (none for NULL)
+    std::string Mostrado;              // what the edit showed of it
+    bool Inteiro = true;               // it showed the stored value whole
+
+    // The edit shows Valor, as read from the row.
+    void Mostra(const std::optional<std::string>& Valor) {
+        Lido = Valor;
+        Edit->SetText(Valor.value_or(""));
+        Mostrado = Edit->GetText();
+        Inteiro = Mostrado == Valor.value_or("");
+    }
+    // The user changed what the edit showed.
+    bool Digitado() const { return Edit->GetText() != Mostrado; }
+    // What the edit's text is stored as (see TextoOuNulo, NumeroOuNulo).
+    std::optional<std::string> ComoGuardado() const {
+        const std::string texto = Edit->GetText();
+        if (Vazio(texto)) return std::nullopt;
+        return Numero ? InteiroSQL(texto) : Trim(texto);
+    }
+};
+
+std::optional<std::string> ValorDaDisciplina(TField* Campo) {
+    if (Campo->IsNull()) return std::nullopt;
+    return Campo->GetAsString();
+}
+
+// What another user did to the subject since the dialog read it.
+enum class TDisciplinaGuardada { Igual, Alterada, Removida };
+
+// The dialog's code, name, short name, hours and credits.
+constexpr size_t ColunasDoDialogo = 5;
+
+}  // namespace
 
 void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
     if (ListaReaberta()) return;
@@ -163,47 +215,114 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
     TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
     LimitaTextos(dialogo);
     const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
-    struct TColuna {
-        TEdit* Edit;
-        const char* Nome;
-        bool Numero;
-        std::string Mostrado;   // what the edit showed of the stored value
-        bool Inteiro;           // it showed the stored value whole
-    };
-    TColuna colunas[] = {{dialogo->CODIGO, "CODIGO", false, {}, true},
-                         {dialogo->DISCIPLINA, "NOME", false, {}, true},
-                         {dialogo->APELIDO, "APELIDO", false, {}, true},
-                         {dialogo->CH, "CH", true, {}, true},
-                         {dialogo->CR, "CR", true, {}, true}};
-    for (TColuna& coluna : colunas) {
-        const std::string guardado = disciplinas->FieldByName(coluna.Nome)->GetAsString();
-        coluna.Edit->SetText(guardado);
-        coluna.Mostrado = coluna.Edit->GetText();
-        coluna.Inteiro = coluna.Mostrado == guardado;
-    }
+    TColunaEditada colunas[ColunasDoDialogo] = {{dialogo->CODIGO, "CODIGO", "Código", false, {}, {}},
+                                                {dialogo->DISCIPLINA, "NOME", "Disciplina", false, {}, {}},
+                                                {dialogo->APELIDO, "APELIDO", "Apelido", false, {}, {}},
+                                                {dialogo->CH, "CH", "Carga Horária", true, {}, {}},
+                                                {dialogo->CR, "CR", "Créditos", true, {}, {}}};
+    for (TColunaEditada& coluna : colunas) coluna.Mostra(ValorDaDisciplina(disciplinas->FieldByName(coluna.Nome)));
     dialogo->SetCaption(Format("Editar Disciplina (RegNo:%s)", item));
     // A value an edit cannot show whole (another program stored a zero
     // character in it, where the edit's text ends) is kept as stored while
-    // the user leaves the edit as it showed it, instead of being cut there.
-    const auto valor = [](const TColuna& Coluna) {
+    // the user leaves the edit as it showed it, instead of being cut there;
+    // so is one another user stored since the dialog read the subject, in
+    // a column this user left as it showed.
+    const auto valor = [](const TColunaEditada& Coluna, bool Guardado) {
         const std::string texto = Coluna.Edit->GetText();
-        if (!Coluna.Inteiro && texto == Coluna.Mostrado) return std::string(Coluna.Nome);
+        if (!Coluna.Digitado() && (!Coluna.Inteiro || Guardado)) return std::string(Coluna.Nome);
         return Coluna.Numero ? NumeroOuNulo(texto) : TextoOuNulo(texto);
     };
+    // The subject is read again locked, compared with what the dialog read,
+    // and written in one transaction, so that no other user's change comes
+    // between the check and the UPDATE.
+    TDisciplinaGuardada outro = TDisciplinaGuardada::Igual;
+    const auto grava = [&]() {
+        TDsConnection* conexao = Bases->BD;
+        const TConexaoGarantida garantida(conexao);
+        TDsQuery* query = Bases->Query;
+        conexao->StartTransaction();
+        try {
+            std::vector<std::string> alterados;
+            bool guardado[ColunasDoDialogo] = {};
+            if (!AbreSQL(query, Format("SELECT CODIGO, NOME, APELIDO, CH, CR FROM quorvdb.CAD_DISCIPLINAS WHERE "
+                                       "ITEM = %s FOR UPDATE",
+                                       InteiroSQL(item)))) {
+                outro = TDisciplinaGuardada::Removida;
+            } else {
+                for (size_t i = 0; i < ColunasDoDialogo; ++i) {
+                    const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(colunas[i].Nome));
+                    if (agora == colunas[i].Lido) continue;
+                    guardado[i] = true;
+                    // What was typed, stored already (this user's own save
+                    // whose answer was lost), is no other user's change.
+                    if (colunas[i].Digitado() && agora != colunas[i].ComoGuardado())
+                        alterados.push_back(std::string(colunas[i].Rotulo) + ": " +
+                                            (agora ? TextoVisivel(*agora) : std::string("(vazio)")));
+                }
+                if (!alterados.empty()) {
+                    // What the other user stored shows where this user typed
+                    // nothing; what was typed stays over the rest.
+                    outro = TDisciplinaGuardada::Alterada;
+                    for (TColunaEditada& coluna : colunas) {
+                        const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(coluna.Nome));
+                        if (coluna.Digitado()) {
+                            const std::string texto = coluna.Edit->GetText();
+                            coluna.Mostra(agora);
+                            coluna.Edit->SetText(texto);
+                        } else {
+                            coluna.Mostra(agora);
+                        }
+                    }
+                }
+            }
+            if (outro != TDisciplinaGuardada::Igual) {
+                conexao->Rollback();
+                if (outro == TDisciplinaGuardada::Alterada) {
+                    // The window behind the dialog shows the subject as stored.
+                    try {
+                        disciplinas->Refresh();
+                    } catch (const std::exception& e) {
+                        if (ConexaoPerdida(e)) throw;
+                    }
+                    AvisaAlteradosPorOutro(alterados);
+                }
+                return false;
+            }
+            ExecutaSQL(query, std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
+                                  Format("CODIGO=%s, ", valor(colunas[0], guardado[0])) +
+                                  Format("NOME=%s, ", valor(colunas[1], guardado[1])) +
+                                  Format("APELIDO=%s, ", valor(colunas[2], guardado[2])) +
+                                  Format("CH=%s, ", valor(colunas[3], guardado[3])) +
+                                  Format("CR=%s", valor(colunas[4], guardado[4])) +
+                                  Format(" WHERE ITEM=%s", InteiroSQL(item)));
+            conexao->Commit();
+            return true;
+        } catch (...) {
+            DesfazTransacao(conexao);
+            throw;
+        }
+    };
     // An edit whose answer the server never sent is found stored (the row
-    // counted holding what the dialog holds).
+    // counted holding what was typed in it).
     for (;;) {
         if (dialogo->ShowModal() != mrYes) return;
-        std::string valores, iguais;
-        for (const TColuna& coluna : colunas) {
-            const std::string v = valor(coluna);
-            valores += Format("%s%s=%s", valores.empty() ? "" : ", ", coluna.Nome, v);
-            iguais += Format(" AND %s <=> %s", coluna.Nome, v);
-        }
-        if (GravaDisciplina("UPDATE quorvdb.CAD_DISCIPLINAS SET " + valores + Format(" WHERE ITEM=%s", InteiroSQL(item)),
-                            Format("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM=%s", InteiroSQL(item)) +
-                                iguais))
-            break;
+        outro = TDisciplinaGuardada::Igual;
+        std::string iguais;
+        for (const TColunaEditada& coluna : colunas)
+            if (coluna.Digitado()) iguais += Format(" AND %s <=> %s", coluna.Nome, valor(coluna, false));
+        const std::string conta =
+            Format("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM=%s", InteiroSQL(item)) + iguais;
+        if (GravaDisciplina(grava, conta)) break;
+        if (outro == TDisciplinaGuardada::Removida) break;
+    }
+    if (outro == TDisciplinaGuardada::Removida) {
+        std::vector<std::string> digitados;
+        for (const TColunaEditada& coluna : colunas)
+            if (!Vazio(coluna.Edit->GetText()))
+                digitados.push_back(std::string(coluna.Rotulo) + ": " + Trim(coluna.Edit->GetText()));
+        AvisaLinhaRemovidaPorOutro(digitados);
+        disciplinas->Refresh();
+        return;
     }
     Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }

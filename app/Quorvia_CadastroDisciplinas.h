@@ -2,6 +2,7 @@
 // removes subjects through the subject dialog.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Quorvia_Componentes.h"
@@ -43,12 +44,14 @@ private:
     // when it is not listed any more, the user is told to choose the
     // subject again, and true.
     bool ListaReaberta(const std::string& Item = "");
-    // Runs the subject statement Sql built from the dialog's values; true
-    // when it was stored. A code already in the catalogue is told in
-    // Portuguese (false); other errors go on to the caller. With Conta, the
-    // count of the rows holding the values Sql adds, it is stored once
-    // (GravaUmaVez).
-    bool GravaDisciplina(const std::string& Sql, const std::string& Conta = "");
+    // Runs Grava, which stores the dialog's values (true) or tells why it
+    // did not (false), on a connection that answers; true when they were
+    // stored. A code already in the catalogue, or a server that cannot be
+    // reached, is told in Portuguese (false); other errors go on to the
+    // caller. With Conta, the count of the rows holding the values Grava
+    // stores, they are stored once (GravaUmaVez): found stored, Grava is
+    // not run again.
+    bool GravaDisciplina(const std::function<bool()>& Grava, const std::string& Conta);
     // The dialog's code, name and short name stop at what their columns hold
     // (in characters).
     void LimitaTextos(TfrmAdicionaEditaDisciplina* Dialogo);

@@ -1207,11 +1207,11 @@ void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<voi
 // A change whose statement the server ran but whose answer never reached the
 // program (the link cut right after the server answered: the transfer-in
 // registration, the commit of a lock of subjects, of an enrolment or of its
-// reopening, a catalogue addition or edit, a transcript addition) is stored
-// once. When the server answers at once it is found stored and done,
-// without the "not saved" message; when the server went down with the
-// answer, the user is told, and the same command once it is back finds it
-// stored instead of storing it again.
+// reopening, or of a catalogue edit, a catalogue addition, a transcript
+// addition) is stored once. When the server answers at once it is found
+// stored and done, without the "not saved" message; when the server went
+// down with the answer, the user is told, and the same command once it is
+// back finds it stored instead of storing it again.
 TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
     const std::string naoGravada = NaoGravada;
     TConexaoPeloCorte corte;
@@ -1357,7 +1357,7 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
         {"catalogue addition", "INSERT INTO CAD_DISCIPLINAS",
          noCatalogo(&TfrmCadDisciplinas::Adiciona, "MAT110", "TST900", "Nova"),
          "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'TST900'", "Nova"},
-        {"catalogue edit", "UPDATE quorvdb.CAD_DISCIPLINAS",
+        {"catalogue edit", "\x03" "COMMIT",
          noCatalogo(&TfrmCadDisciplinas::BitBtn4, "MAT110", "MAT110", "Álgebra Linear II"),
          "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'", "Álgebra Linear II"},
         {"transcript addition", "INSERT INTO quorvdb.NOTAS", adicionaNaTurma("MAT110", false),

@@ -30,38 +30,48 @@ inline void ExecutaNoServidor(const std::string& Entrada) {
     if (std::system(comando.c_str()) != 0) throw std::runtime_error("failed: " + comando);
 }
 
+// While it lives, runs Acao at each statement the program sends whose text,
+// in capitals, Escolhe takes, once the server took it.
+class TSondaDeComandos {
+public:
+    TSondaDeComandos(std::function<bool(const std::string&)> Escolhe, std::function<void()> Acao)
+        : FOuvinte(std::make_shared<TOuvinte>(std::move(Escolhe), std::move(Acao))) {
+        DriverManager()->AddLoggingListener(FOuvinte);
+    }
+    ~TSondaDeComandos() { DriverManager()->RemoveLoggingListener(FOuvinte); }
+    TSondaDeComandos(const TSondaDeComandos&) = delete;
+    TSondaDeComandos& operator=(const TSondaDeComandos&) = delete;
+
+private:
+    struct TOuvinte : TInterfacedObject, IDsLoggingListener {
+        TOuvinte(std::function<bool(const std::string&)> Escolhe, std::function<void()> Acao)
+            : FEscolhe(std::move(Escolhe)), FAcao(std::move(Acao)) {}
+        void LogEvent(const TDsLoggingEvent& Event) override {
+            if (Event.Category == lcExecute && FEscolhe(UpperCase(Event.Message))) FAcao();
+        }
+        std::function<bool(const std::string&)> FEscolhe;
+        std::function<void()> FAcao;
+    };
+    std::shared_ptr<TOuvinte> FOuvinte;
+};
+
 // While it lives, runs Acao at each statement the program sends that
 // stores a row of the table Tabela (an INSERT, UPDATE or DELETE of it,
 // named with its schema or not), once the server took it: the moment a program ended
 // there, or a session the server ended there, leaves what Acao finds.
-class TSondaDeGravacao {
+class TSondaDeGravacao : public TSondaDeComandos {
 public:
     TSondaDeGravacao(std::string Tabela, std::function<void()> Acao)
-        : FOuvinte(std::make_shared<TOuvinte>(std::move(Tabela), std::move(Acao))) {
-        DriverManager()->AddLoggingListener(FOuvinte);
-    }
-    ~TSondaDeGravacao() { DriverManager()->RemoveLoggingListener(FOuvinte); }
-    TSondaDeGravacao(const TSondaDeGravacao&) = delete;
-    TSondaDeGravacao& operator=(const TSondaDeGravacao&) = delete;
-
-private:
-    struct TOuvinte : TInterfacedObject, IDsLoggingListener {
-        TOuvinte(std::string Tabela, std::function<void()> Acao)
-            : FTabela(std::move(Tabela)), FAcao(std::move(Acao)) {}
-        void LogEvent(const TDsLoggingEvent& Event) override {
-            if (Event.Category != lcExecute) return;
-            const std::string texto = UpperCase(Event.Message);
-            std::string resto;
-            for (const std::string inicio : {"INSERT INTO ", "UPDATE ", "DELETE FROM "})
-                if (texto.rfind(inicio, 0) == 0) resto = texto.substr(inicio.size());
-            std::string tabela = resto.substr(0, resto.find(' '));
-            tabela.erase(std::remove(tabela.begin(), tabela.end(), '`'), tabela.end());
-            if (tabela == FTabela || tabela == "QUORVDB." + FTabela) FAcao();
-        }
-        std::string FTabela;
-        std::function<void()> FAcao;
-    };
-    std::shared_ptr<TOuvinte> FOuvinte;
+        : TSondaDeComandos(
+              [Tabela = std::move(Tabela)](const std::string& Texto) {
+                  std::string resto;
+                  for (const std::string inicio : {"INSERT INTO ", "UPDATE ", "DELETE FROM "})
+                      if (Texto.rfind(inicio, 0) == 0) resto = Texto.substr(inicio.size());
+                  std::string tabela = resto.substr(0, resto.find(' '));
+                  tabela.erase(std::remove(tabela.begin(), tabela.end(), '`'), tabela.end());
+                  return tabela == Tabela || tabela == "QUORVDB." + Tabela;
+              },
+              std::move(Acao)) {}
 };
 
 // Loads db/schema.sql and db/demo.sql afresh (the tables are recreated). The

@@ -145,6 +145,131 @@ TEST_F(CadastroDisciplinasTest, EditingRewritesEveryColumnOfTheRow) {
     EXPECT_EQ(Linha("TST3"), "TST3|aaa teste revista|Revista|60|4");
 }
 
+// A subject edited in the dialog while another user (the server's own
+// command-line client) changes or removes it: over his name, the first save
+// stores nothing and says what he stored, the dialog opening again on the
+// subject as he left it with the typed name over it, and the next save
+// stores it (the catalogue behind it shows the subject as stored meanwhile);
+// his short name and credits, columns not typed over, are kept
+// beside the typed name, and his name, when it is the one typed, is no
+// change to tell; a subject he removed is written nowhere and the user is
+// told what he typed.
+TEST_F(CadastroDisciplinasTest, ASubjectChangedByAnotherUserMeanwhileIsNeitherOverwrittenUnseenNorWrittenWhenRemoved) {
+    const std::string alterada = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles "
+                                 "foram lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e "
+                                 "grave de novo.\r\nGravado pelo outro usuário:\r\n";
+    const std::string removida = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por "
+                                 "outro usuário. O que foi digitado:\r\n";
+    struct Caso {
+        const char* Nome;
+        const char* Outro;                   // what the other user does to the subject
+        std::vector<std::string> AoGravar;   // the messages of the first save
+        const char* Guardada;                // the row after the first save
+        const char* Reaberto;                // what the dialog shows when it opens again ("" for not)
+        const char* Final;                   // the row after the second save
+    };
+    const Caso casos[] = {
+        {"the same column", "UPDATE CAD_DISCIPLINAS SET NOME = 'AAA do Outro' WHERE CODIGO = 'TST2'",
+         {alterada + "Disciplina: AAA do Outro"}, "TST2|AAA do Outro|Teste|30|2", "TST2|AAA Nova|Teste|30|2",
+         "TST2|AAA Nova|Teste|30|2"},
+        {"both", "UPDATE CAD_DISCIPLINAS SET NOME = 'AAA do Outro', APELIDO = NULL WHERE CODIGO = 'TST2'",
+         {alterada + "Disciplina: AAA do Outro"}, "TST2|AAA do Outro|-|30|2", "TST2|AAA Nova||30|2",
+         "TST2|AAA Nova|-|30|2"},
+        {"other columns", "UPDATE CAD_DISCIPLINAS SET APELIDO = 'Outro', CR = 6 WHERE CODIGO = 'TST2'", {},
+         "TST2|AAA Nova|Outro|30|6", "", "TST2|AAA Nova|Outro|30|6"},
+        {"the name typed", "UPDATE CAD_DISCIPLINAS SET NOME = 'AAA Nova' WHERE CODIGO = 'TST2'", {},
+         "TST2|AAA Nova|Teste|30|2", "", "TST2|AAA Nova|Teste|30|2"},
+        {"the subject removed", "DELETE FROM CAD_DISCIPLINAS WHERE CODIGO = 'TST2'",
+         {removida + "Código: TST2\r\nDisciplina: AAA Nova\r\nApelido: Teste\r\nCarga Horária: 30\r\nCréditos: 2"},
+         "<nenhuma>", "", "<nenhuma>"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        TearDown();
+        ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES "
+                                 "(\"TST2\", \"AAA Teste\", \"Teste\", 30, 2)");
+        const std::string contagem = ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS");
+        Dialogos.Responder.Messages.clear();
+        std::vector<std::string> aoGravar;
+        std::string guardada, reaberto, listada;
+        int dialogos = 0;
+        Catalogo([&](TfrmCadDisciplinas* catalogo) {
+            Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+                auto* dialogo = dynamic_cast<TfrmAdicionaEditaDisciplina*>(form);
+                ASSERT_NE(dialogo, nullptr);
+                if (++dialogos == 1) {
+                    dialogo->DISCIPLINA->SetText("");
+                    TypeText(dialogo->DISCIPLINA, "AAA Nova");
+                    ExecutaNoServidor(std::string("quorvdb -e \"") + caso.Outro + "\"");
+                } else {
+                    for (TEdit* edit : {dialogo->CODIGO, dialogo->DISCIPLINA, dialogo->APELIDO, dialogo->CH,
+                                        dialogo->CR})
+                        reaberto += (reaberto.empty() ? "" : "|") + edit->GetText();
+                    aoGravar.clear();
+                    for (const auto& m : Dialogos.Responder.Messages) aoGravar.push_back(m.Text);
+                    Dialogos.Responder.Messages.clear();
+                    guardada = Linha("TST2");
+                    listada = Bases->Disciplinas->FieldByName("NOME")->GetAsString();
+                }
+                Click(dialogo->BitBtn1);
+            };
+            ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("TST2"), {}));
+            Click(catalogo->BitBtn4);
+        });
+        if (dialogos == 1) {
+            for (const auto& m : Dialogos.Responder.Messages) aoGravar.push_back(m.Text);
+            guardada = Linha("TST2");
+            Dialogos.Responder.Messages.clear();
+        }
+        EXPECT_EQ(dialogos, *caso.Reaberto ? 2 : 1);
+        EXPECT_EQ(aoGravar, caso.AoGravar);
+        EXPECT_EQ(guardada, caso.Guardada);
+        EXPECT_EQ(reaberto, caso.Reaberto);
+        // Behind the dialog opened again, the catalogue shows the subject as stored.
+        EXPECT_EQ(listada, *caso.Reaberto ? "AAA do Outro" : "");
+        EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+        EXPECT_EQ(Linha("TST2"), caso.Final);
+        // No row was added in place of the one removed.
+        EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS"),
+                  caso.Final == std::string("<nenhuma>") ? std::to_string(std::stoi(contagem) - 1) : contagem);
+    }
+}
+
+// Another user's change that reaches the server between the edit's check of
+// the subject and its UPDATE would be overwritten unseen: the subject is
+// held locked from the check to the end of the save, so his change, made
+// then, waits for the save (here, the server gives up on it after a
+// second); the save stores what was typed and says nothing.
+TEST_F(CadastroDisciplinasTest, NoOtherUsersChangeComesBetweenTheCheckOfASubjectAndItsSave) {
+    ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES "
+                             "(\"TST2\", \"AAA Teste\", \"Teste\", 30, 2)");
+    int vezes = 0;
+    bool recusado = false;
+    const TSondaDeComandos sonda(
+        [](const std::string& Texto) {
+            return Texto.rfind("SELECT ", 0) == 0 && Texto.find("CAD_DISCIPLINAS") != std::string::npos &&
+                   Texto.find(" FOR UPDATE") != std::string::npos;
+        },
+        [&] {
+            ++vezes;
+            try {
+                ExecutaNoServidor("quorvdb -e \"SET SESSION innodb_lock_wait_timeout = 1; UPDATE CAD_DISCIPLINAS "
+                                  "SET NOME = 'AAA do Outro' WHERE CODIGO = 'TST2'\"");
+            } catch (const std::runtime_error&) {
+                recusado = true;
+            }
+        });
+    Valores = TDisciplina{"TST2", "AAA Nova", "Teste", "30", "2"};
+    Catalogo([](TfrmCadDisciplinas* catalogo) {
+        ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("TST2"), {}));
+        Click(catalogo->BitBtn4);
+    });
+    EXPECT_EQ(vezes, 1);
+    EXPECT_TRUE(recusado);
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+    EXPECT_EQ(Linha("TST2"), "TST2|AAA Nova|Teste|30|2");
+}
+
 // A text another program stored with a zero character in it shows in the
 // edit dialog only up to that character: left as shown, it keeps its stored
 // value, where saving a change of the hours cut it there; a text the user

@@ -16,6 +16,7 @@
 #include "gui/Dialogs.h"
 #include "gui/Jpeg.h"
 #include "gui/KeptPictures.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
@@ -101,6 +102,24 @@ bool FieldLimitInCharacters(const TField* field) {
     return field && !field->IsBlob() && (field->GetDataType() == ftString || field->GetDataType() == ftWideString);
 }
 
+bool FieldEditedAsBytes(const TField* field) {
+    if (!field || field->OnGetText) return false;
+    const TFieldType type = field->GetDataType();
+    return field->IsBlob() ? !IsMemoFieldType(type) : type == ftBytes || type == ftVarBytes;
+}
+
+bool FieldBytesText(const TField* field, std::string& text) {
+    std::string bytes = field->GetAsString();
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const size_t length = qv_utf8::DecodeValid(bytes, i, cp);
+        if (length == 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;
+        i += length;
+    }
+    text = std::move(bytes);
+    return true;
+}
+
 bool FollowFieldLimit(int Current, int& Taken, const TField* field) {
     if (Current != 0 && Current != Taken) return false;
     Taken = FieldTextLimit(field);
@@ -139,11 +158,23 @@ void TDBEdit::DataChange() {
     const std::string old = GetText();
     std::string text;
     const bool limited = TakeFieldLimit(field) && GetMaxLength() != 0;
+    const bool bytesKept = FBytesKept;
+    FBytesKept = false;
     if (field) {
-        text = FFocused && FDataLink->GetCanModify() ? field->GetText() : field->GetDisplayText();
+        const bool editText = FFocused && FDataLink->GetCanModify();
+        if (FieldEditedAsBytes(field)) {
+            // Focused, the edit shows the bytes where it holds them whole
+            // as its text; their kind otherwise.
+            FBytesKept = !editText || !FieldBytesText(field, text) ||
+                         (GetMaxLength() != 0 && text.size() > static_cast<size_t>(GetMaxLength()));
+            if (FBytesKept) text = field->GetDisplayText();
+        } else {
+            text = editText ? field->GetText() : field->GetDisplayText();
+        }
     } else if (IsDesigning()) {
         text = GetName();
     }
+    if (FBytesKept != bytesKept) EditingChange();
     // The edit tells of every new record, even one with the same text. The
     // same text leaves the edit as it is (unless a new limit just cut it);
     // a new one may still come out as the old, cut to the limit.
@@ -169,10 +200,11 @@ bool TDBEdit::TakeFieldLimit(TField* field) {
     return !IsDesigning() && ::TakeFieldLimit(this, FFieldLimit, field);
 }
 
-void TDBEdit::EditingChange() { TCustomEdit::SetReadOnly(!FDataLink->GetEditing()); }
+void TDBEdit::EditingChange() { TCustomEdit::SetReadOnly(!FDataLink->GetEditing() || FBytesKept); }
 
 void TDBEdit::UpdateData() {
-    if (TField* field = FDataLink->GetField()) field->SetText(GetText());
+    TField* field = FDataLink->GetField();
+    if (field && !FBytesKept) field->SetText(GetText());
 }
 
 void TDBEdit::Change() {
@@ -183,6 +215,7 @@ void TDBEdit::Change() {
 
 void TDBEdit::KeyDown(uint16_t& key, TShiftState shift) {
     TCustomEdit::KeyDown(key, shift);
+    if (FBytesKept) return;
     if (key == VK_DELETE || (key == VK_INSERT && shift.Contains(TShiftStateFlag::ssShift))) FDataLink->Edit();
 }
 
@@ -195,9 +228,9 @@ void TDBEdit::KeyPress(char16_t& key) {
         return;
     }
     if (IsTextChar(key) && key != 0) {
-        // Typing starts editing the record; a field that cannot change
-        // refuses the key.
-        if (!FDataLink->Edit()) {
+        // Typing starts editing the record; a field that cannot change,
+        // or bytes the edit does not show, refuse the key.
+        if (FBytesKept || !FDataLink->Edit()) {
             key = 0;
             Beep();
         }

@@ -486,3 +486,78 @@ TEST_F(DBGridServer, ARichEditKeepsItsFormattedTextWithinItsColumn) {
 }
 
 }   // namespace
+
+namespace {
+
+// The bytes of a text in capital hexadecimal digits, as HEX() gives them.
+std::string HexOf(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char b : bytes) hex += Format("%.2X", static_cast<int>(b));
+    return hex;
+}
+
+}   // namespace
+
+// An edit over a VARBINARY, BINARY or BLOB column shows, focused, the bytes
+// it holds where they are text (UTF-8 without control characters): keys
+// typed at their end add to them, within the column's bytes. Bytes that are
+// no such text (a zero byte, a byte of no character, a BINARY's padding)
+// are shown as the field's kind and refuse every key and paste, so the
+// server keeps each of them; out of focus the edit shows the kind.
+TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
+    TDsQuery setup(nullptr);
+    setup.SetConnection(Connection);
+    for (const char* sql :
+         {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_bytes",
+          "CREATE TABLE dbctl_bytes (ID INT PRIMARY KEY, VB VARBINARY(8), B BINARY(4), BL BLOB)",
+          "INSERT INTO dbctl_bytes (ID, VB, B, BL) VALUES (1, 'ab', NULL, NULL), (2, 0x00FF41, NULL, NULL), "
+          "(3, 'abcdefg', NULL, NULL), (4, NULL, 'ab', NULL), (5, NULL, NULL, 0x6F6CC3A1), "
+          "(6, NULL, NULL, 0xFFD8FFE0), (7, NULL, NULL, NULL), (8, 0x61096200, NULL, NULL), "
+          "(9, 0x61C3, NULL, NULL)"}) {
+        setup.GetSQL()->SetText(sql);
+        setup.ExecuteSQL();
+    }
+    const auto stored = [&](const std::string& column, int id) {
+        setup.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM dbctl_bytes WHERE ID = " + std::to_string(id));
+        setup.Open();
+        const std::string hex = setup.FieldByName("H")->GetAsString();
+        setup.Close();
+        return hex;
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_bytes ORDER BY ID");
+    Name->SetDataField("VB");
+    Query->Open();
+    struct TCase {
+        int Id;
+        const char* Field;
+        std::string Typed;
+        std::string Shown;    // focused, after the keys and a paste of "zz"
+        std::string Stored;   // HEX() of the column afterwards
+    };
+    const TCase cases[] = {
+        {1, "VB", "xy", "abxyzz", HexOf("abxyzz")},
+        {2, "VB", "x", "(Bytes)", "00FF41"},
+        {3, "VB", "xy", "abcdefgx", HexOf("abcdefgx")},
+        {4, "B", "x", "(Bytes)", "61620000"},
+        {5, "BL", "!", "ol\xC3\xA1!zz", HexOf("ol\xC3\xA1!zz")},
+        {6, "BL", "x", "(Blob)", "FFD8FFE0"},
+        {7, "VB", "z\xC3\xA7", "z\xC3\xA7zz", HexOf("z\xC3\xA7zz")},
+        {8, "VB", "x", "(Bytes)", "61096200"},
+        {9, "VB", "x", "(Bytes)", "61C3"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Id) + " " + c.Field);
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
+        Name->SetDataField(c.Field);
+        EXPECT_EQ(Name->GetText(), std::string("(") + FieldTypeName(Query->FieldByName(c.Field)->GetDataType()) + ")");
+        Name->SetFocus();
+        PressKey(Name, VK_END);
+        TypeText(Name, c.Typed);
+        QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
+        PressKey(Name, 'V', Qt::ControlModifier, QString(QChar(22)));
+        EXPECT_EQ(Name->GetText(), c.Shown);
+        Grid->SetFocus();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(stored(c.Field, c.Id), c.Stored);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 
+#include "gui/DBCtrls.h"
 #include "gui/Dialogs.h"
 #include "gui/Forms.h"
 #include "gui/Menus.h"
@@ -561,6 +562,8 @@ void TDBGridInplaceEdit::UpdateContents() {
         } else {
             GetPickList()->Clear();
         }
+        // The limit (GetEditLimit) is the field's, in its characters or bytes.
+        SetMaxLengthInCharacters(FieldLimitInCharacters(grid->GetSelectedField()));
     }
     TInplaceEditList::UpdateContents();
 }
@@ -1267,12 +1270,7 @@ std::string TCustomDBGrid::GetEditText(int col, int row) {
 
 void TCustomDBGrid::SetEditText(int col, int row, const std::string& value) { FEditText = value; }
 
-int TCustomDBGrid::GetEditLimit() {
-    TField* field = GetSelectedField();
-    if (field && (field->GetDataType() == ftString || field->GetDataType() == ftWideString))
-        return field->GetSize();
-    return 0;
-}
+int TCustomDBGrid::GetEditLimit() { return FieldTextLimit(GetSelectedField()); }
 
 TEditStyle TCustomDBGrid::GetEditStyle(int col, int row) {
     const int index = RawToDataColumn(col);

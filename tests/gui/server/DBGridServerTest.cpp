@@ -513,7 +513,7 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
           "INSERT INTO dbctl_bytes (ID, VB, B, BL) VALUES (1, 'ab', NULL, NULL), (2, 0x00FF41, NULL, NULL), "
           "(3, 'abcdefg', NULL, NULL), (4, NULL, 'ab', NULL), (5, NULL, NULL, 0x6F6CC3A1), "
           "(6, NULL, NULL, 0xFFD8FFE0), (7, NULL, NULL, NULL), (8, 0x61096200, NULL, NULL), "
-          "(9, 0x61C3, NULL, NULL)"}) {
+          "(9, 0x61C3, NULL, NULL), (10, NULL, NULL, REPEAT('a', 40000))"}) {
         setup.GetSQL()->SetText(sql);
         setup.ExecuteSQL();
     }
@@ -544,6 +544,7 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
         {7, "VB", "z\xC3\xA7", "z\xC3\xA7zz", HexOf("z\xC3\xA7zz")},
         {8, "VB", "x", "(Bytes)", "61096200"},
         {9, "VB", "x", "(Bytes)", "61C3"},
+        {10, "BL", "x", std::string(40000, 'a') + "xzz", HexOf(std::string(40000, 'a') + "xzz")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Id) + " " + c.Field);
@@ -555,9 +556,77 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
         TypeText(Name, c.Typed);
         QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
         PressKey(Name, 'V', Qt::ControlModifier, QString(QChar(22)));
-        EXPECT_EQ(Name->GetText(), c.Shown);
+        EXPECT_TRUE(Name->GetText() == c.Shown) << Name->GetText().substr(0, 80);
         Grid->SetFocus();
         if (Query->GetState() != dsBrowse) Query->Post();
-        EXPECT_EQ(stored(c.Field, c.Id), c.Stored);
+        EXPECT_TRUE(stored(c.Field, c.Id) == c.Stored) << stored(c.Field, c.Id).substr(0, 80);
+    }
+}
+
+// The grid's cell editor over a TINYTEXT, a TEXT or a VARBINARY (edited
+// through text handlers of their fields, as the application's grids edit
+// memos) takes the bytes the column holds as its limit, as the data-aware
+// controls do, and a VARCHAR's characters after them: what the editor
+// shows is what a server that cuts long values without a word stores.
+TEST_F(DBGridServer, AGridCellTakesTheBytesItsColumnHolds) {
+    const std::string smile = "\xF0\x9F\x98\x80";   // U+1F600
+    TDsQuery setup(nullptr);
+    setup.SetConnection(Connection);
+    for (const char* sql : {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_cells",
+                            "CREATE TABLE dbctl_cells (ID INT PRIMARY KEY, TT TINYTEXT, T TEXT, VB VARBINARY(6), "
+                            "V VARCHAR(3)) CHARACTER SET utf8mb4",
+                            "INSERT INTO dbctl_cells (ID) VALUES (1)"}) {
+        setup.GetSQL()->SetText(sql);
+        setup.ExecuteSQL();
+    }
+    const auto stored = [&](const std::string& column) {
+        setup.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM dbctl_cells WHERE ID = 1");
+        setup.Open();
+        const std::string hex = setup.FieldByName("H")->GetAsString();
+        setup.Close();
+        return hex;
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_cells");
+    Name->SetDataField("ID");
+    Query->Open();
+    for (const char* name : {"TT", "T", "VB"}) {
+        TField* field = Query->FieldByName(name);
+        field->OnGetText = [](TField* f, std::string& text, bool) { text = f->GetAsString(); };
+        field->OnSetText = [](TField* f, const std::string& text) { f->SetAsString(text); };
+    }
+    struct TCase {
+        const char* Field;
+        std::string Pasted;   // pasted first, over the whole text
+        std::string Typed;    // typed after it, key by key
+        std::string Stored;
+    };
+    std::string smiles;
+    for (int i = 0; i < 63; ++i) smiles += smile;
+    const std::string text(65530, 'a');
+    const TCase cases[] = {
+        {"TT", smiles, "abcd", smiles + "abc"},
+        {"T", text, smile + "bcdef", text + smile + "b"},
+        {"VB", "ab", "\xC3\xA7" + smile + "cde", "ab\xC3\xA7" "cd"},
+        {"V", "", smile + smile + smile + "x", smile + smile + smile},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Field);
+        Grid->SetFocus();
+        Grid->SetSelectedIndex(Query->FieldByName(c.Field)->GetIndex());
+        TypeText(Grid, "q");
+        TInplaceEdit* editor = Grid->GetInplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->SelectAll();
+        if (!c.Pasted.empty()) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(c.Pasted));
+            PressKey(editor, 'V', Qt::ControlModifier, QString(QChar(22)));
+        } else {
+            PressKey(editor, VK_BACK, Qt::NoModifier, QString(QChar(8)));
+        }
+        TypeText(editor, c.Typed);
+        EXPECT_TRUE(editor->GetText() == c.Stored) << editor->GetText().size();
+        Grid->GetDataLink()->UpdateRecord();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_TRUE(stored(c.Field) == HexOf(c.Stored)) << stored(c.Field).size();
     }
 }

@@ -108,12 +108,16 @@ bool FieldEditedAsBytes(const TField* field) {
     return field->IsBlob() ? !IsMemoFieldType(type) : type == ftBytes || type == ftVarBytes;
 }
 
-bool FieldBytesText(const TField* field, std::string& text) {
+bool FieldBytesText(const TField* field, std::string& text, bool lines) {
     std::string bytes = field->GetAsString();
     for (size_t i = 0; i < bytes.size();) {
         char32_t cp = 0;
         const size_t length = qv_utf8::DecodeValid(bytes, i, cp);
-        if (length == 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+        // A memo's lines end in CR LF, as it writes them.
+        const bool line = lines && ((cp == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ||
+                                    (cp == '\n' && i > 0 && bytes[i - 1] == '\r') || cp == '\t');
+        if (length == 0 || (control && !line)) return false;
         i += length;
     }
     text = std::move(bytes);
@@ -306,10 +310,19 @@ bool IsMemoText(const TField* field) {
 void TDBMemo::LoadMemo() {
     TField* field = FDataLink->GetField();
     if (FMemoLoaded || !field || !field->IsBlob()) return;
-    SetText(IsMemoText(field) ? field->GetText() : field->GetAsString());
+    std::string text;
+    if (IsMemoText(field)) {
+        text = field->GetText();
+    } else if (!BlobText(field, text)) {
+        SetText(field->GetDisplayText());
+        return;
+    }
+    SetText(text);
     FMemoLoaded = true;
     EditingChange();
 }
+
+bool TDBMemo::BlobText(TField* field, std::string& text) { return FieldBytesText(field, text, true); }
 
 void TDBMemo::TakeFieldLimit(TField* field) {
     if (!IsDesigning()) ::TakeFieldLimit(this, FFieldLimit, field);
@@ -329,6 +342,12 @@ void TDBMemo::DataChange() {
             SetText("(" + field->GetDisplayLabel() + ")");
             FMemoLoaded = false;
         }
+    } else if (FieldEditedAsBytes(field)) {
+        // A bytes field shows its bytes where they are text of one line,
+        // as an edit does; any others show its kind and stay as they are.
+        std::string text;
+        FMemoLoaded = FieldBytesText(field, text);
+        SetText(FMemoLoaded ? text : field->GetDisplayText());
     } else {
         SetText(field->GetText());
         FMemoLoaded = true;

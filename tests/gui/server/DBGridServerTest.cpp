@@ -503,7 +503,9 @@ std::string HexOf(const std::string& bytes) {
 // typed at their end add to them, within the column's bytes. Bytes that are
 // no such text (a zero byte, a byte of no character, a BINARY's padding)
 // are shown as the field's kind and refuse every key and paste, so the
-// server keeps each of them; out of focus the edit shows the kind.
+// server keeps each of them; out of focus the edit shows the kind. A memo
+// does the same, a BLOB's lines (ending in CR LF, as it writes them) taken
+// as its text.
 TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
     TDsQuery setup(nullptr);
     setup.SetConnection(Connection);
@@ -513,7 +515,8 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
           "INSERT INTO dbctl_bytes (ID, VB, B, BL) VALUES (1, 'ab', NULL, NULL), (2, 0x00FF41, NULL, NULL), "
           "(3, 'abcdefg', NULL, NULL), (4, NULL, 'ab', NULL), (5, NULL, NULL, 0x6F6CC3A1), "
           "(6, NULL, NULL, 0xFFD8FFE0), (7, NULL, NULL, NULL), (8, 0x61096200, NULL, NULL), "
-          "(9, 0x61C3, NULL, NULL), (10, NULL, NULL, REPEAT('a', 40000))"}) {
+          "(9, 0x61C3, NULL, NULL), (10, NULL, NULL, REPEAT('a', 40000)), (11, 'cd', NULL, 0x6C310D0A6C32), "
+          "(12, NULL, NULL, 0x610A62)"}) {
         setup.GetSQL()->SetText(sql);
         setup.ExecuteSQL();
     }
@@ -524,39 +527,61 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
         setup.Close();
         return hex;
     };
+    auto* memo = new TDBMemo(Form);
+    memo->SetParent(Form);
+    memo->SetBounds(220, 8, 180, 30);
+    memo->SetDataSource(Source);
     Query->GetSQL()->SetText("SELECT * FROM dbctl_bytes ORDER BY ID");
     Name->SetDataField("VB");
+    memo->SetDataField("ID");
     Query->Open();
     struct TCase {
+        bool InMemo;
         int Id;
         const char* Field;
         std::string Typed;
         std::string Shown;    // focused, after the keys and a paste of "zz"
         std::string Stored;   // HEX() of the column afterwards
     };
+    const std::string many(40000, 'a');
     const TCase cases[] = {
-        {1, "VB", "xy", "abxyzz", HexOf("abxyzz")},
-        {2, "VB", "x", "(Bytes)", "00FF41"},
-        {3, "VB", "xy", "abcdefgx", HexOf("abcdefgx")},
-        {4, "B", "x", "(Bytes)", "61620000"},
-        {5, "BL", "!", "ol\xC3\xA1!zz", HexOf("ol\xC3\xA1!zz")},
-        {6, "BL", "x", "(Blob)", "FFD8FFE0"},
-        {7, "VB", "z\xC3\xA7", "z\xC3\xA7zz", HexOf("z\xC3\xA7zz")},
-        {8, "VB", "x", "(Bytes)", "61096200"},
-        {9, "VB", "x", "(Bytes)", "61C3"},
-        {10, "BL", "x", std::string(40000, 'a') + "xzz", HexOf(std::string(40000, 'a') + "xzz")},
+        {false, 1, "VB", "xy", "abxyzz", HexOf("abxyzz")},
+        {false, 2, "VB", "x", "(Bytes)", "00FF41"},
+        {false, 3, "VB", "xy", "abcdefgx", HexOf("abcdefgx")},
+        {false, 4, "B", "x", "(Bytes)", "61620000"},
+        {false, 5, "BL", "!", "ol\xC3\xA1!zz", HexOf("ol\xC3\xA1!zz")},
+        {false, 6, "BL", "x", "(Blob)", "FFD8FFE0"},
+        {false, 7, "VB", "z\xC3\xA7", "z\xC3\xA7zz", HexOf("z\xC3\xA7zz")},
+        {false, 8, "VB", "x", "(Bytes)", "61096200"},
+        {false, 9, "VB", "x", "(Bytes)", "61C3"},
+        {false, 10, "BL", "x", many + "xzz", HexOf(many + "xzz")},
+        {true, 11, "VB", "x", "cdxzz", HexOf("cdxzz")},
+        {true, 2, "VB", "x", "(Bytes)", "00FF41"},
+        {true, 11, "BL", "x", "l1\r\nl2xzz", HexOf("l1\r\nl2xzz")},
+        {true, 12, "BL", "x", "(Blob)", "610A62"},
+        {true, 6, "BL", "x", "(Blob)", "FFD8FFE0"},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Id) + " " + c.Field);
+        SCOPED_TRACE(std::string(c.InMemo ? "memo " : "edit ") + std::to_string(c.Id) + " " + c.Field);
         ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
-        Name->SetDataField(c.Field);
-        EXPECT_EQ(Name->GetText(), std::string("(") + FieldTypeName(Query->FieldByName(c.Field)->GetDataType()) + ")");
-        Name->SetFocus();
-        PressKey(Name, VK_END);
-        TypeText(Name, c.Typed);
+        TCustomEdit* control = Name;
+        if (c.InMemo) {
+            memo->SetDataField(c.Field);
+            control = memo;
+        } else {
+            Name->SetDataField(c.Field);
+            EXPECT_EQ(Name->GetText(),
+                      std::string("(") + FieldTypeName(Query->FieldByName(c.Field)->GetDataType()) + ")");
+        }
+        control->SetFocus();
+        if (c.InMemo)
+            control->SetSelStart(static_cast<int>(control->GetText().size()));   // its lines are ASCII
+        else
+            PressKey(control, VK_END);
+        TypeText(control, c.Typed);
         QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
-        PressKey(Name, 'V', Qt::ControlModifier, QString(QChar(22)));
-        EXPECT_TRUE(Name->GetText() == c.Shown) << Name->GetText().substr(0, 80);
+        PressKey(control, 'V', Qt::ControlModifier, QString(QChar(22)));
+        EXPECT_TRUE(control->GetText() == c.Shown) << control->GetText().substr(0, 80);
         Grid->SetFocus();
         if (Query->GetState() != dsBrowse) Query->Post();
         EXPECT_TRUE(stored(c.Field, c.Id) == c.Stored) << stored(c.Field, c.Id).substr(0, 80);

@@ -1250,7 +1250,9 @@ bool TCustomDBGrid::CanEditModify() {
     TColumn* column = FColumns->GetItem(index);
     TField* field = column->GetField();
     if (column->GetReadOnly() || !field || !field->GetCanModify()) return false;
-    if (IsNonTextType(field->GetDataType()) && !field->OnSetText) return false;
+    // A field of no text is edited through its text handlers; bytes with no
+    // OnGetText have their kind's name as their text, never to be written.
+    if (IsNonTextType(field->GetDataType()) && (!field->OnSetText || FieldEditedAsBytes(field))) return false;
     FDataLink->Edit();
     const bool editing = FDataLink->GetEditing();
     if (editing) FDataLink->Modified();

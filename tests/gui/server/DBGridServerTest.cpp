@@ -654,4 +654,20 @@ TEST_F(DBGridServer, AGridCellTakesTheBytesItsColumnHolds) {
         if (Query->GetState() != dsBrowse) Query->Post();
         EXPECT_TRUE(stored(c.Field) == HexOf(c.Stored)) << stored(c.Field).size();
     }
+
+    // Bytes whose field gives no text of its own have their kind's name as
+    // their text: a cell over them is not edited, so no key writes that
+    // name over them.
+    Query->FieldByName("VB")->OnGetText = nullptr;
+    Grid->SetFocus();
+    Grid->SetSelectedIndex(Query->FieldByName("VB")->GetIndex());
+    PressKey(Grid, VK_F2);
+    if (TInplaceEdit* editor = Grid->GetInplaceEditor()) {
+        PressKey(editor, VK_END);
+        TypeText(editor, "x");
+    }
+    EXPECT_EQ(Query->GetState(), dsBrowse);
+    Grid->GetDataLink()->UpdateRecord();
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(stored("VB"), HexOf("ab\xC3\xA7" "cd"));
 }

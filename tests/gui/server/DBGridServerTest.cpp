@@ -2,6 +2,7 @@
 // server. The table of these tests is dbctl_rows.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include <QClipboard>
@@ -22,6 +23,13 @@ using namespace guitest;
 namespace {
 
 constexpr int RowCount = 1000;
+
+// The bytes of a text in capital hexadecimal digits, as HEX() gives them.
+std::string HexOf(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char b : bytes) hex += Format("%.2X", static_cast<int>(b));
+    return hex;
+}
 
 
 class DBGridServer : public ::testing::Test {
@@ -78,6 +86,24 @@ protected:
         Application->ProcessMessages();
     }
     int Id() const { return Query->FieldByName("ID")->GetAsInteger(); }
+    // Runs each statement on a query of its own.
+    void Execute(std::initializer_list<const char*> statements) const {
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection);
+        for (const char* sql : statements) {
+            query.GetSQL()->SetText(sql);
+            query.ExecuteSQL();
+        }
+    }
+    // HEX() of a column of the row of a table with ID id: the bytes the
+    // server holds.
+    std::string StoredHex(const std::string& table, const std::string& column, int id = 1) const {
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection);
+        query.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM " + table + " WHERE ID = " + std::to_string(id));
+        query.Open();
+        return query.FieldByName("H")->GetAsString();
+    }
 
     TForm* Form = nullptr;
     TDsConnection* Connection = nullptr;
@@ -344,27 +370,11 @@ TEST_F(DBGridServer, AnEditTakesTheLimitOfEachFieldItShows) {
 // limits nothing. An edit over a VARBINARY takes its bytes as its limit.
 TEST_F(DBGridServer, AMemoTakesTheBytesItsTextColumnHolds) {
     const std::string smile = "\xF0\x9F\x98\x80";   // U+1F600
-    TDsQuery setup(nullptr);
-    setup.SetConnection(Connection);
-    for (const char* sql : {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_memos",
-                            "CREATE TABLE dbctl_memos (ID INT PRIMARY KEY, TT TINYTEXT, T TEXT, MT MEDIUMTEXT, "
-                            "LT LONGTEXT, VB VARBINARY(6)) CHARACTER SET utf8mb4",
-                            "INSERT INTO dbctl_memos (ID) VALUES (1)"}) {
-        setup.GetSQL()->SetText(sql);
-        setup.ExecuteSQL();
-    }
-    const auto stored = [&](const std::string& column) {
-        setup.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM dbctl_memos WHERE ID = 1");
-        setup.Open();
-        const std::string hex = setup.FieldByName("H")->GetAsString();
-        setup.Close();
-        return hex;
-    };
-    const auto hexOf = [](const std::string& text) {
-        std::string hex;
-        for (unsigned char b : text) hex += Format("%.2X", static_cast<int>(b));
-        return hex;
-    };
+    Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_memos",
+             "CREATE TABLE dbctl_memos (ID INT PRIMARY KEY, TT TINYTEXT, T TEXT, MT MEDIUMTEXT, "
+             "LT LONGTEXT, VB VARBINARY(6)) CHARACTER SET utf8mb4",
+             "INSERT INTO dbctl_memos (ID) VALUES (1)"});
+    const auto stored = [&](const std::string& column) { return StoredHex("dbctl_memos", column); };
     auto* notes = new TDBMemo(Form);
     notes->SetParent(Form);
     notes->SetBounds(220, 8, 180, 30);
@@ -416,7 +426,7 @@ TEST_F(DBGridServer, AMemoTakesTheBytesItsTextColumnHolds) {
         EXPECT_EQ(notes->GetText(), c.Stored);
         Grid->SetFocus();
         Query->Post();
-        EXPECT_EQ(stored(c.Field), hexOf(c.Stored));
+        EXPECT_EQ(stored(c.Field), HexOf(c.Stored));
     }
 
     // The edit over the VARBINARY(6) takes six bytes of the text typed.
@@ -428,7 +438,7 @@ TEST_F(DBGridServer, AMemoTakesTheBytesItsTextColumnHolds) {
     EXPECT_EQ(Name->GetText(), "ab\xC3\xA7" "cd");
     Grid->SetFocus();
     Query->Post();
-    EXPECT_EQ(stored("VB"), hexOf("ab\xC3\xA7" "cd"));
+    EXPECT_EQ(stored("VB"), HexOf("ab\xC3\xA7" "cd"));
 }
 
 // A rich edit over a TEXT column writes its formatted text: pasting and
@@ -487,17 +497,6 @@ TEST_F(DBGridServer, ARichEditKeepsItsFormattedTextWithinItsColumn) {
 
 }   // namespace
 
-namespace {
-
-// The bytes of a text in capital hexadecimal digits, as HEX() gives them.
-std::string HexOf(const std::string& bytes) {
-    std::string hex;
-    for (unsigned char b : bytes) hex += Format("%.2X", static_cast<int>(b));
-    return hex;
-}
-
-}   // namespace
-
 // An edit over a VARBINARY, BINARY or BLOB column shows, focused, the bytes
 // it holds where they are text (UTF-8 without control characters): keys
 // typed at their end add to them, within the column's bytes. Bytes that are
@@ -507,26 +506,13 @@ std::string HexOf(const std::string& bytes) {
 // does the same, a BLOB's lines (ending in CR LF, as it writes them) taken
 // as its text.
 TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
-    TDsQuery setup(nullptr);
-    setup.SetConnection(Connection);
-    for (const char* sql :
-         {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_bytes",
-          "CREATE TABLE dbctl_bytes (ID INT PRIMARY KEY, VB VARBINARY(8), B BINARY(4), BL BLOB)",
-          "INSERT INTO dbctl_bytes (ID, VB, B, BL) VALUES (1, 'ab', NULL, NULL), (2, 0x00FF41, NULL, NULL), "
-          "(3, 'abcdefg', NULL, NULL), (4, NULL, 'ab', NULL), (5, NULL, NULL, 0x6F6CC3A1), "
-          "(6, NULL, NULL, 0xFFD8FFE0), (7, NULL, NULL, NULL), (8, 0x61096200, NULL, NULL), "
-          "(9, 0x61C3, NULL, NULL), (10, NULL, NULL, REPEAT('a', 40000)), (11, 'cd', NULL, 0x6C310D0A6C32), "
-          "(12, NULL, NULL, 0x610A62)"}) {
-        setup.GetSQL()->SetText(sql);
-        setup.ExecuteSQL();
-    }
-    const auto stored = [&](const std::string& column, int id) {
-        setup.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM dbctl_bytes WHERE ID = " + std::to_string(id));
-        setup.Open();
-        const std::string hex = setup.FieldByName("H")->GetAsString();
-        setup.Close();
-        return hex;
-    };
+    Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_bytes",
+             "CREATE TABLE dbctl_bytes (ID INT PRIMARY KEY, VB VARBINARY(8), B BINARY(4), BL BLOB)",
+             "INSERT INTO dbctl_bytes (ID, VB, B, BL) VALUES (1, 'ab', NULL, NULL), (2, 0x00FF41, NULL, NULL), "
+             "(3, 'abcdefg', NULL, NULL), (4, NULL, 'ab', NULL), (5, NULL, NULL, 0x6F6CC3A1), "
+             "(6, NULL, NULL, 0xFFD8FFE0), (7, NULL, NULL, NULL), (8, 0x61096200, NULL, NULL), "
+             "(9, 0x61C3, NULL, NULL), (10, NULL, NULL, REPEAT('a', 40000)), (11, 'cd', NULL, 0x6C310D0A6C32), "
+             "(12, NULL, NULL, 0x610A62)"});
     auto* memo = new TDBMemo(Form);
     memo->SetParent(Form);
     memo->SetBounds(220, 8, 180, 30);
@@ -584,7 +570,8 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
         EXPECT_TRUE(control->GetText() == c.Shown) << control->GetText().substr(0, 80);
         Grid->SetFocus();
         if (Query->GetState() != dsBrowse) Query->Post();
-        EXPECT_TRUE(stored(c.Field, c.Id) == c.Stored) << stored(c.Field, c.Id).substr(0, 80);
+        const std::string hex = StoredHex("dbctl_bytes", c.Field, c.Id);
+        EXPECT_TRUE(hex == c.Stored) << hex.substr(0, 80);
     }
 }
 
@@ -595,22 +582,11 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
 // shows is what a server that cuts long values without a word stores.
 TEST_F(DBGridServer, AGridCellTakesTheBytesItsColumnHolds) {
     const std::string smile = "\xF0\x9F\x98\x80";   // U+1F600
-    TDsQuery setup(nullptr);
-    setup.SetConnection(Connection);
-    for (const char* sql : {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_cells",
-                            "CREATE TABLE dbctl_cells (ID INT PRIMARY KEY, TT TINYTEXT, T TEXT, VB VARBINARY(6), "
-                            "V VARCHAR(3)) CHARACTER SET utf8mb4",
-                            "INSERT INTO dbctl_cells (ID) VALUES (1)"}) {
-        setup.GetSQL()->SetText(sql);
-        setup.ExecuteSQL();
-    }
-    const auto stored = [&](const std::string& column) {
-        setup.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM dbctl_cells WHERE ID = 1");
-        setup.Open();
-        const std::string hex = setup.FieldByName("H")->GetAsString();
-        setup.Close();
-        return hex;
-    };
+    Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_cells",
+             "CREATE TABLE dbctl_cells (ID INT PRIMARY KEY, TT TINYTEXT, T TEXT, VB VARBINARY(6), "
+             "V VARCHAR(3)) CHARACTER SET utf8mb4",
+             "INSERT INTO dbctl_cells (ID) VALUES (1)"});
+    const auto stored = [&](const std::string& column) { return StoredHex("dbctl_cells", column); };
     Query->GetSQL()->SetText("SELECT * FROM dbctl_cells");
     Name->SetDataField("ID");
     Query->Open();

@@ -16,6 +16,7 @@
 #include "gui/Dialogs.h"
 #include "gui/Jpeg.h"
 #include "gui/KeptPictures.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
@@ -101,6 +102,28 @@ bool FieldLimitInCharacters(const TField* field) {
     return field && !field->IsBlob() && (field->GetDataType() == ftString || field->GetDataType() == ftWideString);
 }
 
+bool FieldEditedAsBytes(const TField* field) {
+    if (!field || field->OnGetText) return false;
+    const TFieldType type = field->GetDataType();
+    return field->IsBlob() ? !IsMemoFieldType(type) : type == ftBytes || type == ftVarBytes;
+}
+
+bool FieldBytesText(const TField* field, std::string& text, bool lines) {
+    std::string bytes = field->GetAsString();
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const size_t length = qv_utf8::DecodeValid(bytes, i, cp);
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+        // A memo's lines end in CR LF, as it writes them.
+        const bool line = lines && ((cp == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ||
+                                    (cp == '\n' && i > 0 && bytes[i - 1] == '\r') || cp == '\t');
+        if (length == 0 || (control && !line)) return false;
+        i += length;
+    }
+    text = std::move(bytes);
+    return true;
+}
+
 bool FollowFieldLimit(int Current, int& Taken, const TField* field) {
     if (Current != 0 && Current != Taken) return false;
     Taken = FieldTextLimit(field);
@@ -139,11 +162,23 @@ void TDBEdit::DataChange() {
     const std::string old = GetText();
     std::string text;
     const bool limited = TakeFieldLimit(field) && GetMaxLength() != 0;
+    const bool bytesKept = FBytesKept;
+    FBytesKept = false;
     if (field) {
-        text = FFocused && FDataLink->GetCanModify() ? field->GetText() : field->GetDisplayText();
+        const bool editText = FFocused && FDataLink->GetCanModify();
+        if (FieldEditedAsBytes(field)) {
+            // Focused, the edit shows the bytes where it holds them whole
+            // as its text; their kind otherwise.
+            FBytesKept = !editText || !FieldBytesText(field, text) ||
+                         (GetMaxLength() != 0 && text.size() > static_cast<size_t>(GetMaxLength()));
+            if (FBytesKept) text = field->GetDisplayText();
+        } else {
+            text = editText ? field->GetText() : field->GetDisplayText();
+        }
     } else if (IsDesigning()) {
         text = GetName();
     }
+    if (FBytesKept != bytesKept) EditingChange();
     // The edit tells of every new record, even one with the same text. The
     // same text leaves the edit as it is (unless a new limit just cut it);
     // a new one may still come out as the old, cut to the limit.
@@ -169,10 +204,11 @@ bool TDBEdit::TakeFieldLimit(TField* field) {
     return !IsDesigning() && ::TakeFieldLimit(this, FFieldLimit, field);
 }
 
-void TDBEdit::EditingChange() { TCustomEdit::SetReadOnly(!FDataLink->GetEditing()); }
+void TDBEdit::EditingChange() { TCustomEdit::SetReadOnly(!FDataLink->GetEditing() || FBytesKept); }
 
 void TDBEdit::UpdateData() {
-    if (TField* field = FDataLink->GetField()) field->SetText(GetText());
+    TField* field = FDataLink->GetField();
+    if (field && !FBytesKept) field->SetText(GetText());
 }
 
 void TDBEdit::Change() {
@@ -183,6 +219,7 @@ void TDBEdit::Change() {
 
 void TDBEdit::KeyDown(uint16_t& key, TShiftState shift) {
     TCustomEdit::KeyDown(key, shift);
+    if (FBytesKept) return;
     if (key == VK_DELETE || (key == VK_INSERT && shift.Contains(TShiftStateFlag::ssShift))) FDataLink->Edit();
 }
 
@@ -195,9 +232,9 @@ void TDBEdit::KeyPress(char16_t& key) {
         return;
     }
     if (IsTextChar(key) && key != 0) {
-        // Typing starts editing the record; a field that cannot change
-        // refuses the key.
-        if (!FDataLink->Edit()) {
+        // Typing starts editing the record; a field that cannot change,
+        // or bytes the edit does not show, refuse the key.
+        if (FBytesKept || !FDataLink->Edit()) {
             key = 0;
             Beep();
         }
@@ -273,10 +310,19 @@ bool IsMemoText(const TField* field) {
 void TDBMemo::LoadMemo() {
     TField* field = FDataLink->GetField();
     if (FMemoLoaded || !field || !field->IsBlob()) return;
-    SetText(IsMemoText(field) ? field->GetText() : field->GetAsString());
+    std::string text;
+    if (IsMemoText(field)) {
+        text = field->GetText();
+    } else if (!BlobText(field, text)) {
+        SetText(field->GetDisplayText());
+        return;
+    }
+    SetText(text);
     FMemoLoaded = true;
     EditingChange();
 }
+
+bool TDBMemo::BlobText(TField* field, std::string& text) { return FieldBytesText(field, text, true); }
 
 void TDBMemo::TakeFieldLimit(TField* field) {
     if (!IsDesigning()) ::TakeFieldLimit(this, FFieldLimit, field);
@@ -296,6 +342,12 @@ void TDBMemo::DataChange() {
             SetText("(" + field->GetDisplayLabel() + ")");
             FMemoLoaded = false;
         }
+    } else if (FieldEditedAsBytes(field)) {
+        // A bytes field shows its bytes where they are text of one line,
+        // as an edit does; any others show its kind and stay as they are.
+        std::string text;
+        FMemoLoaded = FieldBytesText(field, text);
+        SetText(FMemoLoaded ? text : field->GetDisplayText());
     } else {
         SetText(field->GetText());
         FMemoLoaded = true;

@@ -47,6 +47,15 @@ bool TakeFieldLimit(Control* control, int& Taken, const TField* field) {
     return true;
 }
 
+// A bytes or blob field (not a memo) whose texts come from no OnGetText of
+// its own has its kind's name as its texts; an edit edits its bytes
+// instead. FieldBytesText gives them where they are text a control holds
+// as it is (UTF-8 without control characters; tabs and line breaks too in
+// lines, for a memo): false for any others (a zero byte, a byte of no
+// character), which a control shows as the kind's name and never changes.
+bool FieldEditedAsBytes(const TField* field);
+bool FieldBytesText(const TField* field, std::string& text, bool lines = false);
+
 // The most pixels a data-aware image decodes a JPEG picture of a record to:
 // a larger one (a file of some hundred kilobytes can claim 16384 x 16384,
 // a gigabyte decoded) is shown at a half, a quarter or an eighth of its size.
@@ -91,6 +100,10 @@ private:
     TFieldDataLink* FDataLink;
     bool FFocused = false;
     bool FExiting = false;
+    // The edit shows the kind of a field edited as bytes, not its bytes
+    // (out of focus, or bytes that are no text): it takes no change and
+    // writes nothing back.
+    bool FBytesKept = false;
     int FFieldLimit = 0;   // the limit taken from the field, 0 when none
     // Changes the edit told of (Change calls): a new text that did tell
     // needs no second look at the edit's text.
@@ -130,6 +143,10 @@ protected:
     virtual void DataChange();
     virtual void EditingChange();
     virtual void UpdateData();
+    // The text the memo shows for the bytes of a blob field that holds no
+    // memo: the bytes, where they are lines of text it holds as they are;
+    // false for any others, which it shows as their kind and never changes.
+    virtual bool BlobText(TField* field, std::string& text);
 
 private:
     // A field of a limited size limits the memo as it limits an edit (a

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 
+#include "gui/DBCtrls.h"
 #include "gui/Dialogs.h"
 #include "gui/Forms.h"
 #include "gui/Menus.h"
@@ -561,6 +562,8 @@ void TDBGridInplaceEdit::UpdateContents() {
         } else {
             GetPickList()->Clear();
         }
+        // The limit (GetEditLimit) is the field's, in its characters or bytes.
+        SetMaxLengthInCharacters(FieldLimitInCharacters(grid->GetSelectedField()));
     }
     TInplaceEditList::UpdateContents();
 }
@@ -1247,7 +1250,9 @@ bool TCustomDBGrid::CanEditModify() {
     TColumn* column = FColumns->GetItem(index);
     TField* field = column->GetField();
     if (column->GetReadOnly() || !field || !field->GetCanModify()) return false;
-    if (IsNonTextType(field->GetDataType()) && !field->OnSetText) return false;
+    // A field of no text is edited through its text handlers; bytes with no
+    // OnGetText have their kind's name as their text, never to be written.
+    if (IsNonTextType(field->GetDataType()) && (!field->OnSetText || FieldEditedAsBytes(field))) return false;
     FDataLink->Edit();
     const bool editing = FDataLink->GetEditing();
     if (editing) FDataLink->Modified();
@@ -1267,12 +1272,7 @@ std::string TCustomDBGrid::GetEditText(int col, int row) {
 
 void TCustomDBGrid::SetEditText(int col, int row, const std::string& value) { FEditText = value; }
 
-int TCustomDBGrid::GetEditLimit() {
-    TField* field = GetSelectedField();
-    if (field && (field->GetDataType() == ftString || field->GetDataType() == ftWideString))
-        return field->GetSize();
-    return 0;
-}
+int TCustomDBGrid::GetEditLimit() { return FieldTextLimit(GetSelectedField()); }
 
 TEditStyle TCustomDBGrid::GetEditStyle(int col, int row) {
     const int index = RawToDataColumn(col);

@@ -387,6 +387,7 @@ protected:
     TInplaceEdit* CreateInplaceEditor() override;
     std::string GetEditText(int col, int row) override;
     void SetEditText(int col, int row, const std::string& value) override;
+    // The selected field's limit (FieldTextLimit): its characters or bytes.
     int GetEditLimit() override;
     void EditButtonClick() override;
     // The editor's style for the selected column.

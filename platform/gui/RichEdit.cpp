@@ -787,6 +787,11 @@ int64_t TDBRichEdit::StoredLength() {
                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
 }
 
+bool TDBRichEdit::BlobText(TField* field, std::string& text) {
+    text = field->GetAsString();
+    return true;
+}
+
 void TDBRichEdit::UpdateData() {
     TField* field = GetField();
     if (!field) return;

@@ -83,6 +83,8 @@ public:
 
 protected:
     void UpdateData() override;
+    // Any bytes: read as formatted text, written back only once edited.
+    bool BlobText(TField* field, std::string& text) override;
     // The limit taken from the field (MaxLength). Over a memo field the
     // bytes of the formatted text it writes; over a text field its text, in
     // characters or bytes as the limit counts.

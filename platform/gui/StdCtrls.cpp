@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <list>
 #include <optional>
 
@@ -403,6 +404,9 @@ void TCustomEdit::InitWidget() {
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         edit->setReadOnly(FReadOnly);
         edit->setFrame(FBorderStyle != TBorderStyle::bsNone);
+        // The edit's own limit (MaxLength) is the only one: the widget's,
+        // 32767 characters, cut a longer text it was given.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         ApplyTextLimit(edit, FMaxLength, FMaxLengthInCharacters);
         if (FPasswordChar) {
             edit->setEchoMode(QLineEdit::Password);

@@ -2,6 +2,7 @@
 // server. The table of these tests is dbctl_rows.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include <QClipboard>
@@ -22,6 +23,13 @@ using namespace guitest;
 namespace {
 
 constexpr int RowCount = 1000;
+
+// The bytes of a text in capital hexadecimal digits, as HEX() gives them.
+std::string HexOf(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char b : bytes) hex += Format("%.2X", static_cast<int>(b));
+    return hex;
+}
 
 
 class DBGridServer : public ::testing::Test {
@@ -78,6 +86,24 @@ protected:
         Application->ProcessMessages();
     }
     int Id() const { return Query->FieldByName("ID")->GetAsInteger(); }
+    // Runs each statement on a query of its own.
+    void Execute(std::initializer_list<const char*> statements) const {
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection);
+        for (const char* sql : statements) {
+            query.GetSQL()->SetText(sql);
+            query.ExecuteSQL();
+        }
+    }
+    // HEX() of a column of the row of a table with ID id: the bytes the
+    // server holds.
+    std::string StoredHex(const std::string& table, const std::string& column, int id = 1) const {
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection);
+        query.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM " + table + " WHERE ID = " + std::to_string(id));
+        query.Open();
+        return query.FieldByName("H")->GetAsString();
+    }
 
     TForm* Form = nullptr;
     TDsConnection* Connection = nullptr;
@@ -344,27 +370,11 @@ TEST_F(DBGridServer, AnEditTakesTheLimitOfEachFieldItShows) {
 // limits nothing. An edit over a VARBINARY takes its bytes as its limit.
 TEST_F(DBGridServer, AMemoTakesTheBytesItsTextColumnHolds) {
     const std::string smile = "\xF0\x9F\x98\x80";   // U+1F600
-    TDsQuery setup(nullptr);
-    setup.SetConnection(Connection);
-    for (const char* sql : {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_memos",
-                            "CREATE TABLE dbctl_memos (ID INT PRIMARY KEY, TT TINYTEXT, T TEXT, MT MEDIUMTEXT, "
-                            "LT LONGTEXT, VB VARBINARY(6)) CHARACTER SET utf8mb4",
-                            "INSERT INTO dbctl_memos (ID) VALUES (1)"}) {
-        setup.GetSQL()->SetText(sql);
-        setup.ExecuteSQL();
-    }
-    const auto stored = [&](const std::string& column) {
-        setup.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM dbctl_memos WHERE ID = 1");
-        setup.Open();
-        const std::string hex = setup.FieldByName("H")->GetAsString();
-        setup.Close();
-        return hex;
-    };
-    const auto hexOf = [](const std::string& text) {
-        std::string hex;
-        for (unsigned char b : text) hex += Format("%.2X", static_cast<int>(b));
-        return hex;
-    };
+    Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_memos",
+             "CREATE TABLE dbctl_memos (ID INT PRIMARY KEY, TT TINYTEXT, T TEXT, MT MEDIUMTEXT, "
+             "LT LONGTEXT, VB VARBINARY(6)) CHARACTER SET utf8mb4",
+             "INSERT INTO dbctl_memos (ID) VALUES (1)"});
+    const auto stored = [&](const std::string& column) { return StoredHex("dbctl_memos", column); };
     auto* notes = new TDBMemo(Form);
     notes->SetParent(Form);
     notes->SetBounds(220, 8, 180, 30);
@@ -416,7 +426,7 @@ TEST_F(DBGridServer, AMemoTakesTheBytesItsTextColumnHolds) {
         EXPECT_EQ(notes->GetText(), c.Stored);
         Grid->SetFocus();
         Query->Post();
-        EXPECT_EQ(stored(c.Field), hexOf(c.Stored));
+        EXPECT_EQ(stored(c.Field), HexOf(c.Stored));
     }
 
     // The edit over the VARBINARY(6) takes six bytes of the text typed.
@@ -428,7 +438,7 @@ TEST_F(DBGridServer, AMemoTakesTheBytesItsTextColumnHolds) {
     EXPECT_EQ(Name->GetText(), "ab\xC3\xA7" "cd");
     Grid->SetFocus();
     Query->Post();
-    EXPECT_EQ(stored("VB"), hexOf("ab\xC3\xA7" "cd"));
+    EXPECT_EQ(stored("VB"), HexOf("ab\xC3\xA7" "cd"));
 }
 
 // A rich edit over a TEXT column writes its formatted text: pasting and
@@ -486,3 +496,154 @@ TEST_F(DBGridServer, ARichEditKeepsItsFormattedTextWithinItsColumn) {
 }
 
 }   // namespace
+
+// An edit over a VARBINARY, BINARY or BLOB column shows, focused, the bytes
+// it holds where they are text (UTF-8 without control characters): keys
+// typed at their end add to them, within the column's bytes. Bytes that are
+// no such text (a zero byte, a byte of no character, a BINARY's padding)
+// are shown as the field's kind and refuse every key and paste, so the
+// server keeps each of them; out of focus the edit shows the kind. A memo
+// does the same, a BLOB's lines (ending in CR LF, as it writes them) taken
+// as its text.
+TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
+    Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_bytes",
+             "CREATE TABLE dbctl_bytes (ID INT PRIMARY KEY, VB VARBINARY(8), B BINARY(4), BL BLOB)",
+             "INSERT INTO dbctl_bytes (ID, VB, B, BL) VALUES (1, 'ab', NULL, NULL), (2, 0x00FF41, NULL, NULL), "
+             "(3, 'abcdefg', NULL, NULL), (4, NULL, 'ab', NULL), (5, NULL, NULL, 0x6F6CC3A1), "
+             "(6, NULL, NULL, 0xFFD8FFE0), (7, NULL, NULL, NULL), (8, 0x61096200, NULL, NULL), "
+             "(9, 0x61C3, NULL, NULL), (10, NULL, NULL, REPEAT('a', 40000)), (11, 'cd', NULL, 0x6C310D0A6C32), "
+             "(12, NULL, NULL, 0x610A62)"});
+    auto* memo = new TDBMemo(Form);
+    memo->SetParent(Form);
+    memo->SetBounds(220, 8, 180, 30);
+    memo->SetDataSource(Source);
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_bytes ORDER BY ID");
+    Name->SetDataField("VB");
+    memo->SetDataField("ID");
+    Query->Open();
+    struct TCase {
+        bool InMemo;
+        int Id;
+        const char* Field;
+        std::string Typed;
+        std::string Shown;    // focused, after the keys and a paste of "zz"
+        std::string Stored;   // HEX() of the column afterwards
+    };
+    const std::string many(40000, 'a');
+    const TCase cases[] = {
+        {false, 1, "VB", "xy", "abxyzz", HexOf("abxyzz")},
+        {false, 2, "VB", "x", "(Bytes)", "00FF41"},
+        {false, 3, "VB", "xy", "abcdefgx", HexOf("abcdefgx")},
+        {false, 4, "B", "x", "(Bytes)", "61620000"},
+        {false, 5, "BL", "!", "ol\xC3\xA1!zz", HexOf("ol\xC3\xA1!zz")},
+        {false, 6, "BL", "x", "(Blob)", "FFD8FFE0"},
+        {false, 7, "VB", "z\xC3\xA7", "z\xC3\xA7zz", HexOf("z\xC3\xA7zz")},
+        {false, 8, "VB", "x", "(Bytes)", "61096200"},
+        {false, 9, "VB", "x", "(Bytes)", "61C3"},
+        {false, 10, "BL", "x", many + "xzz", HexOf(many + "xzz")},
+        {true, 11, "VB", "x", "cdxzz", HexOf("cdxzz")},
+        {true, 2, "VB", "x", "(Bytes)", "00FF41"},
+        {true, 11, "BL", "x", "l1\r\nl2xzz", HexOf("l1\r\nl2xzz")},
+        {true, 12, "BL", "x", "(Blob)", "610A62"},
+        {true, 6, "BL", "x", "(Blob)", "FFD8FFE0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.InMemo ? "memo " : "edit ") + std::to_string(c.Id) + " " + c.Field);
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
+        TCustomEdit* control = Name;
+        if (c.InMemo) {
+            memo->SetDataField(c.Field);
+            control = memo;
+        } else {
+            Name->SetDataField(c.Field);
+            EXPECT_EQ(Name->GetText(),
+                      std::string("(") + FieldTypeName(Query->FieldByName(c.Field)->GetDataType()) + ")");
+        }
+        control->SetFocus();
+        if (c.InMemo)
+            control->SetSelStart(static_cast<int>(control->GetText().size()));   // its lines are ASCII
+        else
+            PressKey(control, VK_END);
+        TypeText(control, c.Typed);
+        QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
+        PressKey(control, 'V', Qt::ControlModifier, QString(QChar(22)));
+        EXPECT_TRUE(control->GetText() == c.Shown) << control->GetText().substr(0, 80);
+        Grid->SetFocus();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        const std::string hex = StoredHex("dbctl_bytes", c.Field, c.Id);
+        EXPECT_TRUE(hex == c.Stored) << hex.substr(0, 80);
+    }
+}
+
+// The grid's cell editor over a TINYTEXT, a TEXT or a VARBINARY (edited
+// through text handlers of their fields, as the application's grids edit
+// memos) takes the bytes the column holds as its limit, as the data-aware
+// controls do, and a VARCHAR's characters after them: what the editor
+// shows is what a server that cuts long values without a word stores.
+TEST_F(DBGridServer, AGridCellTakesTheBytesItsColumnHolds) {
+    const std::string smile = "\xF0\x9F\x98\x80";   // U+1F600
+    Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_cells",
+             "CREATE TABLE dbctl_cells (ID INT PRIMARY KEY, TT TINYTEXT, T TEXT, VB VARBINARY(6), "
+             "V VARCHAR(3)) CHARACTER SET utf8mb4",
+             "INSERT INTO dbctl_cells (ID) VALUES (1)"});
+    const auto stored = [&](const std::string& column) { return StoredHex("dbctl_cells", column); };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_cells");
+    Name->SetDataField("ID");
+    Query->Open();
+    for (const char* name : {"TT", "T", "VB"}) {
+        TField* field = Query->FieldByName(name);
+        field->OnGetText = [](TField* f, std::string& text, bool) { text = f->GetAsString(); };
+        field->OnSetText = [](TField* f, const std::string& text) { f->SetAsString(text); };
+    }
+    struct TCase {
+        const char* Field;
+        std::string Pasted;   // pasted first, over the whole text
+        std::string Typed;    // typed after it, key by key
+        std::string Stored;
+    };
+    std::string smiles;
+    for (int i = 0; i < 63; ++i) smiles += smile;
+    const std::string text(65530, 'a');
+    const TCase cases[] = {
+        {"TT", smiles, "abcd", smiles + "abc"},
+        {"T", text, smile + "bcdef", text + smile + "b"},
+        {"VB", "ab", "\xC3\xA7" + smile + "cde", "ab\xC3\xA7" "cd"},
+        {"V", "", smile + smile + smile + "x", smile + smile + smile},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Field);
+        Grid->SetFocus();
+        Grid->SetSelectedIndex(Query->FieldByName(c.Field)->GetIndex());
+        TypeText(Grid, "q");
+        TInplaceEdit* editor = Grid->GetInplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->SelectAll();
+        if (!c.Pasted.empty()) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(c.Pasted));
+            PressKey(editor, 'V', Qt::ControlModifier, QString(QChar(22)));
+        } else {
+            PressKey(editor, VK_BACK, Qt::NoModifier, QString(QChar(8)));
+        }
+        TypeText(editor, c.Typed);
+        EXPECT_TRUE(editor->GetText() == c.Stored) << editor->GetText().size();
+        Grid->GetDataLink()->UpdateRecord();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_TRUE(stored(c.Field) == HexOf(c.Stored)) << stored(c.Field).size();
+    }
+
+    // Bytes whose field gives no text of its own have their kind's name as
+    // their text: a cell over them is not edited, so no key writes that
+    // name over them.
+    Query->FieldByName("VB")->OnGetText = nullptr;
+    Grid->SetFocus();
+    Grid->SetSelectedIndex(Query->FieldByName("VB")->GetIndex());
+    PressKey(Grid, VK_F2);
+    if (TInplaceEdit* editor = Grid->GetInplaceEditor()) {
+        PressKey(editor, VK_END);
+        TypeText(editor, "x");
+    }
+    EXPECT_EQ(Query->GetState(), dsBrowse);
+    Grid->GetDataLink()->UpdateRecord();
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(stored("VB"), HexOf("ab\xC3\xA7" "cd"));
+}

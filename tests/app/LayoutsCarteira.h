@@ -137,10 +137,10 @@ inline void CriaLayoutsCarteira(const std::filesystem::path& Pasta) {
     carteira.Salva(Pasta / ArquivoCarteira);
 
     Lista(Pasta / ArquivoControleDeRetirada, "CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS",
-          {{"Grupo", "CONTROLE", 40}, {"Matrícula", "MATRICULA", 70}, {"Nome", "NOME", 260}, {"Curso", "NOM_CURSO", 160}},
+          {{"Grupo", "CONTROLE", 52}, {"Matrícula", "MATRICULA", 70}, {"Nome", "NOME", 248}, {"Curso", "NOM_CURSO", 160}},
           true);
     Lista(Pasta / ArquivoAlunosSemFoto, "ALUNOS COM MATRÍCULA ATIVA SEM FOTOGRAFIA",
-          {{"Grupo", "CONTROLE", 40}, {"Matrícula", "MATRICULA", 80}, {"Nome", "NOME", 340}, {"Curso", "NOM_CURSO", 220}},
+          {{"Grupo", "CONTROLE", 52}, {"Matrícula", "MATRICULA", 80}, {"Nome", "NOME", 328}, {"Curso", "NOM_CURSO", 220}},
           false);
 }
 

@@ -251,9 +251,12 @@ TEST_F(CarteiraTest, TheShippedLayoutsPrintTheCardsAndBothLists) {
     for (const char* esperado : {"CARTEIRA DE ESTUDANTE", "JOÃO PEDRO SANTOS", "24M001", "Matemática",
                                  "05 de março de 2009"})
         EXPECT_NE(textos[0].find(esperado), std::string::npos) << esperado << "\n" << textos[0];
-    for (const char* esperado : {"CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS", "JOÃO PEDRO SANTOS", "Assinatura"})
+    // Every heading of the lists prints whole.
+    for (const char* esperado : {"CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS", "JOÃO PEDRO SANTOS", "Grupo",
+                                 "Matrícula", "Nome", "Curso", "Assinatura"})
         EXPECT_NE(textos[1].find(esperado), std::string::npos) << esperado << "\n" << textos[1];
-    for (const char* esperado : {"ALUNOS COM MATRÍCULA ATIVA SEM FOTOGRAFIA", "ANA BEATRIZ SOUZA", "Página: 1/1"})
+    for (const char* esperado : {"ALUNOS COM MATRÍCULA ATIVA SEM FOTOGRAFIA", "ANA BEATRIZ SOUZA", "Grupo", "Matrícula",
+                                 "Nome", "Curso", "Página: 1/1"})
         EXPECT_NE(textos[2].find(esperado), std::string::npos) << esperado << "\n" << textos[2];
     if (const char* grabs = std::getenv("QUORVIA_GRAB_DIR")) {
         std::filesystem::create_directories(grabs);

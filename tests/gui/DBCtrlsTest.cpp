@@ -481,6 +481,38 @@ TEST_F(DBCtrlsTest, AnImageShowsAJpegOfMoreThan50MegapixelsScaledDown) {
     }
 }
 
+// A bitmap record of more than 50 megapixels, which cannot be read scaled
+// down as a JPEG is, shows as no picture, read no further than its header,
+// and stays stored as it was: run-length rows let a hundred bytes declare
+// 8192 x 8192. One of 24 megapixels shows whole.
+TEST_F(DBCtrlsTest, AnImageShowsNoBitmapOfMoreThan50Megapixels) {
+    struct TCase {
+        std::string Bytes;
+        int Width;   // 0: no picture
+    };
+    const TCase cases[] = {
+        {crafted::RunLengthBmp(8192, 8192), 0},
+        {crafted::RunLengthBmp(6000, 4000), 6000},
+    };
+    auto* photo = Place<TDBImage>(10, 10, 100, 80, "PHOTO");
+    Open();
+    const int result = childprocess::Run(
+        [&] {
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                Data->Edit();
+                Data->FieldByName("PHOTO")->SetAsString(cases[i].Bytes);
+                Data->Post();
+                TGraphic* graphic = photo->GetPicture()->GetGraphic();
+                if ((graphic ? graphic->GetWidth() : 0) != cases[i].Width ||
+                    Data->Stored(1, "PHOTO").ToString() != cases[i].Bytes)
+                    return static_cast<int>(i) + 1;
+            }
+            return 0;
+        },
+        60, size_t(1024) << 20);
+    EXPECT_EQ(result, 0);
+}
+
 // A memo of two megabytes with no space in it (base64 data) shows whole in
 // moments: laid out wrapping at word boundaries, each line looked for the
 // end of its word over the whole rest of the text, for many minutes.

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include "DBTestSupport.h"
 #include "gui/DBCtrls.h"
@@ -498,6 +499,8 @@ TEST_F(DBCtrlsTest, AnImageShowsNoBitmapOfMoreThan50Megapixels) {
     Open();
     const int result = childprocess::Run(
         [&] {
+            // The control's bound, whatever allocation limit Qt's readers have.
+            QImageReader::setAllocationLimit(1024);
             for (size_t i = 0; i < std::size(cases); ++i) {
                 Data->Edit();
                 Data->FieldByName("PHOTO")->SetAsString(cases[i].Bytes);

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDateTimeEdit>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -398,6 +399,8 @@ TEST(GdGridPictures, ABitmapOfMoreThan50MegapixelsIsNotRead) {
     data.Open();
     const int result = childprocess::Run(
         [&] {
+            // The grid's bound, whatever allocation limit Qt's readers have.
+            QImageReader::setAllocationLimit(1024);
             for (size_t i = 0; i < std::size(cases); ++i, data.Next()) {
                 const std::unique_ptr<TGraphic> picture = gdgrid::LoadBlobPicture(data.FieldByName("PHOTO"));
                 if ((picture ? picture->GetWidth() : 0) != cases[i].second) return static_cast<int>(i) + 1;

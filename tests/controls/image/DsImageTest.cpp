@@ -1,6 +1,8 @@
 // The data-aware picture over the in-memory dataset.
 #include <gtest/gtest.h>
 
+#include <QImageReader>
+
 
 #include "ImageTestSupport.h"
 #include "controls/image/DsImage.h"
@@ -222,6 +224,8 @@ TEST_F(DsDbImageTest, AGifOrBitmapOfMoreThan50MegapixelsShowsNothing) {
     Open();
     const int result = childprocess::Run(
         [&] {
+            // The control's bound, whatever allocation limit Qt's readers have.
+            QImageReader::setAllocationLimit(1024);
             Data->SetRecNo(14);
             for (size_t i = 0; i < std::size(cases); ++i, Data->Next()) {
                 const int width = Graphic() ? Graphic()->GetWidth() : 0;

@@ -497,23 +497,26 @@ TEST_F(DBCtrlsTest, AnImageShowsNoBitmapOfMoreThan50Megapixels) {
     };
     auto* photo = Place<TDBImage>(10, 10, 100, 80, "PHOTO");
     Open();
+    // Whether the record holding cases[i] shows as it says, stored as it was.
+    const auto shows = [&](size_t i) {
+        Data->Edit();
+        Data->FieldByName("PHOTO")->SetAsString(cases[i].Bytes);
+        Data->Post();
+        TGraphic* graphic = photo->GetPicture()->GetGraphic();
+        return (graphic ? graphic->GetWidth() : 0) == cases[i].Width &&
+               Data->Stored(1, "PHOTO").ToString() == cases[i].Bytes;
+    };
+    // The one to refuse is read in a child, the other here (a forked child
+    // waits forever for the threads of Qt's conversions).
     const int result = childprocess::Run(
         [&] {
             // The control's bound, whatever allocation limit Qt's readers have.
             QImageReader::setAllocationLimit(1024);
-            for (size_t i = 0; i < std::size(cases); ++i) {
-                Data->Edit();
-                Data->FieldByName("PHOTO")->SetAsString(cases[i].Bytes);
-                Data->Post();
-                TGraphic* graphic = photo->GetPicture()->GetGraphic();
-                if ((graphic ? graphic->GetWidth() : 0) != cases[i].Width ||
-                    Data->Stored(1, "PHOTO").ToString() != cases[i].Bytes)
-                    return static_cast<int>(i) + 1;
-            }
-            return 0;
+            return shows(0) ? 0 : 1;
         },
         60, size_t(1024) << 20);
     EXPECT_EQ(result, 0);
+    EXPECT_TRUE(shows(1));
 }
 
 // A memo of two megabytes with no space in it (base64 data) shows whole in

@@ -372,32 +372,33 @@ TEST(GraphicsTest, APictureFileReadWithinABoundIsScaledOrRefused) {
         TFileStream file((dir / name).string(), fmCreate);
         file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     }
+    TPicture picture;
+    // Refused: 0 as too large, 1 otherwise; 2 read.
+    const auto refusal = [&](const char* name) {
+        try {
+            picture.LoadFromFile((dir / name).string());
+        } catch (const EGraphicTooLarge&) {
+            return 0;
+        } catch (const EInvalidGraphic&) {
+            return 1;
+        }
+        return 2;
+    };
+    picture.MaxPixels = 50000000;
+    // The files that claim too much are read in a child (the others here: a
+    // forked child waits forever for the threads of Qt's conversions).
     const int result = childprocess::Run(
-        [&] {
-            TPicture picture;
-            picture.MaxPixels = 50000000;
-            picture.LoadFromFile((dir / "foto.jpg").string());
-            if (picture.GetWidth() != 4096) return 1;
-            // Refused: 0 as too large, 1 otherwise; 2 read.
-            const auto refusal = [&](const char* name) {
-                try {
-                    picture.LoadFromFile((dir / name).string());
-                } catch (const EGraphicTooLarge&) {
-                    return 0;
-                } catch (const EInvalidGraphic&) {
-                    return 1;
-                }
-                return 2;
-            };
-            if (refusal("foto.bmp") != 0 || refusal("icone.ico") == 2 || picture.GetWidth() != 4096) return 2;
-            picture.MaxPixels = 1000000;
-            if (refusal("pequeno.ico") != 0 || picture.GetWidth() != 4096) return 3;
-            picture.MaxPixels = 0;
-            picture.LoadFromFile((dir / "pequeno.ico").string());
-            return picture.GetWidth() == 1001 ? 0 : 4;
-        },
-        60, size_t(768) << 20);
+        [&] { return refusal("foto.bmp") == 0 && refusal("icone.ico") != 2 && !picture.GetGraphic() ? 0 : 1; }, 60,
+        size_t(256) << 20);
     EXPECT_EQ(result, 0);
+    picture.LoadFromFile((dir / "foto.jpg").string());
+    EXPECT_EQ(picture.GetWidth(), 4096);
+    picture.MaxPixels = 1000000;
+    EXPECT_EQ(refusal("pequeno.ico"), 0);
+    EXPECT_EQ(picture.GetWidth(), 4096);
+    picture.MaxPixels = 0;
+    picture.LoadFromFile((dir / "pequeno.ico").string());
+    EXPECT_EQ(picture.GetWidth(), 1001);
     std::filesystem::remove_all(dir);
 }
 

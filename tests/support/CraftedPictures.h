@@ -18,10 +18,8 @@ inline void PutLong(std::string& s, uint32_t v) {
     PutWord(s, v >> 16);
 }
 
-// A GIF89a with a logical screen of screenWidth x screenHeight and a
-// 4-colour global table, one frame of width x height whose code size is 2,
-// followed by dataBytes bytes of zeros in full sub-blocks, then the trailer.
-inline std::string Gif(int screenWidth, int screenHeight, int width, int height, size_t dataBytes) {
+// The start of Gif and FilledGif, up to the frame's code size of 2.
+inline std::string GifUpToCodes(int screenWidth, int screenHeight, int width, int height) {
     std::string s = "GIF89a";
     PutWord(s, screenWidth);
     PutWord(s, screenHeight);
@@ -33,6 +31,14 @@ inline std::string Gif(int screenWidth, int screenHeight, int width, int height,
     PutWord(s, height);
     s.push_back(0);
     s.push_back(2);
+    return s;
+}
+
+// A GIF89a with a logical screen of screenWidth x screenHeight and a
+// 4-colour global table, one frame of width x height whose code size is 2,
+// followed by dataBytes bytes of zeros in full sub-blocks, then the trailer.
+inline std::string Gif(int screenWidth, int screenHeight, int width, int height, size_t dataBytes) {
+    std::string s = GifUpToCodes(screenWidth, screenHeight, width, height);
     for (size_t left = dataBytes; left > 0;) {
         const size_t n = left > 255 ? 255 : left;
         s.push_back(static_cast<char>(n));
@@ -49,17 +55,7 @@ inline std::string Gif(int screenWidth, int screenHeight, int width, int height,
 // decoder is about to add), the table cleared whenever it is full: some
 // eight megapixels in 6 KB, 64 megapixels in 50 KB.
 inline std::string FilledGif(int screenWidth, int screenHeight, int width, int height) {
-    std::string s = "GIF89a";
-    PutWord(s, screenWidth);
-    PutWord(s, screenHeight);
-    s += std::string("\x81\0\0", 3);
-    s += std::string("\xFF\0\0\0\xFF\0\0\0\xFF\xFF\xFF\xFF", 12);
-    s += ",";
-    PutLong(s, 0);
-    PutWord(s, width);
-    PutWord(s, height);
-    s.push_back(0);
-    s.push_back(2);
+    std::string s = GifUpToCodes(screenWidth, screenHeight, width, height);
     std::string codes;
     uint32_t bits = 0, held = 0;
     const auto put = [&](uint32_t code, int size) {

@@ -397,18 +397,26 @@ TEST(GdGridPictures, ABitmapOfMoreThan50MegapixelsIsNotRead) {
     TMemDataSet data(nullptr, {{"PHOTO", ftGraphic, 0}});
     for (const auto& c : cases) data.AddRow({Variant(c.first)});
     data.Open();
+    // Whether the cell of cases[i] reads as it says.
+    const auto reads = [&](size_t i) {
+        data.SetRecNo(static_cast<int>(i) + 1);
+        const std::unique_ptr<TGraphic> picture = gdgrid::LoadBlobPicture(data.FieldByName("PHOTO"));
+        return (picture ? picture->GetWidth() : 0) == cases[i].second;
+    };
+    // The cells to refuse are read in a child, the others here (a forked
+    // child waits forever for the threads of Qt's conversions).
     const int result = childprocess::Run(
         [&] {
             // The grid's bound, whatever allocation limit Qt's readers have.
             QImageReader::setAllocationLimit(1024);
-            for (size_t i = 0; i < std::size(cases); ++i, data.Next()) {
-                const std::unique_ptr<TGraphic> picture = gdgrid::LoadBlobPicture(data.FieldByName("PHOTO"));
-                if ((picture ? picture->GetWidth() : 0) != cases[i].second) return static_cast<int>(i) + 1;
-            }
+            for (size_t i = 0; i < std::size(cases); ++i)
+                if (cases[i].second == 0 && !reads(i)) return static_cast<int>(i) + 1;
             return 0;
         },
         60, size_t(1024) << 20);
     EXPECT_EQ(result, 0);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].second > 0) EXPECT_TRUE(reads(i)) << i;
 }
 
 TYPED_TEST(GdGridTest, DatePickerEditsADate) {

@@ -222,19 +222,25 @@ TEST_F(DsDbImageTest, AGifOrBitmapOfMoreThan50MegapixelsShowsNothing) {
     };
     for (const TCase& c : cases) Add(14, Variant(c.Bytes));
     Open();
+    // Whether the record of cases[i] shows as it says, stored as it was.
+    const auto shows = [&](size_t i) {
+        Data->SetRecNo(14 + static_cast<int>(i));
+        const int width = Graphic() ? Graphic()->GetWidth() : 0;
+        return width == cases[i].Width && Data->FieldByName("FOTO")->GetAsString() == cases[i].Bytes &&
+               Data->GetState() == dsBrowse;
+    };
+    // The records to refuse are read in a child, the others here (a forked
+    // child waits forever for the threads of Qt's conversions).
     const int result = childprocess::Run(
         [&] {
             // The control's bound, whatever allocation limit Qt's readers have.
             QImageReader::setAllocationLimit(1024);
-            Data->SetRecNo(14);
-            for (size_t i = 0; i < std::size(cases); ++i, Data->Next()) {
-                const int width = Graphic() ? Graphic()->GetWidth() : 0;
-                if (width != cases[i].Width || Data->FieldByName("FOTO")->GetAsString() != cases[i].Bytes ||
-                    Data->GetState() != dsBrowse)
-                    return static_cast<int>(i) + 1;
-            }
+            for (size_t i = 0; i < std::size(cases); ++i)
+                if (cases[i].Width == 0 && !shows(i)) return static_cast<int>(i) + 1;
             return 0;
         },
         60, size_t(1536) << 20);
     EXPECT_EQ(result, 0);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].Width > 0) EXPECT_TRUE(shows(i)) << i;
 }

@@ -3,7 +3,6 @@
 
 #include <QImageReader>
 
-
 #include "ImageTestSupport.h"
 #include "controls/image/DsImage.h"
 #include "gui/DBTestSupport.h"

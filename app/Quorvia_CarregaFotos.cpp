@@ -66,7 +66,9 @@ bool LeAte(const std::string& Caminho, int64_t Limite, std::string& Dados) {
 // would be stored and show as nothing). A JPEG is read at an eighth of its
 // size: every byte is still read, and its bitmap stays small whatever size
 // the header claims; its full size is eight times that, give or take seven
-// pixels a side.
+// pixels a side. A bitmap or GIF of more than MaxPixelsFoto is refused from
+// its header, before its pixels are decoded (a few kilobytes of coded rows
+// can fill a gigabyte), and counts as more than that.
 int64_t PixelsDaImagem(const std::string& Dados) {
     if (Dados.size() < 3) return -1;
     uint8_t cabecalho[3];
@@ -85,16 +87,20 @@ int64_t PixelsDaImagem(const std::string& Dados) {
             }
             case ikBitmap: {
                 TBitmap bitmap;
+                bitmap.MaxPixels = MaxPixelsFoto;
                 bitmap.LoadFromStream(&fluxo);
                 return pixels(bitmap, 1);
             }
             case ikGIF: {
                 TDsGIFImage gif;
+                gif.MaxPixels = MaxPixelsFoto;
                 gif.LoadFromStream(&fluxo);
                 return pixels(gif, 1);
             }
             default: return -1;
         }
+    } catch (const EGraphicTooLarge&) {
+        return MaxPixelsFoto + 1;
     } catch (const std::exception&) {
         return -1;
     }

@@ -174,9 +174,9 @@ void TGdDBGridCtlsForm::ShowFieldView() {
             size = " - " + std::to_string((bytes.size() + 1023) / 1024) + "Kb";
         std::unique_ptr<TGraphic> picture;
         std::string kind;
-        if ((picture = gdgrid::ReadGraphic(std::make_unique<TBitmap>(), bytes, 0))) {
+        if ((picture = gdgrid::ReadBitmap(bytes, 0))) {
             kind = " - Bitmap Image";
-        } else if ((picture = gdgrid::ReadGraphic(std::make_unique<TBitmap>(), bytes, 78))) {
+        } else if ((picture = gdgrid::ReadBitmap(bytes, 78))) {
             kind = " - OLE Bitmap Image";
         } else {
             kind = " - Jpeg Image";
@@ -285,6 +285,8 @@ void TGdDBGridCtlsForm::PrintBtnClick() {
 
 void TGdDBGridCtlsForm::OpenPicture() {
     if (!OpenDialog->Execute()) return;
+    // A file is read within the bound of the pictures the record shows.
+    DBImage->GetPicture()->MaxPixels = kDBImageMaxPixels;
     DBImage->GetPicture()->LoadFromFile(OpenDialog->FileName);
     FPictureChanged = true;
     FJpeg = dynamic_cast<TJPEGImage*>(DBImage->GetPicture()->GetGraphic()) != nullptr;

@@ -88,11 +88,11 @@ std::unique_ptr<TGraphic> LoadBlobPicture(TField* field) {
     const std::string bytes = BlobBytes(field);
     // A bitmap file, as a picture field holds it.
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
-        if (auto picture = ReadGraphic(std::make_unique<TBitmap>(), bytes, 0)) return picture;
+        if (auto picture = ReadBitmap(bytes, 0)) return picture;
     // A bitmap behind the 78-byte header of an embedded object.
     constexpr size_t objectHeader = 78;
     if (bytes.size() > objectHeader + 2 && bytes[objectHeader] == 'B' && bytes[objectHeader + 1] == 'M')
-        if (auto picture = ReadGraphic(std::make_unique<TBitmap>(), bytes, objectHeader)) return picture;
+        if (auto picture = ReadBitmap(bytes, objectHeader)) return picture;
     // A JPEG file.
     return ReadJpeg(bytes);
 }
@@ -101,6 +101,12 @@ std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes) {
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->MaxPixels = kDBImageMaxPixels;
     return ReadGraphic(std::move(jpeg), bytes, 0);
+}
+
+std::unique_ptr<TGraphic> ReadBitmap(const std::string& bytes, size_t offset) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->MaxPixels = kDBImageMaxPixels;
+    return ReadGraphic(std::move(bitmap), bytes, offset);
 }
 
 void RecolourCheckMark(QImage& image, const QColor& colour) {

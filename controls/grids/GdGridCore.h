@@ -87,6 +87,10 @@ std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const s
 // A JPEG picture read from the bytes, decoded to at most the pixels a
 // data-aware image shows (kDBImageMaxPixels); null when they are not one.
 std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes);
+// A bitmap read from the bytes after offset, of at most the pixels a
+// data-aware image shows (kDBImageMaxPixels); null when they are not one
+// or it has more.
+std::unique_ptr<TGraphic> ReadBitmap(const std::string& bytes, size_t offset);
 // The picture a blob field of the current record holds, as its cell shows
 // it: a bitmap file, a bitmap behind an embedded object's header, or a JPEG.
 std::unique_ptr<TGraphic> LoadBlobPicture(TField* field);

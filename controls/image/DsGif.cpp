@@ -554,11 +554,18 @@ namespace {
 // The most pixels one frame may have: its device bitmap stays within 1 GiB.
 constexpr int64_t kMaxFramePixels = int64_t(1) << 28;
 
+// Refuses a picture of width x height beyond maxPixels (0: no bound).
+void CheckPixelBound(int64_t width, int64_t height, uint64_t maxPixels) {
+    if (maxPixels > 0 && uint64_t(width) * uint64_t(height) > maxPixels)
+        throw EGraphicTooLarge(Format(SGIFTooLarge, static_cast<int>(width), static_cast<int>(height)));
+}
+
 // Refuses, before anything is allocated for it, a frame with no pixels or
 // one beyond kMaxFramePixels, and, as data that ends before the last row, a
 // frame its compressed data cannot fill: every code is at least (code size
-// + 1) bits wide and gives at most kMaxCodes pixels.
-void CheckFrameShape(const TDsGIFItem& item) {
+// + 1) bits wide and gives at most kMaxCodes pixels. A frame that could be
+// decoded is then held to the image's own bound, maxPixels.
+void CheckFrameShape(const TDsGIFItem& item, uint64_t maxPixels) {
     const int64_t pixels = int64_t(item.Width) * item.Height;
     if (item.Width <= 0 || item.Height <= 0 || pixels > kMaxFramePixels)
         throw EInvalidGraphicOperation(SGIFIncorrectData);
@@ -566,6 +573,7 @@ void CheckFrameShape(const TDsGIFItem& item) {
     const int codeBits = std::clamp<int>(data[0], 2, 9) + 1;
     const int64_t codes = int64_t(data.size() - 1) * 8 / codeBits;
     if (codes * kMaxCodes < pixels) throw EInvalidGraphicOperation(SGIFReadError);
+    CheckPixelBound(item.Width, item.Height, maxPixels);
 }
 
 }  // namespace
@@ -580,7 +588,7 @@ TBitmap* TDsGIFFrame::FrameBitmap() {
     else if (item.BitsPerPixel >= 2 && item.BitsPerPixel <= 4) bits = 4;
     else if (item.BitsPerPixel >= 5 && item.BitsPerPixel <= 8) bits = 8;
     else throw EInvalidGraphicOperation(SGIFIncorrectColors);
-    CheckFrameShape(item);
+    CheckFrameShape(item, FOwner ? FOwner->MaxPixels : 0);
     TDsBitmapInfoHeader raster;
     raster.Width = item.Width;
     raster.Height = item.Height;
@@ -1002,6 +1010,7 @@ void TDsGIFImage::Assign(const TPersistent* source) {
         FScreenWidth = image->FScreenWidth;
         FScreenHeight = image->FScreenHeight;
         FFrameIndex = image->FFrameIndex;
+        MaxPixels = image->MaxPixels;
         Changed();
         return;
     }
@@ -1062,6 +1071,8 @@ void TDsGIFImage::ReadGIF(int64_t size, TStream* stream, bool decode) {
 
         FScreenWidth = reader.Word();
         FScreenHeight = reader.Word();
+        // The screen the frames are placed on, before any frame is read.
+        CheckPixelBound(FScreenWidth, FScreenHeight, MaxPixels);
         const uint8_t packed = reader.Byte();
         const uint8_t background = reader.Byte();
         FData->AspectRatio = reader.Byte();

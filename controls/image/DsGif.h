@@ -203,6 +203,11 @@ public:
 
     std::function<void(TObject* sender, TProgressStage stage, uint8_t percent, const std::string& message)>
         OnProgress;
+    // A logical screen or a frame of more pixels than this (0: no such bound)
+    // is refused with EGraphicTooLarge before anything is allocated for it:
+    // on reading for the screen, on decoding for a frame. Copied with the
+    // image, so the frames of a copy decode within the same bound.
+    uint64_t MaxPixels = 0;
 
 protected:
     void AssignTo(TPersistent* dest) const override;

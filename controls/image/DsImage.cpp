@@ -19,6 +19,7 @@ TDsDbImage::TDsDbImage(TComponent* owner)
     FParentColor = false;
     FTabStop = true;
     FJpegDecoder->MaxPixels = kDBImageMaxPixels;
+    FGifDecoder->MaxPixels = kDBImageMaxPixels;
     FPicture->OnChange = [this](TObject*) { HandlePictureChange(); };
     FDataLink->SetControl(this);
     FDataLink->OnDataChange = [this](TObject*) { HandleDataChange(); };
@@ -99,7 +100,12 @@ void TDsDbImage::ReadField(TField* field, TPicture* picture) {
         if (stream->GetSize() >= 3) stream->ReadBuffer(header, 3);
         stream->SetPosition(0);
         switch (DetectImageKind(header)) {
-            case ikBitmap: picture->GetBitmap()->LoadFromStream(stream.get()); break;
+            case ikBitmap: {
+                TBitmap* bitmap = picture->GetBitmap();
+                bitmap->MaxPixels = kDBImageMaxPixels;
+                bitmap->LoadFromStream(stream.get());
+                break;
+            }
             case ikGIF:
                 FGifDecoder->LoadFromStream(stream.get());
                 picture->SetGraphic(FGifDecoder.get());

@@ -14,3 +14,4 @@ inline constexpr const char* SGIFResize = "Unpossible to change GIF size";
 inline constexpr const char* SGIFCodeSize = "Size of GIF code isn't between 2 and 9";
 inline constexpr const char* SGIFIncorrectData = "Incorrect data in GIF format";
 inline constexpr const char* SGIFTooManyParts = "GIF has more frames and blocks than its size allows";
+inline constexpr const char* SGIFTooLarge = "GIF picture of %d x %d pixels is larger than allowed";

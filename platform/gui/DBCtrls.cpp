@@ -738,8 +738,11 @@ void TDBImage::LoadPicture() {
                 auto jpeg = std::make_unique<TJPEGImage>();
                 jpeg->MaxPixels = kDBImageMaxPixels;
                 graphic = std::move(jpeg);
-            } else if (head[0] == 'B' && head[1] == 'M')
-                graphic = std::make_unique<TBitmap>();
+            } else if (head[0] == 'B' && head[1] == 'M') {
+                auto bitmap = std::make_unique<TBitmap>();
+                bitmap->MaxPixels = kDBImageMaxPixels;
+                graphic = std::move(bitmap);
+            }
             if (graphic) graphic->LoadFromStream(stream.get());
         }
     } catch (const EInvalidGraphic&) {

@@ -56,9 +56,11 @@ bool TakeFieldLimit(Control* control, int& Taken, const TField* field) {
 bool FieldEditedAsBytes(const TField* field);
 bool FieldBytesText(const TField* field, std::string& text, bool lines = false);
 
-// The most pixels a data-aware image decodes a JPEG picture of a record to:
-// a larger one (a file of some hundred kilobytes can claim 16384 x 16384,
-// a gigabyte decoded) is shown at a half, a quarter or an eighth of its size.
+// The most pixels a data-aware image decodes a picture of a record to: a
+// larger JPEG (a file of some hundred kilobytes can claim 16384 x 16384, a
+// gigabyte decoded) is shown at a half, a quarter or an eighth of its size;
+// a larger bitmap or GIF, which cannot be read scaled (run-length or LZW
+// coding fills a large one from a few kilobytes), shows as no picture.
 constexpr uint64_t kDBImageMaxPixels = 50000000;
 
 // ---------------------------------------------------------------------------

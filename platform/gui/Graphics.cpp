@@ -2085,8 +2085,8 @@ constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
 // Whether the information header of a whole bitmap file describes a picture
 // that the file can hold: a known header size, depth and compression, sizes
 // above 0 and within kMaxBitmapPixels, and, for uncompressed rows, all rows
-// inside the file.
-bool PlausibleBitmapFile(const QByteArray& data) {
+// inside the file. Gives the size it declares.
+bool PlausibleBitmapFile(const QByteArray& data, int64_t& declaredWidth, int64_t& declaredHeight) {
     const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
     const int64_t size = data.size();
     const uint32_t offBits = LittleEndian(p + 10, 4);
@@ -2107,6 +2107,8 @@ bool PlausibleBitmapFile(const QByteArray& data) {
     }
     height = height < 0 ? -height : height;
     if (width <= 0 || height <= 0 || width * height > kMaxBitmapPixels) return false;
+    declaredWidth = width;
+    declaredHeight = height;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     if (compression == 0 || compression == 3) {
         const int64_t rowBytes = (width * bits + 31) / 32 * 4;
@@ -2129,8 +2131,13 @@ void TBitmap::LoadFromStream(TStream* stream) {
         throw EInvalidGraphic("Imagem Bitmap não é válida");
     QByteArray data(reinterpret_cast<const char*>(header), sizeof(header));
     data.resize(fileSize);
-    if (stream->Read(data.data() + sizeof(header), rest) != rest || !PlausibleBitmapFile(data))
+    int64_t width = 0, height = 0;
+    if (stream->Read(data.data() + sizeof(header), rest) != rest || !PlausibleBitmapFile(data, width, height))
         throw EInvalidGraphic("Imagem Bitmap não é válida");
+    // Run-length coded rows can declare many pixels in a few bytes.
+    if (MaxPixels > 0 && uint64_t(width) * uint64_t(height) > MaxPixels)
+        throw EGraphicTooLarge(Format("Imagem Bitmap de %d x %d pixels: maior do que o permitido",
+                                      static_cast<int>(width), static_cast<int>(height)));
     EnsureQtApplication();
     QImage image;
     if (!image.loadFromData(data, "BMP")) throw EInvalidGraphic("Imagem Bitmap não é válida");
@@ -2218,6 +2225,12 @@ void TIcon::LoadFromStream(TStream* stream) {
     EnsureQtApplication();
     QImage image;
     if (!image.loadFromData(data, "ICO")) throw EInvalidGraphic("Ícone não é válido");
+    // An icon can hold a compressed image of any size: the image Qt decodes
+    // stays within its allocation limit, its conversion to 32 bits within
+    // the caller's bound.
+    if (MaxPixels > 0 && uint64_t(image.width()) * uint64_t(image.height()) > MaxPixels)
+        throw EGraphicTooLarge(Format("Ícone de %d x %d pixels: maior do que o permitido", image.width(),
+                                      image.height()));
     SetImage(image);
 }
 
@@ -2350,6 +2363,9 @@ void TPicture::LoadFromFile(const std::string& fileName) {
         throw EInvalidGraphic(Format("Extensão de arquivo de imagem desconhecida (.%s)", ext));
     TGraphic* graphic = it->second.Class();
     try {
+        if (auto* bitmap = dynamic_cast<TBitmap*>(graphic)) bitmap->MaxPixels = MaxPixels;
+        else if (auto* icon = dynamic_cast<TIcon*>(graphic)) icon->MaxPixels = MaxPixels;
+        else if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic)) jpeg->MaxPixels = MaxPixels;
         graphic->LoadFromFile(fileName);
     } catch (...) {
         delete graphic;

@@ -105,6 +105,9 @@ TColor FromQColor(const QColor& color);
 // Raised for pictures that cannot be read or drawn.
 QV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 QV_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
+// A picture refused before it is decoded because it has more pixels than
+// its reader was let to decode (a MaxPixels bound of the picture).
+QV_DECLARE_EXCEPTION(EGraphicTooLarge, EInvalidGraphic);
 QV_DECLARE_EXCEPTION(EOutOfResources, Exception);
 
 // ---------------------------------------------------------------------------
@@ -574,8 +577,13 @@ public:
     // The first byte of row y, in the layout of the pixel format (rows top
     // first; 24 bits are B, G, R; 32 bits B, G, R, unused).
     uint8_t* ScanLine(int y);
-    // Reads a BMP file image; anything else raises EInvalidGraphic.
+    // Reads a BMP file image; anything else raises EInvalidGraphic, and one
+    // whose header declares more pixels than MaxPixels raises
+    // EGraphicTooLarge before its pixels are read.
     void LoadFromStream(TStream* stream) override;
+    // The most pixels a bitmap file may declare to be read (0: no bound of
+    // the reader's caller; a file is always held to 2^28).
+    uint64_t MaxPixels = 0;
     void SaveToStream(TStream* stream) override;
     void Draw(TCanvas* canvas, const TRect& r) override;
     QImage ToImage() const override;
@@ -608,11 +616,15 @@ public:
     // An icon takes its size from its image.
     void SetWidth(int value) override;
     void SetHeight(int value) override;
+    // Reads an icon file; one whose image has more pixels than MaxPixels
+    // raises EGraphicTooLarge before it is converted.
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
     void Draw(TCanvas* canvas, const TRect& r) override;
     QImage ToImage() const override { return FImage; }
     void SetImage(const QImage& image);
+    // The most pixels an icon read may have (0: no bound of the caller's).
+    uint64_t MaxPixels = 0;
 
 private:
     QImage FImage;
@@ -635,8 +647,14 @@ public:
     TBitmap* GetBitmap();
     int GetWidth() const { return FGraphic ? FGraphic->GetWidth() : 0; }
     int GetHeight() const { return FGraphic ? FGraphic->GetHeight() : 0; }
+    // Reads a picture file by its extension: a bitmap, icon or JPEG file is
+    // read within MaxPixels.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
+    // The most pixels LoadFromFile decodes a picture to (0: no such bound):
+    // a larger JPEG is read scaled down, a larger bitmap or icon is refused
+    // with EGraphicTooLarge.
+    uint64_t MaxPixels = 0;
 
     // The kinds of picture files, by extension without the dot.
     static void RegisterFileFormat(const std::string& extension, const std::string& description,

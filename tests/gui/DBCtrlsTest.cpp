@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include "DBTestSupport.h"
 #include "gui/DBCtrls.h"
@@ -479,6 +480,43 @@ TEST_F(DBCtrlsTest, AnImageShowsAJpegOfMoreThan50MegapixelsScaledDown) {
         EXPECT_EQ(photo->GetPicture()->GetWidth(), c.Width);
         EXPECT_EQ(photo->GetPicture()->GetHeight(), c.Height);
     }
+}
+
+// A bitmap record of more than 50 megapixels, which cannot be read scaled
+// down as a JPEG is, shows as no picture, read no further than its header,
+// and stays stored as it was: run-length rows let a hundred bytes declare
+// 8192 x 8192. One of 24 megapixels shows whole.
+TEST_F(DBCtrlsTest, AnImageShowsNoBitmapOfMoreThan50Megapixels) {
+    struct TCase {
+        std::string Bytes;
+        int Width;   // 0: no picture
+    };
+    const TCase cases[] = {
+        {crafted::RunLengthBmp(8192, 8192), 0},
+        {crafted::RunLengthBmp(6000, 4000), 6000},
+    };
+    auto* photo = Place<TDBImage>(10, 10, 100, 80, "PHOTO");
+    Open();
+    // Whether the record holding cases[i] shows as it says, stored as it was.
+    const auto shows = [&](size_t i) {
+        Data->Edit();
+        Data->FieldByName("PHOTO")->SetAsString(cases[i].Bytes);
+        Data->Post();
+        TGraphic* graphic = photo->GetPicture()->GetGraphic();
+        return (graphic ? graphic->GetWidth() : 0) == cases[i].Width &&
+               Data->Stored(1, "PHOTO").ToString() == cases[i].Bytes;
+    };
+    // The one to refuse is read in a child, the other here (a forked child
+    // waits forever for the threads of Qt's conversions).
+    const int result = childprocess::Run(
+        [&] {
+            // The control's bound, whatever allocation limit Qt's readers have.
+            QImageReader::setAllocationLimit(1024);
+            return shows(0) ? 0 : 1;
+        },
+        60, size_t(1024) << 20);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(shows(1));
 }
 
 // A memo of two megabytes with no space in it (base64 data) shows whole in

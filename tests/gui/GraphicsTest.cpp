@@ -332,6 +332,76 @@ TEST(GraphicsTest, BitmapsCompressToJpegAndPicturesChooseByExtension) {
     std::filesystem::remove_all(dir);
 }
 
+namespace {
+
+// An icon file holding a PNG image of width x height grey pixels (some
+// sixty kilobytes for 8000 x 8000).
+std::string IconOfPng(int width, int height) {
+    QImage image(width, height, QImage::Format_Grayscale8);
+    image.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::string s("\0\0\1\0\1\0", 6);
+    s += std::string("\0\0\0\0\1\0\x20\0", 8);
+    crafted::PutLong(s, static_cast<uint32_t>(png.size()));
+    crafted::PutLong(s, 22);
+    return s + std::string(png.constData(), static_cast<size_t>(png.size()));
+}
+
+}  // namespace
+
+// A picture file read within a bound (as the grid's picture viewer reads
+// one for a record): a JPEG beyond it is read scaled down, a bitmap or icon
+// beyond it, which cannot be, is refused from its header or before its 32
+// bits are made (an icon's PNG of 8000 x 8000 would be a quarter of a
+// gigabyte; Qt's own allocation limit refuses it too, one of 1001 x 1000
+// is held to a bound of a million), and the picture stays as it was.
+// Without a bound they are read.
+TEST(GraphicsTest, APictureFileReadWithinABoundIsScaledOrRefused) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quorvia-bound-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::pair<const char*, std::string> files[] = {
+        {"foto.jpg", crafted::Jpeg(8192, 8192, 160000)},
+        {"foto.bmp", crafted::RunLengthBmp(8192, 8192)},
+        {"icone.ico", IconOfPng(8000, 8000)},
+        {"pequeno.ico", IconOfPng(1001, 1000)},
+    };
+    for (const auto& [name, bytes] : files) {
+        TFileStream file((dir / name).string(), fmCreate);
+        file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    TPicture picture;
+    // Refused: 0 as too large, 1 otherwise; 2 read.
+    const auto refusal = [&](const char* name) {
+        try {
+            picture.LoadFromFile((dir / name).string());
+        } catch (const EGraphicTooLarge&) {
+            return 0;
+        } catch (const EInvalidGraphic&) {
+            return 1;
+        }
+        return 2;
+    };
+    picture.MaxPixels = 50000000;
+    // The files that claim too much are read in a child (the others here: a
+    // forked child waits forever for the threads of Qt's conversions).
+    const int result = childprocess::Run(
+        [&] { return refusal("foto.bmp") == 0 && refusal("icone.ico") != 2 && !picture.GetGraphic() ? 0 : 1; }, 60,
+        size_t(256) << 20);
+    EXPECT_EQ(result, 0);
+    picture.LoadFromFile((dir / "foto.jpg").string());
+    EXPECT_EQ(picture.GetWidth(), 4096);
+    picture.MaxPixels = 1000000;
+    EXPECT_EQ(refusal("pequeno.ico"), 0);
+    EXPECT_EQ(picture.GetWidth(), 4096);
+    picture.MaxPixels = 0;
+    picture.LoadFromFile((dir / "pequeno.ico").string());
+    EXPECT_EQ(picture.GetWidth(), 1001);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(GraphicsTest, IconsRoundTripAndKeepTheirSize) {
     TIcon icon;
     QImage image(32, 32, QImage::Format_ARGB32);

@@ -3,6 +3,7 @@
 // every picture loader.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -17,10 +18,8 @@ inline void PutLong(std::string& s, uint32_t v) {
     PutWord(s, v >> 16);
 }
 
-// A GIF89a with a logical screen of screenWidth x screenHeight and a
-// 4-colour global table, one frame of width x height whose code size is 2,
-// followed by dataBytes bytes of zeros in full sub-blocks, then the trailer.
-inline std::string Gif(int screenWidth, int screenHeight, int width, int height, size_t dataBytes) {
+// The start of Gif and FilledGif, up to the frame's code size of 2.
+inline std::string GifUpToCodes(int screenWidth, int screenHeight, int width, int height) {
     std::string s = "GIF89a";
     PutWord(s, screenWidth);
     PutWord(s, screenHeight);
@@ -32,11 +31,60 @@ inline std::string Gif(int screenWidth, int screenHeight, int width, int height,
     PutWord(s, height);
     s.push_back(0);
     s.push_back(2);
+    return s;
+}
+
+// A GIF89a with a logical screen of screenWidth x screenHeight and a
+// 4-colour global table, one frame of width x height whose code size is 2,
+// followed by dataBytes bytes of zeros in full sub-blocks, then the trailer.
+inline std::string Gif(int screenWidth, int screenHeight, int width, int height, size_t dataBytes) {
+    std::string s = GifUpToCodes(screenWidth, screenHeight, width, height);
     for (size_t left = dataBytes; left > 0;) {
         const size_t n = left > 255 ? 255 : left;
         s.push_back(static_cast<char>(n));
         s.append(n, '\0');
         left -= n;
+    }
+    s.push_back(0);
+    s += ";";
+    return s;
+}
+
+// A GIF89a like Gif whose one frame is filled, every pixel colour 0, with
+// codes of ever longer runs of the last one (each new code the one the
+// decoder is about to add), the table cleared whenever it is full: some
+// eight megapixels in 6 KB, 64 megapixels in 50 KB.
+inline std::string FilledGif(int screenWidth, int screenHeight, int width, int height) {
+    std::string s = GifUpToCodes(screenWidth, screenHeight, width, height);
+    std::string codes;
+    uint32_t bits = 0, held = 0;
+    const auto put = [&](uint32_t code, int size) {
+        bits |= code << held;
+        for (held += size; held >= 8; held -= 8, bits >>= 8) codes.push_back(static_cast<char>(bits & 0xFF));
+    };
+    const uint64_t pixels = uint64_t(width) * height;
+    int size = 3;
+    put(4, size);
+    for (uint64_t done = 0;;) {
+        put(0, size);
+        ++done;
+        for (uint32_t code = 6, run = 2; code < 4096 && done < pixels; ++code, ++run) {
+            put(code, size);
+            done += run;
+            if (code + 1 == (1u << size) && size < 12) ++size;
+        }
+        if (done >= pixels) {
+            put(5, size);
+            break;
+        }
+        put(4, size);
+        size = 3;
+    }
+    if (held > 0) codes.push_back(static_cast<char>(bits & 0xFF));
+    for (size_t at = 0; at < codes.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, codes.size() - at);
+        s.push_back(static_cast<char>(n));
+        s.append(codes, at, n);
     }
     s.push_back(0);
     s += ";";
@@ -101,6 +149,30 @@ inline std::string BmpDeclaring(int32_t width, int32_t height, int bits, uint32_
     PutLong(s, compression);
     s.append(20, '\0');
     s.append(64, '\0');
+    return s;
+}
+
+// A bitmap file of run-length coded 8-bit rows declaring width x height
+// pixels (negative height: top-down), with a palette of two colours and
+// one code, the end of the picture: 72 bytes whatever the size.
+inline std::string RunLengthBmp(int32_t width, int32_t height) {
+    std::string s = "BM";
+    PutLong(s, 14 + 40 + 8 + 2);
+    PutLong(s, 0);
+    PutLong(s, 14 + 40 + 8);
+    PutLong(s, 40);
+    PutLong(s, static_cast<uint32_t>(width));
+    PutLong(s, static_cast<uint32_t>(height));
+    PutWord(s, 1);
+    PutWord(s, 8);
+    PutLong(s, 1);
+    PutLong(s, 2);
+    PutLong(s, 0);
+    PutLong(s, 0);
+    PutLong(s, 2);
+    PutLong(s, 0);
+    s += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
+    s += std::string("\0\1", 2);
     return s;
 }
 

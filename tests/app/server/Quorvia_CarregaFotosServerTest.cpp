@@ -8,6 +8,8 @@
 #include "app/Quorvia_CarregaFotos.h"
 #include "app/server/AppServerSupport.h"
 #include "gui/Jpeg.h"
+#include "support/ChildProcess.h"
+#include "support/CraftedPictures.h"
 
 using namespace guitest;
 
@@ -191,6 +193,32 @@ TEST_F(CarregaFotosTest, AFileThatBeginsAsAPictureButCannotBeReadIsNotStored) {
     EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
               "Fotos carregadas: 1. 3 arquivo(s) ignorado(s): não contêm uma imagem. 1 arquivo(s) não "
               "carregado(s): imagem com mais de 50 megapixels.");
+}
+
+// A GIF or bitmap named as a photo that has more than 50 megapixels is
+// refused from its header, before its pixels are decoded: 50 KB of LZW
+// codes fill 8192 x 8192 and a hundred bytes of run-length rows declare as
+// many, hundreds of megabytes once read. Under a bound on memory they are
+// told apart as too large (not as no picture), and what the students had
+// stays stored.
+TEST_F(CarregaFotosTest, AGifOrBitmapOfMoreThan50MegapixelsIsToldAndNotStored) {
+    ExecutaSQL(Bases->Query3, "UPDATE quorvdb.CAD_ALUNOS SET FOTO = \"antiga\" WHERE MATRICULA = \"23C001\"");
+    std::ofstream(Fotos / "23C001.jpg", std::ios::binary) << crafted::FilledGif(8192, 8192, 8192, 8192);
+    std::ofstream(Fotos / "24M001.jpg", std::ios::binary) << crafted::RunLengthBmp(8192, 8192);
+    frmCarregaFotos->Show();
+    EscolhePasta(Fotos);
+    const int resultado = childprocess::Run(
+        [&] {
+            Click(frmCarregaFotos->Carrega);
+            return frmCarregaFotos->Label2->GetCaption() ==
+                           "Fotos carregadas: 0. 2 arquivo(s) não carregado(s): imagem com mais de 50 megapixels."
+                       ? 0
+                       : 1;
+        },
+        60, size_t(256) << 20);
+    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(FotoDe("23C001"), "antiga");
+    EXPECT_EQ(FotoDe("24M001"), "NULL");
 }
 
 // A file too long for one statement of the server (its max_allowed_packet,

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDateTimeEdit>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -28,6 +29,7 @@
 #include "gui/Printers.h"
 #include "gui/StdCtrls.h"
 #include "rtl/DateUtils.h"
+#include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
 
 using namespace guitest;
@@ -377,6 +379,44 @@ TEST(GdGridPictures, AJpegOfMoreThan50MegapixelsIsReadScaledDown) {
         EXPECT_EQ(picture->GetHeight(), height);
         data.Next();
     }
+}
+
+// A bitmap cell of more than 50 megapixels, bare or behind an embedded
+// object's header, is not read (run-length rows let a hundred bytes declare
+// 8192 x 8192, a quarter of a gigabyte each time the cell was drawn); one
+// of 24 megapixels is read whole.
+TEST(GdGridPictures, ABitmapOfMoreThan50MegapixelsIsNotRead) {
+    Application->Initialize();
+    const std::string object(78, '\0');
+    const std::pair<std::string, int> cases[] = {
+        {crafted::RunLengthBmp(8192, 8192), 0},
+        {object + crafted::RunLengthBmp(8192, 8192), 0},
+        {crafted::RunLengthBmp(6000, 4000), 6000},
+        {object + crafted::RunLengthBmp(6000, 4000), 6000},
+    };
+    TMemDataSet data(nullptr, {{"PHOTO", ftGraphic, 0}});
+    for (const auto& c : cases) data.AddRow({Variant(c.first)});
+    data.Open();
+    // Whether the cell of cases[i] reads as it says.
+    const auto reads = [&](size_t i) {
+        data.SetRecNo(static_cast<int>(i) + 1);
+        const std::unique_ptr<TGraphic> picture = gdgrid::LoadBlobPicture(data.FieldByName("PHOTO"));
+        return (picture ? picture->GetWidth() : 0) == cases[i].second;
+    };
+    // The cells to refuse are read in a child, the others here (a forked
+    // child waits forever for the threads of Qt's conversions).
+    const int result = childprocess::Run(
+        [&] {
+            // The grid's bound, whatever allocation limit Qt's readers have.
+            QImageReader::setAllocationLimit(1024);
+            for (size_t i = 0; i < std::size(cases); ++i)
+                if (cases[i].second == 0 && !reads(i)) return static_cast<int>(i) + 1;
+            return 0;
+        },
+        60, size_t(1024) << 20);
+    EXPECT_EQ(result, 0);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].second > 0) EXPECT_TRUE(reads(i)) << i;
 }
 
 TYPED_TEST(GdGridTest, DatePickerEditsADate) {

@@ -3,6 +3,8 @@
 // in a child process with a time limit and a bound on its address space.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ImageTestSupport.h"
 #include "controls/image/DsGif.h"
 #include "support/ChildProcess.h"
@@ -108,6 +110,78 @@ TEST(CraftedPictures, BitmapHeadersAreCheckedBeforeAllocating) {
         const int result = childprocess::Run(
             [&] { return LoadFails<TBitmap, EInvalidGraphic>(c.Bytes, "Imagem Bitmap não é válida"); }, 10,
             256 * kMiB);
+        EXPECT_EQ(result, 0) << c.Name;
+    }
+}
+
+// A caller's bound on pixels (MaxPixels) refuses, before anything is
+// decoded, a GIF whose logical screen (as it is read) or frame (before it
+// is decoded) is beyond it, whatever its LZW codes could fill (50 KB of them
+// make 8192 x 8192), and a bitmap whose header declares more (run-length
+// rows let a hundred bytes declare 8192 x 8192). Without a bound the same
+// pictures are read, as the readers that set none read them; a GIF copied
+// decodes its frames within the bound of the original.
+TEST(CraftedPictures, PicturesBeyondTheCallersBoundAreRefusedBeforeDecoding) {
+    struct Case {
+        const char* Name;
+        bool Gif;
+        std::string Bytes;
+        uint64_t MaxPixels;
+        const char* Message;   // null: the picture loads, Width pixels wide
+        int Width;
+    };
+    const char* const bitmap8192 = "Imagem Bitmap de 8192 x 8192 pixels: maior do que o permitido";
+    const Case cases[] = {
+        {"GIF frame of 8192 x 8192 over 50 megapixels", true, crafted::FilledGif(8192, 8192, 8192, 8192),
+         50000000, "GIF picture of 8192 x 8192 pixels is larger than allowed", 0},
+        {"GIF screen of 65535 x 65535, frame of 16 x 16", true, crafted::FilledGif(65535, 65535, 16, 16),
+         50000000, "GIF picture of 65535 x 65535 pixels is larger than allowed", 0},
+        {"GIF frame of 1001 x 1000 over a million", true, crafted::FilledGif(1000, 1000, 1001, 1000), 1000000,
+         "GIF picture of 1001 x 1000 pixels is larger than allowed", 0},
+        {"GIF frame of 1000 x 1000 within a million", true, crafted::FilledGif(1000, 1000, 1000, 1000), 1000000,
+         nullptr, 1000},
+        {"GIF frame of 1001 x 1000 with no bound", true, crafted::FilledGif(1000, 1000, 1001, 1000), 0, nullptr,
+         1001},
+        {"run-length bitmap of 8192 x 8192", false, crafted::RunLengthBmp(8192, 8192), 50000000, bitmap8192, 0},
+        {"top-down run-length bitmap of 8192 x 8192", false, crafted::RunLengthBmp(8192, -8192), 50000000,
+         bitmap8192, 0},
+        {"4-bit run-length bitmap of 2001 x 500", false, crafted::BmpDeclaring(2001, 500, 4, 2), 1000000,
+         "Imagem Bitmap de 2001 x 500 pixels: maior do que o permitido", 0},
+        {"run-length bitmap of 2000 x 500 within a million", false, crafted::RunLengthBmp(2000, 500), 1000000,
+         nullptr, 2000},
+        {"run-length bitmap of 2001 x 500 with no bound", false, crafted::RunLengthBmp(2001, 500), 0, nullptr,
+         2001},
+    };
+    EXPECT_LT(cases[0].Bytes.size(), 60000u);
+    for (const Case& c : cases) {
+        const auto load = [&] {
+            TStringStream s(c.Bytes);
+            std::unique_ptr<TGraphic> read;
+            try {
+                if (c.Gif) {
+                    auto gif = std::make_unique<TDsGIFImage>();
+                    gif->MaxPixels = c.MaxPixels;
+                    gif->LoadFromStream(&s);
+                    auto copy = std::make_unique<TDsGIFImage>();
+                    copy->Assign(gif.get());
+                    if (copy->MaxPixels != c.MaxPixels) return 4;
+                    read = std::move(copy);
+                } else {
+                    auto bitmap = std::make_unique<TBitmap>();
+                    bitmap->MaxPixels = c.MaxPixels;
+                    bitmap->LoadFromStream(&s);
+                    read = std::move(bitmap);
+                }
+            } catch (const EGraphicTooLarge& e) {
+                return c.Message && std::string(e.what()) == c.Message ? 0 : 2;
+            }
+            if (c.Message) return 1;
+            return read->GetWidth() == c.Width ? 0 : 3;
+        };
+        // A picture to refuse is read in a child; one to read here, as its
+        // conversion runs on Qt's pool of threads, which a forked child
+        // believes it has and waits for forever.
+        const int result = c.Message ? childprocess::Run(load, 20, 128 * kMiB) : load();
         EXPECT_EQ(result, 0) << c.Name;
     }
 }

@@ -1,10 +1,12 @@
 // The data-aware picture over the in-memory dataset.
 #include <gtest/gtest.h>
 
+#include <QImageReader>
 
 #include "ImageTestSupport.h"
 #include "controls/image/DsImage.h"
 #include "gui/DBTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
 
 using namespace guitest;
@@ -198,4 +200,46 @@ TEST_F(DsDbImageTest, AJpegOfMoreThan50MegapixelsShowsScaledDown) {
     Data->Next();
     EXPECT_EQ(Photo->GetPicture()->GetWidth(), 6000);
     EXPECT_EQ(Photo->GetPicture()->GetHeight(), 4000);
+}
+
+// A GIF or bitmap record of more than 50 megapixels cannot be read scaled
+// down as a JPEG is: it shows as no picture, read no further than its
+// header, and stays stored as it was. LZW codes fill 8192 x 8192 from 50
+// KB, run-length rows from a hundred bytes (with the copies a picture is
+// shown through, half a gigabyte and more). Those of 24 megapixels show whole.
+TEST_F(DsDbImageTest, AGifOrBitmapOfMoreThan50MegapixelsShowsNothing) {
+    struct TCase {
+        std::string Bytes;
+        int Width;   // 0: no picture
+    };
+    const TCase cases[] = {
+        {crafted::FilledGif(8192, 8192, 8192, 8192), 0},
+        {crafted::FilledGif(65535, 65535, 16, 16), 0},
+        {crafted::RunLengthBmp(8192, 8192), 0},
+        {crafted::FilledGif(6000, 4000, 6000, 4000), 6000},
+        {crafted::RunLengthBmp(6000, 4000), 6000},
+    };
+    for (const TCase& c : cases) Add(14, Variant(c.Bytes));
+    Open();
+    // Whether the record of cases[i] shows as it says, stored as it was.
+    const auto shows = [&](size_t i) {
+        Data->SetRecNo(14 + static_cast<int>(i));
+        const int width = Graphic() ? Graphic()->GetWidth() : 0;
+        return width == cases[i].Width && Data->FieldByName("FOTO")->GetAsString() == cases[i].Bytes &&
+               Data->GetState() == dsBrowse;
+    };
+    // The records to refuse are read in a child, the others here (a forked
+    // child waits forever for the threads of Qt's conversions).
+    const int result = childprocess::Run(
+        [&] {
+            // The control's bound, whatever allocation limit Qt's readers have.
+            QImageReader::setAllocationLimit(1024);
+            for (size_t i = 0; i < std::size(cases); ++i)
+                if (cases[i].Width == 0 && !shows(i)) return static_cast<int>(i) + 1;
+            return 0;
+        },
+        60, size_t(1536) << 20);
+    EXPECT_EQ(result, 0);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].Width > 0) EXPECT_TRUE(shows(i)) << i;
 }

@@ -1,5 +1,6 @@
-// Any bytes as an icon file read by TIcon and drawn on a bitmap: an icon or
-// the invalid-graphic error, never a fault.
+// Any bytes as an icon file read by TIcon (half of them within a bound on
+// pixels) and drawn on a bitmap: an icon or the invalid-graphic error, never
+// a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIcon icon;
+    icon.MaxPixels = size % 2 ? 64 : 0;
     TMemoryStream source;
     source.WriteBuffer(data, static_cast<int64_t>(size));
     source.SetPosition(0);

@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the bitmap-file reader: any outcome but a picture
-// or the invalid-graphic error is a fault.
+// Feeds arbitrary bytes to the bitmap-file reader, half of them within a
+// bound on pixels: any outcome but a picture or the invalid-graphic error is
+// a fault.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         crafted::BmpDeclaring(4, 4, 32, 0),
         crafted::BmpDeclaring(4, 4, 8, 1),
         crafted::BmpDeclaring(4, 4, 4, 2),
+        crafted::RunLengthBmp(300, 200),
     });
     EnsureQtApplication();
     return 0;
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBitmap bitmap;
+    bitmap.MaxPixels = size % 2 ? 50000 : 0;
     TMemoryStream source;
     source.WriteBuffer(data, static_cast<int64_t>(size));
     source.SetPosition(0);

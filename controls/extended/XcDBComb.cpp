@@ -87,13 +87,28 @@ void TCustomDBComboBox::SetComboText(const std::string& value) {
     if (IsTextStyle(GetStyle())) SetText(value);
 }
 
-std::string TCustomDBComboBox::GetFieldText() { return GetField() ? GetField()->GetText() : std::string(); }
+std::string TCustomDBComboBox::GetFieldText() {
+    bool kept = false;
+    return FieldEditText(kept);
+}
+
+std::string TCustomDBComboBox::FieldEditText(bool& kept) {
+    kept = false;
+    TField* field = GetField();
+    if (!field) return {};
+    if (!FieldEditedAsBytes(field)) return field->GetText();
+    std::string text;
+    kept = !FieldBytesEditText(field, GetMaxLength(), text);
+    return kept ? field->GetDisplayText() : text;
+}
+
+bool TCustomDBComboBox::EditField() { return !FBytesKept && FDataLink->Edit(); }
 
 bool TCustomDBComboBox::EditKeepingText() {
     FEditing = true;
     bool editing = false;
     try {
-        editing = FDataLink->Edit();
+        editing = EditField();
     } catch (...) {
         FEditing = false;
         throw;
@@ -110,8 +125,14 @@ void TCustomDBComboBox::HandleDataChange() {
     // the field would cut a longer one without a word. A limit taken so
     // follows the field the box shows; one set on the box itself stays.
     if (!IsDesigning()) TakeFieldLimit(this, FFieldLimit, field);
+    bool kept = false;
+    const std::string text = FieldEditText(kept);
+    if (kept != FBytesKept) {
+        FBytesKept = kept;
+        SyncEditReadOnly();
+    }
     if (field)
-        SetComboText(field->GetText());
+        SetComboText(text);
     else if (IsDesigning())
         SetComboText(GetName());
     else
@@ -119,7 +140,7 @@ void TCustomDBComboBox::HandleDataChange() {
 }
 
 void TCustomDBComboBox::HandleUpdateData() {
-    if (GetField()) GetField()->SetText(GetComboText());
+    if (GetField() && !FBytesKept) GetField()->SetText(GetComboText());
 }
 
 void TCustomDBComboBox::HandleEditingChange() { SyncEditReadOnly(); }
@@ -127,7 +148,7 @@ void TCustomDBComboBox::HandleEditingChange() { SyncEditReadOnly(); }
 void TCustomDBComboBox::SyncEditReadOnly() {
     if (!IsTextStyle(GetStyle())) return;
     if (auto* combo = qobject_cast<QComboBox*>(WidgetIfAllocated()); combo && combo->lineEdit())
-        combo->lineEdit()->setReadOnly(!FDataLink->GetEditing());
+        combo->lineEdit()->setReadOnly(!FDataLink->GetEditing() || FBytesKept);
 }
 
 void TCustomDBComboBox::InitWidget() {
@@ -153,7 +174,7 @@ void TCustomDBComboBox::Click() {
 }
 
 void TCustomDBComboBox::DropDown() {
-    FDataLink->Edit();
+    EditField();
     TCustomComboBox::DropDown();
 }
 
@@ -166,13 +187,14 @@ void TCustomDBComboBox::CloseUp() {
 void TCustomDBComboBox::KeyDown(uint16_t& key, TShiftState shift) {
     TCustomComboBox::KeyDown(key, shift);
     if (key == VK_BACK || (key >= 32 && key <= 255)) {
-        if (!FDataLink->Edit() && (key == VK_UP || key == VK_DOWN)) key = 0;
+        if (!EditField() && (key == VK_UP || key == VK_DOWN)) key = 0;
     }
 }
 
 void TCustomDBComboBox::KeyPress(char16_t& key) {
     TCustomComboBox::KeyPress(key);
-    if (key >= 32 && GetField() && !IsValidFieldChar(GetField(), key)) {
+    // Bytes the box keeps take no character, as a field takes no invalid one.
+    if (key >= 32 && GetField() && (FBytesKept || !IsValidFieldChar(GetField(), key))) {
         PlainBeep();
         key = 0;
     }
@@ -180,7 +202,7 @@ void TCustomDBComboBox::KeyPress(char16_t& key) {
         case 8:    // Backspace
         case 22:   // Ctrl+V
         case 24:   // Ctrl+X
-            FDataLink->Edit();
+            EditField();
             break;
         case 27:
             FDataLink->Reset();
@@ -188,7 +210,7 @@ void TCustomDBComboBox::KeyPress(char16_t& key) {
                 combo->lineEdit()->selectAll();
             break;
         default:
-            if (key >= 32 && key <= 255) FDataLink->Edit();
+            if (key >= 32 && key <= 255) EditField();
             break;
     }
 }
@@ -219,7 +241,7 @@ void TCustomDBComboBox::Dispatch(TMessage& m) {
         }
         if (m.Msg == CB_SHOWDROPDOWN) {
             if (m.WParam) {
-                FDataLink->Edit();
+                EditField();
             } else if (!FDataLink->GetEditing()) {
                 TCustomComboBox::Dispatch(m);
                 HandleDataChange();
@@ -277,7 +299,7 @@ void TXcDBComboBox::SetComboText(const std::string& value) {
 
 std::string TXcDBComboBox::GetFieldText() {
     if (!FEnableValues) return TCustomDBComboBox::GetFieldText();
-    const std::string text = GetField() ? GetField()->GetText() : std::string();
-    const int index = FValues->IndexOf(text);
+    bool kept = false;
+    const int index = FValues->IndexOf(FieldEditText(kept));
     return index >= 0 && index < GetItems()->GetCount() ? GetItems()->Get(index) : std::string();
 }

@@ -37,6 +37,13 @@ protected:
     void SyncEditReadOnly();
     // Puts the record in edit state for a change the box has already shown.
     bool EditKeepingText();
+    // The field's edit text. A field edited as bytes (FieldEditedAsBytes)
+    // gives its bytes where they are text of one line within the box's
+    // limit, and its kind's name otherwise: kept is then true, and the box
+    // takes no change over them and writes nothing back.
+    std::string FieldEditText(bool& kept);
+    // Asks the link to edit, refused over bytes the box keeps.
+    bool EditField();
 
     void InitWidget() override;
     void Loaded() override;
@@ -52,6 +59,9 @@ protected:
 
     TFieldDataLink* FDataLink;
     bool FEditing = false;
+    // The box shows the kind of bytes that are no text it edits: it takes
+    // no change and writes nothing back.
+    bool FBytesKept = false;
     int FFieldLimit = 0;   // the limit taken from the field, 0 when none
 };
 

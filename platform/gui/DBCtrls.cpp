@@ -124,6 +124,10 @@ bool FieldBytesText(const TField* field, std::string& text, bool lines) {
     return true;
 }
 
+bool FieldBytesEditText(const TField* field, int MaxLength, std::string& text) {
+    return FieldBytesText(field, text) && (MaxLength <= 0 || text.size() <= static_cast<size_t>(MaxLength));
+}
+
 bool FollowFieldLimit(int Current, int& Taken, const TField* field) {
     if (Current != 0 && Current != Taken) return false;
     Taken = FieldTextLimit(field);
@@ -169,8 +173,7 @@ void TDBEdit::DataChange() {
         if (FieldEditedAsBytes(field)) {
             // Focused, the edit shows the bytes where it holds them whole
             // as its text; their kind otherwise.
-            FBytesKept = !editText || !FieldBytesText(field, text) ||
-                         (GetMaxLength() != 0 && text.size() > static_cast<size_t>(GetMaxLength()));
+            FBytesKept = !editText || !FieldBytesEditText(field, GetMaxLength(), text);
             if (FBytesKept) text = field->GetDisplayText();
         } else {
             text = editText ? field->GetText() : field->GetDisplayText();

@@ -55,6 +55,11 @@ bool TakeFieldLimit(Control* control, int& Taken, const TField* field) {
 // character), which a control shows as the kind's name and never changes.
 bool FieldEditedAsBytes(const TField* field);
 bool FieldBytesText(const TField* field, std::string& text, bool lines = false);
+// The text of one line an edit or a combo box edits such a field by: its
+// bytes (FieldBytesText) where they fit the control's limit (MaxLength, 0
+// for none); false where the control is to show the field's kind instead
+// and keep the bytes as they are (take no key, write nothing back).
+bool FieldBytesEditText(const TField* field, int MaxLength, std::string& text);
 
 // The most pixels a data-aware image decodes a picture of a record to: a
 // larger JPEG (a file of some hundred kilobytes can claim 16384 x 16384, a

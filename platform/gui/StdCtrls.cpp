@@ -2101,6 +2101,8 @@ void TCustomComboBox::InitWidget() {
         },
         [this](int index) { return MeasureOwnerItem(this, index, FStyle == TComboBoxStyle::csOwnerDrawVariable); });
     if (QLineEdit* edit = combo->lineEdit()) {
+        // The box's own limit (MaxLength) is the only one, as in an edit.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         ApplyTextLimit(edit, FMaxLength, FMaxLengthInCharacters);
         TWidgetBridge* bridge = BridgeOf(combo);
         QObject::connect(edit, &QLineEdit::textEdited, [bridge] {

@@ -1,0 +1,156 @@
+// The stored-value combo box over a query on the private MariaDB server:
+// bytes and long texts typed, pasted and chosen, and what the server then
+// holds. The table of these tests is xccomb_rows.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+
+#include "components/server/DsServerSupport.h"
+#include "controls/extended/XcDBComb.h"
+#include "gui/GuiTest.h"
+#include "rtl/SysUtils.h"
+
+using namespace guitest;
+
+namespace {
+
+// The bytes of a text in capital hexadecimal digits, as HEX() gives them.
+std::string HexOf(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char b : bytes) hex += Format("%.2X", static_cast<int>(b));
+    return hex;
+}
+
+class XcDBCombServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        Form = new TForm(nullptr);
+        Form->SetBounds(10, 10, 420, 200);
+        Connection = MakeServerConnection();
+        RunSQL(*Connection,
+               {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS xccomb_rows",
+                "CREATE TABLE xccomb_rows (ID INT PRIMARY KEY, VB VARBINARY(8), B BINARY(4), BL BLOB, "
+                "V VARCHAR(40000)) CHARACTER SET latin1",
+                "INSERT INTO xccomb_rows (ID, VB, B, BL, V) VALUES (1, 'ab', NULL, NULL, NULL), "
+                "(2, 0x00FF41, NULL, NULL, NULL), (3, NULL, 'ab', NULL, NULL), (4, NULL, NULL, 0x6F6CC3A1, NULL), "
+                "(5, NULL, NULL, 0xFFD8FFE0, NULL), (6, NULL, NULL, NULL, NULL), "
+                "(7, NULL, NULL, NULL, REPEAT('a', 39990)), (8, 'cd', NULL, NULL, NULL)"});
+        Query = new TDsQuery(Form);
+        Query->SetConnection(Connection.get());
+        Query->GetSQL()->SetText("SELECT * FROM xccomb_rows ORDER BY ID");
+        Source = new TDataSource(Form);
+        Source->SetDataSet(Query);
+        Box = new TXcDBComboBox(Form);
+        Box->SetParent(Form);
+        Box->SetBounds(8, 8, 200, 24);
+        Box->SetDataSource(Source);
+        Other = new TEdit(Form);
+        Other->SetParent(Form);
+        Other->SetBounds(8, 60, 200, 21);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        delete Form;
+        Connection.reset();
+        Application->ProcessMessages();
+    }
+    // HEX() of a column of the row with ID id, "NULL" for a null.
+    std::string StoredHex(const std::string& column, int id) {
+        return ColumnOf(*Connection, "SELECT COALESCE(HEX(" + column + "), 'NULL') FROM xccomb_rows WHERE ID = " +
+                                         std::to_string(id))
+            .at(0);
+    }
+    // Focus leaves the box, which writes its text, and the record is posted.
+    void Leave() {
+        Other->SetFocus();
+        if (Query->GetState() != dsBrowse) Query->Post();
+    }
+
+    TForm* Form = nullptr;
+    std::unique_ptr<TDsConnection> Connection;
+    TDsQuery* Query = nullptr;
+    TDataSource* Source = nullptr;
+    TXcDBComboBox* Box = nullptr;
+    TEdit* Other = nullptr;
+};
+
+}  // namespace
+
+// A drop-down box over a VARBINARY, a BINARY or a BLOB shows the bytes it
+// holds where they are text, and keys and pastes add to them; bytes that
+// are no text show the field's kind and take no key, so nothing is written
+// over them. Emptied, bytes are stored as NULL, as an edit stores them. A
+// text longer than 32767 characters is shown and written whole.
+TEST_F(XcDBCombServer, ABoxOverBytesTypesAfterThemOrKeepsThem) {
+    Box->SetStyle(TComboBoxStyle::csDropDown);
+    Box->SetDataField("ID");
+    Query->Open();
+    struct TCase {
+        int Id;
+        const char* Field;
+        std::string Typed;
+        bool Emptied;         // everything selected and erased afterwards
+        std::string Shown;    // after the keys and a paste of "zz"
+        std::string Stored;   // HEX() of the column afterwards
+    };
+    const std::string many(39990, 'a');
+    const TCase cases[] = {
+        {1, "VB", "xy", false, "abxyzz", HexOf("abxyzz")},
+        {2, "VB", "x", false, "(Bytes)", "00FF41"},
+        {3, "B", "x", false, "(Bytes)", "61620000"},
+        {4, "BL", "!", false, "ol\xC3\xA1!zz", HexOf("ol\xC3\xA1!zz")},
+        {5, "BL", "x", false, "(Blob)", "FFD8FFE0"},
+        {6, "VB", "x", true, "", "NULL"},
+        {7, "V", "x", false, many + "xzz", HexOf(many + "xzz")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Id) + " " + c.Field);
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
+        Box->SetDataField(c.Field);
+        Box->SetFocus();
+        PressKey(Box, VK_END);
+        TypeText(Box, c.Typed);
+        QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
+        PressKey(Box, 'V', Qt::ControlModifier, QString(QChar(22)));
+        if (c.Emptied) {
+            PressKey(Box, 'A', Qt::ControlModifier, QString(QChar(1)));
+            PressKey(Box, VK_BACK, Qt::NoModifier, QString(QChar(8)));
+        }
+        EXPECT_TRUE(Box->GetText() == c.Shown) << Box->GetText().substr(0, 80) << " " << Box->GetText().size();
+        Leave();
+        const std::string hex = StoredHex(c.Field, c.Id);
+        EXPECT_TRUE(hex == c.Stored) << hex.substr(0, 80) << " " << hex.size();
+    }
+}
+
+// A list of stored values over a VARBINARY shows the item of the bytes it
+// holds, and a choice stores its value; over bytes that are no text no
+// item shows and a choice is undone.
+TEST_F(XcDBCombServer, AListOverBytesShowsAndStoresTheirValues) {
+    for (const char* item : {"Primeiro", "Segundo"}) Box->GetItems()->Add(item);
+    for (const char* value : {"ab", "cd"}) Box->GetValues()->Add(value);
+    Box->SetEnableValues(true);
+    Box->SetDataField("VB");
+    Query->Open();
+    struct TCase {
+        int Id;
+        int Shown;   // the item shown at first
+        std::string Stored;
+    };
+    for (const TCase& c : {TCase{1, 0, HexOf("cd")}, TCase{8, 1, HexOf("cd")}, TCase{2, -1, "00FF41"}}) {
+        SCOPED_TRACE(c.Id);
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
+        EXPECT_EQ(Box->GetItemIndex(), c.Shown);
+        EXPECT_EQ(Box->GetFieldText(), c.Shown < 0 ? "" : Box->GetItems()->Get(c.Shown));
+        Box->SetFocus();
+        auto* widget = static_cast<QComboBox*>(Box->GetWidget());
+        widget->setCurrentIndex(1);
+        widget->activated(1);
+        Leave();
+        EXPECT_EQ(StoredHex("VB", c.Id), c.Stored);
+    }
+}

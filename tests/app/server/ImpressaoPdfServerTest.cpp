@@ -89,6 +89,17 @@ protected:
         Dialogos.Responder.FileAnswers.push_back(std::vector<std::string>{pdf.string()});
         return pdf;
     }
+    // The ID-card window, when it opens, prints the card of that student alone.
+    void ImprimeCarteiraDe(const std::string& Numero) {
+        NaJanela = [Numero](TCustomForm* form) {
+            if (form != frmImprimeCarteraEstudantil) return;
+            Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+            frmImprimeCarteraEstudantil->Edit1->SetText(Numero);
+            Click(frmImprimeCarteraEstudantil->AdMatricula);
+            Click(frmImprimeCarteraEstudantil->BitBtn2);
+            form->Close();
+        };
+    }
     void CopiaParaGrabs(const std::filesystem::path& Pdf, const std::string& Nome) {
         if (const char* grabs = std::getenv("QUORVIA_GRAB_DIR")) {
             std::filesystem::create_directories(grabs);
@@ -157,14 +168,7 @@ TEST_F(ImpressaoPdfTest, TheTranscriptPrintsFromItsPreviewToAPdfFile) {
 
 TEST_F(ImpressaoPdfTest, TheIdCardSheetPrintsFromItsPreviewToAPdfFile) {
     GravaFotoDeTeste(Pasta.Pasta(), "24M001");
-    NaJanela = [](TCustomForm* form) {
-        if (form != frmImprimeCarteraEstudantil) return;
-        Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
-        frmImprimeCarteraEstudantil->Edit1->SetText("24M001");
-        Click(frmImprimeCarteraEstudantil->AdMatricula);
-        Click(frmImprimeCarteraEstudantil->BitBtn2);
-        form->Close();
-    };
+    ImprimeCarteiraDe("24M001");
     const std::filesystem::path pdf = RespondeArquivo("carteiras");   // no extension typed
     GrabDaPrevia = "app-carteira-preview";
     Escolhe(Jan_Inicial->ImprCarteiraEstudante);
@@ -189,14 +193,7 @@ TEST_F(ImpressaoPdfTest, TheIdCardPrintsANameOfTheColumnsFullLengthWhole) {
               std::to_string(std::count_if(nome.begin(), nome.end(), [](char c) { return (c & 0xC0) != 0x80; })));
     ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = '" + nome + "' WHERE MATRICULA = '24M001'");
     GravaFotoDeTeste(Pasta.Pasta(), "24M001");
-    NaJanela = [](TCustomForm* form) {
-        if (form != frmImprimeCarteraEstudantil) return;
-        Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
-        frmImprimeCarteraEstudantil->Edit1->SetText("24M001");
-        Click(frmImprimeCarteraEstudantil->AdMatricula);
-        Click(frmImprimeCarteraEstudantil->BitBtn2);
-        form->Close();
-    };
+    ImprimeCarteiraDe("24M001");
     const std::filesystem::path pdf = RespondeArquivo("carteira.pdf");
     Escolhe(Jan_Inicial->ImprCarteiraEstudante);
     ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = 'JOÃO PEDRO SANTOS', FOTO = NULL WHERE MATRICULA = '24M001'");

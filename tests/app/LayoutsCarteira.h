@@ -128,12 +128,14 @@ inline void CriaLayoutsCarteira(const std::filesystem::path& Pasta) {
     carteira.Texto(38, 42, 306, 194, "", 8, false, 0, 15);
     carteira.Texto(42, 46, 298, 14, "CARTEIRA DE ESTUDANTE", 10, true, 2);
     carteira.Foto(46, 66, 72, 96, Campo("FOTO"));
-    carteira.Texto(126, 66, 214, 26, Campo("NOME"), 8, true);
-    carteira.Texto(126, 94, 214, 12, "Matrícula: " + Campo("MATRICULA"), 7);
-    carteira.Texto(126, 108, 214, 12, "R.G.: " + Campo("RG"), 7);
-    carteira.Texto(126, 122, 214, 24, "Curso: " + Campo("NOM_CURSO"), 7);
-    carteira.Texto(126, 148, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
-    carteira.Barras(126, 166, 180, 60, Campo("MATRICULA"));
+    // Room for four lines of the name: one as long as its column, of wide
+    // capitals, takes them, and would otherwise run over the number.
+    carteira.Texto(126, 66, 214, 48, Campo("NOME"), 7, true);
+    carteira.Texto(126, 116, 214, 12, "Matrícula: " + Campo("MATRICULA"), 7);
+    carteira.Texto(126, 129, 214, 12, "R.G.: " + Campo("RG"), 7);
+    carteira.Texto(126, 142, 214, 24, "Curso: " + Campo("NOM_CURSO"), 7);
+    carteira.Texto(126, 167, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
+    carteira.Barras(126, 181, 180, 50, Campo("MATRICULA"));
     carteira.Salva(Pasta / ArquivoCarteira);
 
     Lista(Pasta / ArquivoControleDeRetirada, "CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS",

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -88,6 +89,17 @@ protected:
         Dialogos.Responder.FileAnswers.push_back(std::vector<std::string>{pdf.string()});
         return pdf;
     }
+    // The ID-card window, when it opens, prints the card of that student alone.
+    void ImprimeCarteiraDe(const std::string& Numero) {
+        NaJanela = [Numero](TCustomForm* form) {
+            if (form != frmImprimeCarteraEstudantil) return;
+            Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+            frmImprimeCarteraEstudantil->Edit1->SetText(Numero);
+            Click(frmImprimeCarteraEstudantil->AdMatricula);
+            Click(frmImprimeCarteraEstudantil->BitBtn2);
+            form->Close();
+        };
+    }
     void CopiaParaGrabs(const std::filesystem::path& Pdf, const std::string& Nome) {
         if (const char* grabs = std::getenv("QUORVIA_GRAB_DIR")) {
             std::filesystem::create_directories(grabs);
@@ -156,14 +168,7 @@ TEST_F(ImpressaoPdfTest, TheTranscriptPrintsFromItsPreviewToAPdfFile) {
 
 TEST_F(ImpressaoPdfTest, TheIdCardSheetPrintsFromItsPreviewToAPdfFile) {
     GravaFotoDeTeste(Pasta.Pasta(), "24M001");
-    NaJanela = [](TCustomForm* form) {
-        if (form != frmImprimeCarteraEstudantil) return;
-        Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
-        frmImprimeCarteraEstudantil->Edit1->SetText("24M001");
-        Click(frmImprimeCarteraEstudantil->AdMatricula);
-        Click(frmImprimeCarteraEstudantil->BitBtn2);
-        form->Close();
-    };
+    ImprimeCarteiraDe("24M001");
     const std::filesystem::path pdf = RespondeArquivo("carteiras");   // no extension typed
     GrabDaPrevia = "app-carteira-preview";
     Escolhe(Jan_Inicial->ImprCarteiraEstudante);
@@ -177,6 +182,44 @@ TEST_F(ImpressaoPdfTest, TheIdCardSheetPrintsFromItsPreviewToAPdfFile) {
     const std::string texto = TextoPdf(comExtensao);
     for (const char* esperado : {"CARTEIRA DE ESTUDANTE", "JOÃO PEDRO SANTOS", "24M001"})
         EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+}
+
+// A name as long as its column, of wide capitals with accents, is printed
+// whole on the card, above the lines that follow it.
+TEST_F(ImpressaoPdfTest, TheIdCardPrintsANameOfTheColumnsFullLengthWhole) {
+    const std::string nome = "MARIA DA CONCEIÇÃO ÂNGELA JÚLIA ÉDIPO WÖLMER SANTANA ÑOÑO BRÁS DE ITÚ WANDERLÉIA";
+    ASSERT_EQ(ValorSQL("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                       "'quorvdb' AND TABLE_NAME = 'CAD_ALUNOS' AND COLUMN_NAME = 'NOME'"),
+              std::to_string(std::count_if(nome.begin(), nome.end(), [](char c) { return (c & 0xC0) != 0x80; })));
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = '" + nome + "' WHERE MATRICULA = '24M001'");
+    GravaFotoDeTeste(Pasta.Pasta(), "24M001");
+    ImprimeCarteiraDe("24M001");
+    const std::filesystem::path pdf = RespondeArquivo("carteira.pdf");
+    Escolhe(Jan_Inicial->ImprCarteiraEstudante);
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = 'JOÃO PEDRO SANTOS', FOTO = NULL WHERE MATRICULA = '24M001'");
+
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    // The card's lines, as pdftotext lays them out, blanks squeezed.
+    std::vector<std::string> linhas;
+    const std::string texto = TextoPdf(pdf);
+    for (std::size_t at = 0, fim; at < texto.size(); at = fim + 1) {
+        fim = std::min(texto.find('\n', at), texto.size());
+        std::string linha;
+        for (char c : texto.substr(at, fim - at))
+            if (c != ' ' || (!linha.empty() && linha.back() != ' ')) linha += c;
+        while (!linha.empty() && linha.back() == ' ') linha.pop_back();
+        if (!linha.empty()) linhas.push_back(linha);
+    }
+    // The name's lines, from the one after the title to the number's.
+    std::string impresso;
+    std::size_t i = 0;
+    while (i < linhas.size() && linhas[i] != "CARTEIRA DE ESTUDANTE") ++i;
+    for (++i; i < linhas.size() && linhas[i].rfind("Matrícula:", 0) != 0; ++i)
+        impresso += (impresso.empty() ? "" : " ") + linhas[i];
+    EXPECT_EQ(impresso, nome) << texto;
+    ASSERT_LT(i, linhas.size()) << texto;
+    EXPECT_EQ(linhas[i], "Matrícula: 24M001");
 }
 
 // The header's C.R.A. and Média show the stored figures as the printed

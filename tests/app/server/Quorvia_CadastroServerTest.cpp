@@ -124,6 +124,56 @@ TEST_F(CadastroTest, TheNavigatorPostsAnEditedRecord) {
                "UPDATE quorvdb.CAD_ALUNOS SET ENDERECO = \"AVENIDA RIO BRANCO\" WHERE MATRICULA = \"24C002\"");
 }
 
+// Dates typed at the ends of the calendar, and an empty one, are stored on
+// the student's row as typed and shown so; a day the year 1 lacks is
+// refused and nothing is stored.
+TEST_F(CadastroTest, DatesAtTheEndsOfTheCalendarAreStoredAsTyped) {
+    const struct {
+        const char* Coluna;
+        const char* Digitada;
+        const char* Guardada;   // CAST(... AS CHAR)
+    } datas[] = {{"DATA_NASC", "01/01/0001", "0001-01-01"},
+                 {"VEST_DATA", "31/12/9999", "9999-12-31"},
+                 {"DT_CONCLU", "", ""}};
+    const auto guardada = [](const std::string& Coluna, const char* Matricula) {
+        return ValorSQL("SELECT CAST(" + Coluna + " AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '" +
+                        Matricula + "'");
+    };
+    const auto digita = [](const char* Coluna, const std::string& Texto) {
+        auto* edit = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(Coluna));
+        ASSERT_NE(edit, nullptr) << Coluna;
+        edit->SetText("");
+        TypeText(edit, Texto);
+    };
+    const std::string outroAntes = guardada("DATA_NASC", "23C002");
+    std::string restaura;
+    for (const auto& d : datas) {
+        const std::string antes = guardada(d.Coluna, "24C002");
+        restaura += (restaura.empty() ? "" : ", ") + std::string(d.Coluna) + " = " +
+                    (antes.empty() ? "NULL" : "'" + antes + "'");
+    }
+    Abre("24C002");
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    digita("DT_COLACAO", "29/02/0001");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "'29/02/0001' não é uma data válida.");
+    EXPECT_EQ(guardada("DT_COLACAO", "24C002"), "");
+    Click(frmCadastro->DBNavigator1->GetButton(nbCancel));
+
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    for (const auto& d : datas) digita(d.Coluna, d.Digitada);
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    for (const auto& d : datas) {
+        EXPECT_EQ(guardada(d.Coluna, "24C002"), d.Guardada) << d.Coluna;
+        EXPECT_EQ(Texto(d.Coluna), d.Digitada) << d.Coluna;
+    }
+    EXPECT_EQ(guardada("DATA_NASC", "23C002"), outroAntes);
+    frmCadastro->Close();
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET " + restaura + " WHERE MATRICULA = '24C002'");
+}
+
 TEST_F(CadastroTest, EntranceExamGridEditsCellsOnlyWhileARowIsEdited) {
     Abre("24M001");
     TDBGrid* grade = frmCadastro->InfVest;

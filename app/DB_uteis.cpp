@@ -681,6 +681,76 @@ void PostaUmaVez(TDsAbstractRODataset* Dados) {
     }
 }
 
+// The datasets whose record RemoveRegistro is deleting itself, in the
+// transaction that checked its row: their BeforeDelete lets that deletion go.
+std::vector<TDataSet*>& RemocoesEmCurso() {
+    static std::vector<TDataSet*> emCurso;
+    return emCurso;
+}
+
+// What another user did to the row of the record Dados shows since it was
+// read, for its removal: every column of the record is compared with the
+// row read again locked (the lock holds until the transaction ends); the
+// columns he changed go to Alterados as "label: stored value". A record
+// whose table or key is not known is left to the deletion alone.
+TOutroUsuario ConfereRemocao(TDsAbstractRODataset* Dados, std::vector<std::string>& Alterados) {
+    std::string tabela;
+    std::vector<std::string> chave;
+    if (!TabelaDosDados(Dados, tabela, chave)) return TOutroUsuario::Nada;
+    const bool edicao = Dados->GetState() == dsEdit;
+    const auto lido = [edicao](TField* Campo) { return edicao ? Campo->GetOldValue() : Campo->GetValue(); };
+    for (const std::string& coluna : chave)
+        if (lido(Dados->FieldByName(coluna)).IsNull()) return TOutroUsuario::Nada;
+    std::vector<TField*> campos;
+    std::string colunas, condicao;
+    TFields* todos = Dados->GetFields();
+    for (int i = 0; i < todos->GetCount(); ++i) {
+        TField* campo = todos->GetField(i);
+        if (campo->GetFieldKind() != fkData) continue;
+        campos.push_back(campo);
+        colunas += (colunas.empty() ? "" : ", ") + NomeCitado(campo->GetFieldName());
+    }
+    for (size_t i = 0; i < chave.size(); ++i)
+        condicao += (i ? " AND " : "") + NomeCitado(chave[i]) + " = :CHAVE" + std::to_string(i);
+    auto guardada = std::make_unique<TDsQuery>(nullptr);
+    guardada->SetConnection(Dados->GetConnection());
+    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(tabela) + " WHERE " + condicao +
+                                " FOR UPDATE");
+    for (size_t i = 0; i < chave.size(); ++i)
+        guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))->SetValue(lido(Dados->FieldByName(chave[i])));
+    try {
+        guardada->Open();
+    } catch (const std::exception& e) {
+        if (ConexaoPerdida(e)) throw;
+        // A statement the server cannot take (a field that is no column of
+        // the table): the deletion finds its row by itself.
+        return TOutroUsuario::Nada;
+    }
+    if (guardada->IsEmpty()) return TOutroUsuario::Removeu;
+    for (TField* campo : campos) {
+        TField* gravado = guardada->FieldByName(campo->GetFieldName());
+        bool igual;
+        if (campo->IsBlob()) {
+            std::optional<std::string> valor, mostrado;
+            if (!gravado->IsNull()) valor = gravado->GetAsString();
+            if (edicao)
+                mostrado = TValorLido::Binario(campo);
+            else if (!campo->IsNull())
+                mostrado = campo->GetAsString();
+            igual = valor == mostrado;
+        } else {
+            igual = gravado->GetValue() == lido(campo);
+        }
+        if (!igual)
+            Alterados.push_back(campo->GetDisplayLabel() + ": " +
+                                (gravado->IsNull() ? std::string("(vazio)")
+                                 : CampoBinario(campo)
+                                     ? Format("(%d bytes)", static_cast<int64_t>(gravado->GetAsString().size()))
+                                     : TextoVisivel(gravado->GetAsString())));
+    }
+    return Alterados.empty() ? TOutroUsuario::Nada : TOutroUsuario::Alterou;
+}
+
 }  // namespace
 
 void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
@@ -693,9 +763,77 @@ void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
 
 void AvisaLinhaRemovidaPorOutro(const std::vector<std::string>& Digitados) {
     std::string texto = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro "
-                        "usuário. O que foi digitado:";
+                        "usuário.";
+    // A removal types nothing.
+    if (!Digitados.empty()) texto += " O que foi digitado:";
     for (const std::string& digitado : Digitados) texto += "\r\n" + digitado;
     MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+bool RemoveRegistro(TDsAbstractRODataset* Dados) {
+    try {
+        TDsConnection* conexao = Dados->GetConnection();
+        // The rows read again on a new connection may put another one under
+        // the cursor: the removal waits until the user selects it again.
+        if (GaranteConexao(conexao)) {
+            AvisaDadosRelidos();
+            return false;
+        }
+        if (!Dados->GetActive() || Dados->IsEmpty()) return false;
+        if (Dados->GetState() == dsInsert) {
+            Dados->Cancel();
+            return false;
+        }
+        std::vector<std::string> alterados;
+        TOutroUsuario outro;
+        conexao->StartTransaction();
+        try {
+            outro = ConfereRemocao(Dados, alterados);
+            if (outro == TOutroUsuario::Nada) {
+                RemocoesEmCurso().push_back(Dados);
+                try {
+                    Dados->Delete();
+                } catch (...) {
+                    RemocoesEmCurso().pop_back();
+                    throw;
+                }
+                RemocoesEmCurso().pop_back();
+                conexao->Commit();
+                return true;
+            }
+            conexao->Rollback();
+        } catch (...) {
+            DesfazTransacao(conexao);
+            throw;
+        }
+        if (Dados->GetState() == dsEdit) Dados->Cancel();
+        // The rows are read again (the record stays on its row, found by its
+        // key, where the other user left it), and the user is told.
+        try {
+            Dados->Refresh();
+        } catch (const std::exception& e) {
+            if (ConexaoPerdida(e)) throw;
+        }
+        if (outro == TOutroUsuario::Alterou)
+            AvisaAlteradosPorOutro(alterados);
+        else
+            AvisaLinhaRemovidaPorOutro({});
+        return false;
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) throw;
+    }
+    AvisaNaoGravado();
+    return false;
+}
+
+void ConfereRemocoes(TDsAbstractRODataset* Dados) {
+    Dados->BeforeDelete = [Dados](TDataSet*) {
+        // The deletion RemoveRegistro makes, once the row was checked.
+        if (!RemocoesEmCurso().empty() && RemocoesEmCurso().back() == Dados) return;
+        RemoveRegistro(Dados);
+        // Removed (or told why not) there: the deletion asked for stops.
+        throw EAbort("Remoção feita por RemoveRegistro");
+    };
 }
 
 void DesfazTransacao(TDsConnection* Conexao) {

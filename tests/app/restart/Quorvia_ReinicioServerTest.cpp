@@ -1204,6 +1204,53 @@ void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<voi
     Click(Confirma);
 }
 
+// The store of one photo of a bulk load whose answer the server never sent
+// is made: once the server answers, the photo is found stored and counted
+// with the others, and the loading goes on with the next file, where the
+// summary counted one photo too few and the user was told nothing was
+// saved. With the server down with the answer the user is told so, and the
+// same button once it answers stores and counts both.
+TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
+    GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+    std::filesystem::create_directory(fotos);
+    for (const char* matricula : {"23C002", "24C001"})
+        std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / (std::string(matricula) + ".jpg"));
+    TConexaoPeloCorte corte;
+    for (const bool caiu : {false, true}) {
+        SCOPED_TRACE(caiu ? "the server down with the answer" : "the server answering");
+        ExecutaNoServidor("-e \"UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA IN ('23C002', '24C001')\"");
+        Dialogos.Responder.Messages.clear();
+        const int cortes = corte.Corte.Cuts();
+        std::string primeira, segunda;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmCarregaFotos);
+            Dialogos.Responder.FolderAnswers.push_back(fotos.string());
+            Click(frmCarregaFotos->Diretorio->GetButton());
+            // The first store, 23C002's.
+            corte.Corta("UPDATE ", caiu);
+            Click(frmCarregaFotos->Carrega);
+            primeira = frmCarregaFotos->Label2->GetCaption();
+            if (caiu) {
+                corte.Retoma();
+                Click(frmCarregaFotos->Carrega);
+                segunda = frmCarregaFotos->Label2->GetCaption();
+            }
+            frmCarregaFotos->Close();
+        };
+        Escolhe(Jan_Inicial->CarregarFotos1);
+        NaJanela = nullptr;
+        corte.Retoma();
+        EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
+        EXPECT_EQ(Mensagens(), caiu ? std::vector<std::string>{NaoGravada} : std::vector<std::string>{});
+        EXPECT_EQ(primeira, caiu ? "Fotos carregadas: 0." : "Fotos carregadas: 2.");
+        EXPECT_EQ(segunda, caiu ? "Fotos carregadas: 2." : "");
+        EXPECT_EQ(Guardado("SELECT GROUP_CONCAT(HEX(LEFT(FOTO, 2)) ORDER BY MATRICULA) FROM quorvdb.CAD_ALUNOS "
+                           "WHERE MATRICULA IN ('23C002', '24C001')"),
+                  "FFD8,FFD8");
+    }
+}
+
 // A change whose statement the server ran but whose answer never reached the
 // program (the link cut right after the server answered: the transfer-in
 // registration, the commit of a lock of subjects, of an enrolment or of its

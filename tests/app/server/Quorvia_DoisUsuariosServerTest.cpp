@@ -381,5 +381,147 @@ TEST_F(DoisUsuariosTest, TwoStationsComputingOneStudentsFiguresAtOnceEndWithTheF
         ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+// A removal told only that the row is gone.
+const std::string RemovidaAntes =
+    "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro usuário.";
 
+// The question of a removal is answered Yes after Outro, another user's
+// statement (its row's ITEM appended), reached the server: the moment the
+// user reads it.
+void OutroAoPerguntar(TScriptedResponder& Responder, const std::string& Outro) {
+    Responder.MessageAnswers = {mrYes};
+    Responder.OnMessage = [&Responder, Outro](const TMessageRequest&) {
+        Responder.OnMessage = nullptr;
+        if (!Outro.empty()) OutroUsuario(Outro);
+    };
+}
+
+// A transcript row removed while another user changed it (what the user
+// confirmed is no longer that row) or removed it: nothing is removed, the
+// user is told what he stored, or that the row is gone, not that it was
+// removed here; the transcript shows the row as stored. Untouched, the row
+// is removed.
+TEST_F(DoisUsuariosTest, ATranscriptRowChangedOrRemovedByAnotherUserIsNotRemovedUnseen) {
+    struct Caso {
+        const char* Nome;
+        const char* Outro;                  // what the other user does to the row (its ITEM appended)
+        std::vector<std::string> Depois;    // the messages after the question
+        const char* Guardada;               // the row's NOTA|COD_DISC afterwards
+        const char* Listada;                // the NOTA the transcript shows for MAT101
+    };
+    const Caso casos[] = {
+        {"another grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {Alterada + "NOTA: 5"}, "5|MAT101", "5"},
+        {"another subject", "UPDATE NOTAS SET COD_DISC = 'MAT110' WHERE ITEM = ", {Alterada + "COD_DISC: MAT110"},
+         "8|MAT110", ""},
+        {"the row removed", "DELETE FROM NOTAS WHERE ITEM = ", {RemovidaAntes}, "", ""},
+        {"untouched", "", {}, "", ""},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+        const std::string item = Bases->Query2->FieldByName("ITEM")->GetAsString();
+        Dialogos.Responder.Messages.clear();
+        OutroAoPerguntar(Dialogos.Responder, *caso.Outro ? caso.Outro + item : "");
+        Click(frmHistorico->BitBtn2);
+        std::vector<std::string> mensagens = Mensagens();
+        ASSERT_FALSE(mensagens.empty());
+        mensagens.erase(mensagens.begin());
+        EXPECT_EQ(mensagens, caso.Depois);
+        EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', NOTA, COD_DISC) FROM quorvdb.NOTAS WHERE ITEM = " + item),
+                  caso.Guardada);
+        std::string listada;
+        if (Bases->Query2->Locate("ITEM", Variant(std::stoi(item)), {}))
+            listada = Bases->Query2->FieldByName("NOTA")->GetAsString();
+        EXPECT_EQ(listada, caso.Listada);
+        frmHistorico->Close();
+        CarregaBaseDemo();
+    }
+}
+
+// A detail row (an equivalence note, an entrance-exam score, an enrolment
+// lock) deleted with its navigator while another user changed or removed
+// it: nothing is removed, and the user is told what he stored, or that it
+// is gone, where the row he changed was deleted unseen, or the server's
+// English error came out for the row he removed.
+TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnseen) {
+    struct Janela {
+        const char* Nome;
+        std::function<void(const std::function<void()>&)> Abre;   // opens it as staff do, runs the argument in it
+        std::function<TDBNavigator*()> Navegador;
+        TDataSet* (*Dados)();
+        const char* Tabela;
+        const char* Alteracao;   // the other user's change ("SET ...")
+        const char* Alterada;    // as told
+        const char* Coluna;      // read afterwards
+    };
+    const Janela janelas[] = {
+        {"equivalence note",
+         [this](const std::function<void()>& Acao) {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
+             ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+             NaJanela = [&Acao](TCustomForm* form) {
+                 if (form == frmEditaObservacao) {
+                     Acao();
+                     frmEditaObservacao->Close();
+                     return;
+                 }
+                 ASSERT_EQ(form, frmEditaHistorico);
+                 Click(frmEditaHistorico->BitBtn1);
+                 frmEditaHistorico->Close();
+             };
+             Click(frmHistorico->BitBtn1);
+             NaJanela = nullptr;
+             frmHistorico->Close();
+         },
+         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; },
+         "OBS_EQUIVALENCIA", "SET OBS = 'Outra'", "OBS: Outra", "OBS"},
+        {"entrance-exam score",
+         [this](const std::function<void()>& Acao) {
+             Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+             Acao();
+             frmCadastro->Close();
+         },
+         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, "INF_VEST",
+         "SET PONTOS = 1", "PONTOS: 1", "PONTOS"},
+        {"enrolment lock",
+         [this](const std::function<void()>& Acao) {
+             Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
+             NaJanela = [&Acao](TCustomForm* form) {
+                 ASSERT_EQ(form, frmTrancamento);
+                 Acao();
+                 Click(frmTrancamento->Fecha);
+             };
+             Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+             NaJanela = nullptr;
+             frmCadastro->Close();
+         },
+         [] { return frmTrancamento->DBNavigator1; }, []() -> TDataSet* { return Bases->Inf_Trancamento; },
+         "INF_TRANCAMENTO", "SET PERIODOS = 3", "PERIODOS: 3", "PERIODOS"},
+    };
+    for (const Janela& janela : janelas) {
+        for (const bool removida : {false, true}) {
+            SCOPED_TRACE(std::string(janela.Nome) + (removida ? ", removed" : ", changed"));
+            std::string item, guardada;
+            std::vector<std::string> mensagens;
+            janela.Abre([&] {
+                item = janela.Dados()->FieldByName("ITEM")->GetAsString();
+                const std::string onde = std::string(" WHERE ITEM = ") + item;
+                Dialogos.Responder.Messages.clear();
+                OutroAoPerguntar(Dialogos.Responder, removida ? std::string("DELETE FROM ") + janela.Tabela + onde
+                                                              : std::string("UPDATE ") + janela.Tabela + " " +
+                                                                    janela.Alteracao + onde);
+                Click(janela.Navegador()->GetButton(nbDelete));
+                mensagens = Mensagens();
+            });
+            ASSERT_FALSE(mensagens.empty());
+            mensagens.erase(mensagens.begin());
+            EXPECT_EQ(mensagens, std::vector<std::string>{removida ? RemovidaAntes : Alterada + janela.Alterada});
+            EXPECT_EQ(ValorSQL(std::string("SELECT COUNT(*) FROM quorvdb.") + janela.Tabela + " WHERE ITEM = " + item),
+                      removida ? "0" : "1");
+            CarregaBaseDemo();
+        }
+    }
+}
+
+}  // namespace

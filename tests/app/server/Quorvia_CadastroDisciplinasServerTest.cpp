@@ -407,14 +407,15 @@ TEST_F(CadastroDisciplinasTest, ASubjectChangedOrRemovedByAnotherUserIsNotRemove
         Dialogos.Responder.Messages.clear();
         Dialogos.Responder.MessageAnswers = {mrYes};
         const std::string outro = caso.Outro;
-        Dialogos.Responder.OnMessage = [this, outro](const TMessageRequest&) {
-            Dialogos.Responder.OnMessage = nullptr;
-            if (!outro.empty()) ExecutaNoServidor("quorvdb -e \"" + outro + "\"");
+        Dialogos.Responder.OnMessage = [outro, feito = false](const TMessageRequest&) mutable {
+            if (!feito && !outro.empty()) ExecutaNoServidor("quorvdb -e \"" + outro + "\"");
+            feito = true;
         };
         std::string listada;
         Catalogo([&](TfrmCadDisciplinas* catalogo) {
             ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("TST5"), {}));
             Click(catalogo->BitBtn2);
+            Dialogos.Responder.OnMessage = nullptr;
             if (Bases->Disciplinas->Locate("ITEM", Variant(std::stoi(item)), {}))
                 listada = Bases->Disciplinas->FieldByName("NOME")->GetAsString();
         });

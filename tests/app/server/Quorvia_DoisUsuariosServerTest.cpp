@@ -390,9 +390,9 @@ const std::string RemovidaAntes =
 // user reads it.
 void OutroAoPerguntar(TScriptedResponder& Responder, const std::string& Outro) {
     Responder.MessageAnswers = {mrYes};
-    Responder.OnMessage = [&Responder, Outro](const TMessageRequest&) {
-        Responder.OnMessage = nullptr;
-        if (!Outro.empty()) OutroUsuario(Outro);
+    Responder.OnMessage = [Outro, feito = false](const TMessageRequest&) mutable {
+        if (!feito && !Outro.empty()) OutroUsuario(Outro);
+        feito = true;
     };
 }
 
@@ -412,7 +412,7 @@ TEST_F(DoisUsuariosTest, ATranscriptRowChangedOrRemovedByAnotherUserIsNotRemoved
     const Caso casos[] = {
         {"another grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {Alterada + "NOTA: 5"}, "5|MAT101", "5"},
         {"another subject", "UPDATE NOTAS SET COD_DISC = 'MAT110' WHERE ITEM = ", {Alterada + "COD_DISC: MAT110"},
-         "8|MAT110", ""},
+         "7|MAT110", "7"},
         {"the row removed", "DELETE FROM NOTAS WHERE ITEM = ", {RemovidaAntes}, "", ""},
         {"untouched", "", {}, "", ""},
     };
@@ -424,6 +424,7 @@ TEST_F(DoisUsuariosTest, ATranscriptRowChangedOrRemovedByAnotherUserIsNotRemoved
         Dialogos.Responder.Messages.clear();
         OutroAoPerguntar(Dialogos.Responder, *caso.Outro ? caso.Outro + item : "");
         Click(frmHistorico->BitBtn2);
+        Dialogos.Responder.OnMessage = nullptr;
         std::vector<std::string> mensagens = Mensagens();
         ASSERT_FALSE(mensagens.empty());
         mensagens.erase(mensagens.begin());
@@ -512,6 +513,7 @@ TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnse
                                                               : std::string("UPDATE ") + janela.Tabela + " " +
                                                                     janela.Alteracao + onde);
                 Click(janela.Navegador()->GetButton(nbDelete));
+                Dialogos.Responder.OnMessage = nullptr;
                 mensagens = Mensagens();
             });
             ASSERT_FALSE(mensagens.empty());

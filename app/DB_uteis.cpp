@@ -15,6 +15,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -489,6 +490,44 @@ int64_t ContaInsercao(TDsAbstractRODataset* Dados, const TInsercaoIncerta& Inser
     return conta->GetFields()->GetField(0)->GetAsLargeInt();
 }
 
+// The columns of Campos of the row of Tabela (the one table Dados reads)
+// whose key Chave holds the values Lido gives of the record, read locked:
+// the row stays locked until the transaction it is read in ends (see
+// GravaEdicao, RemoveRegistro), so that no other user changes it between
+// this reading and the change that follows. Null when the server cannot
+// take the statement (a field that is no column of the table): the change
+// then finds its row by itself. A lost connection reaches the caller.
+std::unique_ptr<TDsQuery> LeLinhaTravada(TDsAbstractRODataset* Dados, const std::string& Tabela,
+                                         const std::vector<std::string>& Chave, const std::vector<TField*>& Campos,
+                                         const std::function<Variant(TField*)>& Lido) {
+    std::string colunas, condicao;
+    for (TField* campo : Campos) colunas += (colunas.empty() ? "" : ", ") + NomeCitado(campo->GetFieldName());
+    for (size_t i = 0; i < Chave.size(); ++i)
+        condicao += (i ? " AND " : "") + NomeCitado(Chave[i]) + " = :CHAVE" + std::to_string(i);
+    auto guardada = std::make_unique<TDsQuery>(nullptr);
+    guardada->SetConnection(Dados->GetConnection());
+    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(Tabela) + " WHERE " + condicao +
+                                " FOR UPDATE");
+    for (size_t i = 0; i < Chave.size(); ++i)
+        guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))->SetValue(Lido(Dados->FieldByName(Chave[i])));
+    try {
+        guardada->Open();
+    } catch (const std::exception& e) {
+        if (ConexaoPerdida(e)) throw;
+        return nullptr;
+    }
+    return guardada;
+}
+
+// Another user's value of Campo, stored as Gravado, as the user is told it:
+// "label: stored value".
+std::string ValorDeOutro(TField* Campo, TField* Gravado) {
+    return Campo->GetDisplayLabel() + ": " +
+           (Gravado->IsNull() ? std::string("(vazio)")
+            : CampoBinario(Campo) ? Format("(%d bytes)", static_cast<int64_t>(Gravado->GetAsString().size()))
+                                  : TextoVisivel(Gravado->GetAsString()));
+}
+
 // What another user did to the row of a record being edited since it was
 // read.
 // JaGuardada: the row holds what was typed already (a save whose answer was
@@ -522,28 +561,9 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     for (const std::string& coluna : chave)
         if (Dados->FieldByName(coluna)->GetOldValue().IsNull()) return TOutroUsuario::Nada;
 
-    std::string colunas, condicao;
-    for (TField* campo : digitados) colunas += (colunas.empty() ? "" : ", ") + NomeCitado(campo->GetFieldName());
-    for (size_t i = 0; i < chave.size(); ++i)
-        condicao += (i ? " AND " : "") + NomeCitado(chave[i]) + " = :CHAVE" + std::to_string(i);
-    auto guardada = std::make_unique<TDsQuery>(nullptr);
-    guardada->SetConnection(Dados->GetConnection());
-    // The row stays locked until the transaction it is read in ends (see
-    // GravaEdicao): no other user changes it between this reading and the
-    // post.
-    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(tabela) + " WHERE " + condicao +
-                                " FOR UPDATE");
-    for (size_t i = 0; i < chave.size(); ++i)
-        guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))
-            ->SetValue(Dados->FieldByName(chave[i])->GetOldValue());
-    try {
-        guardada->Open();
-    } catch (const std::exception& e) {
-        if (ConexaoPerdida(e)) throw;
-        // A statement the server cannot take (a field that is no column of
-        // the table): the post finds its row by itself.
-        return TOutroUsuario::Nada;
-    }
+    const std::unique_ptr<TDsQuery> guardada =
+        LeLinhaTravada(Dados, tabela, chave, digitados, [](TField* Campo) { return Campo->GetOldValue(); });
+    if (!guardada) return TOutroUsuario::Nada;
     if (guardada->IsEmpty()) return TOutroUsuario::Removeu;
     size_t comoDigitados = 0;
     for (TField* campo : digitados) {
@@ -561,12 +581,7 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
         }
         // What was typed, stored already, is no other user's change to it.
         if (comoDigitado) ++comoDigitados;
-        if (!igual && !comoDigitado)
-            Alterados.push_back(campo->GetDisplayLabel() + ": " +
-                                (gravado->IsNull() ? std::string("(vazio)")
-                                 : CampoBinario(campo)
-                                     ? Format("(%d bytes)", static_cast<int64_t>(gravado->GetAsString().size()))
-                                     : gravado->GetAsString()));
+        if (!igual && !comoDigitado) Alterados.push_back(ValorDeOutro(campo, gravado));
     }
     if (!Alterados.empty()) return TOutroUsuario::Alterou;
     return comoDigitados == digitados.size() ? TOutroUsuario::JaGuardada : TOutroUsuario::Nada;
@@ -702,30 +717,11 @@ TOutroUsuario ConfereRemocao(TDsAbstractRODataset* Dados, std::vector<std::strin
     for (const std::string& coluna : chave)
         if (lido(Dados->FieldByName(coluna)).IsNull()) return TOutroUsuario::Nada;
     std::vector<TField*> campos;
-    std::string colunas, condicao;
     TFields* todos = Dados->GetFields();
-    for (int i = 0; i < todos->GetCount(); ++i) {
-        TField* campo = todos->GetField(i);
-        if (campo->GetFieldKind() != fkData) continue;
-        campos.push_back(campo);
-        colunas += (colunas.empty() ? "" : ", ") + NomeCitado(campo->GetFieldName());
-    }
-    for (size_t i = 0; i < chave.size(); ++i)
-        condicao += (i ? " AND " : "") + NomeCitado(chave[i]) + " = :CHAVE" + std::to_string(i);
-    auto guardada = std::make_unique<TDsQuery>(nullptr);
-    guardada->SetConnection(Dados->GetConnection());
-    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(tabela) + " WHERE " + condicao +
-                                " FOR UPDATE");
-    for (size_t i = 0; i < chave.size(); ++i)
-        guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))->SetValue(lido(Dados->FieldByName(chave[i])));
-    try {
-        guardada->Open();
-    } catch (const std::exception& e) {
-        if (ConexaoPerdida(e)) throw;
-        // A statement the server cannot take (a field that is no column of
-        // the table): the deletion finds its row by itself.
-        return TOutroUsuario::Nada;
-    }
+    for (int i = 0; i < todos->GetCount(); ++i)
+        if (todos->GetField(i)->GetFieldKind() == fkData) campos.push_back(todos->GetField(i));
+    const std::unique_ptr<TDsQuery> guardada = LeLinhaTravada(Dados, tabela, chave, campos, lido);
+    if (!guardada) return TOutroUsuario::Nada;
     if (guardada->IsEmpty()) return TOutroUsuario::Removeu;
     for (TField* campo : campos) {
         TField* gravado = guardada->FieldByName(campo->GetFieldName());
@@ -741,12 +737,7 @@ TOutroUsuario ConfereRemocao(TDsAbstractRODataset* Dados, std::vector<std::strin
         } else {
             igual = gravado->GetValue() == lido(campo);
         }
-        if (!igual)
-            Alterados.push_back(campo->GetDisplayLabel() + ": " +
-                                (gravado->IsNull() ? std::string("(vazio)")
-                                 : CampoBinario(campo)
-                                     ? Format("(%d bytes)", static_cast<int64_t>(gravado->GetAsString().size()))
-                                     : TextoVisivel(gravado->GetAsString())));
+        if (!igual) Alterados.push_back(ValorDeOutro(campo, gravado));
     }
     return Alterados.empty() ? TOutroUsuario::Nada : TOutroUsuario::Alterou;
 }

@@ -206,6 +206,20 @@ enum class TDisciplinaGuardada { Igual, Alterada, Removida };
 // The dialog's code, name, short name, hours and credits.
 constexpr size_t ColunasDoDialogo = 5;
 
+// The subject Item read again into Bases->Query, locked until the
+// transaction it is read in ends, so that no other user changes it before
+// the statement that follows; false when it is gone.
+bool LeDisciplinaTravada(const std::string& Item) {
+    return AbreSQL(Bases->Query, Format("SELECT CODIGO, NOME, APELIDO, CH, CR FROM quorvdb.CAD_DISCIPLINAS WHERE "
+                                        "ITEM = %s FOR UPDATE",
+                                        InteiroSQL(Item)));
+}
+
+// A column another user stored Agora in, as the user is told it.
+std::string ValorDeOutro(const char* Rotulo, const std::optional<std::string>& Agora) {
+    return std::string(Rotulo) + ": " + (Agora ? TextoVisivel(*Agora) : std::string("(vazio)"));
+}
+
 }  // namespace
 
 void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
@@ -244,9 +258,7 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
         try {
             std::vector<std::string> alterados;
             bool guardado[ColunasDoDialogo] = {};
-            if (!AbreSQL(query, Format("SELECT CODIGO, NOME, APELIDO, CH, CR FROM quorvdb.CAD_DISCIPLINAS WHERE "
-                                       "ITEM = %s FOR UPDATE",
-                                       InteiroSQL(item)))) {
+            if (!LeDisciplinaTravada(item)) {
                 outro = TDisciplinaGuardada::Removida;
             } else {
                 for (size_t i = 0; i < ColunasDoDialogo; ++i) {
@@ -256,8 +268,7 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
                     // What was typed, stored already (this user's own save
                     // whose answer was lost), is no other user's change.
                     if (colunas[i].Digitado() && agora != colunas[i].ComoGuardado())
-                        alterados.push_back(std::string(colunas[i].Rotulo) + ": " +
-                                            (agora ? TextoVisivel(*agora) : std::string("(vazio)")));
+                        alterados.push_back(ValorDeOutro(colunas[i].Rotulo, agora));
                 }
                 if (!alterados.empty()) {
                     // What the other user stored shows where this user typed
@@ -365,16 +376,12 @@ void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {
         TDsQuery* query = Bases->Query;
         conexao->StartTransaction();
         try {
-            if (!AbreSQL(query, Format("SELECT CODIGO, NOME, APELIDO, CH, CR FROM quorvdb.CAD_DISCIPLINAS WHERE "
-                                       "ITEM = %s FOR UPDATE",
-                                       InteiroSQL(item)))) {
+            if (!LeDisciplinaTravada(item)) {
                 outro = TDisciplinaGuardada::Removida;
             } else {
                 for (size_t i = 0; i < ColunasDoDialogo; ++i) {
                     const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(colunas[i].first));
-                    if (agora != lidos[i])
-                        alterados.push_back(std::string(colunas[i].second) + ": " +
-                                            (agora ? TextoVisivel(*agora) : std::string("(vazio)")));
+                    if (agora != lidos[i]) alterados.push_back(ValorDeOutro(colunas[i].second, agora));
                 }
                 if (!alterados.empty()) outro = TDisciplinaGuardada::Alterada;
             }

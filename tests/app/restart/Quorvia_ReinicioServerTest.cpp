@@ -109,27 +109,6 @@ protected:
         ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(Codigo), {})) << Codigo;
     }
 public:
-    // The three windows of detail rows, opened as staff do, with Acao run
-    // in each while it is open (public: the tests' tables point at them).
-    void AbreNotaDeEquivalencia(const std::function<void()>& Acao) {
-        Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
-        VaiPara("MAT101");
-        NaJanela = [&Acao](TCustomForm* form) {
-            if (form == frmEditaObservacao) {
-                Acao();
-                frmEditaObservacao->Close();
-                return;
-            }
-            ASSERT_EQ(form, frmEditaHistorico);
-            Click(frmEditaHistorico->BitBtn1);
-            frmEditaHistorico->Close();
-        };
-        Click(frmHistorico->BitBtn1);
-    }
-    void AbreNotasDoVestibular(const std::function<void()>& Acao) {
-        Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
-        Acao();
-    }
     // The subject lock window of 24C004's transcript, DCC201 and EST201 checked.
     void AbreTrancaDisciplinas(const std::function<void()>& Acao) {
         Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
@@ -143,16 +122,6 @@ public:
         };
         Escolhe(Jan_Inicial->TrancarDisc);
     }
-    void AbreTrancamentos(const std::function<void()>& Acao) {
-        Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
-        NaJanela = [&Acao](TCustomForm* form) {
-            ASSERT_EQ(form, frmTrancamento);
-            Acao();
-            Click(frmTrancamento->Fecha);
-        };
-        Escolhe(Jan_Inicial->mpTrancamentoMatricula);
-    }
-
 protected:
     std::vector<std::string> Mensagens() const {
         std::vector<std::string> textos;

@@ -448,64 +448,27 @@ TEST_F(DoisUsuariosTest, ATranscriptRowChangedOrRemovedByAnotherUserIsNotRemoved
 TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnseen) {
     struct Janela {
         const char* Nome;
-        std::function<void(const std::function<void()>&)> Abre;   // opens it as staff do, runs the argument in it
+        void (DoisUsuariosTest::*Abre)(const std::function<void()>&);   // opens it, runs the argument in it
         std::function<TDBNavigator*()> Navegador;
         TDataSet* (*Dados)();
         const char* Tabela;
         const char* Alteracao;   // the other user's change ("SET ...")
         const char* Alterada;    // as told
-        const char* Coluna;      // read afterwards
     };
     const Janela janelas[] = {
-        {"equivalence note",
-         [this](const std::function<void()>& Acao) {
-             Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
-             ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
-             NaJanela = [&Acao](TCustomForm* form) {
-                 if (form == frmEditaObservacao) {
-                     Acao();
-                     frmEditaObservacao->Close();
-                     return;
-                 }
-                 ASSERT_EQ(form, frmEditaHistorico);
-                 Click(frmEditaHistorico->BitBtn1);
-                 frmEditaHistorico->Close();
-             };
-             Click(frmHistorico->BitBtn1);
-             NaJanela = nullptr;
-             frmHistorico->Close();
-         },
-         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; },
-         "OBS_EQUIVALENCIA", "SET OBS = 'Outra'", "OBS: Outra", "OBS"},
-        {"entrance-exam score",
-         [this](const std::function<void()>& Acao) {
-             Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
-             Acao();
-             frmCadastro->Close();
-         },
-         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, "INF_VEST",
-         "SET PONTOS = 1", "PONTOS: 1", "PONTOS"},
-        {"enrolment lock",
-         [this](const std::function<void()>& Acao) {
-             Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
-             NaJanela = [&Acao](TCustomForm* form) {
-                 ASSERT_EQ(form, frmTrancamento);
-                 Acao();
-                 Click(frmTrancamento->Fecha);
-             };
-             Escolhe(Jan_Inicial->mpTrancamentoMatricula);
-             NaJanela = nullptr;
-             frmCadastro->Close();
-         },
-         [] { return frmTrancamento->DBNavigator1; }, []() -> TDataSet* { return Bases->Inf_Trancamento; },
-         "INF_TRANCAMENTO", "SET PERIODOS = 3", "PERIODOS: 3", "PERIODOS"},
+        {"equivalence note", &DoisUsuariosTest::AbreNotaDeEquivalencia, [] { return frmEditaObservacao->DBNavigator1; },
+         []() -> TDataSet* { return Bases->Obs_Eqv; }, "OBS_EQUIVALENCIA", "SET OBS = 'Outra'", "OBS: Outra"},
+        {"entrance-exam score", &DoisUsuariosTest::AbreNotasDoVestibular, [] { return frmCadastro->DBNavigator2; },
+         []() -> TDataSet* { return Bases->INF_VEST; }, "INF_VEST", "SET PONTOS = 1", "PONTOS: 1"},
+        {"enrolment lock", &DoisUsuariosTest::AbreTrancamentos, [] { return frmTrancamento->DBNavigator1; },
+         []() -> TDataSet* { return Bases->Inf_Trancamento; }, "INF_TRANCAMENTO", "SET PERIODOS = 3", "PERIODOS: 3"},
     };
     for (const Janela& janela : janelas) {
         for (const bool removida : {false, true}) {
             SCOPED_TRACE(std::string(janela.Nome) + (removida ? ", removed" : ", changed"));
             std::string item, guardada;
             std::vector<std::string> mensagens;
-            janela.Abre([&] {
+            (this->*janela.Abre)([&] {
                 item = janela.Dados()->FieldByName("ITEM")->GetAsString();
                 const std::string onde = std::string(" WHERE ITEM = ") + item;
                 Dialogos.Responder.Messages.clear();
@@ -516,6 +479,8 @@ TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnse
                 Dialogos.Responder.OnMessage = nullptr;
                 mensagens = Mensagens();
             });
+            NaJanela = nullptr;
+            FechaJanelas();
             ASSERT_FALSE(mensagens.empty());
             mensagens.erase(mensagens.begin());
             EXPECT_EQ(mensagens, std::vector<std::string>{removida ? RemovidaAntes : Alterada + janela.Alterada});

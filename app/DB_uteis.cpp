@@ -775,10 +775,23 @@ bool RemoveRegistro(TDsAbstractRODataset* Dados) {
             Dados->Cancel();
             return false;
         }
+        // The row counted by its key, to find it removed should the answer
+        // of its removal be lost.
+        TInsercaoIncerta linha;
+        std::vector<std::string> chave;
+        std::string tabela;
+        if (TabelaDosDados(Dados, tabela, chave)) {
+            for (size_t i = 0; i < chave.size(); ++i) {
+                TField* campo = Dados->FieldByName(chave[i]);
+                linha.Sql += (i ? " AND " : "") + NomeCitado(chave[i]) + " = :VALOR" + std::to_string(i);
+                linha.Valores.push_back(Dados->GetState() == dsEdit ? campo->GetOldValue() : campo->GetValue());
+            }
+            linha.Sql = "SELECT COUNT(*) FROM " + TabelaCitada(tabela) + " WHERE " + linha.Sql;
+        }
         std::vector<std::string> alterados;
         TOutroUsuario outro;
-        conexao->StartTransaction();
         try {
+            conexao->StartTransaction();
             outro = ConfereRemocao(Dados, alterados);
             if (outro == TOutroUsuario::Nada) {
                 RemocoesEmCurso().push_back(Dados);
@@ -793,8 +806,16 @@ bool RemoveRegistro(TDsAbstractRODataset* Dados) {
                 return true;
             }
             conexao->Rollback();
-        } catch (...) {
+        } catch (const std::exception& e) {
             DesfazTransacao(conexao);
+            if (!ConexaoPerdida(e) || linha.Sql.empty() || !DescartaConexaoPerdida(conexao, e)) throw;
+            // A removal whose answer the server never sent may have been
+            // made: the row found gone once the server answers, it is done.
+            try {
+                if (ContaInsercao(Dados, linha) == 0) return true;
+            } catch (const std::exception&) {
+                // The server does not answer yet.
+            }
             throw;
         }
         if (Dados->GetState() == dsEdit) Dados->Cancel();
@@ -1125,6 +1146,17 @@ bool GravaUmaVez(TDsAbstractRODataset* Query, const std::string& Conta, const st
         }
         throw;
     }
+}
+
+bool RemocaoFeita(TDsAbstractRODataset* Query, const std::exception& E, const std::string& Conta) {
+    if (!DescartaConexaoPerdida(Query->GetConnection(), E)) return false;
+    try {
+        return ContaLinhas(Query, Conta) == 0;
+    } catch (const std::exception& e) {
+        // The server does not answer yet.
+        if (!ConexaoPerdida(e)) throw;
+    }
+    return false;
 }
 
 void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,

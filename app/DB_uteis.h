@@ -205,6 +205,13 @@ bool GravaUmaVez(TDsAbstractRODataset* Query, const std::string& Conta, const st
 // reach the caller, the change still kept in mind.
 bool JaGravada(TDsAbstractRODataset* Query, const std::string& Conta);
 
+// After E, an error of a removal (one or more statements in a transaction)
+// of the row that Conta (a "SELECT COUNT(*)") counts: whether E says the
+// connection was lost and, once the server answers, the row is found gone
+// (the server removed it and only its answer was lost), so that the removal
+// is done. False when the server does not answer yet or the row is there.
+bool RemocaoFeita(TDsAbstractRODataset* Query, const std::exception& E, const std::string& Conta);
+
 // Each edit stops at what its column of Tabela holds, counted in
 // characters; the sizes are read with Query from the table's empty result.
 void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,

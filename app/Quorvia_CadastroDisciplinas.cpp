@@ -398,8 +398,13 @@ void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {
         }
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
-        AvisaNaoGravado();
-        return;
+        // A removal whose answer the server never sent may have been made:
+        // the subject found gone once the server answers, it is done.
+        if (!RemocaoFeita(Bases->Query, e,
+                          Format("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)))) {
+            AvisaNaoGravado();
+            return;
+        }
     }
     try {
         // The list shows the subjects as stored, on the one chosen while it

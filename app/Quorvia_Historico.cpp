@@ -973,7 +973,18 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
             }
         } catch (const std::exception& e) {
             if (!ConexaoPerdida(e)) throw;
-            AvisaNaoGravado();
+            // A removal whose answer the server never sent may have been
+            // made: the row found gone once the server answers, it is done,
+            // and the transcript (its tables gone with the connection) and
+            // the figures are read again.
+            if (!RemocaoFeita(Bases->Query3, e,
+                              Format("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual))) {
+                AvisaNaoGravado();
+                return;
+            }
+            AcompanhaAluno(numero);
+            Posiciona("COD_DISC", codigo);
+            if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
             return;
         }
         if (outro != TNotaGuardada::Igual) {

@@ -1220,6 +1220,59 @@ TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
     }
 }
 
+// A removal whose answer the server never sent (a catalogue subject, a
+// transcript row, an entrance-exam score) is made: once the server
+// answers, the row is found gone and the removal is done, without a
+// message, where the user was told nothing was saved.
+TEST_F(ReinicioTest, ARemovalWhoseAnswerWasLostIsDone) {
+    TConexaoPeloCorte corte;
+    struct Caso {
+        const char* Nome;
+        std::function<void()> Remove;   // with the cut armed
+        const char* Consulta;           // counts the row
+    };
+    const Caso casos[] = {
+        {"catalogue subject",
+         [this] {
+             NaJanela = [](TCustomForm* form) {
+                 ASSERT_EQ(form, frmCadDisciplinas);
+                 ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("MAT110"), {}));
+                 Click(frmCadDisciplinas->BitBtn2);
+                 frmCadDisciplinas->Close();
+             };
+             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+         },
+         "SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'"},
+        {"transcript row",
+         [this] {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             VaiPara("MAT101");
+             Click(frmHistorico->BitBtn2);
+             frmHistorico->Close();
+         },
+         "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"},
+        {"entrance-exam score",
+         [this] { AbreNotasDoVestibular([] { Click(frmCadastro->DBNavigator2->GetButton(nbDelete)); }); },
+         "SELECT COUNT(*) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        const int antes = std::stoi(Guardado(caso.Consulta));
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        const int cortes = corte.Corte.Cuts();
+        corte.Corta("\x03" "COMMIT", false);
+        caso.Remove();
+        NaJanela = nullptr;
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
+        // Only the question.
+        EXPECT_EQ(Mensagens().size(), 1u);
+        EXPECT_EQ(std::stoi(Guardado(caso.Consulta)), antes - 1);
+    }
+}
+
 // A change whose statement the server ran but whose answer never reached the
 // program (the link cut right after the server answered: the transfer-in
 // registration, the commit of a lock of subjects, of an enrolment or of its

@@ -449,18 +449,26 @@ TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnse
     struct Janela {
         const char* Nome;
         void (DoisUsuariosTest::*Abre)(const std::function<void()>&);   // opens it, runs the argument in it
-        std::function<TDBNavigator*()> Navegador;
+        void (*Remove)();                                               // asks for the current row's deletion
         TDataSet* (*Dados)();
         const char* Tabela;
         const char* Alteracao;   // the other user's change ("SET ...")
         const char* Alterada;    // as told
     };
     const Janela janelas[] = {
-        {"equivalence note", &DoisUsuariosTest::AbreNotaDeEquivalencia, [] { return frmEditaObservacao->DBNavigator1; },
+        {"equivalence note", &DoisUsuariosTest::AbreNotaDeEquivalencia,
+         [] { Click(frmEditaObservacao->DBNavigator1->GetButton(nbDelete)); },
          []() -> TDataSet* { return Bases->Obs_Eqv; }, "OBS_EQUIVALENCIA", "SET OBS = 'Outra'", "OBS: Outra"},
-        {"entrance-exam score", &DoisUsuariosTest::AbreNotasDoVestibular, [] { return frmCadastro->DBNavigator2; },
+        {"entrance-exam score", &DoisUsuariosTest::AbreNotasDoVestibular,
+         [] { Click(frmCadastro->DBNavigator2->GetButton(nbDelete)); },
          []() -> TDataSet* { return Bases->INF_VEST; }, "INF_VEST", "SET PONTOS = 1", "PONTOS: 1"},
-        {"enrolment lock", &DoisUsuariosTest::AbreTrancamentos, [] { return frmTrancamento->DBNavigator1; },
+        {"enrolment lock", &DoisUsuariosTest::AbreTrancamentos,
+         [] { Click(frmTrancamento->DBNavigator1->GetButton(nbDelete)); },
+         []() -> TDataSet* { return Bases->Inf_Trancamento; }, "INF_TRANCAMENTO", "SET PERIODOS = 3", "PERIODOS: 3"},
+        // The lock grid deletes its row with Ctrl+Delete, not through the
+        // navigator.
+        {"enrolment lock, from its grid", &DoisUsuariosTest::AbreTrancamentos,
+         [] { PressKey(frmTrancamento->DBGridEH1, VK_DELETE, Qt::ControlModifier); },
          []() -> TDataSet* { return Bases->Inf_Trancamento; }, "INF_TRANCAMENTO", "SET PERIODOS = 3", "PERIODOS: 3"},
     };
     for (const Janela& janela : janelas) {
@@ -475,7 +483,7 @@ TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnse
                 OutroAoPerguntar(Dialogos.Responder, removida ? std::string("DELETE FROM ") + janela.Tabela + onde
                                                               : std::string("UPDATE ") + janela.Tabela + " " +
                                                                     janela.Alteracao + onde);
-                Click(janela.Navegador()->GetButton(nbDelete));
+                janela.Remove();
                 Dialogos.Responder.OnMessage = nullptr;
                 mensagens = Mensagens();
             });

@@ -569,11 +569,15 @@ void TfrmHistorico::AtualizaFiguras(const std::string& Numero) {
 bool TfrmHistorico::LinhaPerdida(int32_t Item) {
     if (!ReabreSePerdido()) return false;
     if (Item > 0 && Bases->Query2->Locate("ITEM", Variant(Item), {})) return false;
+    AvisaHistoricoReaberto();
+    return true;
+}
+
+void TfrmHistorico::AvisaHistoricoReaberto() {
     MessageDlg("A conexão com o banco de dados foi refeita e o histórico foi reaberto. Selecione a disciplina e "
                "repita o comando.",
                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
-    return true;
 }
 
 void TfrmHistorico::Posiciona(const char* Campo, const std::string& Valor) {
@@ -954,6 +958,13 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
         TNotaGuardada outro = TNotaGuardada::Igual;
         std::vector<std::string> alterados;
         try {
+            // A connection made again while the question was open took the
+            // list's copy of the rows with it: the list is read again, and
+            // the row, which may now be another, is to be chosen again.
+            if (ReabreSePerdido()) {
+                AvisaHistoricoReaberto();
+                return;
+            }
             TDsConnection* conexao = Bases->BD;
             const TConexaoGarantida garantida(conexao);
             conexao->StartTransaction();

@@ -1220,6 +1220,35 @@ TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
     }
 }
 
+// A server restarted while the question of a transcript row's removal is
+// open takes with the connection the copy of the rows the row is checked
+// against: nothing is removed, the transcript is read again and the user
+// told to choose the row again (not shown the server's error of a table
+// gone); the same command then removes it.
+TEST_F(ReinicioTest, ATranscriptRowConfirmedAcrossARestartIsRemovedOnceChosenAgain) {
+    const std::string consulta = "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'";
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    VaiPara("MAT101");
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Dialogos.Responder.OnMessage = [feito = false](const TMessageRequest&) mutable {
+        if (!feito) Reinicia();
+        feito = true;
+    };
+    Click(frmHistorico->BitBtn2);
+    Dialogos.Responder.OnMessage = nullptr;
+    std::vector<std::string> mensagens = Mensagens();
+    ASSERT_EQ(mensagens.size(), 2u);
+    EXPECT_EQ(mensagens[1], "A conexão com o banco de dados foi refeita e o histórico foi reaberto. Selecione a "
+                            "disciplina e repita o comando.");
+    EXPECT_EQ(Guardado(consulta), "1");
+    Dialogos.Responder.Messages.clear();
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn2);
+    EXPECT_EQ(Mensagens().size(), 1u);
+    EXPECT_EQ(Guardado(consulta), "0");
+}
+
 // A removal whose answer the server never sent (a catalogue subject, a
 // transcript row, an entrance-exam score) is made: once the server
 // answers, the row is found gone and the removal is done, without a

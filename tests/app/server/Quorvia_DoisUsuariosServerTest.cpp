@@ -499,4 +499,73 @@ TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnse
     }
 }
 
+// Another user's change that reaches the server between a removal's check
+// of the row and its DELETE would be removed unseen: the row is held locked
+// from the check to the end of the removal, so his change, made then, waits
+// for it (here, the server gives up on it after a second); the row is
+// removed and nothing more is said than the question.
+TEST_F(DoisUsuariosTest, NoOtherUsersChangeComesBetweenTheCheckOfARowAndItsRemoval) {
+    struct Caso {
+        const char* Nome;
+        const char* Tabela;   // read locked for the check
+        const char* Outro;    // the other user's change, tried then
+        std::function<void()> Remove;
+        const char* Conta;    // counts the row
+    };
+    const Caso casos[] = {
+        {"catalogue subject", "CAD_DISCIPLINAS", "UPDATE CAD_DISCIPLINAS SET CR = 9 WHERE CODIGO = 'MAT110'",
+         [this] {
+             NaJanela = [](TCustomForm* form) {
+                 ASSERT_EQ(form, frmCadDisciplinas);
+                 ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("MAT110"), {}));
+                 Click(frmCadDisciplinas->BitBtn2);
+                 frmCadDisciplinas->Close();
+             };
+             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+         },
+         "SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'"},
+        {"transcript row", "NOTAS",
+         "UPDATE NOTAS SET NOTA = 5 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",
+         [this] {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+             Click(frmHistorico->BitBtn2);
+         },
+         "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"},
+        {"entrance-exam score", "INF_VEST", "UPDATE INF_VEST SET PONTOS = 1 WHERE MATRICULA = '23C002'",
+         [this] { AbreNotasDoVestibular([] { Click(frmCadastro->DBNavigator2->GetButton(nbDelete)); }); },
+         "SELECT COUNT(*) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const int antes = std::stoi(ValorSQL(caso.Conta));
+        int vezes = 0;
+        bool recusado = false;
+        const std::string tabela = caso.Tabela;
+        const TSondaDeComandos sonda(
+            [tabela](const std::string& Texto) {
+                return Texto.rfind("SELECT ", 0) == 0 && Texto.find(tabela) != std::string::npos &&
+                       Texto.find(" FOR UPDATE") != std::string::npos;
+            },
+            [&] {
+                ++vezes;
+                try {
+                    OutroUsuario(std::string("SET SESSION innodb_lock_wait_timeout = 1; ") + caso.Outro);
+                } catch (const std::runtime_error&) {
+                    recusado = true;
+                }
+            });
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        caso.Remove();
+        NaJanela = nullptr;
+        FechaJanelas();
+        EXPECT_EQ(vezes, 1);
+        EXPECT_TRUE(recusado);
+        EXPECT_EQ(Mensagens().size(), 1u);
+        EXPECT_EQ(std::stoi(ValorSQL(caso.Conta)), antes - 1);
+        CarregaBaseDemo();
+    }
+}
+
 }  // namespace

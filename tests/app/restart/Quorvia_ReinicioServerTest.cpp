@@ -1262,15 +1262,7 @@ TEST_F(ReinicioTest, ARemovalWhoseAnswerWasLostIsDone) {
     };
     const Caso casos[] = {
         {"catalogue subject",
-         [this] {
-             NaJanela = [](TCustomForm* form) {
-                 ASSERT_EQ(form, frmCadDisciplinas);
-                 ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("MAT110"), {}));
-                 Click(frmCadDisciplinas->BitBtn2);
-                 frmCadDisciplinas->Close();
-             };
-             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
-         },
+         [this] { RemoveDoCatalogo("MAT110"); },
          "SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'"},
         {"transcript row",
          [this] {

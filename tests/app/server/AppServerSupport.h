@@ -209,6 +209,18 @@ public:
         };
         guitest::Click(frmHistorico->BitBtn1);
     }
+    // Asks for the removal of the catalogue subject Codigo in the catalogue
+    // window opened from the menu, closed afterwards.
+    void RemoveDoCatalogo(const std::string& Codigo) {
+        NaJanela = [Codigo](TCustomForm* form) {
+            ASSERT_EQ(form, frmCadDisciplinas);
+            ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant(Codigo), {}));
+            guitest::Click(frmCadDisciplinas->BitBtn2);
+            frmCadDisciplinas->Close();
+        };
+        Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+        NaJanela = nullptr;
+    }
     // 23C002's entrance-exam scores, in the registration window.
     void AbreNotasDoVestibular(const std::function<void()>& Acao) {
         Escolhe(Jan_Inicial->DadosPessoais1, "23C002");

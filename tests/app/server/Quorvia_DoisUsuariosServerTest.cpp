@@ -514,15 +514,7 @@ TEST_F(DoisUsuariosTest, NoOtherUsersChangeComesBetweenTheCheckOfARowAndItsRemov
     };
     const Caso casos[] = {
         {"catalogue subject", "CAD_DISCIPLINAS", "UPDATE CAD_DISCIPLINAS SET CR = 9 WHERE CODIGO = 'MAT110'",
-         [this] {
-             NaJanela = [](TCustomForm* form) {
-                 ASSERT_EQ(form, frmCadDisciplinas);
-                 ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("MAT110"), {}));
-                 Click(frmCadDisciplinas->BitBtn2);
-                 frmCadDisciplinas->Close();
-             };
-             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
-         },
+         [this] { RemoveDoCatalogo("MAT110"); },
          "SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'"},
         {"transcript row", "NOTAS",
          "UPDATE NOTAS SET NOTA = 5 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",

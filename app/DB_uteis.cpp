@@ -15,6 +15,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -489,6 +490,44 @@ int64_t ContaInsercao(TDsAbstractRODataset* Dados, const TInsercaoIncerta& Inser
     return conta->GetFields()->GetField(0)->GetAsLargeInt();
 }
 
+// The columns of Campos of the row of Tabela (the one table Dados reads)
+// whose key Chave holds the values Lido gives of the record, read locked:
+// the row stays locked until the transaction it is read in ends (see
+// GravaEdicao, RemoveRegistro), so that no other user changes it between
+// this reading and the change that follows. Null when the server cannot
+// take the statement (a field that is no column of the table): the change
+// then finds its row by itself. A lost connection reaches the caller.
+std::unique_ptr<TDsQuery> LeLinhaTravada(TDsAbstractRODataset* Dados, const std::string& Tabela,
+                                         const std::vector<std::string>& Chave, const std::vector<TField*>& Campos,
+                                         const std::function<Variant(TField*)>& Lido) {
+    std::string colunas, condicao;
+    for (TField* campo : Campos) colunas += (colunas.empty() ? "" : ", ") + NomeCitado(campo->GetFieldName());
+    for (size_t i = 0; i < Chave.size(); ++i)
+        condicao += (i ? " AND " : "") + NomeCitado(Chave[i]) + " = :CHAVE" + std::to_string(i);
+    auto guardada = std::make_unique<TDsQuery>(nullptr);
+    guardada->SetConnection(Dados->GetConnection());
+    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(Tabela) + " WHERE " + condicao +
+                                " FOR UPDATE");
+    for (size_t i = 0; i < Chave.size(); ++i)
+        guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))->SetValue(Lido(Dados->FieldByName(Chave[i])));
+    try {
+        guardada->Open();
+    } catch (const std::exception& e) {
+        if (ConexaoPerdida(e)) throw;
+        return nullptr;
+    }
+    return guardada;
+}
+
+// Another user's value of Campo, stored as Gravado, as the user is told it:
+// "label: stored value".
+std::string ValorDeOutro(TField* Campo, TField* Gravado) {
+    return Campo->GetDisplayLabel() + ": " +
+           (Gravado->IsNull() ? std::string("(vazio)")
+            : CampoBinario(Campo) ? Format("(%d bytes)", static_cast<int64_t>(Gravado->GetAsString().size()))
+                                  : TextoVisivel(Gravado->GetAsString()));
+}
+
 // What another user did to the row of a record being edited since it was
 // read.
 // JaGuardada: the row holds what was typed already (a save whose answer was
@@ -522,28 +561,9 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
     for (const std::string& coluna : chave)
         if (Dados->FieldByName(coluna)->GetOldValue().IsNull()) return TOutroUsuario::Nada;
 
-    std::string colunas, condicao;
-    for (TField* campo : digitados) colunas += (colunas.empty() ? "" : ", ") + NomeCitado(campo->GetFieldName());
-    for (size_t i = 0; i < chave.size(); ++i)
-        condicao += (i ? " AND " : "") + NomeCitado(chave[i]) + " = :CHAVE" + std::to_string(i);
-    auto guardada = std::make_unique<TDsQuery>(nullptr);
-    guardada->SetConnection(Dados->GetConnection());
-    // The row stays locked until the transaction it is read in ends (see
-    // GravaEdicao): no other user changes it between this reading and the
-    // post.
-    guardada->GetSQL()->SetText("SELECT " + colunas + " FROM " + TabelaCitada(tabela) + " WHERE " + condicao +
-                                " FOR UPDATE");
-    for (size_t i = 0; i < chave.size(); ++i)
-        guardada->GetParams()->ParamByName("CHAVE" + std::to_string(i))
-            ->SetValue(Dados->FieldByName(chave[i])->GetOldValue());
-    try {
-        guardada->Open();
-    } catch (const std::exception& e) {
-        if (ConexaoPerdida(e)) throw;
-        // A statement the server cannot take (a field that is no column of
-        // the table): the post finds its row by itself.
-        return TOutroUsuario::Nada;
-    }
+    const std::unique_ptr<TDsQuery> guardada =
+        LeLinhaTravada(Dados, tabela, chave, digitados, [](TField* Campo) { return Campo->GetOldValue(); });
+    if (!guardada) return TOutroUsuario::Nada;
     if (guardada->IsEmpty()) return TOutroUsuario::Removeu;
     size_t comoDigitados = 0;
     for (TField* campo : digitados) {
@@ -561,12 +581,7 @@ TOutroUsuario ConfereLinhaGuardada(TDsAbstractRODataset* Dados, std::vector<std:
         }
         // What was typed, stored already, is no other user's change to it.
         if (comoDigitado) ++comoDigitados;
-        if (!igual && !comoDigitado)
-            Alterados.push_back(campo->GetDisplayLabel() + ": " +
-                                (gravado->IsNull() ? std::string("(vazio)")
-                                 : CampoBinario(campo)
-                                     ? Format("(%d bytes)", static_cast<int64_t>(gravado->GetAsString().size()))
-                                     : gravado->GetAsString()));
+        if (!igual && !comoDigitado) Alterados.push_back(ValorDeOutro(campo, gravado));
     }
     if (!Alterados.empty()) return TOutroUsuario::Alterou;
     return comoDigitados == digitados.size() ? TOutroUsuario::JaGuardada : TOutroUsuario::Nada;
@@ -681,6 +696,52 @@ void PostaUmaVez(TDsAbstractRODataset* Dados) {
     }
 }
 
+// The datasets whose record RemoveRegistro is deleting itself, in the
+// transaction that checked its row: their BeforeDelete lets that deletion go.
+std::vector<TDataSet*>& RemocoesEmCurso() {
+    static std::vector<TDataSet*> emCurso;
+    return emCurso;
+}
+
+// What another user did to the row of the record Dados shows since it was
+// read, for its removal: every column of the record is compared with the
+// row read again locked (the lock holds until the transaction ends); the
+// columns he changed go to Alterados as "label: stored value". A record
+// whose table or key is not known is left to the deletion alone.
+TOutroUsuario ConfereRemocao(TDsAbstractRODataset* Dados, std::vector<std::string>& Alterados) {
+    std::string tabela;
+    std::vector<std::string> chave;
+    if (!TabelaDosDados(Dados, tabela, chave)) return TOutroUsuario::Nada;
+    const bool edicao = Dados->GetState() == dsEdit;
+    const auto lido = [edicao](TField* Campo) { return edicao ? Campo->GetOldValue() : Campo->GetValue(); };
+    for (const std::string& coluna : chave)
+        if (lido(Dados->FieldByName(coluna)).IsNull()) return TOutroUsuario::Nada;
+    std::vector<TField*> campos;
+    TFields* todos = Dados->GetFields();
+    for (int i = 0; i < todos->GetCount(); ++i)
+        if (todos->GetField(i)->GetFieldKind() == fkData) campos.push_back(todos->GetField(i));
+    const std::unique_ptr<TDsQuery> guardada = LeLinhaTravada(Dados, tabela, chave, campos, lido);
+    if (!guardada) return TOutroUsuario::Nada;
+    if (guardada->IsEmpty()) return TOutroUsuario::Removeu;
+    for (TField* campo : campos) {
+        TField* gravado = guardada->FieldByName(campo->GetFieldName());
+        bool igual;
+        if (campo->IsBlob()) {
+            std::optional<std::string> valor, mostrado;
+            if (!gravado->IsNull()) valor = gravado->GetAsString();
+            if (edicao)
+                mostrado = TValorLido::Binario(campo);
+            else if (!campo->IsNull())
+                mostrado = campo->GetAsString();
+            igual = valor == mostrado;
+        } else {
+            igual = gravado->GetValue() == lido(campo);
+        }
+        if (!igual) Alterados.push_back(ValorDeOutro(campo, gravado));
+    }
+    return Alterados.empty() ? TOutroUsuario::Nada : TOutroUsuario::Alterou;
+}
+
 }  // namespace
 
 void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
@@ -693,9 +754,98 @@ void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
 
 void AvisaLinhaRemovidaPorOutro(const std::vector<std::string>& Digitados) {
     std::string texto = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro "
-                        "usuário. O que foi digitado:";
+                        "usuário.";
+    // A removal types nothing.
+    if (!Digitados.empty()) texto += " O que foi digitado:";
     for (const std::string& digitado : Digitados) texto += "\r\n" + digitado;
     MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+bool RemoveRegistro(TDsAbstractRODataset* Dados) {
+    try {
+        TDsConnection* conexao = Dados->GetConnection();
+        // The rows read again on a new connection may put another one under
+        // the cursor: the removal waits until the user selects it again.
+        if (GaranteConexao(conexao)) {
+            AvisaDadosRelidos();
+            return false;
+        }
+        if (!Dados->GetActive() || Dados->IsEmpty()) return false;
+        if (Dados->GetState() == dsInsert) {
+            Dados->Cancel();
+            return false;
+        }
+        // The row counted by its key, to find it removed should the answer
+        // of its removal be lost.
+        TInsercaoIncerta linha;
+        std::vector<std::string> chave;
+        std::string tabela;
+        if (TabelaDosDados(Dados, tabela, chave)) {
+            for (size_t i = 0; i < chave.size(); ++i) {
+                TField* campo = Dados->FieldByName(chave[i]);
+                linha.Sql += (i ? " AND " : "") + NomeCitado(chave[i]) + " = :VALOR" + std::to_string(i);
+                linha.Valores.push_back(Dados->GetState() == dsEdit ? campo->GetOldValue() : campo->GetValue());
+            }
+            linha.Sql = "SELECT COUNT(*) FROM " + TabelaCitada(tabela) + " WHERE " + linha.Sql;
+        }
+        std::vector<std::string> alterados;
+        TOutroUsuario outro;
+        try {
+            conexao->StartTransaction();
+            outro = ConfereRemocao(Dados, alterados);
+            if (outro == TOutroUsuario::Nada) {
+                RemocoesEmCurso().push_back(Dados);
+                try {
+                    Dados->Delete();
+                } catch (...) {
+                    RemocoesEmCurso().pop_back();
+                    throw;
+                }
+                RemocoesEmCurso().pop_back();
+                conexao->Commit();
+                return true;
+            }
+            conexao->Rollback();
+        } catch (const std::exception& e) {
+            DesfazTransacao(conexao);
+            if (!ConexaoPerdida(e) || linha.Sql.empty() || !DescartaConexaoPerdida(conexao, e)) throw;
+            // A removal whose answer the server never sent may have been
+            // made: the row found gone once the server answers, it is done.
+            try {
+                if (ContaInsercao(Dados, linha) == 0) return true;
+            } catch (const std::exception&) {
+                // The server does not answer yet.
+            }
+            throw;
+        }
+        if (Dados->GetState() == dsEdit) Dados->Cancel();
+        // The rows are read again (the record stays on its row, found by its
+        // key, where the other user left it), and the user is told.
+        try {
+            Dados->Refresh();
+        } catch (const std::exception& e) {
+            if (ConexaoPerdida(e)) throw;
+        }
+        if (outro == TOutroUsuario::Alterou)
+            AvisaAlteradosPorOutro(alterados);
+        else
+            AvisaLinhaRemovidaPorOutro({});
+        return false;
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) throw;
+    }
+    AvisaNaoGravado();
+    return false;
+}
+
+void ConfereRemocoes(TDsAbstractRODataset* Dados) {
+    Dados->BeforeDelete = [Dados](TDataSet*) {
+        // The deletion RemoveRegistro makes, once the row was checked.
+        if (!RemocoesEmCurso().empty() && RemocoesEmCurso().back() == Dados) return;
+        RemoveRegistro(Dados);
+        // Removed (or told why not) there: the deletion asked for stops.
+        throw EAbort("Remoção feita por RemoveRegistro");
+    };
 }
 
 void DesfazTransacao(TDsConnection* Conexao) {
@@ -996,6 +1146,17 @@ bool GravaUmaVez(TDsAbstractRODataset* Query, const std::string& Conta, const st
         }
         throw;
     }
+}
+
+bool RemocaoFeita(TDsAbstractRODataset* Query, const std::exception& E, const std::string& Conta) {
+    if (!DescartaConexaoPerdida(Query->GetConnection(), E)) return false;
+    try {
+        return ContaLinhas(Query, Conta) == 0;
+    } catch (const std::exception& e) {
+        // The server does not answer yet.
+        if (!ConexaoPerdida(e)) throw;
+    }
+    return false;
 }
 
 void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,

@@ -111,8 +111,24 @@ void AvisaNaoGravado();
 // what he stored was read again with what was typed over it.
 void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados);
 // Tells the user that another user removed the row a change was typed for,
-// and what was typed (Digitados: "label: value"), which was stored nowhere.
+// and what was typed (Digitados: "label: value"), which was stored nowhere;
+// with nothing typed (a removal), only that the row was removed.
 void AvisaLinhaRemovidaPorOutro(const std::vector<std::string>& Digitados);
+
+// Removes the record of Dados (its current row), after making sure of its
+// connection: a connection made again reads the rows again, so that the
+// user is told (AvisaDadosRelidos) and removes nothing until he selects the
+// row again. The row is read again locked and compared, every column, with
+// the record, in one transaction with the deletion, so that no other
+// user's change comes between them: one another user changed since it was
+// read is not removed (the rows are read again and the user told what he
+// stored, AvisaAlteradosPorOutro), nor is one he removed told as removed
+// here (AvisaLinhaRemovidaPorOutro). Without the server the user is told
+// nothing was saved (AvisaNaoGravado). True when the row was removed here.
+bool RemoveRegistro(TDsAbstractRODataset* Dados);
+// Every deletion of Dados (a navigator's, a grid's) goes through
+// RemoveRegistro, which is then all it does (set as its BeforeDelete).
+void ConfereRemocoes(TDsAbstractRODataset* Dados);
 
 // Ends the transaction of Conexao that an error left open, storing nothing
 // of it.
@@ -188,6 +204,13 @@ bool GravaUmaVez(TDsAbstractRODataset* Query, const std::string& Conta, const st
 // for a change not kept in mind. Errors (the server still not answering)
 // reach the caller, the change still kept in mind.
 bool JaGravada(TDsAbstractRODataset* Query, const std::string& Conta);
+
+// After E, an error of a removal (one or more statements in a transaction)
+// of the row that Conta (a "SELECT COUNT(*)") counts: whether E says the
+// connection was lost and, once the server answers, the row is found gone
+// (the server removed it and only its answer was lost), so that the removal
+// is done. False when the server does not answer yet or the row is there.
+bool RemocaoFeita(TDsAbstractRODataset* Query, const std::exception& E, const std::string& Conta);
 
 // Each edit stops at what its column of Tabela holds, counted in
 // characters; the sizes are read with Query from the table's empty result.

@@ -235,6 +235,9 @@ void TfrmCadastro::CriaAbaVestibular() {
     InfVest->SetAllowAutoAppend(false);
     DBNavigator2 = CriaControle<TDBNavigator>(this, vestibular, "DBNavigator2", 8, 228, 240, 25);
     DBNavigator2->SetDataSource(Bases->DSInf_Vest);
+    // A score is removed only as it was read: not one another user changed
+    // meanwhile, nor told removed when he removed it.
+    ConfereRemocoes(Bases->INF_VEST);
 }
 
 // The academic situation tab.

@@ -206,6 +206,20 @@ enum class TDisciplinaGuardada { Igual, Alterada, Removida };
 // The dialog's code, name, short name, hours and credits.
 constexpr size_t ColunasDoDialogo = 5;
 
+// The subject Item read again into Bases->Query, locked until the
+// transaction it is read in ends, so that no other user changes it before
+// the statement that follows; false when it is gone.
+bool LeDisciplinaTravada(const std::string& Item) {
+    return AbreSQL(Bases->Query, Format("SELECT CODIGO, NOME, APELIDO, CH, CR FROM quorvdb.CAD_DISCIPLINAS WHERE "
+                                        "ITEM = %s FOR UPDATE",
+                                        InteiroSQL(Item)));
+}
+
+// A column another user stored Agora in, as the user is told it.
+std::string ValorDeOutro(const char* Rotulo, const std::optional<std::string>& Agora) {
+    return std::string(Rotulo) + ": " + (Agora ? TextoVisivel(*Agora) : std::string("(vazio)"));
+}
+
 }  // namespace
 
 void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
@@ -244,9 +258,7 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
         try {
             std::vector<std::string> alterados;
             bool guardado[ColunasDoDialogo] = {};
-            if (!AbreSQL(query, Format("SELECT CODIGO, NOME, APELIDO, CH, CR FROM quorvdb.CAD_DISCIPLINAS WHERE "
-                                       "ITEM = %s FOR UPDATE",
-                                       InteiroSQL(item)))) {
+            if (!LeDisciplinaTravada(item)) {
                 outro = TDisciplinaGuardada::Removida;
             } else {
                 for (size_t i = 0; i < ColunasDoDialogo; ++i) {
@@ -256,8 +268,7 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
                     // What was typed, stored already (this user's own save
                     // whose answer was lost), is no other user's change.
                     if (colunas[i].Digitado() && agora != colunas[i].ComoGuardado())
-                        alterados.push_back(std::string(colunas[i].Rotulo) + ": " +
-                                            (agora ? TextoVisivel(*agora) : std::string("(vazio)")));
+                        alterados.push_back(ValorDeOutro(colunas[i].Rotulo, agora));
                 }
                 if (!alterados.empty()) {
                     // What the other user stored shows where this user typed
@@ -345,22 +356,67 @@ void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {
     if (!disciplinas->GetActive() || disciplinas->IsEmpty()) return;
     const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
     const std::string nome = disciplinas->FieldByName("NOME")->GetAsString();
+    // The subject as the list showed it when the user chose it.
+    const std::pair<const char*, const char*> colunas[ColunasDoDialogo] = {
+        {"CODIGO", "Código"}, {"NOME", "Disciplina"}, {"APELIDO", "Apelido"}, {"CH", "Carga Horária"},
+        {"CR", "Créditos"}};
+    std::optional<std::string> lidos[ColunasDoDialogo];
+    for (size_t i = 0; i < ColunasDoDialogo; ++i) lidos[i] = ValorDaDisciplina(disciplinas->FieldByName(colunas[i].first));
     if (MessageDlg(Format("Você quer realmente remover a disciplina \"%s\" do cadastro?", nome),
                    TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
         return;
+    // The subject is read again locked, compared with what the user chose and
+    // removed in one transaction: one another user changed since (what was
+    // confirmed may be another subject now) or removed is not removed here.
+    TDisciplinaGuardada outro = TDisciplinaGuardada::Igual;
+    std::vector<std::string> alterados;
     try {
-        ExecutaSQL(Bases->Query, Format("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)));
+        TDsConnection* conexao = Bases->BD;
+        const TConexaoGarantida garantida(conexao);
+        TDsQuery* query = Bases->Query;
+        conexao->StartTransaction();
+        try {
+            if (!LeDisciplinaTravada(item)) {
+                outro = TDisciplinaGuardada::Removida;
+            } else {
+                for (size_t i = 0; i < ColunasDoDialogo; ++i) {
+                    const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(colunas[i].first));
+                    if (agora != lidos[i]) alterados.push_back(ValorDeOutro(colunas[i].second, agora));
+                }
+                if (!alterados.empty()) outro = TDisciplinaGuardada::Alterada;
+            }
+            query->Close();
+            if (outro == TDisciplinaGuardada::Igual) {
+                ExecutaSQL(query, Format("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)));
+                conexao->Commit();
+            } else {
+                conexao->Rollback();
+            }
+        } catch (...) {
+            DesfazTransacao(conexao);
+            throw;
+        }
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
-        AvisaNaoGravado();
-        return;
+        // A removal whose answer the server never sent may have been made:
+        // the subject found gone once the server answers, it is done.
+        if (!RemocaoFeita(Bases->Query, e,
+                          Format("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)))) {
+            AvisaNaoGravado();
+            return;
+        }
     }
     try {
+        // The list shows the subjects as stored, on the one chosen while it
+        // is there.
         disciplinas->Refresh();
+        if (outro == TDisciplinaGuardada::Alterada) disciplinas->Locate("ITEM", Variant(StrToInt64(item)), {});
     } catch (const std::exception& e) {
-        // The subject is removed; the list is read again by the next command.
+        // The list is read again by the next command.
         if (!ConexaoPerdida(e)) throw;
     }
+    if (outro == TDisciplinaGuardada::Alterada) AvisaAlteradosPorOutro(alterados);
+    if (outro == TDisciplinaGuardada::Removida) AvisaLinhaRemovidaPorOutro({});
 }
 
 bool TfrmCadDisciplinas::ListaReaberta(const std::string& Item) {

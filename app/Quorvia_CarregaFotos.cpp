@@ -277,16 +277,39 @@ void TfrmCarregaFotos::CarregaFotos() {
         try {
             aluno->FieldByName("FOTO")->SetAsString(foto);
             aluno->Post();
-        } catch (...) {
-            // What was stored up to here is told with the error.
+        } catch (const std::exception& e) {
             aluno->Cancel();
-            MostraResumo();
-            throw;
+            // A store whose answer the server never sent may have been made:
+            // the photo found stored once the server answers is loaded.
+            if (!FotoGuardada(e, linha->GetCaption(), foto)) {
+                // What was stored up to here is told with the error.
+                MostraResumo();
+                throw;
+            }
         }
         ++FotosCarregadas;
         linha->SetImageIndex(ImagemTemFoto);
     }
     MostraResumo();
+}
+
+bool TfrmCarregaFotos::FotoGuardada(const std::exception& Erro, const std::string& Matricula,
+                                    const std::string& Foto) {
+    if (!DescartaConexaoPerdida(Bases->BD, Erro)) return false;
+    try {
+        TDsQuery* aluno = Bases->Query;
+        if (!AbreSQL(aluno, Format("SELECT FOTO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
+                                   TextoSQL(Matricula))))
+            return false;
+        TField* guardada = aluno->FieldByName("FOTO");
+        const bool igual = !guardada->IsNull() && guardada->GetAsString() == Foto;
+        aluno->Close();
+        return igual;
+    } catch (const std::exception& e) {
+        // The server does not answer yet: the store stays failed.
+        if (ConexaoPerdida(e)) return false;
+        throw;
+    }
 }
 
 void TfrmCarregaFotos::MostraResumo() {

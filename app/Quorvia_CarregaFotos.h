@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ private:
     std::vector<std::string> Arquivos;
     // The summary of the last loading, under the list.
     void MostraResumo();
+    // After Erro, the failed store of Foto for the student Matricula:
+    // whether the server stored it with only its answer lost (Erro says the
+    // connection went; the server is asked once it answers again).
+    bool FotoGuardada(const std::exception& Erro, const std::string& Matricula, const std::string& Foto);
 };
 
 extern TfrmCarregaFotos* frmCarregaFotos;

@@ -95,6 +95,9 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     // The grade and the credits of a note are checked before it reaches the
     // server, as the transcript row's grades are: out of range, the note
     // stays in edit with what was typed.
+    // A note is removed only as it was read: not one another user changed
+    // meanwhile, nor told removed when he removed it.
+    ConfereRemocoes(Bases->Obs_Eqv);
     Bases->Obs_Eqv->BeforePost = [](TDataSet* Notas) {
         ConfereFaixas(Notas, {{"NOTA", "Nota", TFaixaDeValor::NotaDecimo}, {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
     };

@@ -110,6 +110,10 @@ TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
 
     DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 232, 376, 25);
     DBNavigator1->SetDataSource(Bases->DSInf_Trancamento);
+    // A lock is removed (with the navigator or the grid) only as it was
+    // read: not one another user changed meanwhile, nor told removed when
+    // he removed it.
+    ConfereRemocoes(Bases->Inf_Trancamento);
     DBNavigator1->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator1BeforeAction(s, b); };
     DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };
 

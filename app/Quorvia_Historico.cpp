@@ -14,6 +14,8 @@
 #include "Quorvia_InsereDadosTurma.h"
 #include "Quorvia_MenuPrinc.h"
 #include "Quorvia_SelecionaDisciplina.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "gui/Dialogs.h"
 #include "gui/Printers.h"
 #include "report/RP_DSet.h"
@@ -567,11 +569,15 @@ void TfrmHistorico::AtualizaFiguras(const std::string& Numero) {
 bool TfrmHistorico::LinhaPerdida(int32_t Item) {
     if (!ReabreSePerdido()) return false;
     if (Item > 0 && Bases->Query2->Locate("ITEM", Variant(Item), {})) return false;
+    AvisaHistoricoReaberto();
+    return true;
+}
+
+void TfrmHistorico::AvisaHistoricoReaberto() {
     MessageDlg("A conexão com o banco de dados foi refeita e o histórico foi reaberto. Selecione a disciplina e "
                "repita o comando.",
                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
-    return true;
 }
 
 void TfrmHistorico::Posiciona(const char* Campo, const std::string& Valor) {
@@ -895,6 +901,36 @@ void TfrmHistorico::BitBtn3Click(TObject* Sender) {
     if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
 }
 
+namespace {
+
+// What became of a transcript row since the list was built.
+enum class TNotaGuardada { Igual, Alterada, Removida };
+
+// The transcript row Item read again locked (the lock holds until the
+// transaction it is read in ends) and compared, every column, with the copy
+// of it the list was built from (the temporary table HISTORICO); the
+// columns another user changed go to Alterados as "column: stored value".
+TNotaGuardada ConfereNota(int32_t Item, std::vector<std::string>& Alterados) {
+    TDsQuery* nota = Bases->Query3;
+    if (!AbreSQL(nota, Format("SELECT * FROM quorvdb.NOTAS WHERE ITEM = %d FOR UPDATE", Item)))
+        return TNotaGuardada::Removida;
+    TDsQuery lida(nullptr);
+    lida.SetConnection(Bases->BD);
+    // A list not built from this connection's copy has nothing to compare.
+    if (!AbreSQL(&lida, Format("SELECT * FROM HISTORICO WHERE ITEM = %d", Item))) return TNotaGuardada::Igual;
+    TFields* campos = nota->GetFields();
+    for (int i = 0; i < campos->GetCount(); ++i) {
+        TField* agora = campos->GetField(i);
+        TField* antes = lida.FindField(agora->GetFieldName());
+        if (!antes || agora->GetValue() == antes->GetValue()) continue;
+        Alterados.push_back(agora->GetDisplayLabel() + ": " +
+                            (agora->IsNull() ? std::string("(vazio)") : TextoVisivel(agora->GetAsString())));
+    }
+    return Alterados.empty() ? TNotaGuardada::Igual : TNotaGuardada::Alterada;
+}
+
+}  // namespace
+
 void TfrmHistorico::BitBtn2Click(TObject* Sender) {
     // The row chosen, by its key: a transcript rebuilt on a new connection
     // finds it there.
@@ -915,12 +951,64 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
     if (Confirma(Format("Esta operação irá remover a disciplina \"%s\" do Histórico do aluno.", nome) +
                  "\r\nContinua?")) {
         const std::string numero = NumeroAluno();
-        FigurasDevidas(numero);
+        // The row is read again locked, compared with what the list showed
+        // and removed in one transaction: one another user changed since
+        // (what the user confirmed may no longer be that row) or removed is
+        // not removed here.
+        TNotaGuardada outro = TNotaGuardada::Igual;
+        std::vector<std::string> alterados;
         try {
-            ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
+            // A connection made again while the question was open took the
+            // list's copy of the rows with it: the list is read again, and
+            // the row, which may now be another, is to be chosen again.
+            if (ReabreSePerdido()) {
+                AvisaHistoricoReaberto();
+                return;
+            }
+            TDsConnection* conexao = Bases->BD;
+            const TConexaoGarantida garantida(conexao);
+            conexao->StartTransaction();
+            try {
+                outro = ConfereNota(ItemAtual, alterados);
+                if (outro == TNotaGuardada::Igual) {
+                    FigurasDevidas(numero);
+                    ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
+                    conexao->Commit();
+                } else {
+                    Bases->Query3->Close();
+                    conexao->Rollback();
+                }
+            } catch (...) {
+                DesfazTransacao(conexao);
+                throw;
+            }
         } catch (const std::exception& e) {
             if (!ConexaoPerdida(e)) throw;
-            AvisaNaoGravado();
+            // A removal whose answer the server never sent may have been
+            // made: the row found gone once the server answers, it is done,
+            // and the transcript (its tables gone with the connection) and
+            // the figures are read again.
+            if (!RemocaoFeita(Bases->Query3, e,
+                              Format("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual))) {
+                AvisaNaoGravado();
+                return;
+            }
+            AcompanhaAluno(numero);
+            Posiciona("COD_DISC", codigo);
+            if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
+            return;
+        }
+        if (outro != TNotaGuardada::Igual) {
+            // The transcript and the figures are read again as stored, on
+            // the row where it stands.
+            const int32_t item = ItemAtual;
+            AcompanhaAluno(numero);
+            Posiciona("ITEM", IntToStr(item));
+            if (outro == TNotaGuardada::Alterada)
+                AvisaAlteradosPorOutro(alterados);
+            else
+                AvisaLinhaRemovidaPorOutro({});
+            if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
             return;
         }
         // The row is removed; a list that cannot follow is told as such.

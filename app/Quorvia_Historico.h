@@ -182,6 +182,9 @@ private:
     // when it is not listed any more, the user is told to choose the row
     // again, and true.
     bool LinhaPerdida(int32_t Item = 0);
+    // Tells the user that the transcript was read again on a new connection
+    // and the row is to be chosen again; the grid takes the focus.
+    void AvisaHistoricoReaberto();
 
     std::string FNumero;
     // The student and the connection the temporary tables were built for.

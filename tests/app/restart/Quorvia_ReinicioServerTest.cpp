@@ -109,27 +109,6 @@ protected:
         ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(Codigo), {})) << Codigo;
     }
 public:
-    // The three windows of detail rows, opened as staff do, with Acao run
-    // in each while it is open (public: the tests' tables point at them).
-    void AbreNotaDeEquivalencia(const std::function<void()>& Acao) {
-        Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
-        VaiPara("MAT101");
-        NaJanela = [&Acao](TCustomForm* form) {
-            if (form == frmEditaObservacao) {
-                Acao();
-                frmEditaObservacao->Close();
-                return;
-            }
-            ASSERT_EQ(form, frmEditaHistorico);
-            Click(frmEditaHistorico->BitBtn1);
-            frmEditaHistorico->Close();
-        };
-        Click(frmHistorico->BitBtn1);
-    }
-    void AbreNotasDoVestibular(const std::function<void()>& Acao) {
-        Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
-        Acao();
-    }
     // The subject lock window of 24C004's transcript, DCC201 and EST201 checked.
     void AbreTrancaDisciplinas(const std::function<void()>& Acao) {
         Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
@@ -143,16 +122,6 @@ public:
         };
         Escolhe(Jan_Inicial->TrancarDisc);
     }
-    void AbreTrancamentos(const std::function<void()>& Acao) {
-        Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
-        NaJanela = [&Acao](TCustomForm* form) {
-            ASSERT_EQ(form, frmTrancamento);
-            Acao();
-            Click(frmTrancamento->Fecha);
-        };
-        Escolhe(Jan_Inicial->mpTrancamentoMatricula);
-    }
-
 protected:
     std::vector<std::string> Mensagens() const {
         std::vector<std::string> textos;
@@ -1202,6 +1171,127 @@ void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<voi
         return;
     }
     Click(Confirma);
+}
+
+// The store of one photo of a bulk load whose answer the server never sent
+// is made: once the server answers, the photo is found stored and counted
+// with the others, and the loading goes on with the next file, where the
+// summary counted one photo too few and the user was told nothing was
+// saved. With the server down with the answer the user is told so, and the
+// same button once it answers stores and counts both.
+TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
+    GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+    std::filesystem::create_directory(fotos);
+    for (const char* matricula : {"23C002", "24C001"})
+        std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / (std::string(matricula) + ".jpg"));
+    TConexaoPeloCorte corte;
+    for (const bool caiu : {false, true}) {
+        SCOPED_TRACE(caiu ? "the server down with the answer" : "the server answering");
+        ExecutaNoServidor("-e \"UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA IN ('23C002', '24C001')\"");
+        Dialogos.Responder.Messages.clear();
+        const int cortes = corte.Corte.Cuts();
+        std::string primeira, segunda;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmCarregaFotos);
+            Dialogos.Responder.FolderAnswers.push_back(fotos.string());
+            Click(frmCarregaFotos->Diretorio->GetButton());
+            // The first store, 23C002's.
+            corte.Corta("UPDATE ", caiu);
+            Click(frmCarregaFotos->Carrega);
+            primeira = frmCarregaFotos->Label2->GetCaption();
+            if (caiu) {
+                corte.Retoma();
+                Click(frmCarregaFotos->Carrega);
+                segunda = frmCarregaFotos->Label2->GetCaption();
+            }
+            frmCarregaFotos->Close();
+        };
+        Escolhe(Jan_Inicial->CarregarFotos1);
+        NaJanela = nullptr;
+        corte.Retoma();
+        EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
+        EXPECT_EQ(Mensagens(), caiu ? std::vector<std::string>{NaoGravada} : std::vector<std::string>{});
+        EXPECT_EQ(primeira, caiu ? "Fotos carregadas: 0." : "Fotos carregadas: 2.");
+        EXPECT_EQ(segunda, caiu ? "Fotos carregadas: 2." : "");
+        EXPECT_EQ(Guardado("SELECT GROUP_CONCAT(HEX(LEFT(FOTO, 2)) ORDER BY MATRICULA) FROM quorvdb.CAD_ALUNOS "
+                           "WHERE MATRICULA IN ('23C002', '24C001')"),
+                  "FFD8,FFD8");
+    }
+}
+
+// A server restarted while the question of a transcript row's removal is
+// open takes with the connection the copy of the rows the row is checked
+// against: nothing is removed, the transcript is read again and the user
+// told to choose the row again (not shown the server's error of a table
+// gone); the same command then removes it.
+TEST_F(ReinicioTest, ATranscriptRowConfirmedAcrossARestartIsRemovedOnceChosenAgain) {
+    const std::string consulta = "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'";
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    VaiPara("MAT101");
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Dialogos.Responder.OnMessage = [feito = false](const TMessageRequest&) mutable {
+        if (!feito) Reinicia();
+        feito = true;
+    };
+    Click(frmHistorico->BitBtn2);
+    Dialogos.Responder.OnMessage = nullptr;
+    std::vector<std::string> mensagens = Mensagens();
+    ASSERT_EQ(mensagens.size(), 2u);
+    EXPECT_EQ(mensagens[1], "A conexão com o banco de dados foi refeita e o histórico foi reaberto. Selecione a "
+                            "disciplina e repita o comando.");
+    EXPECT_EQ(Guardado(consulta), "1");
+    Dialogos.Responder.Messages.clear();
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn2);
+    EXPECT_EQ(Mensagens().size(), 1u);
+    EXPECT_EQ(Guardado(consulta), "0");
+}
+
+// A removal whose answer the server never sent (a catalogue subject, a
+// transcript row, an entrance-exam score) is made: once the server
+// answers, the row is found gone and the removal is done, without a
+// message, where the user was told nothing was saved.
+TEST_F(ReinicioTest, ARemovalWhoseAnswerWasLostIsDone) {
+    TConexaoPeloCorte corte;
+    struct Caso {
+        const char* Nome;
+        std::function<void()> Remove;   // with the cut armed
+        const char* Consulta;           // counts the row
+    };
+    const Caso casos[] = {
+        {"catalogue subject",
+         [this] { RemoveDoCatalogo("MAT110"); },
+         "SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'"},
+        {"transcript row",
+         [this] {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             VaiPara("MAT101");
+             Click(frmHistorico->BitBtn2);
+             frmHistorico->Close();
+         },
+         "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"},
+        {"entrance-exam score",
+         [this] { AbreNotasDoVestibular([] { Click(frmCadastro->DBNavigator2->GetButton(nbDelete)); }); },
+         "SELECT COUNT(*) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        const int antes = std::stoi(Guardado(caso.Consulta));
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        const int cortes = corte.Corte.Cuts();
+        corte.Corta("\x03" "COMMIT", false);
+        caso.Remove();
+        NaJanela = nullptr;
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
+        // Only the question.
+        EXPECT_EQ(Mensagens().size(), 1u);
+        EXPECT_EQ(std::stoi(Guardado(caso.Consulta)), antes - 1);
+    }
 }
 
 // A change whose statement the server ran but whose answer never reached the

@@ -189,6 +189,53 @@ protected:
         NaJanela = nullptr;
         return gravada;
     }
+
+public:
+    // Three windows of detail rows, opened as staff do, with Acao run in
+    // each while it is open (public: tests' tables point at them).
+    // 24C001's equivalence note of MAT101, through the row editor.
+    void AbreNotaDeEquivalencia(const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
+        ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+        NaJanela = [&Acao](TCustomForm* form) {
+            if (form == frmEditaObservacao) {
+                Acao();
+                frmEditaObservacao->Close();
+                return;
+            }
+            ASSERT_EQ(form, frmEditaHistorico);
+            guitest::Click(frmEditaHistorico->BitBtn1);
+            frmEditaHistorico->Close();
+        };
+        guitest::Click(frmHistorico->BitBtn1);
+    }
+    // Asks for the removal of the catalogue subject Codigo in the catalogue
+    // window opened from the menu, closed afterwards.
+    void RemoveDoCatalogo(const std::string& Codigo) {
+        NaJanela = [Codigo](TCustomForm* form) {
+            ASSERT_EQ(form, frmCadDisciplinas);
+            ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant(Codigo), {}));
+            guitest::Click(frmCadDisciplinas->BitBtn2);
+            frmCadDisciplinas->Close();
+        };
+        Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+        NaJanela = nullptr;
+    }
+    // 23C002's entrance-exam scores, in the registration window.
+    void AbreNotasDoVestibular(const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+        Acao();
+    }
+    // 23C003's enrolment locks.
+    void AbreTrancamentos(const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
+        NaJanela = [&Acao](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancamento);
+            Acao();
+            guitest::Click(frmTrancamento->Fecha);
+        };
+        Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+    }
 };
 
 // Commands chosen through the menu over the demo data, loaded afresh after

@@ -374,4 +374,59 @@ TEST_F(CadastroDisciplinasTest, RemovingAsksFirst) {
     EXPECT_EQ(Linha("TST5"), "<nenhuma>");
 }
 
+// A subject another user changed while the removal's question was open
+// (turned into another subject, or only its credits) or removed: nothing is
+// removed, the list shows the subject as stored, and the user is told what
+// he stored, or that it is gone, where the subject he made of it was
+// removed, or success was told. Untouched, it is removed.
+TEST_F(CadastroDisciplinasTest, ASubjectChangedOrRemovedByAnotherUserIsNotRemovedUnseen) {
+    const std::string alterada = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles "
+                                 "foram lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e "
+                                 "grave de novo.\r\nGravado pelo outro usuário:\r\n";
+    struct Caso {
+        const char* Nome;
+        const char* Outro;                  // what the other user does to TST5 ("" for nothing)
+        std::vector<std::string> Depois;    // the messages after the question
+        const char* Guardada;               // the subject afterwards, by its ITEM
+        const char* Listada;                // the name the list shows then
+    };
+    const Caso casos[] = {
+        {"another subject", "UPDATE CAD_DISCIPLINAS SET CODIGO = 'TST6', NOME = 'AAA Outra' WHERE CODIGO = 'TST5'",
+         {alterada + "Código: TST6\r\nDisciplina: AAA Outra"}, "TST6|AAA Outra", "AAA Outra"},
+        {"its credits", "UPDATE CAD_DISCIPLINAS SET CR = 4 WHERE CODIGO = 'TST5'", {alterada + "Créditos: 4"},
+         "TST5|AAA Remover", "AAA Remover"},
+        {"removed", "DELETE FROM CAD_DISCIPLINAS WHERE CODIGO = 'TST5'",
+         {"A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro usuário."}, "", ""},
+        {"untouched", "", {}, "", ""},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        TearDown();
+        ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME) VALUES (\"TST5\", \"AAA Remover\")");
+        const std::string item = ValorSQL("SELECT ITEM FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'TST5'");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        const std::string outro = caso.Outro;
+        Dialogos.Responder.OnMessage = [outro, feito = false](const TMessageRequest&) mutable {
+            if (!feito && !outro.empty()) ExecutaNoServidor("quorvdb -e \"" + outro + "\"");
+            feito = true;
+        };
+        std::string listada;
+        Catalogo([&](TfrmCadDisciplinas* catalogo) {
+            ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("TST5"), {}));
+            Click(catalogo->BitBtn2);
+            Dialogos.Responder.OnMessage = nullptr;
+            if (Bases->Disciplinas->Locate("ITEM", Variant(std::stoi(item)), {}))
+                listada = Bases->Disciplinas->FieldByName("NOME")->GetAsString();
+        });
+        std::vector<std::string> depois;
+        for (size_t i = 1; i < Dialogos.Responder.Messages.size(); ++i)
+            depois.push_back(Dialogos.Responder.Messages[i].Text);
+        EXPECT_EQ(depois, caso.Depois);
+        EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', CODIGO, NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = " + item),
+                  caso.Guardada);
+        EXPECT_EQ(listada, caso.Listada);
+    }
+}
+
 }  // namespace

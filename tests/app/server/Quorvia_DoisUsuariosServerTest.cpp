@@ -381,5 +381,183 @@ TEST_F(DoisUsuariosTest, TwoStationsComputingOneStudentsFiguresAtOnceEndWithTheF
         ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+// A removal told only that the row is gone.
+const std::string RemovidaAntes =
+    "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro usuário.";
 
+// The question of a removal is answered Yes after Outro, another user's
+// statement (its row's ITEM appended), reached the server: the moment the
+// user reads it.
+void OutroAoPerguntar(TScriptedResponder& Responder, const std::string& Outro) {
+    Responder.MessageAnswers = {mrYes};
+    Responder.OnMessage = [Outro, feito = false](const TMessageRequest&) mutable {
+        if (!feito && !Outro.empty()) OutroUsuario(Outro);
+        feito = true;
+    };
+}
+
+// A transcript row removed while another user changed it (what the user
+// confirmed is no longer that row) or removed it: nothing is removed, the
+// user is told what he stored, or that the row is gone, not that it was
+// removed here; the transcript shows the row as stored. Untouched, the row
+// is removed.
+TEST_F(DoisUsuariosTest, ATranscriptRowChangedOrRemovedByAnotherUserIsNotRemovedUnseen) {
+    struct Caso {
+        const char* Nome;
+        const char* Outro;                  // what the other user does to the row (its ITEM appended)
+        std::vector<std::string> Depois;    // the messages after the question
+        const char* Guardada;               // the row's NOTA|COD_DISC afterwards
+        const char* Listada;                // the NOTA the transcript shows for MAT101
+    };
+    const Caso casos[] = {
+        {"another grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {Alterada + "NOTA: 5"}, "5|MAT101", "5"},
+        {"another subject", "UPDATE NOTAS SET COD_DISC = 'MAT110' WHERE ITEM = ", {Alterada + "COD_DISC: MAT110"},
+         "7|MAT110", "7"},
+        {"the row removed", "DELETE FROM NOTAS WHERE ITEM = ", {RemovidaAntes}, "", ""},
+        {"untouched", "", {}, "", ""},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+        const std::string item = Bases->Query2->FieldByName("ITEM")->GetAsString();
+        Dialogos.Responder.Messages.clear();
+        OutroAoPerguntar(Dialogos.Responder, *caso.Outro ? caso.Outro + item : "");
+        Click(frmHistorico->BitBtn2);
+        Dialogos.Responder.OnMessage = nullptr;
+        std::vector<std::string> mensagens = Mensagens();
+        ASSERT_FALSE(mensagens.empty());
+        mensagens.erase(mensagens.begin());
+        EXPECT_EQ(mensagens, caso.Depois);
+        EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', NOTA, COD_DISC) FROM quorvdb.NOTAS WHERE ITEM = " + item),
+                  caso.Guardada);
+        std::string listada;
+        if (Bases->Query2->Locate("ITEM", Variant(std::stoi(item)), {}))
+            listada = Bases->Query2->FieldByName("NOTA")->GetAsString();
+        EXPECT_EQ(listada, caso.Listada);
+        frmHistorico->Close();
+        CarregaBaseDemo();
+    }
+}
+
+// A detail row (an equivalence note, an entrance-exam score, an enrolment
+// lock) deleted with its navigator while another user changed or removed
+// it: nothing is removed, and the user is told what he stored, or that it
+// is gone, where the row he changed was deleted unseen, or the server's
+// English error came out for the row he removed.
+TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnseen) {
+    struct Janela {
+        const char* Nome;
+        void (DoisUsuariosTest::*Abre)(const std::function<void()>&);   // opens it, runs the argument in it
+        void (*Remove)();                                               // asks for the current row's deletion
+        TDataSet* (*Dados)();
+        const char* Tabela;
+        const char* Alteracao;   // the other user's change ("SET ...")
+        const char* Alterada;    // as told
+    };
+    const Janela janelas[] = {
+        {"equivalence note", &DoisUsuariosTest::AbreNotaDeEquivalencia,
+         [] { Click(frmEditaObservacao->DBNavigator1->GetButton(nbDelete)); },
+         []() -> TDataSet* { return Bases->Obs_Eqv; }, "OBS_EQUIVALENCIA", "SET OBS = 'Outra'", "OBS: Outra"},
+        {"entrance-exam score", &DoisUsuariosTest::AbreNotasDoVestibular,
+         [] { Click(frmCadastro->DBNavigator2->GetButton(nbDelete)); },
+         []() -> TDataSet* { return Bases->INF_VEST; }, "INF_VEST", "SET PONTOS = 1", "PONTOS: 1"},
+        {"enrolment lock", &DoisUsuariosTest::AbreTrancamentos,
+         [] { Click(frmTrancamento->DBNavigator1->GetButton(nbDelete)); },
+         []() -> TDataSet* { return Bases->Inf_Trancamento; }, "INF_TRANCAMENTO", "SET PERIODOS = 3", "PERIODOS: 3"},
+        // The lock grid deletes its row with Ctrl+Delete, not through the
+        // navigator.
+        {"enrolment lock, from its grid", &DoisUsuariosTest::AbreTrancamentos,
+         [] { PressKey(frmTrancamento->DBGridEH1, VK_DELETE, Qt::ControlModifier); },
+         []() -> TDataSet* { return Bases->Inf_Trancamento; }, "INF_TRANCAMENTO", "SET PERIODOS = 3", "PERIODOS: 3"},
+    };
+    for (const Janela& janela : janelas) {
+        for (const bool removida : {false, true}) {
+            SCOPED_TRACE(std::string(janela.Nome) + (removida ? ", removed" : ", changed"));
+            std::string item, guardada;
+            std::vector<std::string> mensagens;
+            (this->*janela.Abre)([&] {
+                item = janela.Dados()->FieldByName("ITEM")->GetAsString();
+                const std::string onde = std::string(" WHERE ITEM = ") + item;
+                Dialogos.Responder.Messages.clear();
+                OutroAoPerguntar(Dialogos.Responder, removida ? std::string("DELETE FROM ") + janela.Tabela + onde
+                                                              : std::string("UPDATE ") + janela.Tabela + " " +
+                                                                    janela.Alteracao + onde);
+                janela.Remove();
+                Dialogos.Responder.OnMessage = nullptr;
+                mensagens = Mensagens();
+            });
+            NaJanela = nullptr;
+            FechaJanelas();
+            ASSERT_FALSE(mensagens.empty());
+            mensagens.erase(mensagens.begin());
+            EXPECT_EQ(mensagens, std::vector<std::string>{removida ? RemovidaAntes : Alterada + janela.Alterada});
+            EXPECT_EQ(ValorSQL(std::string("SELECT COUNT(*) FROM quorvdb.") + janela.Tabela + " WHERE ITEM = " + item),
+                      removida ? "0" : "1");
+            CarregaBaseDemo();
+        }
+    }
+}
+
+// Another user's change that reaches the server between a removal's check
+// of the row and its DELETE would be removed unseen: the row is held locked
+// from the check to the end of the removal, so his change, made then, waits
+// for it (here, the server gives up on it after a second); the row is
+// removed and nothing more is said than the question.
+TEST_F(DoisUsuariosTest, NoOtherUsersChangeComesBetweenTheCheckOfARowAndItsRemoval) {
+    struct Caso {
+        const char* Nome;
+        const char* Tabela;   // read locked for the check
+        const char* Outro;    // the other user's change, tried then
+        std::function<void()> Remove;
+        const char* Conta;    // counts the row
+    };
+    const Caso casos[] = {
+        {"catalogue subject", "CAD_DISCIPLINAS", "UPDATE CAD_DISCIPLINAS SET CR = 9 WHERE CODIGO = 'MAT110'",
+         [this] { RemoveDoCatalogo("MAT110"); },
+         "SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'"},
+        {"transcript row", "NOTAS",
+         "UPDATE NOTAS SET NOTA = 5 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",
+         [this] {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+             Click(frmHistorico->BitBtn2);
+         },
+         "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"},
+        {"entrance-exam score", "INF_VEST", "UPDATE INF_VEST SET PONTOS = 1 WHERE MATRICULA = '23C002'",
+         [this] { AbreNotasDoVestibular([] { Click(frmCadastro->DBNavigator2->GetButton(nbDelete)); }); },
+         "SELECT COUNT(*) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const int antes = std::stoi(ValorSQL(caso.Conta));
+        int vezes = 0;
+        bool recusado = false;
+        const std::string tabela = caso.Tabela;
+        const TSondaDeComandos sonda(
+            [tabela](const std::string& Texto) {
+                return Texto.rfind("SELECT ", 0) == 0 && Texto.find(tabela) != std::string::npos &&
+                       Texto.find(" FOR UPDATE") != std::string::npos;
+            },
+            [&] {
+                ++vezes;
+                try {
+                    OutroUsuario(std::string("SET SESSION innodb_lock_wait_timeout = 1; ") + caso.Outro);
+                } catch (const std::runtime_error&) {
+                    recusado = true;
+                }
+            });
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        caso.Remove();
+        NaJanela = nullptr;
+        FechaJanelas();
+        EXPECT_EQ(vezes, 1);
+        EXPECT_TRUE(recusado);
+        EXPECT_EQ(Mensagens().size(), 1u);
+        EXPECT_EQ(std::stoi(ValorSQL(caso.Conta)), antes - 1);
+        CarregaBaseDemo();
+    }
+}
+
+}  // namespace

@@ -991,8 +991,15 @@ void TDataSet::CalculateLookupField(TField* field) {
         for (TField* key : keys) values.push_back(LookupKeyValue(key));
         keyValues = VarArrayOf(values);
     }
-    field->SetAsVariant(
-        lookup->Lookup(field->GetLookupKeyFields(), keyValues, field->GetLookupResultField()));
+    Variant value = lookup->Lookup(field->GetLookupKeyFields(), keyValues, field->GetLookupResultField());
+    // A text field's record buffer holds no zero byte: a looked-up text is
+    // shown up to one, where setting it whole stopped the dataset (a lookup
+    // writes nothing back).
+    if (value.BaseType() == varString && field->GetDataType() == ftString) {
+        const std::string text = value.ToString();
+        if (const size_t zero = text.find('\0'); zero != std::string::npos) value = Variant(text.substr(0, zero));
+    }
+    field->SetAsVariant(value);
 }
 
 Variant TDataSet::GetStateFieldValue(TDataSetState state, TField* field) {

@@ -439,6 +439,41 @@ TEST_F(DsLinksServer, ALookupFieldFindsItsRowByTheExactDecimalKey) {
     }
 }
 
+// A lookup of a text holding a zero byte shows the text up to it, and the
+// dataset opens: the zero byte stopped the whole dataset with "não pode
+// conter o caractere zero", though a lookup writes nothing back.
+TEST_F(DsLinksServer, ALookupOfATextWithAZeroByteShowsItUpToTheZero) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_zero_r, ds10_zero_s",
+                         "CREATE TABLE ds10_zero_r (K INT PRIMARY KEY, NOME VARCHAR(10))",
+                         "CREATE TABLE ds10_zero_s (ID INT PRIMARY KEY, K INT)",
+                         "INSERT INTO ds10_zero_r VALUES (1, CONCAT('ab', CHAR(0), 'cd')), (2, 'plain')",
+                         "INSERT INTO ds10_zero_s VALUES (1, 1), (2, 2)"});
+    TDsQuery names(nullptr);
+    names.SetConnection(Connection.get());
+    names.GetSQL()->SetText("SELECT K, NOME FROM ds10_zero_r ORDER BY K");
+    names.Open();
+    TDsQuery rows(nullptr);
+    rows.SetConnection(Connection.get());
+    rows.GetSQL()->SetText("SELECT ID, K FROM ds10_zero_s ORDER BY ID");
+    rows.GetFieldDefs()->Update();
+    for (int i = 0; i < rows.GetFieldDefs()->GetCount(); ++i)
+        rows.GetFieldDefs()->GetItem(i)->CreateField(&rows);
+    auto* name = new TStringField(&rows);
+    name->SetFieldName("NOME");
+    name->SetSize(10);
+    name->SetLookup(true);
+    name->SetKeyFields("K");
+    name->SetLookupDataSet(&names);
+    name->SetLookupKeyFields("K");
+    name->SetLookupResultField("NOME");
+    name->SetDataSet(&rows);
+    EXPECT_EQ(ErrorOf<std::exception>([&] { rows.Open(); }), "(no error)");
+    ASSERT_TRUE(rows.GetActive());
+    EXPECT_EQ(rows.FieldByName("NOME")->GetAsString(), "ab");
+    rows.Next();
+    EXPECT_EQ(rows.FieldByName("NOME")->GetAsString(), "plain");
+}
+
 // A refresh comes back to the row of the exact decimal key it was on, by
 // the key fields named and by every field, not to a neighbour whose key
 // has the same double.

@@ -744,21 +744,38 @@ TOutroUsuario ConfereRemocao(TDsAbstractRODataset* Dados, std::vector<std::strin
 
 }  // namespace
 
+namespace {
+
+// A warning of Texto followed by one line for each of Linhas.
+void AvisaComLinhas(std::string Texto, const std::vector<std::string>& Linhas) {
+    for (const std::string& linha : Linhas) Texto += "\r\n" + linha;
+    MessageDlg(Texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+}  // namespace
+
 void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
-    std::string texto = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram "
-                        "lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de "
-                        "novo.\r\nGravado pelo outro usuário:";
-    for (const std::string& alterado : Alterados) texto += "\r\n" + alterado;
-    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    AvisaComLinhas("A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram lidos. "
+                   "Eles foram lidos de novo, com o que foi digitado por cima; confira e grave de novo.\r\n"
+                   "Gravado pelo outro usuário:",
+                   Alterados);
+}
+
+void AvisaRemocaoAlteradaPorOutro(const std::vector<std::string>& Alterados) {
+    AvisaComLinhas("A remoção não foi feita: outro usuário alterou estes dados depois que eles foram lidos. Eles "
+                   "foram lidos de novo; confira e remova de novo, se for o caso.\r\nGravado pelo outro usuário:",
+                   Alterados);
+}
+
+void AvisaRemocaoJaFeitaPorOutro() {
+    MessageDlg("A linha a remover já tinha sido removida por outro usuário.", TMsgDlgType::mtWarning,
+               {TMsgDlgBtn::mbOK});
 }
 
 void AvisaLinhaRemovidaPorOutro(const std::vector<std::string>& Digitados) {
-    std::string texto = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro "
-                        "usuário.";
-    // A removal types nothing.
-    if (!Digitados.empty()) texto += " O que foi digitado:";
-    for (const std::string& digitado : Digitados) texto += "\r\n" + digitado;
-    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    AvisaComLinhas("A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro usuário." +
+                       std::string(Digitados.empty() ? "" : " O que foi digitado:"),
+                   Digitados);
 }
 
 bool RemoveRegistro(TDsAbstractRODataset* Dados) {
@@ -827,9 +844,9 @@ bool RemoveRegistro(TDsAbstractRODataset* Dados) {
             if (ConexaoPerdida(e)) throw;
         }
         if (outro == TOutroUsuario::Alterou)
-            AvisaAlteradosPorOutro(alterados);
+            AvisaRemocaoAlteradaPorOutro(alterados);
         else
-            AvisaLinhaRemovidaPorOutro({});
+            AvisaRemocaoJaFeitaPorOutro();
         return false;
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;

@@ -111,9 +111,13 @@ void AvisaNaoGravado();
 // what he stored was read again with what was typed over it.
 void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados);
 // Tells the user that another user removed the row a change was typed for,
-// and what was typed (Digitados: "label: value"), which was stored nowhere;
-// with nothing typed (a removal), only that the row was removed.
+// and what was typed (Digitados: "label: value"), which was stored nowhere.
 void AvisaLinhaRemovidaPorOutro(const std::vector<std::string>& Digitados);
+// For a removal: that another user changed the row since it was read
+// (Alterados as above), that nothing was removed, and that the rows were
+// read again; or that the row was already removed by another user.
+void AvisaRemocaoAlteradaPorOutro(const std::vector<std::string>& Alterados);
+void AvisaRemocaoJaFeitaPorOutro();
 
 // Removes the record of Dados (its current row), after making sure of its
 // connection: a connection made again reads the rows again, so that the

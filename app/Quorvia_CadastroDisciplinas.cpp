@@ -415,8 +415,8 @@ void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {
         // The list is read again by the next command.
         if (!ConexaoPerdida(e)) throw;
     }
-    if (outro == TDisciplinaGuardada::Alterada) AvisaAlteradosPorOutro(alterados);
-    if (outro == TDisciplinaGuardada::Removida) AvisaLinhaRemovidaPorOutro({});
+    if (outro == TDisciplinaGuardada::Alterada) AvisaRemocaoAlteradaPorOutro(alterados);
+    if (outro == TDisciplinaGuardada::Removida) AvisaRemocaoJaFeitaPorOutro();
 }
 
 bool TfrmCadDisciplinas::ListaReaberta(const std::string& Item) {

@@ -1005,9 +1005,9 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
             AcompanhaAluno(numero);
             Posiciona("ITEM", IntToStr(item));
             if (outro == TNotaGuardada::Alterada)
-                AvisaAlteradosPorOutro(alterados);
+                AvisaRemocaoAlteradaPorOutro(alterados);
             else
-                AvisaLinhaRemovidaPorOutro({});
+                AvisaRemocaoJaFeitaPorOutro();
             if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
             return;
         }

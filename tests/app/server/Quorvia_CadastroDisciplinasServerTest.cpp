@@ -380,9 +380,9 @@ TEST_F(CadastroDisciplinasTest, RemovingAsksFirst) {
 // he stored, or that it is gone, where the subject he made of it was
 // removed, or success was told. Untouched, it is removed.
 TEST_F(CadastroDisciplinasTest, ASubjectChangedOrRemovedByAnotherUserIsNotRemovedUnseen) {
-    const std::string alterada = "A alteração não foi gravada: outro usuário alterou estes dados depois que eles "
-                                 "foram lidos. Eles foram lidos de novo, com o que foi digitado por cima; confira e "
-                                 "grave de novo.\r\nGravado pelo outro usuário:\r\n";
+    const std::string alterada = "A remoção não foi feita: outro usuário alterou estes dados depois que eles "
+                                 "foram lidos. Eles foram lidos de novo; confira e remova de novo, se for o "
+                                 "caso.\r\nGravado pelo outro usuário:\r\n";
     struct Caso {
         const char* Nome;
         const char* Outro;                  // what the other user does to TST5 ("" for nothing)
@@ -396,7 +396,7 @@ TEST_F(CadastroDisciplinasTest, ASubjectChangedOrRemovedByAnotherUserIsNotRemove
         {"its credits", "UPDATE CAD_DISCIPLINAS SET CR = 4 WHERE CODIGO = 'TST5'", {alterada + "Créditos: 4"},
          "TST5|AAA Remover", "AAA Remover"},
         {"removed", "DELETE FROM CAD_DISCIPLINAS WHERE CODIGO = 'TST5'",
-         {"A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro usuário."}, "", ""},
+         {"A linha a remover já tinha sido removida por outro usuário."}, "", ""},
         {"untouched", "", {}, "", ""},
     };
     for (const Caso& caso : casos) {

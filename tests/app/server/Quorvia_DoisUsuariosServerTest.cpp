@@ -381,9 +381,12 @@ TEST_F(DoisUsuariosTest, TwoStationsComputingOneStudentsFiguresAtOnceEndWithTheF
         ::testing::ExitedWithCode(0), "");
 }
 
-// A removal told only that the row is gone.
-const std::string RemovidaAntes =
-    "A alteração não foi gravada: a linha que estava sendo alterada foi removida por outro usuário.";
+// A removal told that the row is gone already, or that another user changed
+// it (what he stored follows).
+const std::string RemovidaAntes = "A linha a remover já tinha sido removida por outro usuário.";
+const std::string RemocaoAlterada = "A remoção não foi feita: outro usuário alterou estes dados depois que eles foram "
+                                    "lidos. Eles foram lidos de novo; confira e remova de novo, se for o caso.\r\n"
+                                    "Gravado pelo outro usuário:\r\n";
 
 // The question of a removal is answered Yes after Outro, another user's
 // statement (its row's ITEM appended), reached the server: the moment the
@@ -410,9 +413,9 @@ TEST_F(DoisUsuariosTest, ATranscriptRowChangedOrRemovedByAnotherUserIsNotRemoved
         const char* Listada;                // the NOTA the transcript shows for MAT101
     };
     const Caso casos[] = {
-        {"another grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {Alterada + "NOTA: 5"}, "5|MAT101", "5"},
-        {"another subject", "UPDATE NOTAS SET COD_DISC = 'MAT110' WHERE ITEM = ", {Alterada + "COD_DISC: MAT110"},
-         "7|MAT110", "7"},
+        {"another grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {RemocaoAlterada + "NOTA: 5"}, "5|MAT101", "5"},
+        {"another subject", "UPDATE NOTAS SET COD_DISC = 'MAT110' WHERE ITEM = ",
+         {RemocaoAlterada + "COD_DISC: MAT110"}, "7|MAT110", "7"},
         {"the row removed", "DELETE FROM NOTAS WHERE ITEM = ", {RemovidaAntes}, "", ""},
         {"untouched", "", {}, "", ""},
     };
@@ -491,7 +494,8 @@ TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnse
             FechaJanelas();
             ASSERT_FALSE(mensagens.empty());
             mensagens.erase(mensagens.begin());
-            EXPECT_EQ(mensagens, std::vector<std::string>{removida ? RemovidaAntes : Alterada + janela.Alterada});
+            EXPECT_EQ(mensagens,
+                      std::vector<std::string>{removida ? RemovidaAntes : RemocaoAlterada + janela.Alterada});
             EXPECT_EQ(ValorSQL(std::string("SELECT COUNT(*) FROM quorvdb.") + janela.Tabela + " WHERE ITEM = " + item),
                       removida ? "0" : "1");
             CarregaBaseDemo();

@@ -12,6 +12,28 @@ namespace {
 
 class DsLinksServer : public ::testing::Test {
 protected:
+    // Names (K, NOME of table NamesTable, by K) open, and Rows (ID, K of
+    // RowsTable, by ID) with a lookup field NOME of Names' NOME by K, closed.
+    void LookUpNames(TDsQuery& Names, const std::string& NamesTable, TDsQuery& Rows, const std::string& RowsTable) {
+        Names.SetConnection(Connection.get());
+        Names.GetSQL()->SetText("SELECT K, NOME FROM " + NamesTable + " ORDER BY K");
+        Names.Open();
+        Rows.SetConnection(Connection.get());
+        Rows.GetSQL()->SetText("SELECT ID, K FROM " + RowsTable + " ORDER BY ID");
+        Rows.GetFieldDefs()->Update();
+        for (int i = 0; i < Rows.GetFieldDefs()->GetCount(); ++i)
+            Rows.GetFieldDefs()->GetItem(i)->CreateField(&Rows);
+        auto* name = new TStringField(&Rows);
+        name->SetFieldName("NOME");
+        name->SetSize(10);
+        name->SetLookup(true);
+        name->SetKeyFields("K");
+        name->SetLookupDataSet(&Names);
+        name->SetLookupKeyFields("K");
+        name->SetLookupResultField("NOME");
+        name->SetDataSet(&Rows);
+    }
+
     void SetUp() override {
         Connection = MakeServerConnection();
         // Registration numbers 5 and 2^32 + 5 agree in their lower 32 bits.
@@ -415,25 +437,8 @@ TEST_F(DsLinksServer, ALookupFieldFindsItsRowByTheExactDecimalKey) {
                  ", 'exata'), (" + c.Keys[2] + ", 'depois')")
                     .c_str(),
                 (std::string("INSERT INTO ds10_busca_s VALUES (1, ") + c.Keys[1] + ")").c_str()});
-        TDsQuery names(nullptr);
-        names.SetConnection(Connection.get());
-        names.GetSQL()->SetText("SELECT K, NOME FROM ds10_busca_r ORDER BY K");
-        names.Open();
-        TDsQuery rows(nullptr);
-        rows.SetConnection(Connection.get());
-        rows.GetSQL()->SetText("SELECT ID, K FROM ds10_busca_s");
-        rows.GetFieldDefs()->Update();
-        for (int i = 0; i < rows.GetFieldDefs()->GetCount(); ++i)
-            rows.GetFieldDefs()->GetItem(i)->CreateField(&rows);
-        auto* name = new TStringField(&rows);
-        name->SetFieldName("NOME");
-        name->SetSize(10);
-        name->SetLookup(true);
-        name->SetKeyFields("K");
-        name->SetLookupDataSet(&names);
-        name->SetLookupKeyFields("K");
-        name->SetLookupResultField("NOME");
-        name->SetDataSet(&rows);
+        TDsQuery names(nullptr), rows(nullptr);
+        LookUpNames(names, "ds10_busca_r", rows, "ds10_busca_s");
         rows.Open();
         EXPECT_EQ(rows.FieldByName("NOME")->GetAsString(), "exata");
     }
@@ -448,25 +453,8 @@ TEST_F(DsLinksServer, ALookupOfATextWithAZeroByteShowsItUpToTheZero) {
                          "CREATE TABLE ds10_zero_s (ID INT PRIMARY KEY, K INT)",
                          "INSERT INTO ds10_zero_r VALUES (1, CONCAT('ab', CHAR(0), 'cd')), (2, 'plain')",
                          "INSERT INTO ds10_zero_s VALUES (1, 1), (2, 2)"});
-    TDsQuery names(nullptr);
-    names.SetConnection(Connection.get());
-    names.GetSQL()->SetText("SELECT K, NOME FROM ds10_zero_r ORDER BY K");
-    names.Open();
-    TDsQuery rows(nullptr);
-    rows.SetConnection(Connection.get());
-    rows.GetSQL()->SetText("SELECT ID, K FROM ds10_zero_s ORDER BY ID");
-    rows.GetFieldDefs()->Update();
-    for (int i = 0; i < rows.GetFieldDefs()->GetCount(); ++i)
-        rows.GetFieldDefs()->GetItem(i)->CreateField(&rows);
-    auto* name = new TStringField(&rows);
-    name->SetFieldName("NOME");
-    name->SetSize(10);
-    name->SetLookup(true);
-    name->SetKeyFields("K");
-    name->SetLookupDataSet(&names);
-    name->SetLookupKeyFields("K");
-    name->SetLookupResultField("NOME");
-    name->SetDataSet(&rows);
+    TDsQuery names(nullptr), rows(nullptr);
+    LookUpNames(names, "ds10_zero_r", rows, "ds10_zero_s");
     EXPECT_EQ(ErrorOf<std::exception>([&] { rows.Open(); }), "(no error)");
     ASSERT_TRUE(rows.GetActive());
     EXPECT_EQ(rows.FieldByName("NOME")->GetAsString(), "ab");

@@ -817,7 +817,9 @@ TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::GetColumnsDigest(
         return digested->second.second;
 
     // An answer dropped with its table and read again unchanged brings its
-    // digest back, and with it the links read from it.
+    // digest back, and with it the links read from it; a changed one is
+    // cached by the reading, and digested below.
+    IDsResultSetPtr rows;
     auto former = FFormerColumns.find(key);
     if (former != FFormerColumns.end() && cached == FCachedResultSets.end()) {
         const TFormerColumns kept = std::move(former->second);
@@ -826,16 +828,13 @@ TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::GetColumnsDigest(
                 ReadColumnsAgain(key, kept, Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern))
             return digest;
         cached = FCachedResultSets.find(key);
-        if (cached == FCachedResultSets.end() || !cached->second) return nullptr;
-        TDsColumnsDigestPtr digest = DigestColumns(*cached->second);
-        FColumnsDigests[key] = {cached->second, digest};
-        return digest;
+        if (cached != FCachedResultSets.end()) rows = cached->second;
+    } else {
+        // The digest reads the stored copy, which every later GetColumns copies.
+        rows = GetColumns(Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern);
+        cached = FCachedResultSets.find(key);
     }
-
-    // The digest reads the stored copy, which every later GetColumns copies.
-    IDsResultSetPtr rows = GetColumns(Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern);
     if (!rows) return nullptr;
-    cached = FCachedResultSets.find(key);
     if (cached == FCachedResultSets.end() || !cached->second) return DigestColumns(*rows);
     TDsColumnsDigestPtr digest = DigestColumns(*cached->second);
     FColumnsDigests[key] = {cached->second, digest};

@@ -742,10 +742,6 @@ TOutroUsuario ConfereRemocao(TDsAbstractRODataset* Dados, std::vector<std::strin
     return Alterados.empty() ? TOutroUsuario::Nada : TOutroUsuario::Alterou;
 }
 
-}  // namespace
-
-namespace {
-
 // A warning of Texto followed by one line for each of Linhas.
 void AvisaComLinhas(std::string Texto, const std::vector<std::string>& Linhas) {
     for (const std::string& linha : Linhas) Texto += "\r\n" + linha;

@@ -1778,7 +1778,11 @@ void TDsRowAccessor::SetStringAny(int32_t ColumnIndex, std::string_view Value) {
         case stTimestamp: SetTimestamp(ColumnIndex, AnsiSqlDateToDateTime(Value)); break;
         case stAsciiStream:
         case stUnicodeStream:
-        case stBinaryStream: RequireBlob(slot)->SetString(std::string(Value)); break;
+        case stBinaryStream:
+            RequireBlob(slot)->SetString(std::string(Value));
+            // A present blob keeps its holder, and so its mark, but for this.
+            slot[0] = static_cast<uint8_t>(slot[0] & ~InexactBit);
+            break;
         default: break;
     }
 }

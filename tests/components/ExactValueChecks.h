@@ -365,6 +365,19 @@ public:
         }
     }
 
+    // Query's fields made persistent from the columns it reads, and an
+    // integer field Name calculated beside them (by Query's OnCalcFields).
+    static TIntegerField* AddCalculatedField(TDsQuery& Query, const std::string& Name) {
+        TFieldDefs& defs = *Query.GetFieldDefs();
+        defs.Update();
+        for (int i = 0; i < defs.GetCount(); ++i) defs.GetItem(i)->CreateField(&Query);
+        auto* field = new TIntegerField(&Query);
+        field->SetFieldName(Name);
+        field->SetFieldKind(fkCalculated);
+        field->SetDataSet(&Query);
+        return field;
+    }
+
     // Each key of a pair, given as its text and as the Value read from its
     // row, is found by Locate and Lookup beside a calculated field that
     // holds the same value on both rows, in either order of the keys.
@@ -374,13 +387,7 @@ public:
             const std::string table = KeyPairTable(c);
             TDsQuery query(nullptr);
             Prepare(query, Where, "SELECT K, N FROM " + table + " ORDER BY K");
-            TFieldDefs& defs = *query.GetFieldDefs();
-            defs.Update();
-            for (int i = 0; i < defs.GetCount(); ++i) defs.GetItem(i)->CreateField(&query);
-            auto* same = new TIntegerField(&query);
-            same->SetFieldName("SAME");
-            same->SetFieldKind(fkCalculated);
-            same->SetDataSet(&query);
+            TIntegerField* same = AddCalculatedField(query, "SAME");
             query.OnCalcFields = [same](TDataSet*) { same->SetAsInteger(1); };
             query.Open();
             const Variant lowerValue = query.FieldByName("K")->GetValue();

@@ -1780,7 +1780,8 @@ void TDsRowAccessor::SetStringAny(int32_t ColumnIndex, std::string_view Value) {
         case stUnicodeStream:
         case stBinaryStream:
             RequireBlob(slot)->SetString(std::string(Value));
-            // A present blob keeps its holder, and so its mark, but for this.
+            // Written over a present blob, which keeps its holder: its mark
+            // goes as with every other write (see MarkInexact).
             slot[0] = static_cast<uint8_t>(slot[0] & ~InexactBit);
             break;
         default: break;

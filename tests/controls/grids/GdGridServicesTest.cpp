@@ -635,6 +635,34 @@ TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
     EXPECT_EQ(again.FieldByName("FOTO")->GetAsString(), picture);
 }
 
+// A text edited in the viewer goes back with the line breaks it has (its
+// memo gives them out as CR LF): the lines the user did not touch keep
+// their bytes.
+TYPED_TEST(GdGridServices, BlobViewerKeepsTheLineBreaksOfAnEditedText) {
+    this->Open();
+    this->Table->Edit();
+    this->Table->FieldByName("OBS")->SetAsString("linha 1\nlinha 2\n");
+    this->Table->Post();
+    auto* viewer = new TGdDBGridCtlsForm(this->Form);
+    viewer->CaptionText = "Field: OBS";
+    viewer->Field = this->Table->FieldByName("OBS");
+    viewer->DataSource = this->Source;
+    this->Scope.Responder.OnModal = [&](TCustomForm*) {
+        viewer->Memo1->SetFocus();
+        viewer->Memo1->SetSelStart(6);
+        TypeText(viewer->Memo1, "X");
+        Click(viewer->OkBtn);
+    };
+    EXPECT_EQ(viewer->ShowModal(), mrYes);
+    delete viewer;
+    this->Table->Post();
+    TTable again(nullptr);
+    again.SetDatabaseName(this->Db.Name());
+    again.SetTableName("ALUNO");
+    again.Open();
+    EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), "linha X1\nlinha 2\n");
+}
+
 TYPED_TEST(GdGridServices, BlobViewerOfAReadOnlyTableWritesNothing) {
     this->Table->SetReadOnly(true);
     this->Open();

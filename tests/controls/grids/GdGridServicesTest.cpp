@@ -133,6 +133,14 @@ protected:
         return ids;
     }
     int Id() const { return Table->FieldByName("ID")->GetAsInteger(); }
+    // The blob viewer over a field of the table, as the grid opens it.
+    TGdDBGridCtlsForm* NewViewer(const std::string& field) {
+        auto* viewer = new TGdDBGridCtlsForm(Form);
+        viewer->CaptionText = "Field: " + field;
+        viewer->Field = Table->FieldByName(field);
+        viewer->DataSource = Source;
+        return viewer;
+    }
 
     TBDETestDatabase Db{std::string(StudentTableSql()) + "CREATE INDEX NOTA_IDX ON ALUNO (NOTA);" +
                         "CREATE TABLE RICO (ID INTEGER PRIMARY KEY, TEXTO FMTMEMO);" +
@@ -612,10 +620,7 @@ TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
     this->Table->FieldByName("FOTO")->SetAsString(picture);
     this->Table->Post();
     const auto viewAndOk = [&](const char* field) {
-        auto* viewer = new TGdDBGridCtlsForm(this->Form);
-        viewer->CaptionText = std::string("Field: ") + field;
-        viewer->Field = this->Table->FieldByName(field);
-        viewer->DataSource = this->Source;
+        auto* viewer = this->NewViewer(field);
         this->Scope.Responder.OnModal = [&](TCustomForm*) { Click(viewer->OkBtn); };
         EXPECT_EQ(viewer->ShowModal(), mrYes);
         delete viewer;
@@ -643,10 +648,7 @@ TYPED_TEST(GdGridServices, BlobViewerKeepsTheLineBreaksOfAnEditedText) {
     this->Table->Edit();
     this->Table->FieldByName("OBS")->SetAsString("linha 1\nlinha 2\n");
     this->Table->Post();
-    auto* viewer = new TGdDBGridCtlsForm(this->Form);
-    viewer->CaptionText = "Field: OBS";
-    viewer->Field = this->Table->FieldByName("OBS");
-    viewer->DataSource = this->Source;
+    auto* viewer = this->NewViewer("OBS");
     this->Scope.Responder.OnModal = [&](TCustomForm*) {
         viewer->Memo1->SetFocus();
         viewer->Memo1->SetSelStart(6);
@@ -666,10 +668,7 @@ TYPED_TEST(GdGridServices, BlobViewerKeepsTheLineBreaksOfAnEditedText) {
 TYPED_TEST(GdGridServices, BlobViewerOfAReadOnlyTableWritesNothing) {
     this->Table->SetReadOnly(true);
     this->Open();
-    auto* viewer = new TGdDBGridCtlsForm(this->Form);
-    viewer->CaptionText = "Field: OBS";
-    viewer->Field = this->Table->FieldByName("OBS");
-    viewer->DataSource = this->Source;
+    auto* viewer = this->NewViewer("OBS");
     this->Scope.Responder.OnModal = [&](TCustomForm*) {
         EXPECT_TRUE(viewer->Memo1->GetReadOnly());
         viewer->Memo1->SetText("outra");
@@ -748,10 +747,7 @@ TYPED_TEST(GdGridServices, BlobViewerScrollsALargePictureWithoutEmptyPanels) {
     stream->WriteBuffer(jpeg.data(), static_cast<int64_t>(jpeg.size()));
     stream.reset();
     this->Table->Post();
-    auto* viewer = new TGdDBGridCtlsForm(this->Form);
-    viewer->CaptionText = "Field: FOTO";
-    viewer->Field = this->Table->FieldByName("FOTO");
-    viewer->DataSource = this->Source;
+    auto* viewer = this->NewViewer("FOTO");
     this->Scope.Responder.OnModal = [&](TCustomForm*) {
         Application->ProcessMessages();
         EXPECT_EQ(viewer->GetView(), TGdDBGridCtlsForm::TView::Picture);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <QScrollBar>
@@ -133,6 +134,14 @@ protected:
         return ids;
     }
     int Id() const { return Table->FieldByName("ID")->GetAsInteger(); }
+    // The students' table opened anew: the rows as they are stored.
+    std::unique_ptr<TTable> StoredRows() {
+        auto table = std::make_unique<TTable>(nullptr);
+        table->SetDatabaseName(Db.Name());
+        table->SetTableName("ALUNO");
+        table->Open();
+        return table;
+    }
     // The blob viewer over a field of the table, as the grid opens it.
     TGdDBGridCtlsForm* NewViewer(const std::string& field) {
         auto* viewer = new TGdDBGridCtlsForm(Form);
@@ -596,11 +605,8 @@ TYPED_TEST(GdGridServices, BlobViewerShowsAndWritesTheField) {
     EXPECT_EQ(caption, "Field: OBS");
     EXPECT_EQ(this->Table->GetState(), dsEdit);
     this->Table->Post();
-    TTable again(nullptr);
-    again.SetDatabaseName(this->Db.Name());
-    again.SetTableName("ALUNO");
-    again.Open();
-    EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), "ótima aluna");
+    const std::unique_ptr<TTable> again = this->StoredRows();
+    EXPECT_EQ(again->FieldByName("OBS")->GetAsString(), "ótima aluna");
 }
 
 // The viewer's OK writes back only what was changed in it: a memo of line
@@ -631,13 +637,10 @@ TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
     this->Table->FieldByName("NOME")->SetAsString("Ana Maria");
     for (const char* field : {"OBS", "FOTO"}) viewAndOk(field);
     this->Table->Post();
-    TTable again(nullptr);
-    again.SetDatabaseName(this->Db.Name());
-    again.SetTableName("ALUNO");
-    again.Open();
-    EXPECT_EQ(again.FieldByName("NOME")->GetAsString(), "Ana Maria");
-    EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), notes);
-    EXPECT_EQ(again.FieldByName("FOTO")->GetAsString(), picture);
+    const std::unique_ptr<TTable> again = this->StoredRows();
+    EXPECT_EQ(again->FieldByName("NOME")->GetAsString(), "Ana Maria");
+    EXPECT_EQ(again->FieldByName("OBS")->GetAsString(), notes);
+    EXPECT_EQ(again->FieldByName("FOTO")->GetAsString(), picture);
 }
 
 // A text edited in the viewer goes back with the line breaks it has (its
@@ -658,11 +661,8 @@ TYPED_TEST(GdGridServices, BlobViewerKeepsTheLineBreaksOfAnEditedText) {
     EXPECT_EQ(viewer->ShowModal(), mrYes);
     delete viewer;
     this->Table->Post();
-    TTable again(nullptr);
-    again.SetDatabaseName(this->Db.Name());
-    again.SetTableName("ALUNO");
-    again.Open();
-    EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), "linha X1\nlinha 2\n");
+    const std::unique_ptr<TTable> again = this->StoredRows();
+    EXPECT_EQ(again->FieldByName("OBS")->GetAsString(), "linha X1\nlinha 2\n");
 }
 
 TYPED_TEST(GdGridServices, BlobViewerOfAReadOnlyTableWritesNothing) {

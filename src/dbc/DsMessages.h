@@ -60,6 +60,8 @@ inline constexpr char SNoTransactionToRollBack[] =
     "it was made";
 inline constexpr char SPendingUpdatesOnDisconnect[] =
     "Disconnected with cached changes not applied: the changes of %s were not stored";
+inline constexpr char SPendingUpdatesOnRefresh[] =
+    "Cannot refresh %s: it holds cached changes not applied, which reading the rows anew would drop";
 inline constexpr char SUnknownCharacterSet[] = "Unknown character set: %s";
 inline constexpr char SInvalidTableName[] = "Invalid table name: %s";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";

@@ -323,6 +323,90 @@ TEST_P(DsServerRestart, AnApplyTheServerLeavesMidwayStoresEachChangeOnceAtMost) 
     }
 }
 
+// Cached changes not applied (an edit, a new row, a deletion), in a dataset
+// read anew by a Refresh or, as a detail, by its master's scroll, with the
+// server answering and with the server down: the read is refused before it
+// lets go of the rows, naming the changes, which stay pending and shown,
+// where they were dropped without a word (with the server down the dataset
+// was closed too). Nothing is stored until they are applied, and applied
+// they are stored once.
+TEST_P(DsServerRestart, AReadAnewKeepsCachedChangesNotAppliedWithTheServerUpOrDown) {
+    const TServerKind kind = GetParam();
+    for (const bool down : {false, true})
+        for (const bool asDetail : {false, true}) {
+            SCOPED_TRACE(std::string(down ? "server down, " : "server up, ") + (asDetail ? "master scroll" : "refresh"));
+            const int code = childprocess::Run(
+                [&] {
+                    TDsConnection connection(nullptr);
+                    PointAt(kind, connection);
+                    connection.Connect();
+                    ExactValues values(connection, "qv_restart_reread");
+                    const std::string master = values.NewTable("K BIGINT NOT NULL PRIMARY KEY");
+                    const std::string name = values.NewTable(std::string(Columns) + ", M BIGINT");
+                    values.Run("INSERT INTO " + master + " VALUES (1), (2)");
+                    values.Run("INSERT INTO " + name + " VALUES (1, 'a', 1), (2, 'b', 1), (3, 'c', 2)");
+                    const std::string before = Stored(kind, name);
+                    TDsQuery masterQuery(nullptr);
+                    values.Prepare(masterQuery, wmWhereKeyOnly, "SELECT K FROM " + master + " ORDER BY K");
+                    TDataSource source(nullptr);
+                    source.SetDataSet(&masterQuery);
+                    TDsQuery query(nullptr);
+                    query.SetName("Names");
+                    values.Prepare(query, wmWhereKeyOnly,
+                                   "SELECT K, N, M FROM " + name + (asDetail ? " WHERE M = :K" : "") + " ORDER BY K");
+                    if (asDetail) query.SetDataSource(&source);
+                    masterQuery.Open();
+                    query.SetCachedUpdates(true);
+                    query.Open();
+                    query.Edit();
+                    query.FieldByName("N")->SetAsString("ed");
+                    query.Post();
+                    query.Append();
+                    query.FieldByName("K")->SetAsLargeInt(9);
+                    query.FieldByName("N")->SetAsString("new");
+                    query.FieldByName("M")->SetAsLargeInt(1);
+                    query.Post();
+                    query.First();
+                    query.Next();
+                    query.Delete();
+                    const std::string pending = Shown(query), statuses = Statuses(query);
+                    int failed = 0;
+                    if (down) Server(kind, "halt");
+                    const std::string error = ErrorOf([&] {
+                        if (asDetail)
+                            masterQuery.Next();
+                        else
+                            query.Refresh();
+                    });
+                    if (error.find("Cannot refresh Names: it holds cached changes not applied") == std::string::npos)
+                        failed |= 1;
+                    if (!query.GetActive() || !query.GetCachedUpdates() || Shown(query) != pending ||
+                        Statuses(query) != statuses)
+                        failed |= 2;
+                    if (down) Server(kind, "resume");
+                    if (Stored(kind, name) != before) failed |= 4;
+                    if (!down) {
+                        query.SetCachedUpdates(false);
+                        if (Stored(kind, name) != "1:ed,3:c,9:new,") failed |= 8;
+                        // Applied, the rows are read anew as before (a
+                        // detail's for the master's row now current).
+                        if (ErrorOf([&] { query.Refresh(); }) != "no error" ||
+                            Shown(query) != (asDetail ? "3:c," : "1:ed,3:c,9:new,"))
+                            failed |= 16;
+                    }
+                    if (failed)
+                        std::fprintf(stderr, "%s | %s %s | %s\n", error.c_str(), pending.c_str(), statuses.c_str(),
+                                     Stored(kind, name).c_str());
+                    return failed;
+                },
+                120);
+            // 1: the read was not refused naming the changes; 2: the changes
+            // were not kept pending and shown; 4: something was stored; 8:
+            // not stored once applied; 16: no refresh once applied.
+            EXPECT_EQ(code, 0);
+        }
+}
+
 // Two posts of a transaction whose Commit meets the server down: the Commit
 // fails naming the lost connection, neither post is stored, and, connected
 // anew, the connection is back in auto-commit: a post is stored at once,

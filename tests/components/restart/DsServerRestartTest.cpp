@@ -23,6 +23,7 @@
 #include "rtl/SysUtils.h"
 #include "support/ChildProcess.h"
 #include "support/ErrorText.h"
+#include "support/ReplyCutter.h"
 #include "support/TestServer.h"
 
 namespace {
@@ -405,6 +406,82 @@ TEST_P(DsServerRestart, AReadAnewKeepsCachedChangesNotAppliedWithTheServerUpOrDo
             // not stored once applied; 16: no refresh once applied.
             EXPECT_EQ(code, 0);
         }
+}
+
+// Cached changes (an edit, a new row, a deletion) applied through a relay
+// that cuts the link right after the server answered one request, the server
+// answering on or going down with the answer. Cut after the commit, the
+// changes are stored: the apply says they may have been, and so does the
+// disconnect, where both said they were not (applied again once connected
+// anew, they would be stored twice); they stay pending and shown. Cut after
+// a change before the commit, nothing is stored and both say so, as before.
+TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
+    const TServerKind kind = GetParam();
+    struct TCase {
+        const char* Request;
+        bool Down;
+        bool Committed;
+    };
+    const char* const commit = kind == skMariaDB ? "\x03" "COMMIT" : "COMMIT";
+    const char* const insert = "INSERT INTO";
+    for (const TCase& c : {TCase{commit, false, true}, TCase{commit, true, true}, TCase{insert, false, false}}) {
+        SCOPED_TRACE(std::string(c.Request) + (c.Down ? ", server down with the answer" : ""));
+        const int code = childprocess::Run(
+            [&] {
+                const std::string host = kind == skMariaDB ? TestServer().Host : PgTestServer().Host;
+                ReplyCutter relay(host, kind == skMariaDB ? TestServer().Port : PgTestServer().Port);
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                connection.SetHostName("127.0.0.1");
+                connection.SetPort(relay.Port());
+                connection.SetTransactIsolationLevel(tiReadCommitted);
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_unconfirmed");
+                const std::string name = values.NewTable(Columns);
+                values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+                const std::string before = Stored(kind, name);
+                TDsQuery query(nullptr);
+                query.SetName("Names");
+                values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                query.SetCachedUpdates(true);
+                query.Open();
+                query.Edit();
+                query.FieldByName("N")->SetAsString("ed");
+                query.Post();
+                query.Append();
+                query.FieldByName("K")->SetAsLargeInt(9);
+                query.FieldByName("N")->SetAsString("new");
+                query.Post();
+                query.First();
+                query.Next();
+                query.Delete();
+                const std::string pending = Shown(query), statuses = Statuses(query);
+                relay.CutReplyTo(c.Request, [&] {
+                    if (c.Down) Server(kind, "halt");
+                });
+                const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
+                int failed = relay.Cuts() == 1 ? 0 : 32;
+                const bool mayBe = error.find("was not confirmed") != std::string::npos &&
+                                   error.find("may have been stored") != std::string::npos;
+                if (mayBe != c.Committed || !NamesTheLostConnection(error)) failed |= 1;
+                if (!query.GetCachedUpdates() || Shown(query) != pending || Statuses(query) != statuses) failed |= 2;
+                if (c.Down) Server(kind, "resume");
+                if (Stored(kind, name) != (c.Committed ? "1:ed,3:c,9:new," : before)) failed |= 4;
+                const std::string told = ErrorOf([&] { connection.Disconnect(); });
+                if (told != (c.Committed ? "Disconnected with cached changes whose commit was not confirmed: the "
+                                           "changes of Names may have been stored"
+                                         : "Disconnected with cached changes not applied: the changes of Names "
+                                           "were not stored"))
+                    failed |= 8;
+                if (failed) std::fprintf(stderr, "%s | %s | %s\n", error.c_str(), told.c_str(), Stored(kind, name).c_str());
+                return failed;
+            },
+            120);
+        // 1: the apply's error does not tell the outcome as it is; 2: the
+        // changes were not kept pending and shown; 4: not stored as the cut
+        // left it; 8: the disconnect does not tell it; 32: no cut made.
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // Two posts of a transaction whose Commit meets the server down: the Commit

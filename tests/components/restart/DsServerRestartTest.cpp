@@ -324,6 +324,25 @@ TEST_P(DsServerRestart, AnApplyTheServerLeavesMidwayStoresEachChangeOnceAtMost) 
     }
 }
 
+// Opens Query with cached updates and makes three changes it keeps back:
+// the first row's N becomes "ed", a row 9 "new" is added (of master 1, where
+// the rows have one), and the second row is deleted.
+void MakeCachedChanges(TDsQuery& Query) {
+    Query.SetCachedUpdates(true);
+    Query.Open();
+    Query.Edit();
+    Query.FieldByName("N")->SetAsString("ed");
+    Query.Post();
+    Query.Append();
+    Query.FieldByName("K")->SetAsLargeInt(9);
+    Query.FieldByName("N")->SetAsString("new");
+    if (TField* master = Query.FindField("M")) master->SetAsLargeInt(1);
+    Query.Post();
+    Query.First();
+    Query.Next();
+    Query.Delete();
+}
+
 // Cached changes not applied (an edit, a new row, a deletion), in a dataset
 // read anew by a Refresh or, as a detail, by its master's scroll, with the
 // server answering and with the server down: the read is refused before it
@@ -357,19 +376,7 @@ TEST_P(DsServerRestart, AReadAnewKeepsCachedChangesNotAppliedWithTheServerUpOrDo
                                    "SELECT K, N, M FROM " + name + (asDetail ? " WHERE M = :K" : "") + " ORDER BY K");
                     if (asDetail) query.SetDataSource(&source);
                     masterQuery.Open();
-                    query.SetCachedUpdates(true);
-                    query.Open();
-                    query.Edit();
-                    query.FieldByName("N")->SetAsString("ed");
-                    query.Post();
-                    query.Append();
-                    query.FieldByName("K")->SetAsLargeInt(9);
-                    query.FieldByName("N")->SetAsString("new");
-                    query.FieldByName("M")->SetAsLargeInt(1);
-                    query.Post();
-                    query.First();
-                    query.Next();
-                    query.Delete();
+                    MakeCachedChanges(query);
                     const std::string pending = Shown(query), statuses = Statuses(query);
                     int failed = 0;
                     if (down) Server(kind, "halt");
@@ -443,18 +450,7 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
                 TDsQuery query(nullptr);
                 query.SetName("Names");
                 values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
-                query.SetCachedUpdates(true);
-                query.Open();
-                query.Edit();
-                query.FieldByName("N")->SetAsString("ed");
-                query.Post();
-                query.Append();
-                query.FieldByName("K")->SetAsLargeInt(9);
-                query.FieldByName("N")->SetAsString("new");
-                query.Post();
-                query.First();
-                query.Next();
-                query.Delete();
+                MakeCachedChanges(query);
                 const std::string pending = Shown(query), statuses = Statuses(query);
                 relay.CutReplyTo(c.Request, [&] {
                     if (c.Down) Server(kind, "halt");

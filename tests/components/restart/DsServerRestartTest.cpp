@@ -344,17 +344,18 @@ void MakeCachedChanges(TDsQuery& Query) {
 }
 
 // Cached changes not applied (an edit, a new row, a deletion), in a dataset
-// read anew by a Refresh or, as a detail, by its master's scroll, with the
-// server answering and with the server down: the read is refused before it
-// lets go of the rows, naming the changes, which stay pending and shown,
-// where they were dropped without a word (with the server down the dataset
-// was closed too). Nothing is stored until they are applied, and applied
+// read anew by a Refresh, by its sort cleared or, as a detail, by its
+// master's scroll, with the server answering and with the server down: the
+// read is refused before it lets go of the rows, naming the changes, which
+// stay pending and shown, where they were dropped without a word (with the
+// server down the dataset was closed too). Nothing is stored until they are applied, and applied
 // they are stored once.
 TEST_P(DsServerRestart, AReadAnewKeepsCachedChangesNotAppliedWithTheServerUpOrDown) {
     const TServerKind kind = GetParam();
     for (const bool down : {false, true})
-        for (const bool asDetail : {false, true}) {
-            SCOPED_TRACE(std::string(down ? "server down, " : "server up, ") + (asDetail ? "master scroll" : "refresh"));
+        for (const std::string way : {"refresh", "sort cleared", "master scroll"}) {
+            SCOPED_TRACE(std::string(down ? "server down, " : "server up, ") + way);
+            const bool asDetail = way == "master scroll";
             const int code = childprocess::Run(
                 [&] {
                     TDsConnection connection(nullptr);
@@ -377,12 +378,15 @@ TEST_P(DsServerRestart, AReadAnewKeepsCachedChangesNotAppliedWithTheServerUpOrDo
                     if (asDetail) query.SetDataSource(&source);
                     masterQuery.Open();
                     MakeCachedChanges(query);
+                    if (way == "sort cleared") query.SetSortedFields("K DESC");
                     const std::string pending = Shown(query), statuses = Statuses(query);
                     int failed = 0;
                     if (down) Server(kind, "halt");
                     const std::string error = ErrorOf([&] {
                         if (asDetail)
                             masterQuery.Next();
+                        else if (way == "sort cleared")
+                            query.SetSortedFields("");
                         else
                             query.Refresh();
                     });

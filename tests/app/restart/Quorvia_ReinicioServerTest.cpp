@@ -1220,6 +1220,53 @@ TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
     }
 }
 
+// A bulk photo load the server leaves partway, going down after the first
+// photo was stored, while the second student's row is read: the summary
+// counts the photo stored, and only it, the user is told the rest was not
+// saved, and the list marks the first photo alone; once the server answers,
+// the same button stores and counts both.
+TEST_F(ReinicioTest, APhotoLoadTheServerLeavesPartwayCountsWhatWasStored) {
+    GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+    std::filesystem::create_directory(fotos);
+    for (const char* matricula : {"23C002", "24C001"})
+        std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / (std::string(matricula) + ".jpg"));
+    ExecutaNoServidor("-e \"UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA IN ('23C002', '24C001')\"");
+    const auto guardadas = [] {
+        return Guardado("SELECT GROUP_CONCAT(MATRICULA ORDER BY MATRICULA) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA "
+                        "IN ('23C002', '24C001') AND HEX(LEFT(FOTO, 2)) = 'FFD8'");
+    };
+    TConexaoPeloCorte corte;
+    std::string parcial, marcadas, guardadasParcial, depois;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmCarregaFotos);
+        Dialogos.Responder.FolderAnswers.push_back(fotos.string());
+        Click(frmCarregaFotos->Diretorio->GetButton());
+        corte.Corta("WHERE MATRICULA = \"24C001\"", true);
+        Click(frmCarregaFotos->Carrega);
+        parcial = frmCarregaFotos->Label2->GetCaption();
+        TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
+        for (int i = 0; i < linhas->GetCount(); ++i)
+            marcadas += linhas->GetItem(i)->GetCaption() + ":" + std::to_string(linhas->GetItem(i)->GetImageIndex()) +
+                        ",";
+        corte.Retoma();
+        guardadasParcial = guardadas();
+        Click(frmCarregaFotos->Carrega);
+        depois = frmCarregaFotos->Label2->GetCaption();
+        frmCarregaFotos->Close();
+    };
+    Escolhe(Jan_Inicial->CarregarFotos1);
+    NaJanela = nullptr;
+    corte.Retoma();
+    EXPECT_EQ(corte.Corte.Cuts(), 1);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{NaoGravada});
+    EXPECT_EQ(parcial, "Fotos carregadas: 1.");
+    EXPECT_EQ(guardadasParcial, "23C002");
+    EXPECT_EQ(marcadas, "23C002:" + std::to_string(ImagemTemFoto) + ",24C001:-1,");
+    EXPECT_EQ(depois, "Fotos carregadas: 2.");
+    EXPECT_EQ(guardadas(), "23C002,24C001");
+}
+
 // A server restarted while the question of a transcript row's removal is
 // open takes with the connection the copy of the rows the row is checked
 // against: nothing is removed, the transcript is read again and the user

@@ -1025,6 +1025,39 @@ TEST_F(ReinicioTest, AReadWhileTheServerIsDownIsToldAndWorksOnceItAnswers) {
     }
 }
 
+// The catalogue's list read again with its navigator while the server is
+// down: the user is told, and the list keeps the subjects it shows, where it
+// was emptied (its dataset closed, and the navigator's button with it) until
+// another command read it; once the server answers, the same button reads it
+// again.
+TEST_F(ReinicioTest, TheCatalogueRefreshedWhileTheServerIsDownKeepsItsList) {
+    int antes = 0, durante = -1, depois = -1;
+    std::vector<std::string> avisos;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmCadDisciplinas);
+        TDsQuery* disciplinas = Bases->Disciplinas;
+        TNavButton* releitura = frmCadDisciplinas->DBNavigator1->GetButton(nbRefresh);
+        antes = disciplinas->GetRecordCount();
+        Servidor("halt");
+        Click(releitura);
+        if (disciplinas->GetActive()) durante = disciplinas->GetRecordCount();
+        avisos = Mensagens();
+        Dialogos.Responder.Messages.clear();
+        Servidor("resume");
+        if (releitura->GetEnabled()) Click(releitura);
+        if (disciplinas->GetActive()) depois = disciplinas->GetRecordCount();
+        form->Close();
+    };
+    Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+    NaJanela = nullptr;
+    EXPECT_GT(antes, 0);
+    EXPECT_EQ(avisos, std::vector<std::string>{"Os dados não puderam ser lidos: não há conexão com o servidor do "
+                                               "banco de dados.\r\nRepita o comando quando o servidor responder."});
+    EXPECT_EQ(durante, antes);
+    EXPECT_EQ(depois, antes);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
 // A grade stored just before the server goes down, its figures not yet
 // computed: the user is told the change was stored and the figures were
 // not brought up to date, for want of the server; once it answers, the

@@ -123,6 +123,16 @@ public:
         Escolhe(Jan_Inicial->TrancarDisc);
     }
 protected:
+    // A folder of the test photo as 23C002.jpg and 24C001.jpg, for the bulk
+    // photo load.
+    std::filesystem::path PastaDeDuasFotos() {
+        GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+        const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+        std::filesystem::create_directory(fotos);
+        for (const char* matricula : {"23C002", "24C001"})
+            std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / (std::string(matricula) + ".jpg"));
+        return fotos;
+    }
     std::vector<std::string> Mensagens() const {
         std::vector<std::string> textos;
         for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
@@ -1213,11 +1223,7 @@ void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<voi
 // saved. With the server down with the answer the user is told so, and the
 // same button once it answers stores and counts both.
 TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
-    GravaFotoDeTeste(Pasta.Pasta(), "24C002");
-    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
-    std::filesystem::create_directory(fotos);
-    for (const char* matricula : {"23C002", "24C001"})
-        std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / (std::string(matricula) + ".jpg"));
+    const std::filesystem::path fotos = PastaDeDuasFotos();
     TConexaoPeloCorte corte;
     for (const bool caiu : {false, true}) {
         SCOPED_TRACE(caiu ? "the server down with the answer" : "the server answering");
@@ -1259,11 +1265,7 @@ TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
 // saved, and the list marks the first photo alone; once the server answers,
 // the same button stores and counts both.
 TEST_F(ReinicioTest, APhotoLoadTheServerLeavesPartwayCountsWhatWasStored) {
-    GravaFotoDeTeste(Pasta.Pasta(), "24C002");
-    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
-    std::filesystem::create_directory(fotos);
-    for (const char* matricula : {"23C002", "24C001"})
-        std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / (std::string(matricula) + ".jpg"));
+    const std::filesystem::path fotos = PastaDeDuasFotos();
     ExecutaNoServidor("-e \"UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA IN ('23C002', '24C001')\"");
     const auto guardadas = [] {
         return Guardado("SELECT GROUP_CONCAT(MATRICULA ORDER BY MATRICULA) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA "

@@ -2542,6 +2542,12 @@ bool TDsAbstractRODataset::RowKey(int32_t RowNo, std::string& KeyFields, Variant
 
 void TDsAbstractRODataset::RefreshCursor() {
     if (!GetActive()) return;
+    // Reading the rows anew lets go of the cache and of the changes it keeps
+    // back (with the server gone the dataset is even closed): they stay, with
+    // the rows shown, until they are applied.
+    if (HoldsPendingUpdates())
+        throw EDsDatabaseError(Format(SPendingUpdatesOnRefresh, GetName().empty() ? std::string("a dataset")
+                                                                                  : GetName()));
     std::string keyFields;
     Variant keyValues;
     RowKey(CurrentRowNo(), keyFields, keyValues);

@@ -138,6 +138,25 @@ void ConfereRemocoes(TDsAbstractRODataset* Dados);
 // of it.
 void DesfazTransacao(TDsConnection* Conexao);
 
+// How long, in seconds, a save or a removal waits at most for its row while
+// another station holds it locked (that station's own save under way),
+// before it gives up (see TransacaoComEsperaCurta).
+constexpr int32_t EsperaPorLinhaTravada = 5;
+
+// What a transaction of TransacaoComEsperaCurta does to its row.
+enum class TOperacao { Gravacao, Remocao };
+
+// Runs Transacao: a save or a removal that, in a transaction of Conexao,
+// reads its row locked to check it for another user's change, and stores.
+// A row another station holds locked is waited for EsperaPorLinhaTravada
+// seconds at most, not for the server's own lock timeout: for the run the
+// session's lock wait is that, and afterwards what it was. When the wait
+// runs out, the transaction is undone (nothing of it is stored), the user is
+// told that another user is saving the same data right now and to try again
+// in a moment, and false is returned: what the window holds (a record in
+// edit with what was typed) is left as it is. Other errors reach the caller.
+bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const std::function<void()>& Transacao);
+
 // Tells the user that what a command was to read (a search, a list, a
 // window's data, a print) could not be read because the server cannot be
 // reached; the command is to be repeated once it answers.

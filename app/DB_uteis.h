@@ -95,11 +95,14 @@ private:
 // or when another user removed the row: the edit is left and the user
 // told what was typed. The row is read for that check locked, in one
 // transaction with the post, so that no other user's change comes between
-// them. Other errors (a value the server refuses) reach the caller, the
-// record still in edit. A row is stored once: a post whose answer the
-// server never sent is looked for once the server answers (at once, or, for
-// a new record, at the next save), and found stored the record is left for
-// the stored row, read again; true then.
+// them; a row another station holds locked (its own save under way) is
+// waited for a few seconds only (TransacaoComEsperaCurta): still locked
+// then, the user is told, the record stays in edit with what was typed,
+// and false is returned. Other errors (a value the server refuses) reach
+// the caller, the record still in edit. A row is stored once: a post whose
+// answer the server never sent is looked for once the server answers (at
+// once, or, for a new record, at the next save), and found stored the
+// record is left for the stored row, read again; true then.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
 // Tells the user that a change was not saved because the server cannot be
@@ -127,8 +130,10 @@ void AvisaRemocaoJaFeitaPorOutro();
 // user's change comes between them: one another user changed since it was
 // read is not removed (the rows are read again and the user told what he
 // stored, AvisaAlteradosPorOutro), nor is one he removed told as removed
-// here (AvisaLinhaRemovidaPorOutro). Without the server the user is told
-// nothing was saved (AvisaNaoGravado). True when the row was removed here.
+// here (AvisaLinhaRemovidaPorOutro); nor one another station holds locked
+// for longer than a few seconds (TransacaoComEsperaCurta tells the user).
+// Without the server the user is told nothing was saved (AvisaNaoGravado).
+// True when the row was removed here.
 bool RemoveRegistro(TDsAbstractRODataset* Dados);
 // Every deletion of Dados (a navigator's, a grid's) goes through
 // RemoveRegistro, which is then all it does (set as its BeforeDelete).

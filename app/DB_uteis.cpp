@@ -34,12 +34,19 @@ constexpr int32_t ErroServidorSumiu = 2006;
 constexpr int32_t ErroConexaoPerdida = 2013;
 // The server's code for a duplicate entry of a unique key.
 constexpr int32_t ErroChaveDuplicada = 1062;
+// The server's code for a statement that gave up waiting for a row another
+// connection holds locked.
+constexpr int32_t ErroEsperaPorTrava = 1205;
 
 int32_t CodigoDoErro(const std::exception& E) {
     if (const auto* erro = dynamic_cast<const EDsDatabaseError*>(&E)) return erro->ErrorCode;
     if (const auto* erro = dynamic_cast<const EDsSQLThrowable*>(&E)) return erro->GetErrorCode();
     return 0;
 }
+
+// E is the server giving up the wait for a row another connection holds
+// locked.
+bool LinhaTravada(const std::exception& E) { return CodigoDoErro(E) == ErroEsperaPorTrava; }
 
 void TrocaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
     if (Query->GetActive()) Query->Close();
@@ -496,7 +503,8 @@ int64_t ContaInsercao(TDsAbstractRODataset* Dados, const TInsercaoIncerta& Inser
 // GravaEdicao, RemoveRegistro), so that no other user changes it between
 // this reading and the change that follows. Null when the server cannot
 // take the statement (a field that is no column of the table): the change
-// then finds its row by itself. A lost connection reaches the caller.
+// then finds its row by itself. A lost connection, and a row another
+// connection held locked for longer than the wait, reach the caller.
 std::unique_ptr<TDsQuery> LeLinhaTravada(TDsAbstractRODataset* Dados, const std::string& Tabela,
                                          const std::vector<std::string>& Chave, const std::vector<TField*>& Campos,
                                          const std::function<Variant(TField*)>& Lido) {
@@ -513,7 +521,7 @@ std::unique_ptr<TDsQuery> LeLinhaTravada(TDsAbstractRODataset* Dados, const std:
     try {
         guardada->Open();
     } catch (const std::exception& e) {
-        if (ConexaoPerdida(e)) throw;
+        if (ConexaoPerdida(e) || LinhaTravada(e)) throw;
         return nullptr;
     }
     return guardada;
@@ -802,11 +810,16 @@ bool RemoveRegistro(TDsAbstractRODataset* Dados) {
             linha.Sql = "SELECT COUNT(*) FROM " + TabelaCitada(tabela) + " WHERE " + linha.Sql;
         }
         std::vector<std::string> alterados;
-        TOutroUsuario outro;
-        try {
-            conexao->StartTransaction();
-            outro = ConfereRemocao(Dados, alterados);
-            if (outro == TOutroUsuario::Nada) {
+        TOutroUsuario outro = TOutroUsuario::Nada;
+        bool removida = false;
+        const bool feita = TransacaoComEsperaCurta(conexao, TOperacao::Remocao, [&] {
+            try {
+                conexao->StartTransaction();
+                outro = ConfereRemocao(Dados, alterados);
+                if (outro != TOutroUsuario::Nada) {
+                    conexao->Rollback();
+                    return;
+                }
                 RemocoesEmCurso().push_back(Dados);
                 try {
                     Dados->Delete();
@@ -816,21 +829,24 @@ bool RemoveRegistro(TDsAbstractRODataset* Dados) {
                 }
                 RemocoesEmCurso().pop_back();
                 conexao->Commit();
-                return true;
+                removida = true;
+            } catch (const std::exception& e) {
+                DesfazTransacao(conexao);
+                if (!ConexaoPerdida(e) || linha.Sql.empty() || !DescartaConexaoPerdida(conexao, e)) throw;
+                // A removal whose answer the server never sent may have
+                // been made: the row found gone once the server answers, it
+                // is done.
+                try {
+                    removida = ContaInsercao(Dados, linha) == 0;
+                } catch (const std::exception&) {
+                    // The server does not answer yet.
+                }
+                if (!removida) throw;
             }
-            conexao->Rollback();
-        } catch (const std::exception& e) {
-            DesfazTransacao(conexao);
-            if (!ConexaoPerdida(e) || linha.Sql.empty() || !DescartaConexaoPerdida(conexao, e)) throw;
-            // A removal whose answer the server never sent may have been
-            // made: the row found gone once the server answers, it is done.
-            try {
-                if (ContaInsercao(Dados, linha) == 0) return true;
-            } catch (const std::exception&) {
-                // The server does not answer yet.
-            }
-            throw;
-        }
+        });
+        // A row another station held locked stays as it is, the user told.
+        if (!feita) return false;
+        if (removida) return true;
         if (Dados->GetState() == dsEdit) Dados->Cancel();
         // The rows are read again (the record stays on its row, found by its
         // key, where the other user left it), and the user is told.
@@ -869,6 +885,61 @@ void DesfazTransacao(TDsConnection* Conexao) {
         // The connection is gone, and with it what the server had not
         // committed.
     }
+}
+
+namespace {
+
+// The session's wait for a locked row on Conexao, in seconds.
+std::string EsperaDaSessao(TDsConnection* Conexao) {
+    const IDsResultSetPtr espera =
+        Conexao->GetDbcConnection()->CreateStatement()->ExecuteQuery("SELECT @@SESSION.innodb_lock_wait_timeout");
+    if (!espera->Next()) throw EDatabaseError("O servidor não informou a espera por linhas travadas.");
+    return InteiroSQL(espera->GetString(1));
+}
+
+void MudaEspera(TDsConnection* Conexao, const std::string& Segundos) {
+    Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate("SET SESSION innodb_lock_wait_timeout = " +
+                                                                  Segundos);
+}
+
+// The session's wait put back as it was; a connection that is gone took
+// the session with it (a new one starts with the server's own wait).
+void DevolveEspera(TDsConnection* Conexao, const std::string& Segundos) {
+    try {
+        if (Conexao->GetConnected()) MudaEspera(Conexao, Segundos);
+    } catch (const std::exception&) {
+        // The connection went meanwhile.
+    }
+}
+
+void AvisaGravacaoEmCurso(TOperacao Operacao) {
+    MessageDlg(Operacao == TOperacao::Remocao
+                   ? "A remoção não foi feita: outro usuário está gravando estes mesmos dados neste momento, em "
+                     "outra estação. Remova de novo em alguns instantes."
+                   : "A alteração não foi gravada: outro usuário está gravando estes mesmos dados neste momento, em "
+                     "outra estação.\r\nO que foi digitado continua na janela; grave de novo em alguns instantes.",
+               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+}  // namespace
+
+bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const std::function<void()>& Transacao) {
+    const std::string anterior = EsperaDaSessao(Conexao);
+    MudaEspera(Conexao, IntToStr(EsperaPorLinhaTravada));
+    try {
+        Transacao();
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) DevolveEspera(Conexao, anterior);
+        if (!LinhaTravada(e)) throw;
+        DesfazTransacao(Conexao);
+        AvisaGravacaoEmCurso(Operacao);
+        return false;
+    } catch (...) {
+        DevolveEspera(Conexao, anterior);
+        throw;
+    }
+    DevolveEspera(Conexao, anterior);
+    return true;
 }
 
 bool GravaEdicao(TDsAbstractRODataset* Dados) {
@@ -913,11 +984,16 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
             return true;
         }
         std::vector<std::string> alterados;
-        TOutroUsuario outro;
-        conexao->StartTransaction();
-        try {
-            outro = ConfereLinhaGuardada(Dados, alterados);
-            if (outro == TOutroUsuario::Nada) {
+        TOutroUsuario outro = TOutroUsuario::Nada;
+        bool gravada = false;
+        const bool feita = TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] {
+            conexao->StartTransaction();
+            try {
+                outro = ConfereLinhaGuardada(Dados, alterados);
+                if (outro != TOutroUsuario::Nada) {
+                    conexao->Rollback();
+                    return;
+                }
                 const TDadosAbertos digitado = GuardaDados(Dados);
                 Dados->Post();
                 try {
@@ -934,10 +1010,11 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                         // The commit may have been stored with only its
                         // answer lost: found so, the save is done.
                         try {
-                            if (EdicaoJaGravada(Dados)) return true;
+                            gravada = EdicaoJaGravada(Dados);
                         } catch (const std::exception&) {
                             // The server does not answer yet.
                         }
+                        if (gravada) return;
                     } else {
                         try {
                             Dados->Refresh();
@@ -948,13 +1025,16 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                     }
                     throw;
                 }
-                return true;
+                gravada = true;
+            } catch (...) {
+                DesfazTransacao(conexao);
+                throw;
             }
-            conexao->Rollback();
-        } catch (...) {
-            DesfazTransacao(conexao);
-            throw;
-        }
+        });
+        // A row another station held locked: the record stays in edit with
+        // what was typed, the user told.
+        if (!feita) return false;
+        if (gravada) return true;
         if (outro == TOutroUsuario::JaGuardada) {
             AlteradosNaReconexao().erase(Dados);
             Dados->Cancel();

@@ -95,11 +95,14 @@ private:
 // or when another user removed the row: the edit is left and the user
 // told what was typed. The row is read for that check locked, in one
 // transaction with the post, so that no other user's change comes between
-// them. Other errors (a value the server refuses) reach the caller, the
-// record still in edit. A row is stored once: a post whose answer the
-// server never sent is looked for once the server answers (at once, or, for
-// a new record, at the next save), and found stored the record is left for
-// the stored row, read again; true then.
+// them; a row another station holds locked (its own save under way) is
+// waited for a few seconds only (TransacaoComEsperaCurta): still locked
+// then, the user is told, the record stays in edit with what was typed,
+// and false is returned. Other errors (a value the server refuses) reach
+// the caller, the record still in edit. A row is stored once: a post whose
+// answer the server never sent is looked for once the server answers (at
+// once, or, for a new record, at the next save), and found stored the
+// record is left for the stored row, read again; true then.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
 // Tells the user that a change was not saved because the server cannot be
@@ -127,8 +130,10 @@ void AvisaRemocaoJaFeitaPorOutro();
 // user's change comes between them: one another user changed since it was
 // read is not removed (the rows are read again and the user told what he
 // stored, AvisaAlteradosPorOutro), nor is one he removed told as removed
-// here (AvisaLinhaRemovidaPorOutro). Without the server the user is told
-// nothing was saved (AvisaNaoGravado). True when the row was removed here.
+// here (AvisaLinhaRemovidaPorOutro); nor one another station holds locked
+// for longer than a few seconds (TransacaoComEsperaCurta tells the user).
+// Without the server the user is told nothing was saved (AvisaNaoGravado).
+// True when the row was removed here.
 bool RemoveRegistro(TDsAbstractRODataset* Dados);
 // Every deletion of Dados (a navigator's, a grid's) goes through
 // RemoveRegistro, which is then all it does (set as its BeforeDelete).
@@ -137,6 +142,25 @@ void ConfereRemocoes(TDsAbstractRODataset* Dados);
 // Ends the transaction of Conexao that an error left open, storing nothing
 // of it.
 void DesfazTransacao(TDsConnection* Conexao);
+
+// How long, in seconds, a save or a removal waits at most for its row while
+// another station holds it locked (that station's own save under way),
+// before it gives up (see TransacaoComEsperaCurta).
+constexpr int32_t EsperaPorLinhaTravada = 5;
+
+// What a transaction of TransacaoComEsperaCurta does to its row.
+enum class TOperacao { Gravacao, Remocao };
+
+// Runs Transacao: a save or a removal that, in a transaction of Conexao,
+// reads its row locked to check it for another user's change, and stores.
+// A row another station holds locked is waited for EsperaPorLinhaTravada
+// seconds at most, not for the server's own lock timeout: for the run the
+// session's lock wait is that, and afterwards what it was. When the wait
+// runs out, the transaction is undone (nothing of it is stored), the user is
+// told that another user is saving the same data right now and to try again
+// in a moment, and false is returned: what the window holds (a record in
+// edit with what was typed) is left as it is. Other errors reach the caller.
+bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const std::function<void()>& Transacao);
 
 // Tells the user that what a command was to read (a search, a list, a
 // window's data, a print) could not be read because the server cannot be

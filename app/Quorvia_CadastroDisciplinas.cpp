@@ -260,64 +260,68 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
         TDsConnection* conexao = Bases->BD;
         const TConexaoGarantida garantida(conexao);
         TDsQuery* query = Bases->Query;
-        conexao->StartTransaction();
-        try {
-            std::vector<std::string> alterados;
-            bool guardado[ColunasDoDialogo] = {};
-            if (!LeDisciplinaTravada(item)) {
-                outro = TDisciplinaGuardada::Removida;
-            } else {
-                for (size_t i = 0; i < ColunasDoDialogo; ++i) {
-                    const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(colunas[i].Nome));
-                    if (agora == colunas[i].Lido) continue;
-                    guardado[i] = true;
-                    // What was typed, stored already (this user's own save
-                    // whose answer was lost), is no other user's change.
-                    if (colunas[i].Digitado() && agora != colunas[i].ComoGuardado())
-                        alterados.push_back(ValorDeOutro(colunas[i].Rotulo, agora));
-                }
-                if (!alterados.empty()) {
-                    // What the other user stored shows where this user typed
-                    // nothing; what was typed stays over the rest.
-                    outro = TDisciplinaGuardada::Alterada;
-                    for (TColunaEditada& coluna : colunas) {
-                        const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(coluna.Nome));
-                        if (coluna.Digitado()) {
-                            const std::string texto = coluna.Edit->GetText();
-                            coluna.Mostra(agora);
-                            coluna.Edit->SetText(texto);
-                        } else {
-                            coluna.Mostra(agora);
+        bool gravada = false;
+        TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] {
+            conexao->StartTransaction();
+            try {
+                std::vector<std::string> alterados;
+                bool guardado[ColunasDoDialogo] = {};
+                if (!LeDisciplinaTravada(item)) {
+                    outro = TDisciplinaGuardada::Removida;
+                } else {
+                    for (size_t i = 0; i < ColunasDoDialogo; ++i) {
+                        const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(colunas[i].Nome));
+                        if (agora == colunas[i].Lido) continue;
+                        guardado[i] = true;
+                        // What was typed, stored already (this user's own save
+                        // whose answer was lost), is no other user's change.
+                        if (colunas[i].Digitado() && agora != colunas[i].ComoGuardado())
+                            alterados.push_back(ValorDeOutro(colunas[i].Rotulo, agora));
+                    }
+                    if (!alterados.empty()) {
+                        // What the other user stored shows where this user typed
+                        // nothing; what was typed stays over the rest.
+                        outro = TDisciplinaGuardada::Alterada;
+                        for (TColunaEditada& coluna : colunas) {
+                            const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(coluna.Nome));
+                            if (coluna.Digitado()) {
+                                const std::string texto = coluna.Edit->GetText();
+                                coluna.Mostra(agora);
+                                coluna.Edit->SetText(texto);
+                            } else {
+                                coluna.Mostra(agora);
+                            }
                         }
                     }
                 }
-            }
-            if (outro != TDisciplinaGuardada::Igual) {
-                conexao->Rollback();
-                if (outro == TDisciplinaGuardada::Alterada) {
-                    // The window behind the dialog shows the subject as stored.
-                    try {
-                        disciplinas->Refresh();
-                    } catch (const std::exception& e) {
-                        if (ConexaoPerdida(e)) throw;
+                if (outro != TDisciplinaGuardada::Igual) {
+                    conexao->Rollback();
+                    if (outro == TDisciplinaGuardada::Alterada) {
+                        // The window behind the dialog shows the subject as stored.
+                        try {
+                            disciplinas->Refresh();
+                        } catch (const std::exception& e) {
+                            if (ConexaoPerdida(e)) throw;
+                        }
+                        AvisaAlteradosPorOutro(alterados);
                     }
-                    AvisaAlteradosPorOutro(alterados);
+                    return;
                 }
-                return false;
+                ExecutaSQL(query, std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
+                                      Format("CODIGO=%s, ", valor(colunas[0], guardado[0])) +
+                                      Format("NOME=%s, ", valor(colunas[1], guardado[1])) +
+                                      Format("APELIDO=%s, ", valor(colunas[2], guardado[2])) +
+                                      Format("CH=%s, ", valor(colunas[3], guardado[3])) +
+                                      Format("CR=%s", valor(colunas[4], guardado[4])) +
+                                      Format(" WHERE ITEM=%s", InteiroSQL(item)));
+                conexao->Commit();
+                gravada = true;
+            } catch (...) {
+                DesfazTransacao(conexao);
+                throw;
             }
-            ExecutaSQL(query, std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
-                                  Format("CODIGO=%s, ", valor(colunas[0], guardado[0])) +
-                                  Format("NOME=%s, ", valor(colunas[1], guardado[1])) +
-                                  Format("APELIDO=%s, ", valor(colunas[2], guardado[2])) +
-                                  Format("CH=%s, ", valor(colunas[3], guardado[3])) +
-                                  Format("CR=%s", valor(colunas[4], guardado[4])) +
-                                  Format(" WHERE ITEM=%s", InteiroSQL(item)));
-            conexao->Commit();
-            return true;
-        } catch (...) {
-            DesfazTransacao(conexao);
-            throw;
-        }
+        });
+        return gravada;
     };
     // An edit whose answer the server never sent is found stored (the row
     // counted holding what was typed in it).
@@ -380,28 +384,34 @@ void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {
         TDsConnection* conexao = Bases->BD;
         const TConexaoGarantida garantida(conexao);
         TDsQuery* query = Bases->Query;
-        conexao->StartTransaction();
-        try {
-            if (!LeDisciplinaTravada(item)) {
-                outro = TDisciplinaGuardada::Removida;
-            } else {
-                for (size_t i = 0; i < ColunasDoDialogo; ++i) {
-                    const std::optional<std::string> agora = ValorDaDisciplina(query->FieldByName(colunas[i].first));
-                    if (agora != lidos[i]) alterados.push_back(ValorDeOutro(colunas[i].second, agora));
+        // A subject another station holds locked is left as listed.
+        if (!TransacaoComEsperaCurta(conexao, TOperacao::Remocao, [&] {
+                conexao->StartTransaction();
+                try {
+                    if (!LeDisciplinaTravada(item)) {
+                        outro = TDisciplinaGuardada::Removida;
+                    } else {
+                        for (size_t i = 0; i < ColunasDoDialogo; ++i) {
+                            const std::optional<std::string> agora =
+                                ValorDaDisciplina(query->FieldByName(colunas[i].first));
+                            if (agora != lidos[i]) alterados.push_back(ValorDeOutro(colunas[i].second, agora));
+                        }
+                        if (!alterados.empty()) outro = TDisciplinaGuardada::Alterada;
+                    }
+                    query->Close();
+                    if (outro == TDisciplinaGuardada::Igual) {
+                        ExecutaSQL(query,
+                                   Format("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)));
+                        conexao->Commit();
+                    } else {
+                        conexao->Rollback();
+                    }
+                } catch (...) {
+                    DesfazTransacao(conexao);
+                    throw;
                 }
-                if (!alterados.empty()) outro = TDisciplinaGuardada::Alterada;
-            }
-            query->Close();
-            if (outro == TDisciplinaGuardada::Igual) {
-                ExecutaSQL(query, Format("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)));
-                conexao->Commit();
-            } else {
-                conexao->Rollback();
-            }
-        } catch (...) {
-            DesfazTransacao(conexao);
-            throw;
-        }
+            }))
+            return;
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
         // A removal whose answer the server never sent may have been made:

@@ -967,20 +967,27 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
             }
             TDsConnection* conexao = Bases->BD;
             const TConexaoGarantida garantida(conexao);
-            conexao->StartTransaction();
-            try {
-                outro = ConfereNota(ItemAtual, alterados);
-                if (outro == TNotaGuardada::Igual) {
-                    FigurasDevidas(numero);
-                    ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
-                    conexao->Commit();
-                } else {
-                    Bases->Query3->Close();
-                    conexao->Rollback();
-                }
-            } catch (...) {
-                DesfazTransacao(conexao);
-                throw;
+            // A row another station holds locked stays listed as it is.
+            if (!TransacaoComEsperaCurta(conexao, TOperacao::Remocao, [&] {
+                    conexao->StartTransaction();
+                    try {
+                        outro = ConfereNota(ItemAtual, alterados);
+                        if (outro == TNotaGuardada::Igual) {
+                            FigurasDevidas(numero);
+                            ExecutaSQL(Bases->Query3,
+                                       Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
+                            conexao->Commit();
+                        } else {
+                            Bases->Query3->Close();
+                            conexao->Rollback();
+                        }
+                    } catch (...) {
+                        DesfazTransacao(conexao);
+                        throw;
+                    }
+                })) {
+                if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
+                return;
             }
         } catch (const std::exception& e) {
             if (!ConexaoPerdida(e)) throw;

@@ -54,9 +54,14 @@ protected:
     // The save of Salvamento walked as staff walk it, from the menu: what
     // was typed, saved with Post, Armar run just before the save; Le reads
     // the row after it. A save that left the record in edit is made again
-    // (see TNotaGravada).
-    TNotaGravada Salva(const TSalvamento& Salvamento, const std::function<void()>& Armar) {
-        const auto le = [&Salvamento] { return ValorSQL(Salvamento.Consulta); };
+    // (see TNotaGravada), Entre run before.
+    TNotaGravada Salva(const TSalvamento& Salvamento, const std::function<void()>& Armar,
+                       const std::function<void()>& Entre = {}) {
+        const auto le = [&Salvamento, &Entre] {
+            std::string lido = ValorSQL(Salvamento.Consulta);
+            if (Entre) Entre();
+            return lido;
+        };
         if (!Salvamento.Registro) {
             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
             if (!Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {})) return {{"no MAT101 row"}, {}, {}, {}};
@@ -72,8 +77,8 @@ protected:
         Dialogos.Responder.Messages.clear();
         Click(frmCadastro->DBNavigator1->GetButton(nbPost));
         gravada.AoGravar = Mensagens();
-        gravada.Guardada = le();
         gravada.Mostrada = Bases->Aluno->GetState() == dsEdit ? endereco->GetText() : "(not in edit)";
+        gravada.Guardada = le();
         Dialogos.Responder.Messages.clear();
         if (Bases->Aluno->GetState() == dsEdit) Click(frmCadastro->DBNavigator1->GetButton(nbPost));
         gravada.Depois = Mensagens();
@@ -561,6 +566,242 @@ TEST_F(DoisUsuariosTest, NoOtherUsersChangeComesBetweenTheCheckOfARowAndItsRemov
         EXPECT_EQ(Mensagens().size(), 1u);
         EXPECT_EQ(std::stoi(ValorSQL(caso.Conta)), antes - 1);
         CarregaBaseDemo();
+    }
+}
+
+// Another station in the middle of its own save: a transaction of its own
+// connection that read rows with SELECT ... FOR UPDATE (Trava, the first
+// time only) and holds them locked until Solta commits it.
+class TOutraEstacao {
+public:
+    void Trava(const std::string& Sql) {
+        if (FConexao) return;
+        FConexao = NovaConexao();
+        FConexao->StartTransaction();
+        FLinhas = std::make_unique<TDsQuery>(nullptr);
+        FLinhas->SetConnection(FConexao.get());
+        FTravadas = AbreSQL(FLinhas.get(), Sql);
+    }
+    void Solta() {
+        if (!FConexao || FConexao->GetExplicitTransactionCounter() == 0) return;
+        FLinhas->Close();
+        FConexao->Commit();
+    }
+    // Trava read at least one row.
+    bool Travou() const { return FTravadas; }
+
+private:
+    std::unique_ptr<TDsConnection> FConexao;
+    std::unique_ptr<TDsQuery> FLinhas;
+    bool FTravadas = false;
+};
+
+// What a save or a removal walked twice as staff walk it saw: the messages
+// of the first try, made while another station held the row locked (a
+// removal's question left out), what the window kept of what was typed,
+// and the messages of the second try, made once that station committed.
+struct TDuasTentativas {
+    std::vector<std::string> Primeira;
+    std::string Mantido;
+    std::vector<std::string> Segunda;
+};
+
+// The removal Remove asks for, its question answered Yes, Trava run when
+// the question is shown: the messages that follow the question.
+std::vector<std::string> TentaRemover(TScriptedResponder& Responder, const std::function<void()>& Remove,
+                                      const std::function<void()>& Trava) {
+    Responder.Messages.clear();
+    Responder.MessageAnswers = {mrYes};
+    Responder.OnMessage = [&Trava](const TMessageRequest&) { Trava(); };
+    Remove();
+    Responder.OnMessage = nullptr;
+    std::vector<std::string> mensagens;
+    for (const auto& m : Responder.Messages) mensagens.push_back(m.Text);
+    if (!mensagens.empty()) mensagens.erase(mensagens.begin());
+    return mensagens;
+}
+
+// A save or a removal that meets its row held locked by another station
+// (in the middle of its own save) waits a few seconds, not the server's
+// fifty, and tells in Portuguese that another user is saving the same data
+// right now, where it froze the window for the server's lock timeout and
+// then showed its English error; nothing is stored, a record keeps what was
+// typed in edit, and once the other station committed the next try stores
+// it, once, on that row. Each case runs in a child process under a time
+// limit (a wait that never ends must not hang the tests).
+TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenToldAndNothingTypedIsLost) {
+    const std::string gravando = "A alteração não foi gravada: outro usuário está gravando estes mesmos dados neste "
+                                 "momento, em outra estação.\r\nO que foi digitado continua na janela; grave de novo "
+                                 "em alguns instantes.";
+    const std::string removendo = "A remoção não foi feita: outro usuário está gravando estes mesmos dados neste "
+                                  "momento, em outra estação. Remova de novo em alguns instantes.";
+    using TTentativa = std::function<void()>;
+    struct Caso {
+        const char* Nome;
+        const char* Trava;      // the rows the other station holds locked
+        bool Remocao;
+        // Walks the save or removal: Trava when the other station is to
+        // hold the row (just before the first try), Solta between the tries.
+        std::function<TDuasTentativas(const TTentativa& Trava, const TTentativa& Solta)> Faz;
+        const char* Mantido;    // what the window kept of what was typed
+        const char* Consulta;   // where the change shows
+        const char* Final;      // as it shows after the second try
+    };
+    const auto salva = [this](const TSalvamento& Salvamento) {
+        return [this, &Salvamento](const TTentativa& Trava, const TTentativa& Solta) {
+            const TNotaGravada gravada = Salva(Salvamento, Trava, Solta);
+            return TDuasTentativas{gravada.AoGravar, gravada.Mostrada, gravada.Depois};
+        };
+    };
+    const Caso casos[] = {
+        {"registration record", "SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002' FOR UPDATE", false,
+         salva(Salvamentos[0]), "RUA NOVA",
+         "SELECT GROUP_CONCAT(MATRICULA) FROM quorvdb.CAD_ALUNOS WHERE ENDERECO = 'RUA NOVA'", "24C002"},
+        {"transcript row",
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101' FOR UPDATE", false,
+         salva(Salvamentos[1]), "9",
+         "SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(COD_DISC) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND "
+         "NOTA = 9), (SELECT COUNT(*) FROM quorvdb.NOTAS WHERE NOTA = 9))",
+         "MAT101|9"},
+        {"Editar Disciplina", "SELECT * FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110' FOR UPDATE", false,
+         [this](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             int dialogos = 0;
+             NaJanela = [&](TCustomForm* form) {
+                 if (form == frmCadDisciplinas) {
+                     if (Bases->Disciplinas->Locate("CODIGO", Variant("MAT110"), {}))
+                         Click(frmCadDisciplinas->BitBtn4);
+                     frmCadDisciplinas->Close();
+                     return;
+                 }
+                 TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+                 ++dialogos;
+                 if (dialogos == 1) {
+                     dialogo->DISCIPLINA->SetText("");
+                     TypeText(dialogo->DISCIPLINA, "Algebra Nova");
+                     Trava();
+                 } else if (dialogos == 2) {
+                     tentativas.Primeira = Mensagens();
+                     tentativas.Mantido = dialogo->DISCIPLINA->GetText();
+                     Solta();
+                 } else {
+                     // A third time: the second save did not store either.
+                     tentativas.Segunda = Mensagens();
+                     Click(dialogo->BitBtn2);
+                     return;
+                 }
+                 Dialogos.Responder.Messages.clear();
+                 Click(dialogo->BitBtn1);
+             };
+             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+             NaJanela = nullptr;
+             if (dialogos == 2) tentativas.Segunda = Mensagens();
+             return tentativas;
+         },
+         "Algebra Nova", "SELECT GROUP_CONCAT(CODIGO) FROM quorvdb.CAD_DISCIPLINAS WHERE NOME = 'Algebra Nova'",
+         "MAT110"},
+        {"enrolment lock", "SELECT * FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003' FOR UPDATE", false,
+         [this](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             AbreTrancamentos([&] {
+                 TDataSet* travas = Bases->Inf_Trancamento;
+                 TDBNavigator* navegador = frmTrancamento->DBNavigator1;
+                 Click(navegador->GetButton(nbEdit));
+                 travas->FieldByName("PERIODOS")->SetAsInteger(3);
+                 Trava();
+                 Dialogos.Responder.Messages.clear();
+                 Click(navegador->GetButton(nbPost));
+                 tentativas.Primeira = Mensagens();
+                 tentativas.Mantido = travas->GetState() == dsEdit ? travas->FieldByName("PERIODOS")->GetAsString()
+                                                                   : "(not in edit)";
+                 Solta();
+                 Dialogos.Responder.Messages.clear();
+                 Click(navegador->GetButton(nbPost));
+                 tentativas.Segunda = Mensagens();
+             });
+             NaJanela = nullptr;
+             return tentativas;
+         },
+         "3",
+         "SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, PERIODOS) ORDER BY MATRICULA) FROM quorvdb.INF_TRANCAMENTO",
+         "23C003|3,24C003|1"},
+        {"catalogue subject removed", "SELECT * FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110' FOR UPDATE",
+         true,
+         [this](const TTentativa& Trava, const TTentativa& Solta) {
+             const auto remove = [this] { RemoveDoCatalogo("MAT110"); };
+             TDuasTentativas tentativas;
+             tentativas.Primeira = TentaRemover(Dialogos.Responder, remove, Trava);
+             Solta();
+             tentativas.Segunda = TentaRemover(Dialogos.Responder, remove, Trava);
+             return tentativas;
+         },
+         "", "SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'", "0"},
+        {"transcript row removed",
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101' FOR UPDATE", true,
+         [this](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             if (!Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {})) return tentativas;
+             const auto remove = [] { Click(frmHistorico->BitBtn2); };
+             tentativas.Primeira = TentaRemover(Dialogos.Responder, remove, Trava);
+             // The row stays listed, under the cursor.
+             tentativas.Mantido = Bases->Query2->FieldByName("COD_DISC")->GetAsString();
+             Solta();
+             tentativas.Segunda = TentaRemover(Dialogos.Responder, remove, Trava);
+             return tentativas;
+         },
+         "MAT101", "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "0"},
+        {"entrance-exam score removed", "SELECT * FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002' FOR UPDATE", true,
+         [this](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             AbreNotasDoVestibular([&] {
+                 const auto remove = [] { Click(frmCadastro->DBNavigator2->GetButton(nbDelete)); };
+                 tentativas.Primeira = TentaRemover(Dialogos.Responder, remove, Trava);
+                 Solta();
+                 tentativas.Segunda = TentaRemover(Dialogos.Responder, remove, Trava);
+             });
+             return tentativas;
+         },
+         "", "SELECT COUNT(*) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'", "1"},
+    };
+    // What a case saw, as one text for the comparison.
+    const auto descreve = [](const TDuasTentativas& Tentativas, bool Travou, const std::string& AoTravar,
+                             const std::string& Final) {
+        std::string texto = "travou: " + std::string(Travou ? "sim" : "não") + "\nprimeira:";
+        for (const std::string& m : Tentativas.Primeira) texto += " [" + m + "]";
+        texto += "\nmantido: " + Tentativas.Mantido + "\nguardado com a linha travada: " + AoTravar + "\nsegunda:";
+        for (const std::string& m : Tentativas.Segunda) texto += " [" + m + "]";
+        return texto + "\nfinal: " + Final;
+    };
+    // Walks Caso, in the child process: 0 when it saw what was expected.
+    const auto confere = [&](const Caso& Caso) {
+        TOutraEstacao outra;
+        const std::string antes = ValorSQL(Caso.Consulta);
+        std::string aoTravar = "(não soltou)";
+        const TDuasTentativas tentativas = Caso.Faz([&] { outra.Trava(Caso.Trava); },
+                                                    [&] {
+                                                        aoTravar = ValorSQL(Caso.Consulta);
+                                                        outra.Solta();
+                                                    });
+        outra.Solta();
+        FechaJanelas();
+        const std::string obtido = descreve(tentativas, outra.Travou(), aoTravar, ValorSQL(Caso.Consulta));
+        const std::string esperado =
+            descreve({{Caso.Remocao ? removendo : gravando}, Caso.Mantido, {}}, true, antes, Caso.Final);
+        if (obtido == esperado && antes != Caso.Final) return 0;
+        std::fprintf(stderr, "antes: %s\nesperado:\n%s\nobtido:\n%s\n", antes.c_str(), esperado.c_str(),
+                     obtido.c_str());
+        return 1;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        EXPECT_EXIT(
+            {
+                ::alarm(90);
+                std::_Exit(confere(caso));
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 

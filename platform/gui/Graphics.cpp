@@ -3,6 +3,7 @@
 #include "gui/Clipbrd.h"
 
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <typeinfo>
@@ -12,6 +13,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QImageReader>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -2218,19 +2220,70 @@ void TIcon::SetImage(const QImage& image) {
     Changed();
 }
 
+namespace {
+
+constexpr const char* kIconTooLarge = "Ícone de %d x %d pixels: maior do que o permitido";
+
+// Refuses, with EGraphicTooLarge, a picture whose size (as its reader gives
+// it from the header) has more pixels than maxPixels (0: no bound).
+void CheckPixelBound(const QSize& size, uint64_t maxPixels, const char* tooLarge) {
+    if (maxPixels > 0 && size.isValid() && uint64_t(size.width()) * uint64_t(size.height()) > maxPixels)
+        throw EGraphicTooLarge(Format(tooLarge, size.width(), size.height()));
+}
+
+// The size the header of a picture in format declares, invalid when it
+// declares none.
+QSize DeclaredSize(const QByteArray& data, const char* format) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, format).size();
+}
+
+// The PNG that is the first image of an icon file (the one Qt's icon reader
+// decodes, whatever size its directory gives), null when that is none.
+QByteArray FirstIconPng(const QByteArray& data) {
+    static const char magic[] = "\x89PNG\r\n\x1A\n";
+    if (data.size() < 22) return QByteArray();
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const uint32_t bytes = LittleEndian(p + 6 + 8, 4);
+    const uint32_t offset = LittleEndian(p + 6 + 12, 4);
+    if (offset >= uint32_t(data.size()) || data.size() - offset < 8 || std::memcmp(p + offset, magic, 8) != 0)
+        return QByteArray();
+    return data.mid(offset, std::min<int64_t>(bytes, data.size() - offset));
+}
+
+}  // namespace
+
+QImage ReadImageWithin(const QByteArray& data, const char* format, uint64_t maxPixels, const char* tooLarge) {
+    EnsureQtApplication();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    // The reader gives the size from the header, decoding nothing.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return QImage();
+    CheckPixelBound(size, maxPixels, tooLarge);
+    QImage image;
+    if (!reader.read(&image)) return QImage();
+    // A header that told less than was decoded.
+    CheckPixelBound(image.size(), maxPixels, tooLarge);
+    return image;
+}
+
 void TIcon::LoadFromStream(TStream* stream) {
     const int64_t size = stream->GetSize() - stream->GetPosition();
     QByteArray data(static_cast<qsizetype>(std::max<int64_t>(0, size)), '\0');
     if (size > 0) stream->ReadBuffer(data.data(), size);
     EnsureQtApplication();
+    // An icon's image is a bitmap of at most 256 x 256 or a PNG of any
+    // size: the PNG's own header is checked before Qt decodes it.
+    const QByteArray png = FirstIconPng(data);
+    if (!png.isNull()) CheckPixelBound(DeclaredSize(png, "PNG"), MaxPixels, kIconTooLarge);
     QImage image;
     if (!image.loadFromData(data, "ICO")) throw EInvalidGraphic("Ícone não é válido");
-    // An icon can hold a compressed image of any size: the image Qt decodes
-    // stays within its allocation limit, its conversion to 32 bits within
-    // the caller's bound.
-    if (MaxPixels > 0 && uint64_t(image.width()) * uint64_t(image.height()) > MaxPixels)
-        throw EGraphicTooLarge(Format("Ícone de %d x %d pixels: maior do que o permitido", image.width(),
-                                      image.height()));
+    CheckPixelBound(image.size(), MaxPixels, kIconTooLarge);
     SetImage(image);
 }
 

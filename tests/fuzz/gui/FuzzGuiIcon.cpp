@@ -1,6 +1,6 @@
 // Any bytes as an icon file read by TIcon (half of them within a bound on
-// pixels) and drawn on a bitmap: an icon or the invalid-graphic error, never
-// a fault.
+// pixels, an image's PNG checked from its header) and drawn on a bitmap: an
+// icon or the invalid-graphic error, never a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 
 #include "gui/Graphics.h"
 #include "gui/QtSupport.h"
+#include "support/CraftedPictures.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
@@ -34,7 +35,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         QImage mono(16, 16, QImage::Format_Mono);
         mono.fill(1);
         QImage indexed = argb.convertToFormat(QImage::Format_Indexed8);
-        MaybeWriteFuzzSeeds({IcoOf(argb), IcoOf(mono), IcoOf(indexed)});
+        // An icon whose image is a PNG, and one whose PNG claims 30000 x 30000.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        argb.save(&buffer, "PNG");
+        MaybeWriteFuzzSeeds({IcoOf(argb), IcoOf(mono), IcoOf(indexed), crafted::IconHolding(png.toStdString()),
+                             crafted::IconHolding(crafted::Png(30000, 30000))});
     }
     return 0;
 }

@@ -36,8 +36,7 @@ QImage PastedImage(const QMimeData* data) {
     }
     if (!data->hasImage()) return QImage();
     const QImage image = qvariant_cast<QImage>(data->imageData());
-    if (uint64_t(image.width()) * uint64_t(image.height()) > kMaxPicturePixels)
-        throw EGraphicTooLarge(Format(kPastedTooLarge, image.width(), image.height()));
+    CheckDeclaredPixels(image.size(), kMaxPicturePixels, kPastedTooLarge);
     return image;
 }
 

@@ -2072,6 +2072,11 @@ uint8_t* TBitmap::ScanLine(int y) {
     return FImage.scanLine(y);
 }
 
+void CheckDeclaredPixels(const QSize& size, uint64_t maxPixels, const char* tooLarge) {
+    if (maxPixels > 0 && size.isValid() && uint64_t(size.width()) * uint64_t(size.height()) > maxPixels)
+        throw EGraphicTooLarge(Format(tooLarge, size.width(), size.height()));
+}
+
 namespace {
 
 uint32_t LittleEndian(const uint8_t* p, int bytes) {
@@ -2137,9 +2142,8 @@ void TBitmap::LoadFromStream(TStream* stream) {
     if (stream->Read(data.data() + sizeof(header), rest) != rest || !PlausibleBitmapFile(data, width, height))
         throw EInvalidGraphic("Imagem Bitmap não é válida");
     // Run-length coded rows can declare many pixels in a few bytes.
-    if (MaxPixels > 0 && uint64_t(width) * uint64_t(height) > MaxPixels)
-        throw EGraphicTooLarge(Format("Imagem Bitmap de %d x %d pixels: maior do que o permitido",
-                                      static_cast<int>(width), static_cast<int>(height)));
+    CheckDeclaredPixels(QSize(static_cast<int>(width), static_cast<int>(height)), MaxPixels,
+                        "Imagem Bitmap de %d x %d pixels: maior do que o permitido");
     EnsureQtApplication();
     QImage image;
     if (!image.loadFromData(data, "BMP")) throw EInvalidGraphic("Imagem Bitmap não é válida");
@@ -2222,15 +2226,6 @@ void TIcon::SetImage(const QImage& image) {
 
 namespace {
 
-constexpr const char* kIconTooLarge = "Ícone de %d x %d pixels: maior do que o permitido";
-
-// Refuses, with EGraphicTooLarge, a picture whose size (as its reader gives
-// it from the header) has more pixels than maxPixels (0: no bound).
-void CheckPixelBound(const QSize& size, uint64_t maxPixels, const char* tooLarge) {
-    if (maxPixels > 0 && size.isValid() && uint64_t(size.width()) * uint64_t(size.height()) > maxPixels)
-        throw EGraphicTooLarge(Format(tooLarge, size.width(), size.height()));
-}
-
 // The size the header of a picture in format declares, invalid when it
 // declares none.
 QSize DeclaredSize(const QByteArray& data, const char* format) {
@@ -2240,12 +2235,15 @@ QSize DeclaredSize(const QByteArray& data, const char* format) {
     return QImageReader(&buffer, format).size();
 }
 
-// The PNG that is the first image of an icon file (the one Qt's icon reader
-// decodes, whatever size its directory gives), null when that is none.
+// The PNG that is the first image of an icon or cursor file (the one Qt's
+// icon reader decodes, whatever size its directory gives), null when data
+// is no such file or that image no PNG.
 QByteArray FirstIconPng(const QByteArray& data) {
     static const char magic[] = "\x89PNG\r\n\x1A\n";
     if (data.size() < 22) return QByteArray();
     const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const uint32_t type = LittleEndian(p + 2, 2);
+    if (LittleEndian(p, 2) != 0 || (type != 1 && type != 2) || LittleEndian(p + 4, 2) == 0) return QByteArray();
     const uint32_t bytes = LittleEndian(p + 6 + 8, 4);
     const uint32_t offset = LittleEndian(p + 6 + 12, 4);
     if (offset >= uint32_t(data.size()) || data.size() - offset < 8 || std::memcmp(p + offset, magic, 8) != 0)
@@ -2264,11 +2262,15 @@ QImage ReadImageWithin(const QByteArray& data, const char* format, uint64_t maxP
     // The reader gives the size from the header, decoding nothing.
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) return QImage();
-    CheckPixelBound(size, maxPixels, tooLarge);
+    CheckDeclaredPixels(size, maxPixels, tooLarge);
+    // An icon's directory tells at most 256 x 256; an image of it that is a
+    // PNG can be of any size, which the PNG's own header tells.
+    const QByteArray png = FirstIconPng(data);
+    if (!png.isNull()) CheckDeclaredPixels(DeclaredSize(png, "PNG"), maxPixels, tooLarge);
     QImage image;
     if (!reader.read(&image)) return QImage();
     // A header that told less than was decoded.
-    CheckPixelBound(image.size(), maxPixels, tooLarge);
+    CheckDeclaredPixels(image.size(), maxPixels, tooLarge);
     return image;
 }
 
@@ -2276,14 +2278,8 @@ void TIcon::LoadFromStream(TStream* stream) {
     const int64_t size = stream->GetSize() - stream->GetPosition();
     QByteArray data(static_cast<qsizetype>(std::max<int64_t>(0, size)), '\0');
     if (size > 0) stream->ReadBuffer(data.data(), size);
-    EnsureQtApplication();
-    // An icon's image is a bitmap of at most 256 x 256 or a PNG of any
-    // size: the PNG's own header is checked before Qt decodes it.
-    const QByteArray png = FirstIconPng(data);
-    if (!png.isNull()) CheckPixelBound(DeclaredSize(png, "PNG"), MaxPixels, kIconTooLarge);
-    QImage image;
-    if (!image.loadFromData(data, "ICO")) throw EInvalidGraphic("Ícone não é válido");
-    CheckPixelBound(image.size(), MaxPixels, kIconTooLarge);
+    const QImage image = ReadImageWithin(data, "ICO", MaxPixels, "Ícone de %d x %d pixels: maior do que o permitido");
+    if (image.isNull()) throw EInvalidGraphic("Ícone não é válido");
     SetImage(image);
 }
 

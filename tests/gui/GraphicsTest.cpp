@@ -508,6 +508,8 @@ TEST(GraphicsTest, PicturesPastedFromTheClipboardAreHeldToTheBound) {
          "Imagem da área de transferência de 30000 x 30000 pixels: maior do que o permitido"},
         {"run-length bitmap of 8192 x 8192", "image/bmp", crafted::RunLengthBmp(8192, 8192),
          "Imagem da área de transferência de 8192 x 8192 pixels: maior do que o permitido"},
+        {"icon of a PNG of 30000 x 30000", "image/x-icon", crafted::IconHolding(crafted::Png(30000, 30000)),
+         "Imagem da área de transferência de 30000 x 30000 pixels: maior do que o permitido"},
     };
     for (const Case& c : refused) {
         const int result = childprocess::Run(

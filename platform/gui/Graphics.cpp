@@ -2262,11 +2262,10 @@ QImage ReadImageWithin(const QByteArray& data, const char* format, uint64_t maxP
     // The reader gives the size from the header, decoding nothing.
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) return QImage();
-    CheckDeclaredPixels(size, maxPixels, tooLarge);
-    // An icon's directory tells at most 256 x 256; an image of it that is a
-    // PNG can be of any size, which the PNG's own header tells.
+    // An icon's directory tells at most 256 x 256, and nothing of an image
+    // that is a PNG, which can be of any size: its own header tells.
     const QByteArray png = FirstIconPng(data);
-    if (!png.isNull()) CheckDeclaredPixels(DeclaredSize(png, "PNG"), maxPixels, tooLarge);
+    CheckDeclaredPixels(png.isNull() ? size : DeclaredSize(png, "PNG"), maxPixels, tooLarge);
     QImage image;
     if (!reader.read(&image)) return QImage();
     // A header that told less than was decoded.

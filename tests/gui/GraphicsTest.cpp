@@ -435,9 +435,9 @@ TEST(GraphicsTest, AnIconsPngIsHeldToTheBoundFromItsHeader) {
          "Ícone de 30000 x 30000 pixels: maior do que o permitido", 0},
         {"real PNG of 8000 x 8000", IconOfPng(8000, 8000), 50000000,
          "Ícone de 8000 x 8000 pixels: maior do que o permitido", 0},
-        {"PNG of 1001 x 1000 over a million", IconOfPng(1001, 1000), 1000000,
-         "Ícone de 1001 x 1000 pixels: maior do que o permitido", 0},
-        {"PNG of 1000 x 1000 within a million", IconOfPng(1000, 1000), 1000000, nullptr, 1000},
+        {"PNG of 321 x 200 over 64000", IconOfPng(321, 200), 64000,
+         "Ícone de 321 x 200 pixels: maior do que o permitido", 0},
+        {"PNG of 320 x 200 within 64000", IconOfPng(320, 200), 64000, nullptr, 320},
         {"PNG of 24 x 16 with no bound", IconOfPng(24, 16), 0, nullptr, 24},
     };
     ASSERT_EQ(cases[0].Bytes.size(), 107u);
@@ -457,9 +457,9 @@ TEST(GraphicsTest, AnIconsPngIsHeldToTheBoundFromItsHeader) {
             if (c.Message) return 1;
             return icon.GetWidth() == c.Width ? 0 : 4;
         };
-        // A refusal is read in a child (a forked child waits forever for
-        // the threads of Qt's conversions, which a read picture goes
-        // through).
+        // A refusal is read in a child; the pictures read here are small
+        // enough for Qt to convert them without its threads, which a child
+        // forked later would wait for forever.
         const int result = c.Message ? childprocess::Run(
                                            [&] {
                                                QImageReader::setAllocationLimit(1024);

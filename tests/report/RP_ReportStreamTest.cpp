@@ -527,7 +527,9 @@ TEST(RpReportStream, PicturesOfReportFilesAreHeldToTheBoundFromTheirHeader)
             60, size_t(128) << 20);
         EXPECT_EQ(result, 0) << c.Name;
     }
-    EXPECT_EQ(load(1, crafted::RunLengthBmp(2000, 500)), 2000);
+    // Small enough for Qt to convert them without its threads, which a
+    // child forked later would wait for.
+    EXPECT_EQ(load(1, crafted::RunLengthBmp(320, 200)), 320);
     EXPECT_EQ(load(0, crafted::RunLengthBmp(300, 200)), 300);
     std::filesystem::remove(templateFile);
 }

@@ -214,7 +214,9 @@ TEST(ThImageList, StripsOfListStreamsAreHeldToTheBoundFromTheirHeader) {
             60, size_t(128) << 20);
         EXPECT_EQ(result, 0) << (compressed ? "compressed" : "plain");
 
-        std::unique_ptr<TMemoryStream> s(ImageItemStream(2000, 500, crafted::RunLengthBmp(2000, 500), compressed));
+        // Small enough for Qt to convert it without its threads, which a
+        // child forked later would wait for.
+        std::unique_ptr<TMemoryStream> s(ImageItemStream(320, 200, crafted::RunLengthBmp(320, 200), compressed));
         TThImageListItem item(nullptr);
         item.ReadFromStream(s.get());
         EXPECT_EQ(item.ImageCount(), 1);

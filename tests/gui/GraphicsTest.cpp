@@ -10,7 +10,6 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
 #include <QPaintEngine>
@@ -26,6 +25,7 @@ extern "C" {
 #include "gui/ShapedText.h"
 #include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
+#include "support/PictureTests.h"
 
 using namespace guitest;
 
@@ -343,11 +343,7 @@ namespace {
 std::string IconOfPng(int width, int height) {
     QImage image(width, height, QImage::Format_Grayscale8);
     image.fill(0);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return crafted::IconHolding(png.toStdString());
+    return crafted::IconHolding(picturetests::Encoded(image, "PNG"));
 }
 
 }  // namespace
@@ -446,40 +442,18 @@ TEST(GraphicsTest, AnIconsPngIsHeldToTheBoundFromItsHeader) {
             TIcon icon;
             icon.MaxPixels = c.MaxPixels;
             TStringStream s(c.Bytes);
-            try {
-                icon.LoadFromStream(&s);
-            } catch (const EGraphicTooLarge& e) {
-                return c.Message && e.what() == std::string(c.Message) ? 0 : 2;
-            } catch (const EInvalidGraphic& e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                return 3;
-            }
-            if (c.Message) return 1;
-            return icon.GetWidth() == c.Width ? 0 : 4;
+            icon.LoadFromStream(&s);
+            return icon.GetWidth();
         };
         // A refusal is read in a child; the pictures read here are small
         // enough for Qt to convert them without its threads, which a child
         // forked later would wait for forever.
-        const int result = c.Message ? childprocess::Run(
-                                           [&] {
-                                               QImageReader::setAllocationLimit(1024);
-                                               return load();
-                                           },
-                                           60, size_t(40) << 20)
-                                     : load();
-        EXPECT_EQ(result, 0) << c.Name;
+        if (c.Message) EXPECT_EQ(picturetests::RefusedAsTooLarge(load, c.Message, size_t(40) << 20), 0) << c.Name;
+        else EXPECT_EQ(load(), c.Width) << c.Name;
     }
 }
 
 namespace {
-
-std::string PngOf(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png.toStdString();
-}
 
 // Puts the bytes of a picture file on the clipboard as another program
 // does, under a MIME type.
@@ -512,29 +486,15 @@ TEST(GraphicsTest, PicturesPastedFromTheClipboardAreHeldToTheBound) {
          "Imagem da área de transferência de 30000 x 30000 pixels: maior do que o permitido"},
     };
     for (const Case& c : refused) {
-        const int result = childprocess::Run(
-            [&] {
-                QImageReader::setAllocationLimit(1024);
-                OfferPicture(c.MimeType, c.Bytes);
-                if (!Clipboard()->HasFormat(CF_BITMAP)) return 1;
-                TBitmap pasted;
-                try {
-                    pasted.Assign(Clipboard());
-                } catch (const EGraphicTooLarge& e) {
-                    return e.what() == std::string(c.Message) && pasted.GetEmpty() ? 0 : 2;
-                } catch (const EInvalidGraphic& e) {
-                    std::fprintf(stderr, "%s\n", e.what());
-                    return 3;
-                }
-                return 4;
-            },
-            60, size_t(64) << 20);
-        EXPECT_EQ(result, 0) << c.Name;
+        OfferPicture(c.MimeType, c.Bytes);
+        EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP)) << c.Name;
+        EXPECT_EQ(picturetests::RefusedAsTooLarge([] { TBitmap().Assign(Clipboard()); }, c.Message, size_t(64) << 20), 0)
+            << c.Name;
     }
 
     QImage small(3, 2, QImage::Format_RGB32);
     small.fill(Qt::red);
-    OfferPicture("image/png", PngOf(small));
+    OfferPicture("image/png", picturetests::Encoded(small, "PNG"));
     ASSERT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
     TBitmap pasted;
     pasted.Assign(Clipboard());

@@ -7,10 +7,8 @@
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
 #include "report/RpTestSupport.h"
-#include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
-
-#include <QImageReader>
+#include "support/PictureTests.h"
 
 namespace {
 
@@ -511,21 +509,7 @@ TEST(RpReportStream, PicturesOfReportFilesAreHeldToTheBoundFromTheirHeader)
         {"template preview in runs of 8192 x 8192", 0, crafted::RunLengthBmp(8192, 8192), bitmap8192},
     };
     for (const Case& c : refused) {
-        const int result = childprocess::Run(
-            [&] {
-                QImageReader::setAllocationLimit(1024);
-                try {
-                    load(c.Kind, c.Bytes);
-                } catch (const EGraphicTooLarge& e) {
-                    return e.what() == std::string(c.Message) ? 0 : 2;
-                } catch (const Exception& e) {
-                    std::fprintf(stderr, "%s\n", e.what());
-                    return 3;
-                }
-                return 1;
-            },
-            60, size_t(128) << 20);
-        EXPECT_EQ(result, 0) << c.Name;
+        EXPECT_EQ(picturetests::RefusedAsTooLarge([&] { load(c.Kind, c.Bytes); }, c.Message), 0) << c.Name;
     }
     // Small enough for Qt to convert them without its threads, which a
     // child forked later would wait for.

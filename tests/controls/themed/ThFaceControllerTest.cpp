@@ -6,10 +6,8 @@
 #include "controls/themed/ThFXCaption.h"
 #include "controls/themed/ThFaceController.h"
 #include "gui/GuiTest.h"
-#include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
-
-#include <QImageReader>
+#include "support/PictureTests.h"
 
 namespace {
 
@@ -192,21 +190,9 @@ TEST_F(ThFaceControllerTest, PicturesOfAStyleAreHeldToTheBound) {
     StyledControl control;
     for (const Case& c : refused) {
         Style(c.Section, c.Key, Hex(c.Bytes));
-        const int result = childprocess::Run(
-            [&] {
-                QImageReader::setAllocationLimit(1024);
-                try {
-                    LoadStyle(Manager.get(), &control, c.Section, "");
-                } catch (const EGraphicTooLarge& e) {
-                    return e.what() == std::string(c.Message) ? 0 : 2;
-                } catch (const Exception& e) {
-                    std::fprintf(stderr, "%s\n", e.what());
-                    return 3;
-                }
-                return 1;
-            },
-            60, size_t(128) << 20);
-        EXPECT_EQ(result, 0) << c.Key;
+        EXPECT_EQ(picturetests::RefusedAsTooLarge([&] { LoadStyle(Manager.get(), &control, c.Section, ""); }, c.Message),
+                  0)
+            << c.Key;
     }
     Style("Small", "Glyph:TBitmap", Hex(crafted::RunLengthBmp(20, 10)));
     LoadStyle(Manager.get(), &control, "Small", "");

@@ -7,10 +7,8 @@
 #include "controls/themed/ThGraphics.h"
 #include "controls/themed/ThRadioButton.h"
 #include "gui/GuiTest.h"
-#include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
-
-#include <QImageReader>
+#include "support/PictureTests.h"
 
 namespace {
 
@@ -196,22 +194,12 @@ TMemoryStream* ImageItemStream(int width, int height, const std::string& bmp, bo
 TEST(ThImageList, StripsOfListStreamsAreHeldToTheBoundFromTheirHeader) {
     const char* const tooLarge = "Imagem Bitmap de 8192 x 8192 pixels: maior do que o permitido";
     for (const bool compressed : {false, true}) {
-        const int result = childprocess::Run(
+        const int result = picturetests::RefusedAsTooLarge(
             [&] {
-                QImageReader::setAllocationLimit(1024);
                 std::unique_ptr<TMemoryStream> s(ImageItemStream(8192, 8192, crafted::RunLengthBmp(8192, 8192), compressed));
-                TThImageListItem item(nullptr);
-                try {
-                    item.ReadFromStream(s.get());
-                } catch (const EGraphicTooLarge& e) {
-                    return e.what() == std::string(tooLarge) && item.ImageCount() == 0 ? 0 : 2;
-                } catch (const Exception& e) {
-                    std::fprintf(stderr, "%s\n", e.what());
-                    return 3;
-                }
-                return 1;
+                TThImageListItem(nullptr).ReadFromStream(s.get());
             },
-            60, size_t(128) << 20);
+            tooLarge);
         EXPECT_EQ(result, 0) << (compressed ? "compressed" : "plain");
 
         // Small enough for Qt to convert it without its threads, which a

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,18 +15,11 @@
 #include "gui/QtSupport.h"
 #include "support/CraftedPictures.h"
 #include "support/FuzzSeeds.h"
+#include "support/PictureTests.h"
 
 namespace {
 
 const char* const kMimeTypes[] = {"image/png", "image/bmp", "image/jpeg", "image/gif", "image/x-icon", "image/x-other"};
-
-std::string Encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes.toStdString();
-}
 
 }  // namespace
 
@@ -36,6 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     QImage image(5, 3, QImage::Format_ARGB32);
     image.fill(qRgba(200, 20, 30, 128));
     // The first byte is the MIME type's index.
+    using picturetests::Encoded;
     MaybeWriteFuzzSeeds({std::string(1, '\0') + Encoded(image, "PNG"), std::string(1, '\1') + Encoded(image, "BMP"),
                          std::string(1, '\2') + Encoded(image, "JPEG"), std::string(1, '\4') + Encoded(image, "ICO"),
                          std::string(1, '\0') + crafted::Png(30000, 30000),

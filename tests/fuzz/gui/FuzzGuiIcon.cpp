@@ -7,25 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <QBuffer>
 #include <QImage>
 
 #include "gui/Graphics.h"
 #include "gui/QtSupport.h"
 #include "support/CraftedPictures.h"
 #include "support/FuzzSeeds.h"
-
-namespace {
-
-std::string IcoOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "ICO");
-    return bytes.toStdString();
-}
-
-}  // namespace
+#include "support/PictureTests.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnsureQtApplication();
@@ -35,13 +23,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         QImage mono(16, 16, QImage::Format_Mono);
         mono.fill(1);
         QImage indexed = argb.convertToFormat(QImage::Format_Indexed8);
-        // An icon whose image is a PNG, and one whose PNG claims 30000 x 30000.
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        argb.save(&buffer, "PNG");
-        MaybeWriteFuzzSeeds({IcoOf(argb), IcoOf(mono), IcoOf(indexed), crafted::IconHolding(png.toStdString()),
-                             crafted::IconHolding(crafted::Png(30000, 30000))});
+        using picturetests::Encoded;
+        // Then an icon whose image is a PNG, and one whose PNG claims 30000 x
+        // 30000.
+        MaybeWriteFuzzSeeds({Encoded(argb, "ICO"), Encoded(mono, "ICO"), Encoded(indexed, "ICO"),
+                             crafted::IconHolding(Encoded(argb, "PNG")), crafted::IconHolding(crafted::Png(30000, 30000))});
     }
     return 0;
 }

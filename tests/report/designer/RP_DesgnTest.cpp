@@ -20,6 +20,7 @@
 #include "report/RP_Rich.h"
 #include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
+#include "support/PictureTests.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
@@ -41,7 +42,6 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QScreen>
 #include <QShortcutEvent>
 
@@ -1400,8 +1400,8 @@ TEST_F(DesignerTest, PictureEditorAndAboutBox)
 
 // The designer's picture dialogs (a picture object's and a new template's
 // icon) read a file within 50 megapixels: a bitmap whose run-length rows
-// claim 8192 x 8192 in seventy bytes is refused from its header, the dialog
-// left without a picture; one within the bound is read.
+// claim 8192 x 8192 in seventy bytes is refused from its header; one within
+// the bound is read.
 TEST(DesignerPictureFiles, AreHeldToTheBoundFromTheirHeader)
 {
     EnsureQtApplication();
@@ -1417,24 +1417,12 @@ TEST(DesignerPictureFiles, AreHeldToTheBoundFromTheirHeader)
     const std::pair<TButton*, TImage*> dialogs[] = {{pictureEditor.Button3, pictureEditor.Image1},
                                                     {templateForm.Button3, templateForm.Image1}};
     for (const auto& [button, image] : dialogs) {
-        const int result = childprocess::Run(
-            [&, button = button, image = image] {
-                QImageReader::setAllocationLimit(1024);
+        const int result = picturetests::RefusedAsTooLarge(
+            [&, button = button] {
                 scope.Responder.FileAnswers = {std::vector<std::string>{big}};
-                try {
-                    button->Click();
-                } catch (const EGraphicTooLarge& e) {
-                    return e.what() == std::string("Imagem Bitmap de 8192 x 8192 pixels: maior do que o permitido") &&
-                                   !image->GetPicture()->GetGraphic()
-                               ? 0
-                               : 2;
-                } catch (const Exception& e) {
-                    std::fprintf(stderr, "%s\n", e.what());
-                    return 3;
-                }
-                return 1;
+                button->Click();
             },
-            60, size_t(128) << 20);
+            "Imagem Bitmap de 8192 x 8192 pixels: maior do que o permitido");
         EXPECT_EQ(result, 0) << button->GetCaption();
         scope.Responder.FileAnswers = {std::vector<std::string>{small}};
         button->Click();

@@ -560,14 +560,17 @@ uint8_t PictureKind(const TGraphic* g)
     return pkNone;
 }
 
-// A JPEG picture of a record or of a prepared page decodes to at most the
-// pixels a data-aware image shows (kDBImageMaxPixels): a larger one prints
-// at a half, a quarter or an eighth of its size, its bytes kept as they are.
-std::unique_ptr<TGraphic> NewPrintedJpeg()
+// A picture of a record, of a report file or of a prepared page decodes to
+// at most the pixels a data-aware image shows (kDBImageMaxPixels): a larger
+// JPEG prints at a half, a quarter or an eighth of its size, its bytes kept
+// as they are; a larger bitmap or icon, which cannot be read scaled, is
+// refused from its header.
+template <typename Graphic>
+std::unique_ptr<TGraphic> NewPrinted()
 {
-    auto jpeg = std::make_unique<TJPEGImage>();
-    jpeg->MaxPixels = kDBImageMaxPixels;
-    return jpeg;
+    auto graphic = std::make_unique<Graphic>();
+    graphic->MaxPixels = kDBImageMaxPixels;
+    return graphic;
 }
 
 int32_t LittleEndian(const std::string& b, std::size_t at, int bytes)
@@ -659,12 +662,12 @@ void rpPictureFromBlob(TPicture* picture, const std::string& bytes)
         const auto b0 = static_cast<uint8_t>(bytes[0]), b1 = static_cast<uint8_t>(bytes[1]);
         if (b0 == 1) {
             // A graphic field: its 8-byte header, then the bitmap.
-            g = std::make_unique<TBitmap>();
+            g = NewPrinted<TBitmap>();
             data = bytes.size() > 8 ? bytes.substr(8) : std::string();
         } else if (b0 == 0xFF && b1 == 0xD8) {
-            g = NewPrintedJpeg();
+            g = NewPrinted<TJPEGImage>();
         } else if (b0 == 'B' && b1 == 'M') {
-            g = std::make_unique<TBitmap>();
+            g = NewPrinted<TBitmap>();
         } else if (b0 == 0xD7 && b1 == 0xCD) {
             g = std::make_unique<TrpMetafile>();
         }
@@ -691,9 +694,9 @@ void TrpPictureView::LoadFromStream(TStream* stream)
     const int64_t endPos = rpReadEndPosition(stream);
     std::unique_ptr<TGraphic> g;
     switch (kind) {
-        case pkBitmap: g = std::make_unique<TBitmap>(); break;
-        case pkIcon: g = std::make_unique<TIcon>(); break;
-        case pkJPEG: g = NewPrintedJpeg(); break;
+        case pkBitmap: g = NewPrinted<TBitmap>(); break;
+        case pkIcon: g = NewPrinted<TIcon>(); break;
+        case pkJPEG: g = NewPrinted<TJPEGImage>(); break;
         case pkMetafile: g = std::make_unique<TrpMetafile>(); break;
         default: break;   // unknown kinds are skipped
     }

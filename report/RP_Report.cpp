@@ -205,7 +205,11 @@ void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TB
     rpReadMemo(&f, comments);
     rpReadInt(&f);
     if (bitmap) bitmap->SetSize(0, 0);
-    if (rpReadByte(&f) == 1 && bitmap) bitmap->LoadFromStream(&f);
+    if (rpReadByte(&f) == 1 && bitmap) {
+        // The template's preview is held to the bound of pictures from files.
+        bitmap->MaxPixels = kMaxPicturePixels;
+        bitmap->LoadFromStream(&f);
+    }
 }
 
 void TrpReport::WriteReportForm(TStream* stream)

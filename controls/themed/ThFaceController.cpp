@@ -427,7 +427,11 @@ void ApplySection(TThStyleManager* manager, TControl* control, const std::string
             case TThPropKind::pkClass: {
                 TObject* target = p->GetObject ? p->GetObject() : nullptr;
                 auto* graphic = dynamic_cast<TGraphic*>(target);
-                if (!graphic || !(dynamic_cast<TBitmap*>(graphic) || dynamic_cast<TIcon*>(graphic))) break;
+                auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+                auto* icon = dynamic_cast<TIcon*>(graphic);
+                if (!bitmap && !icon) break;
+                if (bitmap) bitmap->MaxPixels = kMaxPicturePixels;
+                else icon->MaxPixels = kMaxPicturePixels;
                 const std::vector<uint8_t> bytes = HexToBytes(value);
                 TMemoryStream stream;
                 stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));

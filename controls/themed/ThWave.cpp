@@ -349,8 +349,13 @@ void ReadBitmap(TStream* stream, TBitmap* bitmap, bool compressed) {
     const uint32_t fileSize = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | uint32_t(bytes[5]) << 24;
     if (fileSize > bytes.size()) BadWaveStream("imagem de bitmap truncada");
     image.SetPosition(0);
+    // Run-length rows and the compression let a few bytes declare a picture
+    // of a gigabyte.
+    bitmap->MaxPixels = kMaxPicturePixels;
     try {
         bitmap->LoadFromStream(&image);
+    } catch (const EGraphicTooLarge&) {
+        throw;
     } catch (const EInvalidGraphic& e) {
         throw EReadError(std::string("Fluxo inválido: ") + e.what());
     }

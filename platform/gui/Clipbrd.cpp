@@ -1,5 +1,7 @@
 #include "gui/Clipbrd.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,6 +16,30 @@ QClipboard* System() {
     return QGuiApplication::clipboard();
 }
 
+constexpr const char* kPastedTooLarge = "Imagem da área de transferência de %d x %d pixels: maior do que o permitido";
+
+bool IsPictureFile(const QString& mimeType) { return mimeType.startsWith(QLatin1String("image/")); }
+
+// The clipboard's picture, null when it has none. Another program puts the
+// bytes of a picture file there (PNG first, then the other kinds in its
+// order); they are decoded within kMaxPicturePixels, the size in their
+// header checked before any pixel is made. A picture that this program put
+// there is held to the same bound.
+QImage PastedImage(const QMimeData* data) {
+    QStringList kinds = data->formats();
+    std::stable_partition(kinds.begin(), kinds.end(),
+                          [](const QString& kind) { return kind == QLatin1String("image/png"); });
+    for (const QString& kind : kinds) {
+        if (!IsPictureFile(kind)) continue;
+        QImage image = ReadImageWithin(data->data(kind), nullptr, kMaxPicturePixels, kPastedTooLarge);
+        if (!image.isNull()) return image;
+    }
+    if (!data->hasImage()) return QImage();
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    CheckDeclaredPixels(image.size(), kMaxPicturePixels, kPastedTooLarge);
+    return image;
+}
+
 }  // namespace
 
 std::string TClipboard::GetAsText() const { return FromQString(System()->text()); }
@@ -24,7 +50,10 @@ bool TClipboard::HasFormat(uint16_t format) const {
     const QMimeData* data = System()->mimeData();
     if (!data) return false;
     if (format == CF_TEXT || format == CF_UNICODETEXT) return data->hasText();
-    if (format == CF_BITMAP) return data->hasImage();
+    if (format == CF_BITMAP) {
+        const QStringList kinds = data->formats();
+        return data->hasImage() || std::any_of(kinds.begin(), kinds.end(), IsPictureFile);
+    }
     return false;
 }
 
@@ -34,7 +63,7 @@ TClipboard::~TClipboard() = default;
 
 void* TClipboard::GetAsHandle(uint16_t format) {
     if (format != CF_BITMAP || !HasFormat(CF_BITMAP)) return nullptr;
-    FHandedOut = std::make_unique<QImage>(System()->image());
+    FHandedOut = std::make_unique<QImage>(PastedImage(System()->mimeData()));
     return FHandedOut.get();
 }
 

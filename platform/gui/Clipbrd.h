@@ -17,11 +17,13 @@ public:
     ~TClipboard() override;
     std::string GetAsText() const;
     void SetAsText(const std::string& value);
+    // CF_BITMAP: a picture of this program or a picture file of another's.
     bool HasFormat(uint16_t format) const;
     void Clear();
     // The data of a format as a handle, null when there is none: CF_BITMAP
     // gives the picture, which the clipboard keeps until its next read or
-    // change.
+    // change; one of more than kMaxPicturePixels raises EGraphicTooLarge,
+    // a picture file of another program before it is decoded.
     void* GetAsHandle(uint16_t format);
     // Puts data given as a handle (CF_BITMAP: a picture from a graphic's
     // SaveToClipboardFormat) and takes the handle over.

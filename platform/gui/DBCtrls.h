@@ -79,7 +79,7 @@ std::string KeepLineBreaks(std::string_view stored, std::string_view edited);
 // gigabyte decoded) is shown at a half, a quarter or an eighth of its size;
 // a larger bitmap or GIF, which cannot be read scaled (run-length or LZW
 // coding fills a large one from a few kilobytes), shows as no picture.
-constexpr uint64_t kDBImageMaxPixels = 50000000;
+constexpr uint64_t kDBImageMaxPixels = kMaxPicturePixels;
 
 // ---------------------------------------------------------------------------
 // TDBEdit

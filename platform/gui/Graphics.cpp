@@ -3,6 +3,7 @@
 #include "gui/Clipbrd.h"
 
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <typeinfo>
@@ -12,6 +13,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QImageReader>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -2070,6 +2072,11 @@ uint8_t* TBitmap::ScanLine(int y) {
     return FImage.scanLine(y);
 }
 
+void CheckDeclaredPixels(const QSize& size, uint64_t maxPixels, const char* tooLarge) {
+    if (maxPixels > 0 && size.isValid() && uint64_t(size.width()) * uint64_t(size.height()) > maxPixels)
+        throw EGraphicTooLarge(Format(tooLarge, size.width(), size.height()));
+}
+
 namespace {
 
 uint32_t LittleEndian(const uint8_t* p, int bytes) {
@@ -2135,9 +2142,8 @@ void TBitmap::LoadFromStream(TStream* stream) {
     if (stream->Read(data.data() + sizeof(header), rest) != rest || !PlausibleBitmapFile(data, width, height))
         throw EInvalidGraphic("Imagem Bitmap não é válida");
     // Run-length coded rows can declare many pixels in a few bytes.
-    if (MaxPixels > 0 && uint64_t(width) * uint64_t(height) > MaxPixels)
-        throw EGraphicTooLarge(Format("Imagem Bitmap de %d x %d pixels: maior do que o permitido",
-                                      static_cast<int>(width), static_cast<int>(height)));
+    CheckDeclaredPixels(QSize(static_cast<int>(width), static_cast<int>(height)), MaxPixels,
+                        "Imagem Bitmap de %d x %d pixels: maior do que o permitido");
     EnsureQtApplication();
     QImage image;
     if (!image.loadFromData(data, "BMP")) throw EInvalidGraphic("Imagem Bitmap não é válida");
@@ -2218,19 +2224,61 @@ void TIcon::SetImage(const QImage& image) {
     Changed();
 }
 
+namespace {
+
+// The size the header of a picture in format declares, invalid when it
+// declares none.
+QSize DeclaredSize(const QByteArray& data, const char* format) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, format).size();
+}
+
+// The PNG that is the first image of an icon or cursor file (the one Qt's
+// icon reader decodes, whatever size its directory gives), null when data
+// is no such file or that image no PNG.
+QByteArray FirstIconPng(const QByteArray& data) {
+    static const char magic[] = "\x89PNG\r\n\x1A\n";
+    if (data.size() < 22) return QByteArray();
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const uint32_t type = LittleEndian(p + 2, 2);
+    if (LittleEndian(p, 2) != 0 || (type != 1 && type != 2) || LittleEndian(p + 4, 2) == 0) return QByteArray();
+    const uint32_t bytes = LittleEndian(p + 6 + 8, 4);
+    const uint32_t offset = LittleEndian(p + 6 + 12, 4);
+    if (offset >= uint32_t(data.size()) || data.size() - offset < 8 || std::memcmp(p + offset, magic, 8) != 0)
+        return QByteArray();
+    return data.mid(offset, std::min<int64_t>(bytes, data.size() - offset));
+}
+
+}  // namespace
+
+QImage ReadImageWithin(const QByteArray& data, const char* format, uint64_t maxPixels, const char* tooLarge) {
+    EnsureQtApplication();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    // The reader gives the size from the header, decoding nothing.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return QImage();
+    // An icon's directory tells at most 256 x 256, and nothing of an image
+    // that is a PNG, which can be of any size: its own header tells.
+    const QByteArray png = FirstIconPng(data);
+    CheckDeclaredPixels(png.isNull() ? size : DeclaredSize(png, "PNG"), maxPixels, tooLarge);
+    QImage image;
+    if (!reader.read(&image)) return QImage();
+    // A header that told less than was decoded.
+    CheckDeclaredPixels(image.size(), maxPixels, tooLarge);
+    return image;
+}
+
 void TIcon::LoadFromStream(TStream* stream) {
     const int64_t size = stream->GetSize() - stream->GetPosition();
     QByteArray data(static_cast<qsizetype>(std::max<int64_t>(0, size)), '\0');
     if (size > 0) stream->ReadBuffer(data.data(), size);
-    EnsureQtApplication();
-    QImage image;
-    if (!image.loadFromData(data, "ICO")) throw EInvalidGraphic("Ícone não é válido");
-    // An icon can hold a compressed image of any size: the image Qt decodes
-    // stays within its allocation limit, its conversion to 32 bits within
-    // the caller's bound.
-    if (MaxPixels > 0 && uint64_t(image.width()) * uint64_t(image.height()) > MaxPixels)
-        throw EGraphicTooLarge(Format("Ícone de %d x %d pixels: maior do que o permitido", image.width(),
-                                      image.height()));
+    const QImage image = ReadImageWithin(data, "ICO", MaxPixels, "Ícone de %d x %d pixels: maior do que o permitido");
+    if (image.isNull()) throw EInvalidGraphic("Ícone não é válido");
     SetImage(image);
 }
 

@@ -110,6 +110,23 @@ QV_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
 QV_DECLARE_EXCEPTION(EGraphicTooLarge, EInvalidGraphic);
 QV_DECLARE_EXCEPTION(EOutOfResources, Exception);
 
+// The most pixels a picture from outside the program (a record, a file, a
+// report or layout file, the clipboard) is decoded to: a few hundred bytes
+// of run-length, LZW or deflate coding can claim a picture of gigabytes.
+constexpr uint64_t kMaxPicturePixels = 50000000;
+
+// Raises EGraphicTooLarge, with tooLarge formatted with the width and height
+// (two %d), when a picture of size has more pixels than maxPixels (0: no
+// bound).
+void CheckDeclaredPixels(const QSize& size, uint64_t maxPixels, const char* tooLarge);
+
+// Decodes data with Qt's readers (format null: known by its content) when
+// the size its header declares is within maxPixels (0: only Qt's own
+// allocation limit), checked before any pixel is allocated; a larger one
+// raises EGraphicTooLarge with tooLarge formatted with its width and height
+// (two %d). Data that no reader can size or decode gives a null image.
+QImage ReadImageWithin(const QByteArray& data, const char* format, uint64_t maxPixels, const char* tooLarge);
+
 // ---------------------------------------------------------------------------
 // Drawing objects: each tells its owner when it changes.
 
@@ -617,7 +634,8 @@ public:
     void SetWidth(int value) override;
     void SetHeight(int value) override;
     // Reads an icon file; one whose image has more pixels than MaxPixels
-    // raises EGraphicTooLarge before it is converted.
+    // raises EGraphicTooLarge before it is decoded (an image that is a PNG
+    // is sized by the PNG's own header).
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
     void Draw(TCanvas* canvas, const TRect& r) override;

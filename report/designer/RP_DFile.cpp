@@ -125,6 +125,7 @@ TrpTemplNewForm::TrpTemplNewForm(TComponent* owner) : TForm(owner)
     Image1->SetName("Image1");
     Image1->SetParent(GroupBox1);
     Image1->SetBounds(8, 18, 64, 64);
+    Image1->GetPicture()->MaxPixels = kMaxPicturePixels;
     Button3 = new TButton(this);
     Button3->SetParent(GroupBox1);
     Button3->SetCaption("&File...");

@@ -16,6 +16,7 @@ TrpGEditorForm::TrpGEditorForm(TComponent* owner) : TForm(owner)
     auto* frame = rpPut<TPanel>(this, this, "", 8, 8, 230, 244);
     frame->SetBevelOuter(TBevelCut::bvLowered);
     Image1 = rpPut<TImage>(this, frame, "", 2, 2, 226, 240);
+    Image1->GetPicture()->MaxPixels = kMaxPicturePixels;
     CB1 = rpPut<TCheckBox>(this, this, "&Stretch", 248, 8, 90, 17);
     CB1->OnClick = [this](TObject*) { Image1->SetStretch(CB1->GetChecked()); };
     Button3 = rpPut<TButton>(this, this, "&Load...", 248, 32, 84, 25);

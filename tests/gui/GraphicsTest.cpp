@@ -8,6 +8,9 @@
 #include <optional>
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QPainter>
 #include <QPaintEngine>
 
@@ -22,6 +25,7 @@ extern "C" {
 #include "gui/ShapedText.h"
 #include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
+#include "support/PictureTests.h"
 
 using namespace guitest;
 
@@ -339,15 +343,7 @@ namespace {
 std::string IconOfPng(int width, int height) {
     QImage image(width, height, QImage::Format_Grayscale8);
     image.fill(0);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    std::string s("\0\0\1\0\1\0", 6);
-    s += std::string("\0\0\0\0\1\0\x20\0", 8);
-    crafted::PutLong(s, static_cast<uint32_t>(png.size()));
-    crafted::PutLong(s, 22);
-    return s + std::string(png.constData(), static_cast<size_t>(png.size()));
+    return crafted::IconHolding(picturetests::Encoded(image, "PNG"));
 }
 
 }  // namespace
@@ -388,7 +384,7 @@ TEST(GraphicsTest, APictureFileReadWithinABoundIsScaledOrRefused) {
     // The files that claim too much are read in a child (the others here: a
     // forked child waits forever for the threads of Qt's conversions).
     const int result = childprocess::Run(
-        [&] { return refusal("foto.bmp") == 0 && refusal("icone.ico") != 2 && !picture.GetGraphic() ? 0 : 1; }, 60,
+        [&] { return refusal("foto.bmp") == 0 && refusal("icone.ico") == 0 && !picture.GetGraphic() ? 0 : 1; }, 60,
         size_t(256) << 20);
     EXPECT_EQ(result, 0);
     picture.LoadFromFile((dir / "foto.jpg").string());
@@ -416,6 +412,100 @@ TEST(GraphicsTest, IconsRoundTripAndKeepTheirSize) {
     EXPECT_EQ(back.GetWidth(), 32);
     EXPECT_EQ(back.ToImage().pixelColor(5, 5), QColor(Qt::red));
     EXPECT_THROW(back.SetWidth(16), EInvalidGraphicOperation);
+}
+
+// An icon's image may be a PNG of any size, whatever its directory says: the
+// PNG's own header is checked against the caller's bound before Qt decodes
+// it (Qt's allocation limit set aside: a gigabyte would pass it), with the
+// error of a bitmap beyond it. Within the bound, or with none, it is read.
+TEST(GraphicsTest, AnIconsPngIsHeldToTheBoundFromItsHeader) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        uint64_t MaxPixels;
+        const char* Message;   // null: read, Width pixels wide
+        int Width;
+    };
+    const Case cases[] = {
+        {"PNG of 30000 x 30000 in 107 bytes", crafted::IconHolding(crafted::Png(30000, 30000)), 50000000,
+         "Ícone de 30000 x 30000 pixels: maior do que o permitido", 0},
+        {"real PNG of 8000 x 8000", IconOfPng(8000, 8000), 50000000,
+         "Ícone de 8000 x 8000 pixels: maior do que o permitido", 0},
+        {"PNG of 321 x 200 over 64000", IconOfPng(321, 200), 64000,
+         "Ícone de 321 x 200 pixels: maior do que o permitido", 0},
+        {"PNG of 320 x 200 within 64000", IconOfPng(320, 200), 64000, nullptr, 320},
+        {"PNG of 24 x 16 with no bound", IconOfPng(24, 16), 0, nullptr, 24},
+    };
+    ASSERT_EQ(cases[0].Bytes.size(), 107u);
+    for (const Case& c : cases) {
+        const auto load = [&] {
+            TIcon icon;
+            icon.MaxPixels = c.MaxPixels;
+            TStringStream s(c.Bytes);
+            icon.LoadFromStream(&s);
+            return icon.GetWidth();
+        };
+        // A refusal is read in a child; the pictures read here are small
+        // enough for Qt to convert them without its threads, which a child
+        // forked later would wait for forever.
+        if (c.Message) EXPECT_EQ(picturetests::RefusedAsTooLarge(load, c.Message, size_t(40) << 20), 0) << c.Name;
+        else EXPECT_EQ(load(), c.Width) << c.Name;
+    }
+}
+
+namespace {
+
+// Puts the bytes of a picture file on the clipboard as another program
+// does, under a MIME type.
+void OfferPicture(const char* mimeType, const std::string& bytes) {
+    auto* data = new QMimeData;
+    data->setData(mimeType, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+}  // namespace
+
+// A picture another program puts on the clipboard is a picture file (PNG,
+// bitmap, ...): it pastes when its header declares at most 50 megapixels and
+// is refused, before its pixels are made, when it declares more. A picture
+// of this program is held to the same bound.
+TEST(GraphicsTest, PicturesPastedFromTheClipboardAreHeldToTheBound) {
+    EnsureQtApplication();
+    struct Case {
+        const char* Name;
+        const char* MimeType;
+        std::string Bytes;
+        const char* Message;
+    };
+    const Case refused[] = {
+        {"PNG of 30000 x 30000 in 85 bytes", "image/png", crafted::Png(30000, 30000),
+         "Imagem da área de transferência de 30000 x 30000 pixels: maior do que o permitido"},
+        {"run-length bitmap of 8192 x 8192", "image/bmp", crafted::RunLengthBmp(8192, 8192),
+         "Imagem da área de transferência de 8192 x 8192 pixels: maior do que o permitido"},
+        {"icon of a PNG of 30000 x 30000", "image/x-icon", crafted::IconHolding(crafted::Png(30000, 30000)),
+         "Imagem da área de transferência de 30000 x 30000 pixels: maior do que o permitido"},
+    };
+    for (const Case& c : refused) {
+        OfferPicture(c.MimeType, c.Bytes);
+        EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP)) << c.Name;
+        EXPECT_EQ(picturetests::RefusedAsTooLarge([] { TBitmap().Assign(Clipboard()); }, c.Message, size_t(64) << 20), 0)
+            << c.Name;
+    }
+
+    QImage small(3, 2, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    OfferPicture("image/png", picturetests::Encoded(small, "PNG"));
+    ASSERT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+    TBitmap pasted;
+    pasted.Assign(Clipboard());
+    EXPECT_EQ(pasted.GetWidth(), 3);
+    EXPECT_EQ(FromQColor(pasted.Image().pixelColor(1, 1)), clRed);
+
+    QImage wide(10000, 5001, QImage::Format_Mono);
+    QGuiApplication::clipboard()->setImage(wide);
+    EXPECT_THROW(pasted.Assign(Clipboard()), EGraphicTooLarge);
+    EXPECT_EQ(pasted.GetWidth(), 3);
+    Clipboard()->Clear();
 }
 
 TEST(GraphicsTest, TheClipboardCarriesTextAndPictures) {

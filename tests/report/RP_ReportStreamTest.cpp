@@ -2,10 +2,13 @@
 
 #include <filesystem>
 
+#include "gui/QtSupport.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
 #include "report/RpTestSupport.h"
+#include "support/CraftedPictures.h"
+#include "support/PictureTests.h"
 
 namespace {
 
@@ -432,6 +435,87 @@ TEST(RpReportStream, APictureRecordWithNoBytesReadsNothingOutsideIt)
     TGraphic* g = loaded.Picture->GetGraphic();
     EXPECT_TRUE(!g || g->GetEmpty());
     EXPECT_EQ(cut.GetPosition(), end);
+}
+
+namespace {
+
+// The record of a picture view (as report files and prepared pages keep
+// it) holding data as a picture of the given kind (1 a bitmap, 3 an icon).
+std::string PictureRecord(uint8_t kind, const std::string& data)
+{
+    TrpPictureView saved;
+    TrpMetafile meta;
+    meta.SetData(std::string(24, '\x01'));
+    saved.Picture->SetGraphic(&meta);
+    TMemoryStream m;
+    saved.SaveToStream(&m);
+    auto bytes = m.Bytes();
+    bytes.resize(bytes.size() - 24);
+    // The kind, then where the record ends.
+    EXPECT_EQ(bytes[bytes.size() - 5], 2);
+    bytes[bytes.size() - 5] = kind;
+    TMemoryStream record;
+    record.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()) - 4);
+    rpWriteInt(&record, static_cast<int32_t>(bytes.size() + data.size()));
+    record.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    const auto& all = record.Bytes();
+    return std::string(all.begin(), all.end());
+}
+
+}  // namespace
+
+// A bitmap or icon of a report file or prepared page, and a template's
+// preview, is read within the 50 megapixels of the data-aware images:
+// run-length rows or an icon's PNG that claim more in a hundred bytes are
+// refused from their header, before any pixel is made. Pictures within the
+// bound are read.
+TEST(RpReportStream, PicturesOfReportFilesAreHeldToTheBoundFromTheirHeader)
+{
+    EnsureQtApplication();
+    const std::string templateFile =
+        (std::filesystem::temp_directory_path() / ("rp_bound_" + std::to_string(::getpid()) + ".rlt")).string();
+    // Loads bytes as a picture view (kind 1 or 3) or a template's preview
+    // (kind 0); gives the width read.
+    const auto load = [&](uint8_t kind, const std::string& bytes) {
+        if (kind == 0) {
+            TMemoryStream f;
+            TStringList comments{"modelo"};
+            rpWriteMemo(&f, &comments);
+            rpWriteInt(&f, 0);
+            rpWriteByte(&f, 1);
+            f.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+            f.SaveToFile(templateFile);
+            TBitmap preview;
+            TrpReport report(nullptr);
+            report.LoadTemplate(templateFile, &comments, &preview, false);
+            return preview.GetWidth();
+        }
+        TStringStream s(PictureRecord(kind, bytes));
+        TrpPictureView view;
+        view.LoadFromStream(&s);
+        return view.Picture->GetWidth();
+    };
+    struct Case {
+        const char* Name;
+        uint8_t Kind;
+        std::string Bytes;
+        const char* Message;
+    };
+    const char* const bitmap8192 = "Imagem Bitmap de 8192 x 8192 pixels: maior do que o permitido";
+    const Case refused[] = {
+        {"bitmap in runs of 8192 x 8192", 1, crafted::RunLengthBmp(8192, 8192), bitmap8192},
+        {"icon of a PNG of 30000 x 30000", 3, crafted::IconHolding(crafted::Png(30000, 30000)),
+         "Ícone de 30000 x 30000 pixels: maior do que o permitido"},
+        {"template preview in runs of 8192 x 8192", 0, crafted::RunLengthBmp(8192, 8192), bitmap8192},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(picturetests::RefusedAsTooLarge([&] { load(c.Kind, c.Bytes); }, c.Message), 0) << c.Name;
+    }
+    // Small enough for Qt to convert them without its threads, which a
+    // child forked later would wait for.
+    EXPECT_EQ(load(1, crafted::RunLengthBmp(320, 200)), 320);
+    EXPECT_EQ(load(0, crafted::RunLengthBmp(300, 200)), 300);
+    std::filesystem::remove(templateFile);
 }
 
 TEST(RpReportStream, PictureBlobKindsGoByTheirFirstBytes)

@@ -297,4 +297,55 @@ inline std::string SubsampledFirstScanJpeg(int width, int height, size_t dataByt
     return s;
 }
 
+inline void PutBigLong(std::string& s, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 255));
+}
+
+// The CRC-32 of a PNG chunk's type and body.
+inline uint32_t PngCrc(const std::string& s) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : s) {
+        c ^= static_cast<uint8_t>(ch);
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+inline void PngChunk(std::string& s, const std::string& type, const std::string& body) {
+    PutBigLong(s, static_cast<uint32_t>(body.size()));
+    s += type + body;
+    PutBigLong(s, PngCrc(type + body));
+}
+
+// An 8-bit grey PNG whose header claims width x height, holding only the
+// start of its first row (a filter byte and 16 zeros in a stored zlib
+// block): 85 bytes whatever the size.
+inline std::string Png(uint32_t width, uint32_t height) {
+    std::string s = "\x89PNG\r\n\x1A\n";
+    std::string header;
+    PutBigLong(header, width);
+    PutBigLong(header, height);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    PngChunk(s, "IHDR", header);
+    const std::string row(17, '\0');
+    std::string zlib("\x78\x01\x01", 3);
+    PutWord(zlib, static_cast<uint32_t>(row.size()));
+    PutWord(zlib, static_cast<uint32_t>(~row.size() & 0xFFFF));
+    zlib += row;
+    PutBigLong(zlib, (uint32_t(row.size()) << 16) | 1);   // Adler-32 of zeros
+    PngChunk(s, "IDAT", zlib);
+    PngChunk(s, "IEND", "");
+    return s;
+}
+
+// An icon file whose one image is the PNG png (its directory, as for any
+// PNG image, says 256 x 256).
+inline std::string IconHolding(const std::string& png) {
+    std::string s("\0\0\1\0\1\0", 6);
+    s += std::string("\0\0\0\0\1\0\x20\0", 8);
+    PutLong(s, static_cast<uint32_t>(png.size()));
+    PutLong(s, 22);
+    return s + png;
+}
+
 }  // namespace crafted

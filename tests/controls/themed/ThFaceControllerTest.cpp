@@ -6,6 +6,8 @@
 #include "controls/themed/ThFXCaption.h"
 #include "controls/themed/ThFaceController.h"
 #include "gui/GuiTest.h"
+#include "support/CraftedPictures.h"
+#include "support/PictureTests.h"
 
 namespace {
 
@@ -14,10 +16,12 @@ class StyledControl : public TControl, public IThPublished, public IThFaceClient
 public:
     StyledControl() : TControl(nullptr) {}
     std::vector<TThPublishedProperty> GetPublishedProperties() override {
-        std::vector<TThPublishedProperty> p(3);
+        std::vector<TThPublishedProperty> p(5);
         p[0] = {"Color", "TColor", TThPropKind::pkInteger, [this](int64_t v) { ColorValue = TColor(v); }, {}, {}, {}};
         p[1] = {"Font", "TFont", TThPropKind::pkClass, {}, {}, {}, [this] { return static_cast<TObject*>(&FontValue); }};
         p[2] = {"Hint", "String", TThPropKind::pkString, {}, [this](const std::string& v) { HintValue = v; }, {}, {}};
+        p[3] = {"Glyph", "TBitmap", TThPropKind::pkClass, {}, {}, {}, [this] { return static_cast<TObject*>(&GlyphValue); }};
+        p[4] = {"Icon", "TIcon", TThPropKind::pkClass, {}, {}, {}, [this] { return static_cast<TObject*>(&IconValue); }};
         return p;
     }
     std::vector<std::string> GetClassChain() override { return {"TStyledControl", "TThCustomControl"}; }
@@ -34,6 +38,8 @@ public:
 
     TColor ColorValue = clWhite;
     TFont FontValue;
+    TBitmap GlyphValue;
+    TIcon IconValue;
     std::string HintValue;
     bool Focused = false, MouseAbove = false, Enabled = true, ReadOnly = false, WrongData = false;
 };
@@ -148,6 +154,49 @@ TEST_F(ThFaceControllerTest, MergedSectionsOverrideInOrder) {
     TStringList temp;
     Manager->IniCtrl->ReadSectionValues("...Temp", &temp);
     EXPECT_EQ(temp.GetCount(), 0);
+}
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        text.push_back(digits[static_cast<uint8_t>(c) >> 4]);
+        text.push_back(digits[static_cast<uint8_t>(c) & 15]);
+    }
+    return text;
+}
+
+}  // namespace
+
+// A style's bitmap or icon (hexadecimal in the style file) is read within
+// 50 megapixels, refused from its header when it declares more: a bitmap's
+// run-length rows or an icon's PNG claim a quarter of a gigabyte or more in
+// a hundred bytes. Pictures within the bound are read.
+TEST_F(ThFaceControllerTest, PicturesOfAStyleAreHeldToTheBound) {
+    struct Case {
+        const char* Section;
+        const char* Key;
+        std::string Bytes;
+        const char* Message;
+    };
+    const Case refused[] = {
+        {"Bitmap", "Glyph:TBitmap", crafted::RunLengthBmp(8192, 8192),
+         "Imagem Bitmap de 8192 x 8192 pixels: maior do que o permitido"},
+        {"Icon", "Icon:TIcon", crafted::IconHolding(crafted::Png(30000, 30000)),
+         "Ícone de 30000 x 30000 pixels: maior do que o permitido"},
+    };
+    StyledControl control;
+    for (const Case& c : refused) {
+        Style(c.Section, c.Key, Hex(c.Bytes));
+        EXPECT_EQ(picturetests::RefusedAsTooLarge([&] { LoadStyle(Manager.get(), &control, c.Section, ""); }, c.Message),
+                  0)
+            << c.Key;
+    }
+    Style("Small", "Glyph:TBitmap", Hex(crafted::RunLengthBmp(20, 10)));
+    LoadStyle(Manager.get(), &control, "Small", "");
+    EXPECT_EQ(control.GlyphValue.GetWidth(), 20);
 }
 
 TEST_F(ThFaceControllerTest, StateStylesAndClassSections) {

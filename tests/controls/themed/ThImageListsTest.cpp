@@ -1,11 +1,14 @@
 // Image lists, their stream format, the connector and the global container.
 #include <gtest/gtest.h>
 
+#include "controls/themed/ThCompress.h"
 #include "controls/themed/ThCont.h"
 #include "controls/themed/ThFramework.h"
 #include "controls/themed/ThGraphics.h"
 #include "controls/themed/ThRadioButton.h"
 #include "gui/GuiTest.h"
+#include "support/CraftedPictures.h"
+#include "support/PictureTests.h"
 
 namespace {
 
@@ -154,6 +157,58 @@ TEST(ThImageList, DamagedItemStreamsRaiseReadErrors) {
     EXPECT_THROW(load(withInt(14, 100000)), EReadError);    // too many images
     EXPECT_THROW(load(withInt(14, 4)), EReadError);         // more images than the strip holds
     EXPECT_THROW(load(std::vector<uint8_t>(bytes.begin(), bytes.end() - 10)), EReadError);
+}
+
+namespace {
+
+// The stream of an image list item (as layout and skin files hold it) of
+// one image of width x height whose strip is the bitmap file bmp, zlib
+// compressed or not.
+TMemoryStream* ImageItemStream(int width, int height, const std::string& bmp, bool compressed) {
+    auto* s = new TMemoryStream;
+    WriteByteValue(s, compressed ? ifCompressed : 0);
+    WriteInt32(s, height);
+    WriteInt32(s, width);
+    WriteInt32(s, 4);
+    WriteByteValue(s, 0);
+    WriteInt32(s, 1);
+    TMemoryStream file;
+    file.WriteBuffer(bmp.data(), int64_t(bmp.size()));
+    file.SetPosition(0);
+    if (compressed) {
+        CompressStream(&file, s, file.GetSize(), 0);
+    } else {
+        WriteInt32(s, int32_t(bmp.size()));
+        s->WriteBuffer(bmp.data(), int64_t(bmp.size()));
+    }
+    s->SetPosition(0);
+    return s;
+}
+
+}  // namespace
+
+// The bitmaps of list streams are read within 50 megapixels: run-length
+// rows let some seventy bytes, compressed or not, declare 8192 x 8192 (a
+// quarter of a gigabyte at 24 bits), refused from the header with the error
+// of any bitmap beyond its bound. Strips within it are read.
+TEST(ThImageList, StripsOfListStreamsAreHeldToTheBoundFromTheirHeader) {
+    const char* const tooLarge = "Imagem Bitmap de 8192 x 8192 pixels: maior do que o permitido";
+    for (const bool compressed : {false, true}) {
+        const int result = picturetests::RefusedAsTooLarge(
+            [&] {
+                std::unique_ptr<TMemoryStream> s(ImageItemStream(8192, 8192, crafted::RunLengthBmp(8192, 8192), compressed));
+                TThImageListItem(nullptr).ReadFromStream(s.get());
+            },
+            tooLarge);
+        EXPECT_EQ(result, 0) << (compressed ? "compressed" : "plain");
+
+        // Small enough for Qt to convert it without its threads, which a
+        // child forked later would wait for.
+        std::unique_ptr<TMemoryStream> s(ImageItemStream(320, 200, crafted::RunLengthBmp(320, 200), compressed));
+        TThImageListItem item(nullptr);
+        item.ReadFromStream(s.get());
+        EXPECT_EQ(item.ImageCount(), 1);
+    }
 }
 
 TEST(ThBitmapList, ItemsConnectorAndGlobalLists) {

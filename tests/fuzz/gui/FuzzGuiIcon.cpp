@@ -1,30 +1,19 @@
 // Any bytes as an icon file read by TIcon (half of them within a bound on
-// pixels) and drawn on a bitmap: an icon or the invalid-graphic error, never
-// a fault.
+// pixels, an image's PNG checked from its header) and drawn on a bitmap: an
+// icon or the invalid-graphic error, never a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <QBuffer>
 #include <QImage>
 
 #include "gui/Graphics.h"
 #include "gui/QtSupport.h"
+#include "support/CraftedPictures.h"
 #include "support/FuzzSeeds.h"
-
-namespace {
-
-std::string IcoOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "ICO");
-    return bytes.toStdString();
-}
-
-}  // namespace
+#include "support/PictureTests.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnsureQtApplication();
@@ -34,7 +23,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         QImage mono(16, 16, QImage::Format_Mono);
         mono.fill(1);
         QImage indexed = argb.convertToFormat(QImage::Format_Indexed8);
-        MaybeWriteFuzzSeeds({IcoOf(argb), IcoOf(mono), IcoOf(indexed)});
+        using picturetests::Encoded;
+        // Then an icon whose image is a PNG, and one whose PNG claims 30000 x
+        // 30000.
+        MaybeWriteFuzzSeeds({Encoded(argb, "ICO"), Encoded(mono, "ICO"), Encoded(indexed, "ICO"),
+                             crafted::IconHolding(Encoded(argb, "PNG")), crafted::IconHolding(crafted::Png(30000, 30000))});
     }
     return 0;
 }

@@ -19,6 +19,8 @@
 #include "report/RP_DSet.h"
 #include "report/RP_Rich.h"
 #include "support/ChildProcess.h"
+#include "support/CraftedPictures.h"
+#include "support/PictureTests.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
@@ -1394,6 +1396,39 @@ TEST_F(DesignerTest, PictureEditorAndAboutBox)
         onDialog = nullptr;
     });
     fs::remove(bmp);
+}
+
+// The designer's picture dialogs (a picture object's and a new template's
+// icon) read a file within 50 megapixels: a bitmap whose run-length rows
+// claim 8192 x 8192 in seventy bytes is refused from its header; one within
+// the bound is read.
+TEST(DesignerPictureFiles, AreHeldToTheBoundFromTheirHeader)
+{
+    EnsureQtApplication();
+    const fs::path dir = fs::temp_directory_path() / ("rp_designer_bound_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string big = (dir / "grande.bmp").string(), small = (dir / "pequena.bmp").string();
+    for (const auto& [name, bytes] : {std::pair{big, crafted::RunLengthBmp(8192, 8192)},
+                                      std::pair{small, crafted::RunLengthBmp(300, 200)}})
+        std::ofstream(name, std::ios::binary) << bytes;
+    TResponderScope scope;
+    TrpGEditorForm pictureEditor(nullptr);
+    TrpTemplNewForm templateForm(nullptr);
+    const std::pair<TButton*, TImage*> dialogs[] = {{pictureEditor.Button3, pictureEditor.Image1},
+                                                    {templateForm.Button3, templateForm.Image1}};
+    for (const auto& [button, image] : dialogs) {
+        const int result = picturetests::RefusedAsTooLarge(
+            [&, button = button] {
+                scope.Responder.FileAnswers = {std::vector<std::string>{big}};
+                button->Click();
+            },
+            "Imagem Bitmap de 8192 x 8192 pixels: maior do que o permitido");
+        EXPECT_EQ(result, 0) << button->GetCaption();
+        scope.Responder.FileAnswers = {std::vector<std::string>{small}};
+        button->Click();
+        EXPECT_EQ(image->GetPicture()->GetWidth(), 300);
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(DesignerTest, CrossBandEditorGivesEachDataBandItsSource)

@@ -202,7 +202,9 @@ void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TB
         if (!LoadOK) LoadFailed();
         return;
     }
-    rpReadMemo(&f, comments);
+    // A caller that wants only the preview passes no list for the comments.
+    TStringList skipped;
+    rpReadMemo(&f, comments ? comments : &skipped);
     rpReadInt(&f);
     if (bitmap) bitmap->SetSize(0, 0);
     if (rpReadByte(&f) == 1 && bitmap) {

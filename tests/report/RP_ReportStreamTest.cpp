@@ -146,6 +146,9 @@ TEST(RpReportStream, FilesTemplatesAndTheWindowProperty)
     EXPECT_EQ(readComments.ToVector(), comments.ToVector());
     EXPECT_EQ(readPreview.GetWidth(), 2);
     EXPECT_EQ(c.Pages->GetCount(), 0);
+    TBitmap previewOnly;
+    c.LoadTemplate(rlt, nullptr, &previewOnly, false);
+    EXPECT_EQ(previewOnly.GetWidth(), 2);
     c.LoadTemplate(rlt, nullptr, nullptr, true);
     EXPECT_EQ(c.Pages->GetCount(), 1);
     EXPECT_EQ(c.Pages->GetPage(0)->Objects.size(), 5u);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHash>
@@ -306,7 +307,41 @@ class TLineEditWidget : public TBridged<QLineEdit> {
 public:
     using TBridged<QLineEdit>::TBridged;
 
+    // Pastes the clipboard's text as the edit takes a pasted text (see
+    // TCustomEdit::PastedLine): the line edit's own paste kept its line
+    // breaks, unseen on the line, and its letters in any case.
+    void PasteLine() {
+        if (isReadOnly()) return;
+        const QString text = QGuiApplication::clipboard()->text();
+        if (!text.isEmpty() || hasSelectedText()) insert(Line(text));
+    }
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Paste)) {
+            PasteLine();
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void dropEvent(QDropEvent* event) override {
+        const QMimeData* data = event->mimeData();
+        const QString text = data && data->hasText() ? data->text() : QString();
+        const QString line = Line(text);
+        if (line == text) {
+            QLineEdit::dropEvent(event);
+            return;
+        }
+        QMimeData changed;
+        changed.setText(line);
+        QDropEvent dropped(event->position(), event->possibleActions(), &changed, event->buttons(),
+                           event->modifiers(), event->type());
+        dropped.setDropAction(event->dropAction());
+        QLineEdit::dropEvent(&dropped);
+        event->setDropAction(dropped.dropAction());
+        event->setAccepted(dropped.isAccepted());
+    }
     bool event(QEvent* event) override {
         if (Control && !HandledWithoutLayout(event->type())) static_cast<TCustomEdit*>(Control)->ShowLineLayout();
         return TBridged<QLineEdit>::event(event);
@@ -315,6 +350,12 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         if (Control) static_cast<TCustomEdit*>(Control)->ShowLineLayout();
         QLineEdit::paintEvent(event);
+    }
+
+private:
+    QString Line(const QString& text) const {
+        if (!Control || text.isEmpty()) return text;
+        return ToQString(static_cast<const TCustomEdit*>(Control)->PastedLine(FromQString(text)));
     }
 };
 
@@ -459,6 +500,18 @@ void TCustomEdit::SetWidgetText(const std::string& text) {
                                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
         memo->setPlainText(lines);
     }
+}
+
+std::string TCustomEdit::PastedLine(const std::string& text) const {
+    // A copied line or cell ends in a break; the others stand between words.
+    const size_t end = text.find_last_not_of("\r\n");
+    std::string line;
+    line.reserve(end == std::string::npos ? 0 : end + 1);
+    for (size_t i = 0; end != std::string::npos && i <= end; ++i) {
+        if (text[i] == '\r' && i + 1 <= end && text[i + 1] == '\n') ++i;
+        line += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+    }
+    return ApplyCharCase(line);
 }
 
 std::string TCustomEdit::ApplyCharCase(const std::string& text) const {
@@ -700,7 +753,8 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             if (memo) memo->copy();
             return;
         case WM_PASTE:
-            if (edit) edit->paste();
+            if (auto* line = dynamic_cast<TLineEditWidget*>(edit)) line->PasteLine();
+            else if (edit) edit->paste();
             if (memo) memo->paste();
             return;
         case WM_CLEAR:

@@ -564,6 +564,84 @@ TEST_F(EdicoesTest, TransferInStoresTheNameWithoutTheBlanksAroundIt) {
     }
 }
 
+// Pastes Texto into the one-line edit as staff paste: with Ctrl+V, or
+// through the edit's own paste command.
+void Cola(TCustomEdit* Edit, const std::string& Texto, bool ComTeclas) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(Texto.data(), static_cast<qsizetype>(Texto.size())));
+    if (ComTeclas)
+        PressKey(Edit, 'V', Qt::ControlModifier);
+    else
+        Edit->PasteFromClipboard();
+}
+
+// A text of several lines pasted into a one-line field is one line there:
+// its line breaks blanks, those at its end dropped, and its letters in the
+// field's case, as typed ones are. The field showed the breaks as blanks,
+// but they were stored (a name the search could not find, a card printing
+// it on two lines), and an upper-case field stored pasted small letters.
+TEST_F(EdicoesTest, TextPastedIntoAOneLineFieldIsStoredAsTheLineItShows) {
+    for (const bool comTeclas : {false, true}) {
+        SCOPED_TRACE(comTeclas ? "Ctrl+V" : "paste command");
+        std::string mostrado;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmMatriculaExOficio);
+            TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+            Cola(janela->Edit1, "maria\r\nda silva\nçé\r\n", comTeclas);
+            mostrado = janela->Edit1->GetText();
+            janela->DataMatricula->SetText("10/03/2024");
+            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+            janela->CursoSelChange(janela->CursoSel);
+            Click(janela->BitBtn1);
+        };
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        Escolhe(Jan_Inicial->MatriculaExOficio);
+        NaJanela = nullptr;
+        EXPECT_EQ(mostrado, "MARIA DA SILVA ÇÉ");
+        ASSERT_EQ(Mensagens().size(), 1u);
+        EXPECT_NE(Mensagens()[0].find("Nome: \"MARIA DA SILVA ÇÉ\"\r\n"), std::string::npos) << Mensagens()[0];
+        EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"), "MARIA DA SILVA ÇÉ");
+        frmCadastro->Close();
+        ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '24M004'");
+        ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
+
+        // The registration record's fields, in capitals too.
+        Dialogos.Responder.Messages.clear();
+        Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+        auto* pai = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("NOME_PAI"));
+        ASSERT_NE(pai, nullptr);
+        pai->SetText("");
+        Cola(pai, "José\r\nde\rSouza\n\n", comTeclas);
+        EXPECT_EQ(pai->GetText(), "JOSÉ DE SOUZA");
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(ValorSQL("SELECT NOME_PAI FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'"), "JOSÉ DE SOUZA");
+        frmCadastro->Close();
+
+        // The search finds the name of the pasted lines.
+        Dialogos.Responder.OnModal = [comTeclas](TCustomForm* form) {
+            ASSERT_EQ(form, frmLocalizaAluno);
+            Cola(frmLocalizaAluno->Nome, "pedro\nsantos\n", comTeclas);
+            Click(frmLocalizaAluno->BitBtn1);
+        };
+        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Jan_Inicial->DadosPessoais1));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "24M001");
+        frmCadastro->Close();
+        Dialogos.Responder.OnModal = [this](TCustomForm* form) {
+            if (form == frmLocalizaAluno) {
+                TypeText(frmLocalizaAluno->matricula, Busca);
+                Click(frmLocalizaAluno->BitBtn1);
+            } else if (NaJanela) {
+                NaJanela(form);
+            }
+        };
+    }
+}
+
 TEST_F(EdicoesTest, TheCatalogueRefusesADuplicateCodeInPortugueseAndKeepsWhatWasTyped) {
     EXPECT_THROW(ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME) VALUES ('MAT101', 'Outra')"),
                  std::exception);

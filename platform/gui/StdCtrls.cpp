@@ -303,34 +303,51 @@ bool HandledWithoutLayout(QEvent::Type type) {
 }
 
 // The line widget of edits.
-class TLineEditWidget : public TBridged<QLineEdit> {
-public:
-    using TBridged<QLineEdit>::TBridged;
+// A pasted text made one line: its line breaks blanks, those at its end
+// (a copied line or cell ends in one) dropped.
+QString OneLine(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == QLatin1Char('\r') || text[end - 1] == QLatin1Char('\n'))) --end;
+    QString line;
+    line.reserve(end);
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] == QLatin1Char('\r') && i + 1 < end && text[i + 1] == QLatin1Char('\n')) ++i;
+        line += text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n') ? QChar(QLatin1Char(' ')) : text[i];
+    }
+    return line;
+}
 
-    // Pastes the clipboard's text as the edit takes a pasted text (see
-    // TCustomEdit::PastedLine): the line edit's own paste kept its line
-    // breaks, unseen on the line, and its letters in any case.
+// A line edit that takes a pasted or dropped text as the line it shows
+// (Line), where the line edit's own paste kept its line breaks, unseen on
+// the line, and stored them.
+template <class Base>
+class TOneLineEdit : public Base {
+public:
+    using Base::Base;
+
     void PasteLine() {
-        if (isReadOnly()) return;
+        if (this->isReadOnly()) return;
         const QString text = QGuiApplication::clipboard()->text();
-        if (!text.isEmpty() || hasSelectedText()) insert(Line(text));
+        if (!text.isEmpty() || this->hasSelectedText()) this->insert(Line(text));
     }
 
 protected:
+    virtual QString Line(const QString& text) const { return OneLine(text); }
+
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Paste)) {
             PasteLine();
             event->accept();
             return;
         }
-        QLineEdit::keyPressEvent(event);
+        Base::keyPressEvent(event);
     }
     void dropEvent(QDropEvent* event) override {
         const QMimeData* data = event->mimeData();
         const QString text = data && data->hasText() ? data->text() : QString();
         const QString line = Line(text);
         if (line == text) {
-            QLineEdit::dropEvent(event);
+            Base::dropEvent(event);
             return;
         }
         QMimeData changed;
@@ -338,10 +355,17 @@ protected:
         QDropEvent dropped(event->position(), event->possibleActions(), &changed, event->buttons(),
                            event->modifiers(), event->type());
         dropped.setDropAction(event->dropAction());
-        QLineEdit::dropEvent(&dropped);
+        Base::dropEvent(&dropped);
         event->setDropAction(dropped.dropAction());
         event->setAccepted(dropped.isAccepted());
     }
+};
+
+class TLineEditWidget : public TOneLineEdit<TBridged<QLineEdit>> {
+public:
+    using TOneLineEdit<TBridged<QLineEdit>>::TOneLineEdit;
+
+protected:
     bool event(QEvent* event) override {
         if (Control && !HandledWithoutLayout(event->type())) static_cast<TCustomEdit*>(Control)->ShowLineLayout();
         return TBridged<QLineEdit>::event(event);
@@ -351,9 +375,8 @@ protected:
         if (Control) static_cast<TCustomEdit*>(Control)->ShowLineLayout();
         QLineEdit::paintEvent(event);
     }
-
-private:
-    QString Line(const QString& text) const {
+    // The edit's case too (see TCustomEdit::PastedLine).
+    QString Line(const QString& text) const override {
         if (!Control || text.isEmpty()) return text;
         return ToQString(static_cast<const TCustomEdit*>(Control)->PastedLine(FromQString(text)));
     }
@@ -503,15 +526,7 @@ void TCustomEdit::SetWidgetText(const std::string& text) {
 }
 
 std::string TCustomEdit::PastedLine(const std::string& text) const {
-    // A copied line or cell ends in a break; the others stand between words.
-    const size_t end = text.find_last_not_of("\r\n");
-    std::string line;
-    line.reserve(end == std::string::npos ? 0 : end + 1);
-    for (size_t i = 0; end != std::string::npos && i <= end; ++i) {
-        if (text[i] == '\r' && i + 1 <= end && text[i + 1] == '\n') ++i;
-        line += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
-    }
-    return ApplyCharCase(line);
+    return ApplyCharCase(FromQString(OneLine(ToQString(text))));
 }
 
 std::string TCustomEdit::ApplyCharCase(const std::string& text) const {
@@ -2154,6 +2169,8 @@ void TCustomComboBox::InitWidget() {
             PaintItem(painter, index, cell, selected, focused, false);
         },
         [this](int index) { return MeasureOwnerItem(this, index, FStyle == TComboBoxStyle::csOwnerDrawVariable); });
+    // A text pasted into the box's edit is one line, as in an edit.
+    if (combo->isEditable()) combo->setLineEdit(new TOneLineEdit<QLineEdit>(combo));
     if (QLineEdit* edit = combo->lineEdit()) {
         // The box's own limit (MaxLength) is the only one, as in an edit.
         edit->setMaxLength(std::numeric_limits<int>::max());

@@ -216,6 +216,26 @@ TEST_F(StdCtrlsTest, TextPastedOrDroppedIntoAnEditBecomesOneLineInItsCase) {
     EXPECT_EQ(edit->GetText(), "");
 }
 
+// So is one pasted or dropped into a combo box's edit.
+TEST_F(StdCtrlsTest, TextPastedIntoAComboBoxsEditBecomesOneLine) {
+    auto* combo = Add<TComboBox>(10, 10);
+    combo->SetStyle(TComboBoxStyle::csDropDown);
+    ShowForm();
+    auto* edit = qobject_cast<QComboBox*>(combo->GetWidget())->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("ab\r\ncd\n"));
+    QKeyEvent cola(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::sendEvent(edit, &cola);
+    EXPECT_EQ(combo->GetText(), "ab cd");
+    QMimeData dados;
+    dados.setText(QStringLiteral("\nef\rgh\r\n"));
+    QDragEnterEvent entra(QPoint(1, 1), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &entra);
+    QDropEvent solto(QPointF(1, 1), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &solto);
+    EXPECT_EQ(combo->GetText(), " ef ghab cd");
+}
+
 // A read-only edit that draws its line from kept glyphs lets its line edit
 // hold a new text without laying it out; whatever reads the line edit
 // afterwards finds the text, its display included.

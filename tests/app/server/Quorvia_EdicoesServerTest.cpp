@@ -620,6 +620,28 @@ TEST_F(EdicoesTest, TextPastedIntoAOneLineFieldIsStoredAsTheLineItShows) {
         EXPECT_EQ(ValorSQL("SELECT NOME_PAI FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'"), "JOSÉ DE SOUZA");
         frmCadastro->Close();
 
+        // The transcript row editor's equivalence code, a box with an edit.
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        VaiPara("MAT101");
+        std::string codigo;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmEditaHistorico);
+            Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+            frmEditaHistorico->CodEqv->SetText("");
+            QGuiApplication::clipboard()->setText(QStringLiteral("EQ\r\n01\n"));
+            QKeyEvent cola(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::sendEvent(KeyWidget(frmEditaHistorico->CodEqv), &cola);
+            codigo = frmEditaHistorico->CodEqv->GetText();
+            Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+            frmEditaHistorico->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+        NaJanela = nullptr;
+        EXPECT_EQ(codigo, "EQ 01");
+        EXPECT_EQ(ValorSQL("SELECT COD_EQV FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"),
+                  "EQ 01");
+        frmHistorico->Close();
+
         // The search finds the name of the pasted lines.
         Dialogos.Responder.OnModal = [comTeclas](TCustomForm* form) {
             ASSERT_EQ(form, frmLocalizaAluno);

@@ -51,6 +51,37 @@ protected:
                         "IFNULL(NOTA, '')) FROM quorvdb.NOTAS WHERE MATRICULA = '" + Matricula +
                         "' AND COD_DISC = '" + Codigo + "' ORDER BY ITEM DESC LIMIT 1");
     }
+    // Registers a transfer-in from the menu, its name given by Nome (typed
+    // or pasted into the name edit), and confirms it: what the name edit
+    // showed then. The one confirmation asked and the stored name hold
+    // Guardado; the new student, 24M004, is removed again.
+    std::string RegistraExOficio(const std::function<void(TEdit*)>& Nome, const std::string& Guardado) {
+        std::string mostrado;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmMatriculaExOficio);
+            TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+            Nome(janela->Edit1);
+            mostrado = janela->Edit1->GetText();
+            janela->DataMatricula->SetText("10/03/2024");
+            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+            janela->CursoSelChange(janela->CursoSel);
+            Click(janela->BitBtn1);
+        };
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        Escolhe(Jan_Inicial->MatriculaExOficio);
+        NaJanela = nullptr;
+        EXPECT_EQ(Mensagens().size(), 1u);
+        if (!Mensagens().empty()) {
+            EXPECT_NE(Mensagens()[0].find("Nome: \"" + Guardado + "\"\r\n"), std::string::npos) << Mensagens()[0];
+        }
+        EXPECT_EQ(ValorSQL("SELECT CONCAT('[', NOME, ']') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"),
+                  "[" + Guardado + "]");
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '24M004'");
+        ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
+        return mostrado;
+    }
     static std::string Figuras(const std::string& Matricula) {
         return ValorSQL("SELECT CONCAT_WS('|', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = '" +
                         Matricula + "'");
@@ -541,26 +572,7 @@ TEST_F(EdicoesTest, TransferInStoresTheNameWithoutTheBlanksAroundIt) {
     } casos[] = {{"  Rui  da Silva  ", "RUI  DA SILVA"}, {" Ana", "ANA"}, {"Rui ", "RUI"}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Digitado);
-        NaJanela = [&caso](TCustomForm* form) {
-            ASSERT_EQ(form, frmMatriculaExOficio);
-            TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-            TypeText(janela->Edit1, caso.Digitado);
-            janela->DataMatricula->SetText("10/03/2024");
-            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-            janela->CursoSelChange(janela->CursoSel);
-            Click(janela->BitBtn1);
-        };
-        Dialogos.Responder.Messages.clear();
-        Dialogos.Responder.MessageAnswers = {mrYes};
-        Escolhe(Jan_Inicial->MatriculaExOficio);
-        ASSERT_EQ(Mensagens().size(), 1u);
-        EXPECT_NE(Mensagens()[0].find(std::string("Nome: \"") + caso.Guardado + "\"\r\n"), std::string::npos)
-            << Mensagens()[0];
-        EXPECT_EQ(ValorSQL("SELECT CONCAT('[', NOME, ']') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"),
-                  std::string("[") + caso.Guardado + "]");
-        frmCadastro->Close();
-        ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '24M004'");
-        ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
+        RegistraExOficio([&caso](TEdit* Nome) { TypeText(Nome, caso.Digitado); }, caso.Guardado);
     }
 }
 
@@ -582,28 +594,10 @@ void Cola(TCustomEdit* Edit, const std::string& Texto, bool ComTeclas) {
 TEST_F(EdicoesTest, TextPastedIntoAOneLineFieldIsStoredAsTheLineItShows) {
     for (const bool comTeclas : {false, true}) {
         SCOPED_TRACE(comTeclas ? "Ctrl+V" : "paste command");
-        std::string mostrado;
-        NaJanela = [&](TCustomForm* form) {
-            ASSERT_EQ(form, frmMatriculaExOficio);
-            TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-            Cola(janela->Edit1, "maria\r\nda silva\nçé\r\n", comTeclas);
-            mostrado = janela->Edit1->GetText();
-            janela->DataMatricula->SetText("10/03/2024");
-            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-            janela->CursoSelChange(janela->CursoSel);
-            Click(janela->BitBtn1);
-        };
-        Dialogos.Responder.Messages.clear();
-        Dialogos.Responder.MessageAnswers = {mrYes};
-        Escolhe(Jan_Inicial->MatriculaExOficio);
-        NaJanela = nullptr;
-        EXPECT_EQ(mostrado, "MARIA DA SILVA ÇÉ");
-        ASSERT_EQ(Mensagens().size(), 1u);
-        EXPECT_NE(Mensagens()[0].find("Nome: \"MARIA DA SILVA ÇÉ\"\r\n"), std::string::npos) << Mensagens()[0];
-        EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"), "MARIA DA SILVA ÇÉ");
-        frmCadastro->Close();
-        ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '24M004'");
-        ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
+        EXPECT_EQ(RegistraExOficio(
+                      [comTeclas](TEdit* Nome) { Cola(Nome, "maria\r\nda silva\nçé\r\n", comTeclas); },
+                      "MARIA DA SILVA ÇÉ"),
+                  "MARIA DA SILVA ÇÉ");
 
         // The registration record's fields, in capitals too.
         Dialogos.Responder.Messages.clear();

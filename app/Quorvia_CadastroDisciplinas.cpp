@@ -46,6 +46,12 @@ TfrmCadDisciplinas::TfrmCadDisciplinas(TComponent* AOwner) : TForm(AOwner) {
     DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 326, 150, 25);
     DBNavigator1->SetDataSource(fonte);
     DBNavigator1->SetVisibleButtons({nbFirst, nbPrior, nbNext, nbLast, nbRefresh});
+    // The list is read again on a connection that answers: with the server
+    // down the user is told and the list keeps what it shows (a refresh
+    // that failed closed it, and with it the button that reads it again).
+    DBNavigator1->BeforeAction = [this](TObject*, TNavigateBtn Button) {
+        if (Button == nbRefresh) ReabreSePerdida();
+    };
 
     const auto campo = [this, fonte](const char* Coluna, const char* Texto, int Y) {
         auto* rotulo = CriaControle<TLabel>(this, this, "", 380, Y, 170, 13);

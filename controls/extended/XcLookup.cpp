@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "controls/extended/VCLUtils.h"
+#include "gui/DBCtrls.h"
 #include "gui/Forms.h"
 #include "gui/Messaging.h"
 #include "win/Windows.h"
@@ -319,7 +320,7 @@ void TXcLookupControl::ReadValueFromField() {
 }
 
 void TXcLookupControl::RefreshDisplayValue() {
-    FDisplayValue = IsEmptyValue(FValue) || !FDisplayField ? std::string() : FDisplayField->GetDisplayText();
+    FDisplayValue = IsEmptyValue(FValue) || !FDisplayField ? std::string() : FieldListText(FDisplayField);
 }
 
 bool TXcLookupControl::LocateInLookup(TField* field, const std::string& value, bool exact) {
@@ -415,7 +416,7 @@ std::string TXcLookupControl::FieldTexts(bool isEmpty) const {
     std::string text;
     for (size_t i = 0; i < FListFields.size(); ++i) {
         if (i > 0) text += std::string(1, FFieldsDelimiter) + " ";
-        text += FListFields[i]->GetDisplayText();
+        text += FieldListText(FListFields[i]);
     }
     return text;
 }
@@ -742,7 +743,7 @@ void TXcDBLookupList::PaintItemText(TCanvas* canvas, const TRect& rect, bool isE
         const bool last = i + 1 == FListFields.size();
         const int right = last ? rect.Right : std::min(rect.Right, left + field->GetDisplayWidth() * m + 4);
         const TRect column{left, rect.Top, right, rect.Bottom};
-        const std::string text = isEmpty ? (i == 0 ? FDisplayEmpty : std::string()) : field->GetDisplayText();
+        const std::string text = isEmpty ? (i == 0 ? FDisplayEmpty : std::string()) : FieldListText(field);
         int x = left + 2;
         if (field->GetAlignment() == taRightJustify)
             x = right - canvas->TextWidth(text) - 3;
@@ -893,14 +894,14 @@ void TXcDBLookupCombo::BuildDisplayText() {
     if (GetDisplayAllFields()) {
         FText.clear();
         for (size_t i = 0; i < FListFields.size(); ++i) {
-            const std::string text = FListFields[i]->GetDisplayText();
+            const std::string text = FieldListText(FListFields[i]);
             if (i > 0) FText += std::string(1, FFieldsDelimiter) + " ";
             FText += text;
             if (FListStyle == lsFixed) FFieldTexts.emplace_back(text, FListFields[i]);
         }
-        if (FText.empty() && FDisplayField) FText = FDisplayField->GetDisplayText();
+        if (FText.empty() && FDisplayField) FText = FieldListText(FDisplayField);
     } else {
-        FText = FDisplayField ? FDisplayField->GetDisplayText() : std::string();
+        FText = FDisplayField ? FieldListText(FDisplayField) : std::string();
     }
     FAlignment = FDisplayField ? FDisplayField->GetAlignment() : taLeftJustify;
 }
@@ -909,7 +910,7 @@ void TXcDBLookupCombo::HandleDataFieldChange() {
     if (FLookupMode) {
         FFieldTexts.clear();
         const bool shown = FDataLink->GetActive() && FDataField;
-        FText = shown ? FDataField->GetDisplayText() : std::string();
+        FText = shown ? FieldListText(FDataField) : std::string();
         FAlignment = shown ? FDataField->GetAlignment() : taLeftJustify;
     } else if (FListActive && LocateKeyValue()) {
         BuildDisplayText();
@@ -1208,7 +1209,7 @@ void TXcDBLookupCombo::Paint() {
             text = FDisplayEmpty;
             picture = TXcLookupControl::GetItemImage(false, true, margin);
         } else if (FKeyField && CurrentKeyText() == FDataList->GetValue()) {
-            text = FDisplayField ? FDisplayField->GetDisplayText() : text;
+            text = FDisplayField ? FieldListText(FDisplayField) : text;
             picture = TXcLookupControl::GetItemImage(false, false, margin);
         } else {
             picture = GetItemImage(true, IsEmptyValue(FValue), margin);

@@ -4,6 +4,7 @@
 
 #include "controls/grids/GdGridCore.h"
 #include "db/DBTables.h"
+#include "gui/DBCtrls.h"
 #include "gui/Jpeg.h"
 #include "gui/Printers.h"
 #include "win/Windows.h"
@@ -201,12 +202,12 @@ void TGdDBGridCtlsForm::OkBtnClick() {
     if (ShownText()) {
         if (!DataSource) throw Exception("Datasource Not Assigned");
         // Formatted text goes back as formatted text. An untouched text
-        // keeps the field's own bytes: a memo shows line feeds alone and
-        // gives them back as CR LF.
+        // keeps the field's own bytes, and an edited one the line breaks
+        // the field's text has: the memo gives them out as CR LF.
         const std::string value = ViewText();
         if (TextWritable() && value != FShownText) {
             DataSource->GetDataSet()->Edit();
-            Field->SetAsString(value);
+            Field->SetAsString(FView == TView::Text ? KeepLineBreaks(Field->GetAsString(), value) : value);
         }
     } else if (FView == TView::Picture && FPictureChanged && DataSource && DataSource->GetDataSet()) {
         // An untouched picture is not written again: a bitmap behind an

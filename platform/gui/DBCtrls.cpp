@@ -128,6 +128,74 @@ bool FieldBytesEditText(const TField* field, int MaxLength, std::string& text) {
     return FieldBytesText(field, text) && (MaxLength <= 0 || text.size() <= static_cast<size_t>(MaxLength));
 }
 
+std::string FieldListText(const TField* field) {
+    std::string text;
+    if (FieldEditedAsBytes(field) && FieldBytesText(field, text)) return text;
+    return field->GetDisplayText();
+}
+
+namespace {
+
+// A line of a text and the break that ends it (CR LF, LF or a lone CR;
+// none for the last line).
+struct TTextLine {
+    std::string_view Text;
+    std::string_view Break;
+};
+
+std::vector<TTextLine> SplitTextLines(std::string_view text) {
+    std::vector<TTextLine> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) break;
+        const size_t breakLength = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+        lines.push_back({text.substr(start, end - start), text.substr(end, breakLength)});
+        start = end + breakLength;
+    }
+    lines.push_back({text.substr(start), {}});
+    return lines;
+}
+
+}   // namespace
+
+std::string KeepLineBreaks(std::string_view stored, std::string_view edited) {
+    const std::vector<TTextLine> before = SplitTextLines(stored);
+    const std::vector<TTextLine> after = SplitTextLines(edited);
+    size_t lf = 0, crlf = 0, cr = 0;
+    for (const TTextLine& line : before) {
+        if (line.Break == "\n") ++lf;
+        else if (line.Break == "\r\n") ++crlf;
+        else if (line.Break == "\r") ++cr;
+    }
+    const std::string_view newBreak = lf > crlf && lf > cr ? "\n" : cr > crlf && cr > lf ? "\r" : "\r\n";
+    // The lines the user left as they were at the start and at the end: the
+    // breaks after them, and the one before the first of those at the end,
+    // stand where they stood.
+    const size_t common = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < common && before[head].Text == after[head].Text) ++head;
+    size_t tail = 0;
+    while (tail < common - head && before[before.size() - 1 - tail].Text == after[after.size() - 1 - tail].Text)
+        ++tail;
+    std::string text;
+    text.reserve(edited.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        text += after[i].Text;
+        if (after[i].Break.empty()) continue;
+        std::string_view lineBreak = newBreak;
+        if (i < head && !before[i].Break.empty()) {
+            lineBreak = before[i].Break;
+        } else if (i + 1 + tail >= after.size() && i + before.size() >= after.size()) {
+            // A break before one of the lines at the end: it stood after
+            // line i - (after - before) of stored.
+            lineBreak = before[i + before.size() - after.size()].Break;
+        }
+        text += lineBreak;
+    }
+    return text;
+}
+
 bool FollowFieldLimit(int Current, int& Taken, const TField* field) {
     if (Current != 0 && Current != Taken) return false;
     Taken = FieldTextLimit(field);
@@ -320,9 +388,17 @@ void TDBMemo::LoadMemo() {
         SetText(field->GetDisplayText());
         return;
     }
-    SetText(text);
+    ShowFieldText(text);
     FMemoLoaded = true;
     EditingChange();
+}
+
+void TDBMemo::ShowFieldText(const std::string& text) {
+    // The memo gives its lines out ending in CR LF: the same lines with
+    // other breaks are the text it shows, and showing them again would put
+    // the caret back at the start (as the first key typed starts editing
+    // the record, which shows the field again).
+    if (KeepLineBreaks(text, GetText()) != text) SetText(text);
 }
 
 bool TDBMemo::BlobText(TField* field, std::string& text) { return FieldBytesText(field, text, true); }
@@ -350,9 +426,12 @@ void TDBMemo::DataChange() {
         // as an edit does; any others show its kind and stay as they are.
         std::string text;
         FMemoLoaded = FieldBytesText(field, text);
-        SetText(FMemoLoaded ? text : field->GetDisplayText());
+        if (FMemoLoaded)
+            ShowFieldText(text);
+        else
+            SetText(field->GetDisplayText());
     } else {
-        SetText(field->GetText());
+        ShowFieldText(field->GetText());
         FMemoLoaded = true;
     }
     EditingChange();
@@ -363,10 +442,17 @@ void TDBMemo::EditingChange() { TCustomEdit::SetReadOnly(!(FDataLink->GetEditing
 void TDBMemo::UpdateData() {
     TField* field = FDataLink->GetField();
     if (!field) return;
+    // The memo gives its lines out ending in CR LF: the text goes back with
+    // the line breaks the field's text has, and one the user left as it was
+    // is not written at all.
+    const bool bytes = (field->IsBlob() && !IsMemoText(field)) || FieldEditedAsBytes(field);
+    const std::string stored = bytes ? field->GetAsString() : field->GetText();
+    const std::string text = KeepLineBreaks(stored, GetText());
+    if (text == stored) return;
     if (field->IsBlob() && !IsMemoText(field))
-        field->SetAsString(GetText());
+        field->SetAsString(text);
     else
-        field->SetText(GetText());
+        field->SetText(text);
 }
 
 void TDBMemo::Change() {
@@ -918,7 +1004,7 @@ void TDBLookupComboBox::ListChanged() {
             const TBookmark bookmark = dataSet->GetBookmark();
             try {
                 for (dataSet->First(); !dataSet->GetEof(); dataSet->Next()) {
-                    GetItems()->Add(listField->GetDisplayText());
+                    GetItems()->Add(FieldListText(listField));
                     FKeys.push_back(keyField->GetAsVariant());
                 }
                 dataSet->GotoBookmark(bookmark);

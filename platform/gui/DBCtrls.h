@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/DB.h"
@@ -60,6 +61,18 @@ bool FieldBytesText(const TField* field, std::string& text, bool lines = false);
 // for none); false where the control is to show the field's kind instead
 // and keep the bytes as they are (take no key, write nothing back).
 bool FieldBytesEditText(const TField* field, int MaxLength, std::string& text);
+// The text a lookup list or combo box shows for a field of its list: the
+// bytes of a field edited as bytes where they are text of one line (as a
+// focused edit shows them), its display text otherwise.
+std::string FieldListText(const TField* field);
+
+// The text a memo writes back for edited, its text as the memo gives it
+// out (lines ending in CR LF), over stored, the text the field held when it
+// was shown: each line break the user left as it was keeps the bytes it had
+// in stored (LF, CR LF or CR), and a new one takes the kind most of
+// stored's breaks are (CR LF where they are as many, and where stored has
+// none, as the memo writes). An untouched text comes back byte for byte.
+std::string KeepLineBreaks(std::string_view stored, std::string_view edited);
 
 // The most pixels a data-aware image decodes a picture of a record to: a
 // larger JPEG (a file of some hundred kilobytes can claim 16384 x 16384, a
@@ -156,6 +169,8 @@ protected:
     virtual bool BlobText(TField* field, std::string& text);
 
 private:
+    // Shows text, the field's, unless the memo shows its lines already.
+    void ShowFieldText(const std::string& text);
     // A field of a limited size limits the memo as it limits an edit (a
     // memo field of a bounded column to its bytes); a limit taken so
     // follows the field the memo shows.

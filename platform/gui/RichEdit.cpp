@@ -796,7 +796,11 @@ void TDBRichEdit::UpdateData() {
     TField* field = GetField();
     if (!field) return;
     if (!field->IsBlob()) {
-        field->SetText(GetText());
+        // Plain text keeps the line breaks the field's text has, as a
+        // memo's does.
+        const std::string stored = field->GetText();
+        const std::string text = KeepLineBreaks(stored, GetText());
+        if (text != stored) field->SetText(text);
         return;
     }
     // An unchanged text keeps the field's own bytes; an edited one is

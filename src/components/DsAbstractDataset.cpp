@@ -78,6 +78,12 @@ bool TDsAbstractDataset::HoldsPendingUpdates() {
     return GetActive() && FCachedResultSet && FCachedResultSet->IsPendingUpdates();
 }
 
+bool TDsAbstractDataset::PendingUpdatesMayBeStored() {
+    if (!HoldsPendingUpdates()) return false;
+    const TDsAbstractCachedResultSet* rows = CachedRowsOf(FCachedResultSet);
+    return rows && rows->CommitNotConfirmed();
+}
+
 void TDsAbstractDataset::SetUpdateMode(TDsUpdateMode Value) {
     if (Value == FUpdateMode) return;
     FUpdateMode = Value;

@@ -45,6 +45,7 @@ public:
     // Switching it off posts the pending changes.
     void SetCachedUpdates(bool Value);
     bool HoldsPendingUpdates() override;
+    bool PendingUpdatesMayBeStored() override;
     TDsUpdateMode GetUpdateMode() const { return FUpdateMode; }
     // Closes an open dataset: the mode reaches the database with a new statement.
     void SetUpdateMode(TDsUpdateMode Value);

@@ -2429,8 +2429,23 @@ int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Vari
         return -1;
     }
 
-    // A calculated key field: compare the values of filled record buffers.
-    const TIntegerDynArray columns = ColumnsOfFields(FFieldsLookupTable, fields);
+    // A calculated or lookup key field: its value exists only in a filled
+    // record buffer, where the other keys are compared too. The data fields
+    // among the keys are compared on the row itself, as a search of data
+    // fields alone compares them (a decimal by every digit, where the
+    // buffer holds a double), and first: a row they refuse is not filled.
+    TDsFieldArray dataFields, otherFields;
+    TDsVariantDynArray dataValues, otherValues;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const bool data = fields[i]->GetFieldKind() == fkData;
+        (data ? dataFields : otherFields).push_back(fields[i]);
+        (data ? dataValues : otherValues).push_back(values[i]);
+    }
+    const std::vector<TDsSQLType> types = ColumnTypesOfFields(dataFields, *FResultSet);
+    if (!PrepareSearchValues(types, dataValues, caseInsensitive, partialKey)) return -1;
+    TDsSearchMatcher matcher(dataFields, types, dataValues, caseInsensitive, partialKey);
+    matcher.TakeDecimalScales(*FResultSet->GetMetadata());
+    const TIntegerDynArray columns = ColumnsOfFields(FFieldsLookupTable, otherFields);
     TDsRowBuffer* saved = FRowAccessor->GetRowBuffer();
     TDsRowBuffer* buffer = nullptr;
     FRowAccessor->AllocBuffer(buffer);
@@ -2439,9 +2454,14 @@ int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Vari
         FRowAccessor->SetRowBuffer(saved);
     });
     for (int32_t position = 0; HasVisibleRow(position); ++position) {
-        FillRowBuffer(buffer, FCurrentRows[static_cast<size_t>(position)]);
-        const TDsVariantDynArray rowValues = ReadValuesFromBuffer(fields, columns, *FRowAccessor);
-        if (BufferValuesMatch(values, rowValues, partialKey, caseInsensitive)) return position;
+        const int32_t row = FCurrentRows[static_cast<size_t>(position)];
+        if (!dataFields.empty()) {
+            if (FResultSet->GetRow() != row && !FResultSet->MoveAbsolute(row)) continue;
+            if (!matcher.Matches(*FResultSet)) continue;
+        }
+        FillRowBuffer(buffer, row);
+        const TDsVariantDynArray rowValues = ReadValuesFromBuffer(otherFields, columns, *FRowAccessor);
+        if (BufferValuesMatch(otherValues, rowValues, partialKey, caseInsensitive)) return position;
     }
     return -1;
 }
@@ -2522,6 +2542,12 @@ bool TDsAbstractRODataset::RowKey(int32_t RowNo, std::string& KeyFields, Variant
 
 void TDsAbstractRODataset::RefreshCursor() {
     if (!GetActive()) return;
+    // Reading the rows anew lets go of the cache and of the changes it keeps
+    // back (with the server gone the dataset is even closed): they stay, with
+    // the rows shown, until they are applied.
+    if (HoldsPendingUpdates())
+        throw EDsDatabaseError(Format(SPendingUpdatesOnRefresh, GetName().empty() ? std::string("a dataset")
+                                                                                  : GetName()));
     std::string keyFields;
     Variant keyValues;
     RowKey(CurrentRowNo(), keyFields, keyValues);

@@ -77,6 +77,9 @@ public:
     // Whether the dataset holds changes kept back (cached updates) that
     // have not reached the database yet; none here.
     virtual bool HoldsPendingUpdates() { return false; }
+    // Whether those changes were applied by a commit the server never
+    // confirmed, so that they may be stored; none here.
+    virtual bool PendingUpdatesMayBeStored() { return false; }
     TDsSQLStrings* GetSQL() const { return FSQL.get(); }
     void SetSQL(const TStrings* Value);
     bool GetParamCheck() const { return FSQL->GetParamCheck(); }

@@ -145,10 +145,14 @@ void TDsConnection::Disconnect() {
     // Closing a dataset drops the changes it keeps back (cached updates not
     // applied): the disconnect goes on, as it must for a link already lost,
     // and then says which datasets lost changes.
-    std::string dropped;
-    for (TDsAbstractRODataset* dataset : FDatasets)
-        if (dataset->HoldsPendingUpdates())
-            dropped += (dropped.empty() ? "" : ", ") + (dataset->GetName().empty() ? "a dataset" : dataset->GetName());
+    // Changes applied by a commit the server never confirmed may be stored:
+    // they are told apart.
+    std::string dropped, mayBeStored;
+    for (TDsAbstractRODataset* dataset : FDatasets) {
+        if (!dataset->HoldsPendingUpdates()) continue;
+        std::string& list = dataset->PendingUpdatesMayBeStored() ? mayBeStored : dropped;
+        list += (list.empty() ? "" : ", ") + (dataset->GetName().empty() ? "a dataset" : dataset->GetName());
+    }
     FireEvent(BeforeDisconnect);
     ShowSQLHourGlass();
     {
@@ -174,7 +178,11 @@ void TDsConnection::Disconnect() {
         connection->Close();
     }
     FireEvent(AfterDisconnect);
-    if (!dropped.empty()) throw EDsDatabaseError(Format(SPendingUpdatesOnDisconnect, dropped));
+    std::string told;
+    if (!dropped.empty()) told = Format(SPendingUpdatesOnDisconnect, dropped);
+    if (!mayBeStored.empty())
+        told += (told.empty() ? "" : "; ") + Format(SPendingUpdatesMayBeStoredOnDisconnect, mayBeStored);
+    if (!told.empty()) throw EDsDatabaseError(told);
 }
 
 bool TDsConnection::PingServer() { return FConnection && FConnection->PingServer() == 0; }

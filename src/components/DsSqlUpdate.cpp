@@ -356,7 +356,12 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
             if (*beforeStatement) (*beforeStatement)(this, i, execute);
             if (!execute) continue;
             prepared->ExecutePrepared();
-            // Asked before any other statement runs.
+            // Asked before any other statement runs. A new row takes the
+            // key the server generated for it, as the rows the driver posts
+            // itself do: of the first statement that generated one, where
+            // the row gave none. The texts are read back by it below, and
+            // the next change of the row binds it.
+            if (native && UpdateType == utInserted) native->TakeGeneratedKey(*NewRowAccessor);
             if (native && UpdateType != utDeleted)
                 for (const int32_t column : native->ColumnsStoredOtherwise(newColumns))
                     if (std::find(storedOtherwise.begin(), storedOtherwise.end(), column) ==

@@ -68,7 +68,9 @@ public:
     void CalculateDefaults(const IDsCachedResultSetPtr& Sender,
                            TDsRowAccessor* RowAccessor) override;
     // Runs the list of the change, statement by statement, then RefreshSQL
-    // for changed and inserted rows.
+    // for changed and inserted rows. A new row that gave its table's
+    // auto-increment column no value takes the one the server generated,
+    // where the driver learns it.
     void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
     // The sender's own resolver fills the generated values.

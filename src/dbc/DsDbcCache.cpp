@@ -1778,7 +1778,12 @@ void TDsRowAccessor::SetStringAny(int32_t ColumnIndex, std::string_view Value) {
         case stTimestamp: SetTimestamp(ColumnIndex, AnsiSqlDateToDateTime(Value)); break;
         case stAsciiStream:
         case stUnicodeStream:
-        case stBinaryStream: RequireBlob(slot)->SetString(std::string(Value)); break;
+        case stBinaryStream:
+            RequireBlob(slot)->SetString(std::string(Value));
+            // Written over a present blob, which keeps its holder: its mark
+            // goes as with every other write (see MarkInexact).
+            slot[0] = static_cast<uint8_t>(slot[0] & ~InexactBit);
+            break;
         default: break;
     }
 }

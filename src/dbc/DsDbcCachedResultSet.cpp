@@ -622,8 +622,10 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         for (; entry < FInitialRowsList.size(); ++entry) PostPending(entry);
         connection->Commit();
     } catch (const std::exception& E) {
+        bool rolledBack = false;
         try {
             connection->Rollback();
+            rolledBack = true;
         } catch (...) {
         }
         try {
@@ -631,9 +633,25 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         } catch (...) {
         }
         ReleaseUpdateRows();
+        // A commit that failed on a link that takes no rollback either may
+        // have reached the server and been stored there, only its answer
+        // lost: the changes stay pending (nothing is dropped), told as
+        // perhaps stored, so that they are not taken for unstored and
+        // applied twice.
+        if (entry == FInitialRowsList.size() && !rolledBack) {
+            FCommitNotConfirmed = true;
+            const std::string message = dynamic_cast<const Exception*>(&E)
+                                            ? dynamic_cast<const Exception&>(E).Message()
+                                            : std::string(E.what());
+            const std::string text = Format(SCommitNotConfirmed, message);
+            if (const auto* sql = dynamic_cast<const EDsSQLThrowable*>(&E))
+                throw EDsSQLException::Create(text, sql->GetErrorCode(), sql->GetStatusCode());
+            throw EDsSQLException(text);
+        }
         // A failed commit is no row's: every row was posted.
         RaisePendingError(entry, E);
     }
+    FCommitNotConfirmed = false;
     // The changes are stored: a link lost just after the commit fails the
     // next command, not this one, whose changes must not be applied again.
     try {

@@ -153,6 +153,9 @@ public:
     bool IsCachedUpdates() override;
     void SetCachedUpdates(bool Value) override;
     bool IsPendingUpdates() override;
+    // Whether the pending changes are those of an apply whose commit the
+    // server never confirmed (the link lost with it): they may be stored.
+    bool CommitNotConfirmed() const { return FCommitNotConfirmed && !FInitialRowsList.empty(); }
     void PostUpdates() override;
     void CancelUpdates() override;
     void RevertRecord() override;
@@ -260,6 +263,7 @@ protected:
     void DisposeBuffers();
 
     bool FCachedUpdates = false;
+    bool FCommitNotConfirmed = false;
     std::vector<TDsRowBuffer*> FRowsList;
     std::vector<TDsRowBuffer*> FInitialRowsList;
     std::vector<TDsRowBuffer*> FCurrentRowsList;

@@ -171,6 +171,12 @@ public:
     // the table holds, as the server stored them; where they cannot be read,
     // they stay as they are. Nothing here.
     virtual void ReadBackColumns(TDsRowAccessor& /*Row*/, const std::vector<int32_t>& /*Columns*/) {}
+    // For the statement that just ran on this resolver's connection, asked
+    // before any other statement runs: where Row, a new row, leaves the
+    // table's auto-increment column null or 0 and the statement generated a
+    // value for it, writes that value into Row and answers true. False, Row
+    // as it was, where the driver learns none, as here.
+    virtual bool TakeGeneratedKey(TDsRowAccessor& /*Row*/) { return false; }
 
     // The quoted, fully qualified table every column with a table belongs to.
     // Raises "Cannot update a complex query with more then one table" for

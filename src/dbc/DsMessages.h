@@ -60,6 +60,14 @@ inline constexpr char SNoTransactionToRollBack[] =
     "it was made";
 inline constexpr char SPendingUpdatesOnDisconnect[] =
     "Disconnected with cached changes not applied: the changes of %s were not stored";
+inline constexpr char SCommitNotConfirmed[] =
+    "The commit of the cached changes was not confirmed (%s): they may have been stored; look at the "
+    "stored rows before applying them again";
+inline constexpr char SPendingUpdatesMayBeStoredOnDisconnect[] =
+    "Disconnected with cached changes whose commit was not confirmed: the changes of %s may have been "
+    "stored";
+inline constexpr char SPendingUpdatesOnRefresh[] =
+    "Cannot refresh %s: it holds cached changes not applied, which reading the rows anew would drop";
 inline constexpr char SUnknownCharacterSet[] = "Unknown character set: %s";
 inline constexpr char SInvalidTableName[] = "Invalid table name: %s";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";

@@ -365,6 +365,50 @@ public:
         }
     }
 
+    // Query's fields made persistent from the columns it reads, and an
+    // integer field Name calculated beside them (by Query's OnCalcFields).
+    static TIntegerField* AddCalculatedField(TDsQuery& Query, const std::string& Name) {
+        TFieldDefs& defs = *Query.GetFieldDefs();
+        defs.Update();
+        for (int i = 0; i < defs.GetCount(); ++i) defs.GetItem(i)->CreateField(&Query);
+        auto* field = new TIntegerField(&Query);
+        field->SetFieldName(Name);
+        field->SetFieldKind(fkCalculated);
+        field->SetDataSet(&Query);
+        return field;
+    }
+
+    // Each key of a pair, given as its text and as the Value read from its
+    // row, is found by Locate and Lookup beside a calculated field that
+    // holds the same value on both rows, in either order of the keys.
+    void CheckFoundBesideCalculated(const std::vector<TKeyPairCase>& Cases, TDsWhereMode Where) {
+        for (const TKeyPairCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+            const std::string table = KeyPairTable(c);
+            TDsQuery query(nullptr);
+            Prepare(query, Where, "SELECT K, N FROM " + table + " ORDER BY K");
+            TIntegerField* same = AddCalculatedField(query, "SAME");
+            query.OnCalcFields = [same](TDataSet*) { same->SetAsInteger(1); };
+            query.Open();
+            const Variant lowerValue = query.FieldByName("K")->GetValue();
+            query.Last();
+            const Variant upperValue = query.FieldByName("K")->GetValue();
+            const struct {
+                Variant Key;
+                const char* Name;
+            } keys[] = {{Variant(c.Upper), "upper"}, {Variant(c.Lower), "lower"},
+                        {upperValue, "upper"}, {lowerValue, "lower"}};
+            for (const auto& k : keys) {
+                SCOPED_TRACE(std::string(k.Name) + " " + VarToStr(k.Key));
+                query.First();
+                EXPECT_TRUE(query.Locate("K;SAME", Variant::ArrayOf({k.Key, Variant(1)}), TLocateOptions{}));
+                EXPECT_EQ(query.FieldByName("N")->GetAsString(), k.Name) << "Locate";
+                EXPECT_EQ(query.Lookup("SAME;K", Variant::ArrayOf({Variant(1), k.Key}), "N").ToString(), k.Name)
+                    << "Lookup";
+            }
+        }
+    }
+
     // A table of the pair's two keys, in rows named "lower" and "upper".
     std::string KeyPairTable(const TKeyPairCase& Case) {
         const std::string table = NewTable(std::string("K ") + Case.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");

@@ -1710,6 +1710,13 @@ TEST(RowArena, AnInexactTextOrBytesValueKeepsItsMarkAndValue) {
         accessor.SetBytes(2, TByteDynArray{1});
         accessor.SetBlobText(4, "a");
         for (int32_t column : {1, 2, 4}) EXPECT_TRUE(accessor.IsExact(column));
+        // A stream's text written through the text setters (as a row read
+        // back from the server takes it) clears the mark too.
+        accessor.MarkInexact(4);
+        accessor.SetString(4, "b");
+        EXPECT_TRUE(accessor.IsExact(4));
+        bool isNull = true;
+        EXPECT_EQ(accessor.GetString(4, isNull), "b");
         accessor.DisposeBuffer(copy);
         accessor.DisposeBuffer(packedCopy);
         accessor.DisposeBuffer(row);

@@ -522,6 +522,34 @@ TEST_F(DBCtrlsTest, AnImageShowsNoBitmapOfMoreThan50Megapixels) {
 // A memo of two megabytes with no space in it (base64 data) shows whole in
 // moments: laid out wrapping at word boundaries, each line looked for the
 // end of its word over the whole rest of the text, for many minutes.
+// A memo's text, given out with CR LF breaks, goes back with the breaks of
+// the text it was shown: the lines left as they were at its start and at
+// its end keep theirs, wherever lines were added, joined or removed
+// between them, and a new break takes the kind most of the text's are.
+TEST(KeepLineBreaks, LinesLeftAsTheyWereKeepTheirBreaks) {
+    struct TCase {
+        std::string Stored, Edited, Written;
+    };
+    const TCase cases[] = {
+        {"", "", ""},
+        {"", "a\r\nb", "a\r\nb"},
+        {"a\nb\nc", "a\r\nb\r\nc", "a\nb\nc"},
+        {"a\nb\nc", "a\r\nc", "a\nc"},
+        {"a\nb\nc", "b\r\nc", "b\nc"},
+        {"a\nb\nc", "abc", "abc"},
+        {"a\nb\nc", "a\r\nx\r\ny\r\nc", "a\nx\ny\nc"},
+        {"a\r\nb\nc\rd", "a\r\nB\r\nc\r\nd", "a\r\nB\nc\rd"},
+        {"a\r\nb\nc\n", "a\r\nb\r\nc\r\nd\r\n", "a\r\nb\nc\nd\n"},
+        {"a\r\nb\nc", "x\r\ny", "x\r\ny"},
+        {"a\rb", "a\r\nb\r\n", "a\rb\r"},
+        {"\n\n", "\r\n\r\n\r\n", "\n\n\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored + " / " + c.Edited);
+        EXPECT_EQ(KeepLineBreaks(c.Stored, c.Edited), c.Written);
+    }
+}
+
 TEST_F(DBCtrlsTest, AMemoShowsALongTextWithoutSpaces) {
     const std::string data(2000000, 'x');
     AddRow(5, "Eva", "S", "F", "Sim", data.c_str(), Variant::Null(), "SP");

@@ -157,6 +157,18 @@ inline void TypeText(TWinControl* control, const std::string& text) {
     }
 }
 
+// Types text as TypeText does, "\r" pressed as Enter and "\b" as Backspace.
+inline void TypeKeys(TWinControl* control, const std::string& text) {
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\r' && text[i] != '\b') continue;
+        TypeText(control, text.substr(start, i - start));
+        if (i < text.size() && text[i] == '\r') PressKey(control, VK_RETURN, Qt::NoModifier, QStringLiteral("\r"));
+        if (i < text.size() && text[i] == '\b') PressKey(control, VK_BACK, Qt::NoModifier, QString(QChar(8)));
+        start = i + 1;
+    }
+}
+
 // A left click at a point of a plain Qt widget.
 inline void ClickWidget(QWidget* widget, const QPoint& at) {
     const QPointF local(at);

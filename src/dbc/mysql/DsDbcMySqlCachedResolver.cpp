@@ -195,31 +195,45 @@ void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetP
                                                        const IDsCachedResolverPtr& Resolver) {
     TDsGenericCachedResolver::UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor,
                                                         NewRowAccessor, Resolver);
-    // An integer column, else one the driver reads as a decimal of no
-    // fraction (BIGINT UNSIGNED, beyond the signed range).
+    const int32_t column = AutoIncrementColumn();
+    if (column <= 0 || !LeavesKeyEmpty(*OldRowAccessor, column)) return;
+    StoreInsertId(*NewRowAccessor, column);
+}
+
+bool TDsMySQLCachedResolver::TakeGeneratedKey(TDsRowAccessor& Row) {
+    const int32_t column = AutoIncrementColumn();
+    return column > 0 && LeavesKeyEmpty(Row, column) && StoreInsertId(Row, column);
+}
+
+int32_t TDsMySQLCachedResolver::AutoIncrementColumn() {
     int32_t column = GetAutoColumnIndex();
     for (int32_t i = 1; column <= 0 && i <= GetMetadata()->GetColumnCount(); ++i)
         if (GetMetadata()->IsAutoIncrement(i) && GetMetadata()->GetColumnType(i) == stBigDecimal &&
             GetMetadata()->GetScale(i) == 0)
             column = i;
-    if (column <= 0) return;
-    const bool wide = GetMetadata()->GetColumnType(column) == stBigDecimal;
-    bool isNull = false;
-    if (wide) {
-        const std::string oldValue = OldRowAccessor->GetString(column, isNull);
-        if (!isNull && oldValue != "0") return;
-    } else {
-        const int64_t oldValue = OldRowAccessor->GetLong(column, isNull);
-        if (!isNull && oldValue != 0) return;
-    }
+    return column;
+}
 
+bool TDsMySQLCachedResolver::LeavesKeyEmpty(TDsRowAccessor& Row, int32_t Column) {
+    bool isNull = false;
+    if (GetMetadata()->GetColumnType(Column) == stBigDecimal) {
+        const std::string value = Row.GetString(Column, isNull);
+        return isNull || value == "0";
+    }
+    const int64_t value = Row.GetLong(Column, isNull);
+    return isNull || value == 0;
+}
+
+bool TDsMySQLCachedResolver::StoreInsertId(TDsRowAccessor& Row, int32_t Column) {
     // The INSERT ran on the connection's handle of the moment.
     IDsMySQLPlainDriverPtr plainDriver;
     PMYSQL handle;
     CurrentHandle(plainDriver, handle);
     const int64_t id = plainDriver->InsertId(handle);
-    if (wide)
-        NewRowAccessor->SetString(column, std::to_string(static_cast<uint64_t>(id)));
+    if (id == 0) return false;
+    if (GetMetadata()->GetColumnType(Column) == stBigDecimal)
+        Row.SetString(Column, std::to_string(static_cast<uint64_t>(id)));
     else
-        NewRowAccessor->SetLong(column, id);
+        Row.SetLong(Column, id);
+    return true;
 }

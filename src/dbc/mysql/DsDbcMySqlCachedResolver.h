@@ -25,7 +25,8 @@ public:
     void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
     // When the inserted row left the auto-increment column null or 0, the
-    // new row gets the connection's last insert id.
+    // new row gets the connection's last insert id; a statement that
+    // generated none (an id of 0) leaves the column as it is.
     void UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                                    TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
                                    const IDsCachedResolverPtr& Resolver) override;
@@ -67,12 +68,23 @@ public:
     // cannot be found alone, or the reading fails (the row is stored,
     // whatever the reading), they stay marked as read otherwise than stored.
     void ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) override;
+    // The connection's last insert id, where Row's auto-increment column
+    // is null or 0 and the id is not 0.
+    bool TakeGeneratedKey(TDsRowAccessor& Row) override;
 
 private:
     // The connection's client library and handle of the moment: the last
     // statement ran on them, and the handle the resolver was made with is
     // gone once the connection reopens.
     void CurrentHandle(IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL& Handle);
+    // The auto-increment column: an integer one, else one the driver reads
+    // as a decimal of no fraction (BIGINT UNSIGNED, beyond the signed
+    // range); 0 for none.
+    int32_t AutoIncrementColumn();
+    // Whether Row leaves Column null or 0.
+    bool LeavesKeyEmpty(TDsRowAccessor& Row, int32_t Column);
+    // The connection's last insert id into Column of Row, where it is not 0.
+    bool StoreInsertId(TDsRowAccessor& Row, int32_t Column);
     // The last statement left the server's warnings.
     bool LastStatementWarned();
     // The type name the catalogue gives the column ("float", "enum", ...),

@@ -123,6 +123,16 @@ public:
         Escolhe(Jan_Inicial->TrancarDisc);
     }
 protected:
+    // A folder of the test photo as 23C002.jpg and 24C001.jpg, for the bulk
+    // photo load.
+    std::filesystem::path PastaDeDuasFotos() {
+        GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+        const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+        std::filesystem::create_directory(fotos);
+        for (const char* matricula : {"23C002", "24C001"})
+            std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / (std::string(matricula) + ".jpg"));
+        return fotos;
+    }
     std::vector<std::string> Mensagens() const {
         std::vector<std::string> textos;
         for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
@@ -1025,6 +1035,39 @@ TEST_F(ReinicioTest, AReadWhileTheServerIsDownIsToldAndWorksOnceItAnswers) {
     }
 }
 
+// The catalogue's list read again with its navigator while the server is
+// down: the user is told, and the list keeps the subjects it shows, where it
+// was emptied (its dataset closed, and the navigator's button with it) until
+// another command read it; once the server answers, the same button reads it
+// again.
+TEST_F(ReinicioTest, TheCatalogueRefreshedWhileTheServerIsDownKeepsItsList) {
+    int antes = 0, durante = -1, depois = -1;
+    std::vector<std::string> avisos;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmCadDisciplinas);
+        TDsQuery* disciplinas = Bases->Disciplinas;
+        TNavButton* releitura = frmCadDisciplinas->DBNavigator1->GetButton(nbRefresh);
+        antes = disciplinas->GetRecordCount();
+        Servidor("halt");
+        Click(releitura);
+        if (disciplinas->GetActive()) durante = disciplinas->GetRecordCount();
+        avisos = Mensagens();
+        Dialogos.Responder.Messages.clear();
+        Servidor("resume");
+        if (releitura->GetEnabled()) Click(releitura);
+        if (disciplinas->GetActive()) depois = disciplinas->GetRecordCount();
+        form->Close();
+    };
+    Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+    NaJanela = nullptr;
+    EXPECT_GT(antes, 0);
+    EXPECT_EQ(avisos, std::vector<std::string>{"Os dados não puderam ser lidos: não há conexão com o servidor do "
+                                               "banco de dados.\r\nRepita o comando quando o servidor responder."});
+    EXPECT_EQ(durante, antes);
+    EXPECT_EQ(depois, antes);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
 // A grade stored just before the server goes down, its figures not yet
 // computed: the user is told the change was stored and the figures were
 // not brought up to date, for want of the server; once it answers, the
@@ -1180,11 +1223,7 @@ void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<voi
 // saved. With the server down with the answer the user is told so, and the
 // same button once it answers stores and counts both.
 TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
-    GravaFotoDeTeste(Pasta.Pasta(), "24C002");
-    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
-    std::filesystem::create_directory(fotos);
-    for (const char* matricula : {"23C002", "24C001"})
-        std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / (std::string(matricula) + ".jpg"));
+    const std::filesystem::path fotos = PastaDeDuasFotos();
     TConexaoPeloCorte corte;
     for (const bool caiu : {false, true}) {
         SCOPED_TRACE(caiu ? "the server down with the answer" : "the server answering");
@@ -1218,6 +1257,49 @@ TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
                            "WHERE MATRICULA IN ('23C002', '24C001')"),
                   "FFD8,FFD8");
     }
+}
+
+// A bulk photo load the server leaves partway, going down after the first
+// photo was stored, while the second student's row is read: the summary
+// counts the photo stored, and only it, the user is told the rest was not
+// saved, and the list marks the first photo alone; once the server answers,
+// the same button stores and counts both.
+TEST_F(ReinicioTest, APhotoLoadTheServerLeavesPartwayCountsWhatWasStored) {
+    const std::filesystem::path fotos = PastaDeDuasFotos();
+    ExecutaNoServidor("-e \"UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA IN ('23C002', '24C001')\"");
+    const auto guardadas = [] {
+        return Guardado("SELECT GROUP_CONCAT(MATRICULA ORDER BY MATRICULA) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA "
+                        "IN ('23C002', '24C001') AND HEX(LEFT(FOTO, 2)) = 'FFD8'");
+    };
+    TConexaoPeloCorte corte;
+    std::string parcial, marcadas, guardadasParcial, depois;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmCarregaFotos);
+        Dialogos.Responder.FolderAnswers.push_back(fotos.string());
+        Click(frmCarregaFotos->Diretorio->GetButton());
+        corte.Corta("WHERE MATRICULA = \"24C001\"", true);
+        Click(frmCarregaFotos->Carrega);
+        parcial = frmCarregaFotos->Label2->GetCaption();
+        TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
+        for (int i = 0; i < linhas->GetCount(); ++i)
+            marcadas += linhas->GetItem(i)->GetCaption() + ":" + std::to_string(linhas->GetItem(i)->GetImageIndex()) +
+                        ",";
+        corte.Retoma();
+        guardadasParcial = guardadas();
+        Click(frmCarregaFotos->Carrega);
+        depois = frmCarregaFotos->Label2->GetCaption();
+        frmCarregaFotos->Close();
+    };
+    Escolhe(Jan_Inicial->CarregarFotos1);
+    NaJanela = nullptr;
+    corte.Retoma();
+    EXPECT_EQ(corte.Corte.Cuts(), 1);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{NaoGravada});
+    EXPECT_EQ(parcial, "Fotos carregadas: 1.");
+    EXPECT_EQ(guardadasParcial, "23C002");
+    EXPECT_EQ(marcadas, "23C002:" + std::to_string(ImagemTemFoto) + ",24C001:-1,");
+    EXPECT_EQ(depois, "Fotos carregadas: 2.");
+    EXPECT_EQ(guardadas(), "23C002,24C001");
 }
 
 // A server restarted while the question of a transcript row's removal is

@@ -23,6 +23,7 @@
 #include "rtl/SysUtils.h"
 #include "support/ChildProcess.h"
 #include "support/ErrorText.h"
+#include "support/ReplyCutter.h"
 #include "support/TestServer.h"
 
 namespace {
@@ -319,6 +320,166 @@ TEST_P(DsServerRestart, AnApplyTheServerLeavesMidwayStoresEachChangeOnceAtMost) 
         // kept pending and shown; 4: a second try did not fail so, or lost
         // them; 8: not stored as the connection stores; 16: not stored once
         // after a reconnect; 32: the server was not halted.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// Opens Query with cached updates and makes three changes it keeps back:
+// the first row's N becomes "ed", a row 9 "new" is added (of master 1, where
+// the rows have one), and the second row is deleted.
+void MakeCachedChanges(TDsQuery& Query) {
+    Query.SetCachedUpdates(true);
+    Query.Open();
+    Query.Edit();
+    Query.FieldByName("N")->SetAsString("ed");
+    Query.Post();
+    Query.Append();
+    Query.FieldByName("K")->SetAsLargeInt(9);
+    Query.FieldByName("N")->SetAsString("new");
+    if (TField* master = Query.FindField("M")) master->SetAsLargeInt(1);
+    Query.Post();
+    Query.First();
+    Query.Next();
+    Query.Delete();
+}
+
+// Cached changes not applied (an edit, a new row, a deletion), in a dataset
+// read anew by a Refresh, by its sort cleared or, as a detail, by its
+// master's scroll, with the server answering and with the server down: the
+// read is refused before it lets go of the rows, naming the changes, which
+// stay pending and shown, where they were dropped without a word (with the
+// server down the dataset was closed too). Nothing is stored until they are applied, and applied
+// they are stored once.
+TEST_P(DsServerRestart, AReadAnewKeepsCachedChangesNotAppliedWithTheServerUpOrDown) {
+    const TServerKind kind = GetParam();
+    for (const bool down : {false, true})
+        for (const std::string way : {"refresh", "sort cleared", "master scroll"}) {
+            SCOPED_TRACE(std::string(down ? "server down, " : "server up, ") + way);
+            const bool asDetail = way == "master scroll";
+            const int code = childprocess::Run(
+                [&] {
+                    TDsConnection connection(nullptr);
+                    PointAt(kind, connection);
+                    connection.Connect();
+                    ExactValues values(connection, "qv_restart_reread");
+                    const std::string master = values.NewTable("K BIGINT NOT NULL PRIMARY KEY");
+                    const std::string name = values.NewTable(std::string(Columns) + ", M BIGINT");
+                    values.Run("INSERT INTO " + master + " VALUES (1), (2)");
+                    values.Run("INSERT INTO " + name + " VALUES (1, 'a', 1), (2, 'b', 1), (3, 'c', 2)");
+                    const std::string before = Stored(kind, name);
+                    TDsQuery masterQuery(nullptr);
+                    values.Prepare(masterQuery, wmWhereKeyOnly, "SELECT K FROM " + master + " ORDER BY K");
+                    TDataSource source(nullptr);
+                    source.SetDataSet(&masterQuery);
+                    TDsQuery query(nullptr);
+                    query.SetName("Names");
+                    values.Prepare(query, wmWhereKeyOnly,
+                                   "SELECT K, N, M FROM " + name + (asDetail ? " WHERE M = :K" : "") + " ORDER BY K");
+                    if (asDetail) query.SetDataSource(&source);
+                    masterQuery.Open();
+                    MakeCachedChanges(query);
+                    if (way == "sort cleared") query.SetSortedFields("K DESC");
+                    const std::string pending = Shown(query), statuses = Statuses(query);
+                    int failed = 0;
+                    if (down) Server(kind, "halt");
+                    const std::string error = ErrorOf([&] {
+                        if (asDetail)
+                            masterQuery.Next();
+                        else if (way == "sort cleared")
+                            query.SetSortedFields("");
+                        else
+                            query.Refresh();
+                    });
+                    if (error.find("Cannot refresh Names: it holds cached changes not applied") == std::string::npos)
+                        failed |= 1;
+                    if (!query.GetActive() || !query.GetCachedUpdates() || Shown(query) != pending ||
+                        Statuses(query) != statuses)
+                        failed |= 2;
+                    if (down) Server(kind, "resume");
+                    if (Stored(kind, name) != before) failed |= 4;
+                    if (!down) {
+                        query.SetCachedUpdates(false);
+                        if (Stored(kind, name) != "1:ed,3:c,9:new,") failed |= 8;
+                        // Applied, the rows are read anew as before (a
+                        // detail's for the master's row now current).
+                        if (ErrorOf([&] { query.Refresh(); }) != "no error" ||
+                            Shown(query) != (asDetail ? "3:c," : "1:ed,3:c,9:new,"))
+                            failed |= 16;
+                    }
+                    if (failed)
+                        std::fprintf(stderr, "%s | %s %s | %s\n", error.c_str(), pending.c_str(), statuses.c_str(),
+                                     Stored(kind, name).c_str());
+                    return failed;
+                },
+                120);
+            // 1: the read was not refused naming the changes; 2: the changes
+            // were not kept pending and shown; 4: something was stored; 8:
+            // not stored once applied; 16: no refresh once applied.
+            EXPECT_EQ(code, 0);
+        }
+}
+
+// Cached changes (an edit, a new row, a deletion) applied through a relay
+// that cuts the link right after the server answered one request, the server
+// answering on or going down with the answer. Cut after the commit, the
+// changes are stored: the apply says they may have been, and so does the
+// disconnect, where both said they were not (applied again once connected
+// anew, they would be stored twice); they stay pending and shown. Cut after
+// a change before the commit, nothing is stored and both say so, as before.
+TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
+    const TServerKind kind = GetParam();
+    struct TCase {
+        const char* Request;
+        bool Down;
+        bool Committed;
+    };
+    const char* const commit = kind == skMariaDB ? "\x03" "COMMIT" : "COMMIT";
+    const char* const insert = "INSERT INTO";
+    for (const TCase& c : {TCase{commit, false, true}, TCase{commit, true, true}, TCase{insert, false, false}}) {
+        SCOPED_TRACE(std::string(c.Request) + (c.Down ? ", server down with the answer" : ""));
+        const int code = childprocess::Run(
+            [&] {
+                const std::string host = kind == skMariaDB ? TestServer().Host : PgTestServer().Host;
+                ReplyCutter relay(host, kind == skMariaDB ? TestServer().Port : PgTestServer().Port);
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                connection.SetHostName("127.0.0.1");
+                connection.SetPort(relay.Port());
+                connection.SetTransactIsolationLevel(tiReadCommitted);
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_unconfirmed");
+                const std::string name = values.NewTable(Columns);
+                values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+                const std::string before = Stored(kind, name);
+                TDsQuery query(nullptr);
+                query.SetName("Names");
+                values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                MakeCachedChanges(query);
+                const std::string pending = Shown(query), statuses = Statuses(query);
+                relay.CutReplyTo(c.Request, [&] {
+                    if (c.Down) Server(kind, "halt");
+                });
+                const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
+                int failed = relay.Cuts() == 1 ? 0 : 32;
+                const bool mayBe = error.find("was not confirmed") != std::string::npos &&
+                                   error.find("may have been stored") != std::string::npos;
+                if (mayBe != c.Committed || !NamesTheLostConnection(error)) failed |= 1;
+                if (!query.GetCachedUpdates() || Shown(query) != pending || Statuses(query) != statuses) failed |= 2;
+                if (c.Down) Server(kind, "resume");
+                if (Stored(kind, name) != (c.Committed ? "1:ed,3:c,9:new," : before)) failed |= 4;
+                const std::string told = ErrorOf([&] { connection.Disconnect(); });
+                if (told != (c.Committed ? "Disconnected with cached changes whose commit was not confirmed: the "
+                                           "changes of Names may have been stored"
+                                         : "Disconnected with cached changes not applied: the changes of Names "
+                                           "were not stored"))
+                    failed |= 8;
+                if (failed) std::fprintf(stderr, "%s | %s | %s\n", error.c_str(), told.c_str(), Stored(kind, name).c_str());
+                return failed;
+            },
+            120);
+        // 1: the apply's error does not tell the outcome as it is; 2: the
+        // changes were not kept pending and shown; 4: not stored as the cut
+        // left it; 8: the disconnect does not tell it; 32: no cut made.
         EXPECT_EQ(code, 0);
     }
 }

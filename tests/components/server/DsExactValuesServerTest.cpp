@@ -158,6 +158,14 @@ TEST_P(DsExactValuesServer, TheWidestDecimalsFindTheirRowsByEveryDigit) {
     Values->CheckFoundByKey(keys, GetParam());
 }
 
+// Beside a calculated key field too, where the keys are compared on the
+// record's buffer: the decimal by every digit, not as a double.
+TEST_P(DsExactValuesServer, ExactKeysAreFoundBesideACalculatedField) {
+    std::vector<TKeyPairCase> keys = Keys;
+    for (const TNeighbourCase& c : WideNeighbours) keys.push_back({c.Type, c.Lower, c.Upper});
+    Values->CheckFoundBesideCalculated(keys, GetParam());
+}
+
 TEST_P(DsExactValuesServer, AKeyOfNoValueOfItsColumnFindsNoRow) {
     Values->CheckKeysOfNoValue("BIGINT", "DECIMAL(20,2)");
 }

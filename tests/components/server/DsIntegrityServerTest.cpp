@@ -427,3 +427,70 @@ TEST_F(DsIntegrityServer, ATextTheServerStoredChangedShowsAsStored) {
     Query->Close();
     Query->SetUpdateObject(nullptr);
 }
+
+// A new row an update object inserts into a table of an auto-increment key
+// takes the key the server generated: the text the server stored otherwise
+// (cut to its column, a character its character set lacks as "?") is read
+// back from that row, and the next change through ModifySQL binds both and
+// reaches that row alone, beside rows alike in every other column. A key
+// typed stays; a statement of the list that generated none, after which a
+// handler asks for the generated values, leaves the key taken.
+TEST_F(DsIntegrityServer, AnUpdateObjectsNewRowTakesItsGeneratedKey) {
+    const struct {
+        const char* InsertSQL;
+        int32_t Typed;        // 0: none
+        bool AskEveryStatement;
+        const char* Type;
+        std::string Text;
+        const char* Stored;   // as an SQL expression
+    } cases[] = {
+        {"INSERT INTO ds16_auto (V, N) VALUES (:V, :N)", 0, false, "TINYTEXT", std::string(300, 'x'),
+         "REPEAT('x', 255)"},
+        {"INSERT INTO ds16_auto (N) VALUES (:N); UPDATE ds16_auto SET V = :V WHERE ID = LAST_INSERT_ID()", 0, true,
+         "TINYTEXT", std::string(300, 'x'), "REPEAT('x', 255)"},
+        {"INSERT INTO ds16_auto (ID, V, N) VALUES (:ID, :V, :N)", 7, false, "TINYTEXT", std::string(300, 'x'),
+         "REPEAT('x', 255)"},
+        {"INSERT INTO ds16_auto (V, N) VALUES (:V, :N)", 0, false, "VARCHAR(10) CHARACTER SET latin1",
+         "a\xF0\x9F\x98\x80" "b", "'a?b'"},
+    };
+    RunSQL(*Connection, {"SET SESSION sql_mode = ''"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.InsertSQL) + " " + c.Type);
+        const std::string create =
+            std::string("CREATE TABLE ds16_auto (ID INT AUTO_INCREMENT PRIMARY KEY, V ") + c.Type + ", N VARCHAR(10))";
+        const std::string rows =
+            std::string("INSERT INTO ds16_auto (V, N) VALUES (") + c.Stored + ", 'new'), (" + c.Stored + ", 'new')";
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_auto", create.c_str(), rows.c_str()});
+        TDsUpdateSQL update(nullptr);
+        update.GetInsertSQL()->SetText(c.InsertSQL);
+        update.GetModifySQL()->SetText("UPDATE ds16_auto SET V = :V, N = :N WHERE ID = :OLD_ID");
+        if (c.AskEveryStatement)
+            update.AfterInsertSQLStatement = [](TObject*, int32_t, bool& UpdateAutoIncFields) {
+                UpdateAutoIncFields = true;
+            };
+        Query->Close();
+        Query->SetUpdateObject(&update);
+        Query->GetSQL()->SetText("SELECT ID, V, N FROM ds16_auto ORDER BY ID");
+        Query->Open();
+        Query->Append();
+        if (c.Typed) Query->FieldByName("ID")->SetAsInteger(c.Typed);
+        Query->FieldByName("V")->SetAsString(c.Text);
+        Query->FieldByName("N")->SetAsString("new");
+        EXPECT_EQ(ErrorOf<Exception>([&] { Query->Post(); }), "(no error)");
+        const std::string id = c.Typed ? std::to_string(c.Typed) : "3";
+        EXPECT_EQ(Query->FieldByName("ID")->GetAsString(), id);
+        EXPECT_EQ(ColumnOf(*Connection, std::string("SELECT ") + c.Stored),
+                  Strings{Query->FieldByName("V")->GetAsString()})
+            << "shown as stored";
+        Query->Edit();
+        Query->FieldByName("N")->SetAsString("edited");
+        EXPECT_EQ(ErrorOf<Exception>([&] { Query->Post(); }), "(no error)");
+        // Every row holds the text as stored.
+        EXPECT_EQ(ColumnOf(*Connection, std::string("SELECT CONCAT(ID, ':', N) FROM ds16_auto WHERE V = ") +
+                                            c.Stored + " ORDER BY ID"),
+                  (Strings{"1:new", "2:new", id + ":edited"}));
+        Query->Close();
+        Query->SetUpdateObject(nullptr);
+    }
+    RunSQL(*Connection, {"SET SESSION sql_mode = DEFAULT"});
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <QScrollBar>
@@ -133,6 +134,22 @@ protected:
         return ids;
     }
     int Id() const { return Table->FieldByName("ID")->GetAsInteger(); }
+    // The students' table opened anew: the rows as they are stored.
+    std::unique_ptr<TTable> StoredRows() {
+        auto table = std::make_unique<TTable>(nullptr);
+        table->SetDatabaseName(Db.Name());
+        table->SetTableName("ALUNO");
+        table->Open();
+        return table;
+    }
+    // The blob viewer over a field of the table, as the grid opens it.
+    TGdDBGridCtlsForm* NewViewer(const std::string& field) {
+        auto* viewer = new TGdDBGridCtlsForm(Form);
+        viewer->CaptionText = "Field: " + field;
+        viewer->Field = Table->FieldByName(field);
+        viewer->DataSource = Source;
+        return viewer;
+    }
 
     TBDETestDatabase Db{std::string(StudentTableSql()) + "CREATE INDEX NOTA_IDX ON ALUNO (NOTA);" +
                         "CREATE TABLE RICO (ID INTEGER PRIMARY KEY, TEXTO FMTMEMO);" +
@@ -588,11 +605,8 @@ TYPED_TEST(GdGridServices, BlobViewerShowsAndWritesTheField) {
     EXPECT_EQ(caption, "Field: OBS");
     EXPECT_EQ(this->Table->GetState(), dsEdit);
     this->Table->Post();
-    TTable again(nullptr);
-    again.SetDatabaseName(this->Db.Name());
-    again.SetTableName("ALUNO");
-    again.Open();
-    EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), "ótima aluna");
+    const std::unique_ptr<TTable> again = this->StoredRows();
+    EXPECT_EQ(again->FieldByName("OBS")->GetAsString(), "ótima aluna");
 }
 
 // The viewer's OK writes back only what was changed in it: a memo of line
@@ -612,10 +626,7 @@ TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
     this->Table->FieldByName("FOTO")->SetAsString(picture);
     this->Table->Post();
     const auto viewAndOk = [&](const char* field) {
-        auto* viewer = new TGdDBGridCtlsForm(this->Form);
-        viewer->CaptionText = std::string("Field: ") + field;
-        viewer->Field = this->Table->FieldByName(field);
-        viewer->DataSource = this->Source;
+        auto* viewer = this->NewViewer(field);
         this->Scope.Responder.OnModal = [&](TCustomForm*) { Click(viewer->OkBtn); };
         EXPECT_EQ(viewer->ShowModal(), mrYes);
         delete viewer;
@@ -626,22 +637,38 @@ TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
     this->Table->FieldByName("NOME")->SetAsString("Ana Maria");
     for (const char* field : {"OBS", "FOTO"}) viewAndOk(field);
     this->Table->Post();
-    TTable again(nullptr);
-    again.SetDatabaseName(this->Db.Name());
-    again.SetTableName("ALUNO");
-    again.Open();
-    EXPECT_EQ(again.FieldByName("NOME")->GetAsString(), "Ana Maria");
-    EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), notes);
-    EXPECT_EQ(again.FieldByName("FOTO")->GetAsString(), picture);
+    const std::unique_ptr<TTable> again = this->StoredRows();
+    EXPECT_EQ(again->FieldByName("NOME")->GetAsString(), "Ana Maria");
+    EXPECT_EQ(again->FieldByName("OBS")->GetAsString(), notes);
+    EXPECT_EQ(again->FieldByName("FOTO")->GetAsString(), picture);
+}
+
+// A text edited in the viewer goes back with the line breaks it has (its
+// memo gives them out as CR LF): the lines the user did not touch keep
+// their bytes.
+TYPED_TEST(GdGridServices, BlobViewerKeepsTheLineBreaksOfAnEditedText) {
+    this->Open();
+    this->Table->Edit();
+    this->Table->FieldByName("OBS")->SetAsString("linha 1\nlinha 2\n");
+    this->Table->Post();
+    auto* viewer = this->NewViewer("OBS");
+    this->Scope.Responder.OnModal = [&](TCustomForm*) {
+        viewer->Memo1->SetFocus();
+        viewer->Memo1->SetSelStart(6);
+        TypeText(viewer->Memo1, "X");
+        Click(viewer->OkBtn);
+    };
+    EXPECT_EQ(viewer->ShowModal(), mrYes);
+    delete viewer;
+    this->Table->Post();
+    const std::unique_ptr<TTable> again = this->StoredRows();
+    EXPECT_EQ(again->FieldByName("OBS")->GetAsString(), "linha X1\nlinha 2\n");
 }
 
 TYPED_TEST(GdGridServices, BlobViewerOfAReadOnlyTableWritesNothing) {
     this->Table->SetReadOnly(true);
     this->Open();
-    auto* viewer = new TGdDBGridCtlsForm(this->Form);
-    viewer->CaptionText = "Field: OBS";
-    viewer->Field = this->Table->FieldByName("OBS");
-    viewer->DataSource = this->Source;
+    auto* viewer = this->NewViewer("OBS");
     this->Scope.Responder.OnModal = [&](TCustomForm*) {
         EXPECT_TRUE(viewer->Memo1->GetReadOnly());
         viewer->Memo1->SetText("outra");
@@ -720,10 +747,7 @@ TYPED_TEST(GdGridServices, BlobViewerScrollsALargePictureWithoutEmptyPanels) {
     stream->WriteBuffer(jpeg.data(), static_cast<int64_t>(jpeg.size()));
     stream.reset();
     this->Table->Post();
-    auto* viewer = new TGdDBGridCtlsForm(this->Form);
-    viewer->CaptionText = "Field: FOTO";
-    viewer->Field = this->Table->FieldByName("FOTO");
-    viewer->DataSource = this->Source;
+    auto* viewer = this->NewViewer("FOTO");
     this->Scope.Responder.OnModal = [&](TCustomForm*) {
         Application->ProcessMessages();
         EXPECT_EQ(viewer->GetView(), TGdDBGridCtlsForm::TView::Picture);

@@ -647,3 +647,124 @@ TEST_F(DBGridServer, AGridCellTakesTheBytesItsColumnHolds) {
     if (Query->GetState() != dsBrowse) Query->Post();
     EXPECT_EQ(stored("VB"), HexOf("ab\xC3\xA7" "cd"));
 }
+
+// A memo gives its lines out ending in CR LF. A text the user types into
+// goes back with the line breaks it has: a word typed into a text of LF
+// breaks (or of CR alone, or of both kinds) leaves every line the user did
+// not touch byte for byte as it was, a new line takes the break the text
+// has (CR LF where it has none yet), and a text typed into and back again,
+// or not typed into at all, is not written. A rich edit over a VARCHAR
+// writes its plain text the same way.
+TEST_F(DBGridServer, AMemoKeepsTheLineBreaksItsTextHas) {
+    Execute({"DROP TABLE IF EXISTS dbctl_lines",
+             "CREATE TABLE dbctl_lines (ID INT PRIMARY KEY, T TEXT, V VARCHAR(100), N INT) CHARACTER SET utf8mb4"});
+    TDBMemo* memo = new TDBMemo(Form);
+    TDBMemo* rich = new TDBRichEdit(Form);
+    for (TDBMemo* control : {memo, rich}) {
+        control->SetParent(Form);
+        control->SetBounds(220, 8, 180, 30);
+        control->SetDataSource(Source);
+    }
+    struct TCase {
+        TDBMemo* Control;
+        const char* Field;
+        std::string Before;   // the column's bytes
+        int At;               // where the keys go, in the control's characters (a line break is one)
+        std::string Keys;     // "\r" is Enter, "\b" Backspace
+        std::string After;    // the column's bytes afterwards
+    };
+    const TCase cases[] = {
+        {memo, "T", "um\ndois\ntr\xC3\xAAs", 3, "X", "um\nXdois\ntr\xC3\xAAs"},
+        {memo, "T", "um\r\ndois\r\ntr\xC3\xAAs", 3, "X", "um\r\nXdois\r\ntr\xC3\xAAs"},
+        {memo, "T", "um\ndois\n", 7, "\rtr\xC3\xAAs", "um\ndois\ntr\xC3\xAAs\n"},
+        {memo, "T", "um\ndois", 1, "\r", "u\nm\ndois"},
+        {memo, "T", "um", 2, "\rdois", "um\r\ndois"},
+        {memo, "T", "um\r\ndois\ntr\xC3\xAAs\n", 4, "X", "um\r\ndXois\ntr\xC3\xAAs\n"},
+        {memo, "T", "um\rdois\rtr\xC3\xAAs", 0, "X", "Xum\rdois\rtr\xC3\xAAs"},
+        {memo, "T", "um\ndois\n", 0, "X\b", "um\ndois\n"},
+        {memo, "V", "um\ndois", 7, "X", "um\ndoisX"},
+        {rich, "V", "um\ndois", 0, "X", "Xum\ndois"},
+    };
+    int id = 0;
+    for (const TCase& c : cases) {
+        ++id;
+        Execute({("INSERT INTO dbctl_lines (ID, " + std::string(c.Field) + ") VALUES (" + std::to_string(id) +
+                  ", 0x" + HexOf(c.Before) + ")")
+                     .c_str()});
+    }
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_lines ORDER BY ID");
+    Name->SetDataField("N");
+    Query->Open();
+    id = 0;
+    for (const TCase& c : cases) {
+        ++id;
+        SCOPED_TRACE(std::to_string(id) + " " + c.Field);
+        ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+        for (TDBMemo* control : {memo, rich}) control->SetDataField(control == c.Control ? c.Field : "");
+        c.Control->SetFocus();
+        c.Control->SetSelStart(c.At);
+        TypeKeys(c.Control, c.Keys);
+        Grid->SetFocus();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(StoredHex("dbctl_lines", c.Field, id), HexOf(c.After));
+    }
+
+    // A memo the user leaves untouched writes nothing while another column
+    // of its record is typed into and posted.
+    ASSERT_TRUE(Query->Locate("ID", Variant(1), {}));
+    memo->SetDataField("T");
+    rich->SetDataField("");
+    memo->SetFocus();
+    Name->SetFocus();
+    TypeText(Name, "7");
+    Grid->SetFocus();
+    Query->Post();
+    EXPECT_EQ(StoredHex("dbctl_lines", "N", 1), "7");
+    EXPECT_EQ(StoredHex("dbctl_lines", "T", 1), HexOf("um\nXdois\ntr\xC3\xAAs"));
+}
+
+// A lookup combo box whose list field holds bytes lists them where they
+// are text of one line, as a focused edit shows them; bytes that are no
+// text (a zero byte, a byte of no character, a BINARY's padding) are listed
+// as the field's kind.
+TEST_F(DBGridServer, ALookupComboListsTheBytesOfItsListField) {
+    Execute({"DROP TABLE IF EXISTS dbctl_kinds",
+             "CREATE TABLE dbctl_kinds (ID INT PRIMARY KEY, VB VARBINARY(8), B BINARY(4))",
+             "INSERT INTO dbctl_kinds VALUES (1, 'ab', 'abcd'), (2, 0x00FF41, 'ab'), (3, 0x6F6CC3A1, 0x6F6CC3A1), "
+             "(4, 0x61C3, 0x0A0A0A0A)",
+             "DROP TABLE IF EXISTS dbctl_kind_users", "CREATE TABLE dbctl_kind_users (ID INT PRIMARY KEY, KIND INT)",
+             "INSERT INTO dbctl_kind_users VALUES (1, 3)"});
+    auto* kinds = new TDsQuery(Form);
+    kinds->SetConnection(Connection);
+    kinds->GetSQL()->SetText("SELECT * FROM dbctl_kinds ORDER BY ID");
+    auto* kindSource = new TDataSource(Form);
+    kindSource->SetDataSet(kinds);
+    auto* combo = new TDBLookupComboBox(Form);
+    combo->SetParent(Form);
+    combo->SetBounds(220, 8, 180, 24);
+    combo->SetDataSource(Source);
+    combo->SetDataField("KIND");
+    combo->SetListSource(kindSource);
+    combo->SetKeyField("ID");
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_kind_users");
+    Name->SetDataField("ID");
+    kinds->Open();
+    Query->Open();
+    struct TCase {
+        const char* ListField;
+        std::vector<std::string> Items;
+        std::string Shown;   // for the key 3
+    };
+    const TCase cases[] = {
+        {"VB", {"ab", "(Bytes)", "ol\xC3\xA1", "(Bytes)"}, "ol\xC3\xA1"},
+        {"B", {"abcd", "(Bytes)", "ol\xC3\xA1", "(Bytes)"}, "ol\xC3\xA1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.ListField);
+        combo->SetListField(c.ListField);
+        std::vector<std::string> items;
+        for (int i = 0; i < combo->GetItems()->GetCount(); ++i) items.push_back(combo->GetItems()->Get(i));
+        EXPECT_EQ(items, c.Items);
+        EXPECT_EQ(combo->GetDisplayText(), c.Shown);
+    }
+}

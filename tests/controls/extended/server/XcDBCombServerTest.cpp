@@ -1,6 +1,7 @@
 // The stored-value combo box over a query on the private MariaDB server:
 // bytes and long texts typed, pasted and chosen, and what the server then
-// holds. The table of these tests is xccomb_rows.
+// holds; the lookup list and combo over display fields of bytes. The tables
+// of these tests are xccomb_rows, xclookup_kinds and xclookup_users.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -9,6 +10,7 @@
 
 #include "components/server/DsServerSupport.h"
 #include "controls/extended/XcDBComb.h"
+#include "controls/extended/XcLookup.h"
 #include "gui/GuiTest.h"
 #include "rtl/SysUtils.h"
 
@@ -76,6 +78,60 @@ protected:
     TDataSource* Source = nullptr;
     TXcDBComboBox* Box = nullptr;
     TEdit* Other = nullptr;
+};
+
+// The lookup controls' kinds of bytes (xclookup_kinds), the key of each
+// user's kind (xclookup_users).
+class XcLookupServer : public XcDBCombServer {
+protected:
+    void SetUp() override {
+        XcDBCombServer::SetUp();
+        RunSQL(*Connection,
+               {"DROP TABLE IF EXISTS xclookup_kinds",
+                "CREATE TABLE xclookup_kinds (ID INT PRIMARY KEY, VB VARBINARY(8), B BINARY(4))",
+                "INSERT INTO xclookup_kinds VALUES (1, 'ab', 'abcd'), (2, 0x00FF41, 'ab'), "
+                "(3, 0x6F6CC3A1, 0x6F6CC3A1), (4, 0x61C3, 0x0A0A0A0A)",
+                "DROP TABLE IF EXISTS xclookup_users", "CREATE TABLE xclookup_users (ID INT PRIMARY KEY, KIND INT)",
+                "INSERT INTO xclookup_users VALUES (1, 1), (2, 2), (3, 3), (4, 4)"});
+        Kinds = new TDsQuery(Form);
+        Kinds->SetConnection(Connection.get());
+        Kinds->GetSQL()->SetText("SELECT * FROM xclookup_kinds ORDER BY ID");
+        KindSource = new TDataSource(Form);
+        KindSource->SetDataSet(Kinds);
+        Query->GetSQL()->SetText("SELECT * FROM xclookup_users ORDER BY ID");
+    }
+    // Binds a lookup control to the users' kinds, shown by both their
+    // fields, and opens both queries.
+    void Bind(TXcLookupControl* control) {
+        control->SetParent(Form);
+        control->SetBounds(8, 100, 300, 21);
+        control->SetLookupSource(KindSource);
+        control->SetLookupField("ID");
+        control->SetLookupDisplay("VB;B");
+        control->SetDataSource(Source);
+        control->SetDataField("KIND");
+        Kinds->Open();
+        Query->Open();
+    }
+
+    TDsQuery* Kinds = nullptr;
+    TDataSource* KindSource = nullptr;
+};
+
+// What the lookup controls show for the kind of each user: the bytes where
+// they are text of one line, as a focused edit shows them; the field's kind
+// for a zero byte, a byte of no character, a BINARY's padding or line breaks.
+struct TShownKind {
+    int User;
+    std::string Bytes;    // VB's
+    std::string Binary;   // B's
+};
+
+const TShownKind kShownKinds[] = {
+    {1, "ab", "abcd"},
+    {2, "(Bytes)", "(Bytes)"},
+    {3, "ol\xC3\xA1", "ol\xC3\xA1"},
+    {4, "(Bytes)", "(Bytes)"},
 };
 
 }  // namespace
@@ -152,5 +208,31 @@ TEST_F(XcDBCombServer, AListOverBytesShowsAndStoresTheirValues) {
         widget->activated(1);
         Leave();
         EXPECT_EQ(StoredHex("VB", c.Id), c.Stored);
+    }
+}
+
+TEST_F(XcLookupServer, TheComboShowsTheBytesOfItsDisplayFields) {
+    auto* combo = new TXcDBLookupCombo(Form);
+    Bind(combo);
+    for (const bool allFields : {false, true}) {
+        combo->SetDisplayAllFields(allFields);
+        combo->SetListStyle(allFields ? lsDelimited : lsFixed);
+        for (const TShownKind& c : kShownKinds) {
+            SCOPED_TRACE(std::to_string(c.User) + (allFields ? " all fields" : ""));
+            ASSERT_TRUE(Query->Locate("ID", Variant(c.User), {}));
+            EXPECT_EQ(combo->GetDisplayValue(), c.Bytes);
+            EXPECT_EQ(combo->GetDisplayText(), allFields ? c.Bytes + ", " + c.Binary : c.Bytes);
+        }
+    }
+}
+
+TEST_F(XcLookupServer, TheListShowsTheBytesOfItsDisplayFields) {
+    auto* list = new TXcDBLookupList(Form);
+    Bind(list);
+    for (const TShownKind& c : kShownKinds) {
+        SCOPED_TRACE(c.User);
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.User), {}));
+        EXPECT_EQ(list->GetDisplayValue(), c.Bytes);
+        EXPECT_EQ(list->ItemText(false), c.Bytes + ", " + c.Binary);
     }
 }

@@ -129,3 +129,26 @@ TEST_F(GdGridServer, ApplicationQueriesAreNeitherSortedNorSearched) {
 }
 
 }   // namespace
+
+// The grid's memo editor gives its lines out ending in CR LF: a word typed
+// into a TEXT of LF breaks goes back with them, the lines the user did not
+// touch byte for byte as they were.
+TEST_F(GdGridServer, TheMemoEditorKeepsTheLineBreaksOfItsText) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_notes",
+                         "CREATE TABLE gdgrid_notes (ID INT PRIMARY KEY, OBS TEXT) CHARACTER SET utf8mb4",
+                         "INSERT INTO gdgrid_notes VALUES (1, 0x756D0A646F6973)"});
+    Query->GetSQL()->SetText("SELECT ID, OBS FROM gdgrid_notes ORDER BY ID");
+    Query->Open();
+    // The cell's memo editor, its caret at the end.
+    Grid->SetFocus();
+    Grid->SetSelectedIndex(Query->FieldByName("OBS")->GetIndex());
+    Grid->ShowMemoEditor(false);
+    TCustomMemo* editor = Grid->GetMemoEditor();
+    ASSERT_NE(editor, nullptr);
+    TypeText(editor, "X");
+    Grid->SetFocus();
+    Application->ProcessMessages();
+    Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT HEX(OBS) FROM gdgrid_notes WHERE ID = 1").at(0),
+              "756D0A646F697358");   // um LF doisX
+}

@@ -588,13 +588,7 @@ TEST_P(SqLiteExactValues, AValueSetOverOneItsTypeCannotHoldIsWritten) {
                 Values->Prepare(query, GetParam(), "SELECT ID, V, W, N FROM " + table + " ORDER BY ID");
                 query.SetUpdateMode(update);
                 if (calculated) {
-                    TFieldDefs& defs = *query.GetFieldDefs();
-                    defs.Update();
-                    for (int i = 0; i < defs.GetCount(); ++i) defs.GetItem(i)->CreateField(&query);
-                    auto* twice = new TIntegerField(&query);
-                    twice->SetFieldName("TWICE");
-                    twice->SetFieldKind(fkCalculated);
-                    twice->SetDataSet(&query);
+                    TIntegerField* twice = ExactValues::AddCalculatedField(query, "TWICE");
                     query.OnCalcFields = [twice, &query](TDataSet*) {
                         twice->SetAsInteger(query.FieldByName("ID")->GetAsInteger() * 2);
                     };

@@ -872,7 +872,7 @@ const std::string TinyMore = "0." + std::string(499, '0') + "2";
 // Rows told apart by numerics of more digits than the decimal kind has
 // alone are found by them, as their key and in a table of no key; such a
 // numeric copied through a field's Value, set as a parameter or searched
-// for by its Value keeps every digit.
+// for by its Value (beside a calculated key too) keeps every digit.
 TEST_P(PgExactValues, NumericsOfHundredsOfDigitsTravelWhole) {
     const std::string upper40 = "1234567890123456789012345678901234567890.5";
     const std::string lower40 = "1234567890123456789012345678901234567890.4999999999";
@@ -889,6 +889,7 @@ TEST_P(PgExactValues, NumericsOfHundredsOfDigitsTravelWhole) {
     for (const TNeighbourCase& c : neighbours) keys.push_back({c.Type, c.Lower, c.Upper});
     Values->CheckFoundByKey(keys, GetParam());
     Values->CheckLocatedByValue(keys, GetParam());
+    Values->CheckFoundBesideCalculated(keys, GetParam());
     Values->CheckCopiedThroughValue({
         {"numeric", Nines300.c_str(), Nines300.c_str(), varDouble},
         {"numeric(1000,500)", ("-" + TinyMore).c_str(), ("-" + TinyMore).c_str(), varDouble},

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -290,6 +291,46 @@ TEST_F(ImpressaoPdfTest, TheIdCardPrintsANameOfTheColumnsFullLengthWhole) {
     EXPECT_EQ(impresso, nome) << texto;
     ASSERT_LT(i, linhas.size()) << texto;
     EXPECT_EQ(linhas[i], "Matrícula: 24M001");
+}
+
+// A course name as long as its column, of capitals with accents, is printed
+// whole on the card, above the validity line: its third line ran over it.
+TEST_F(ImpressaoPdfTest, TheIdCardPrintsACourseNameOfTheColumnsFullLengthWhole) {
+    const std::string curso = "LICENCIATURA EM MATEMÁTICA E CIÊNCIAS DA NATUREZA COM HABILITAÇÃO EM FÍSICA WWWW";
+    ASSERT_EQ(ValorSQL("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                       "'quorvdb' AND TABLE_NAME = 'CAD_CURSO' AND COLUMN_NAME = 'NOM_CURSO'"),
+              std::to_string(std::count_if(curso.begin(), curso.end(), [](char c) { return (c & 0xC0) != 0x80; })));
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_CURSO SET NOM_CURSO = '" + curso + "' WHERE COD_CURSO = 'M'");
+    GravaFotoDeTeste(Pasta.Pasta(), "24M001");
+    ImprimeCarteiraDe("24M001");
+    const std::filesystem::path pdf = RespondeArquivo("carteira.pdf");
+    Escolhe(Jan_Inicial->ImprCarteiraEstudante);
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_CURSO SET NOM_CURSO = 'Matemática' WHERE COD_CURSO = 'M'");
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA = '24M001'");
+
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::vector<TPalavraPdf> palavras = PalavrasPdf(pdf);
+    const auto primeira = [&](const std::string& Texto) {
+        const auto achada = std::find_if(palavras.begin(), palavras.end(),
+                                         [&](const TPalavraPdf& p) { return p.Texto == Texto; });
+        return achada == palavras.end() ? TPalavraPdf{} : *achada;
+    };
+    const TPalavraPdf rotulo = primeira("Curso:"), validade = primeira("Válida");
+    ASSERT_FALSE(rotulo.Texto.empty() || validade.Texto.empty());
+    // The words from the label's line down to the validity line, on the
+    // card's right half.
+    std::string impresso, linhaDaValidade;
+    for (const TPalavraPdf& p : palavras) {
+        if (p.XMin < rotulo.XMin - 1) continue;
+        if (p.YMin >= rotulo.YMin - 1 && p.YMax <= validade.YMin + 1)
+            impresso += (impresso.empty() ? "" : " ") + p.Texto;
+        else if (std::abs(p.YMin - validade.YMin) < 1)
+            linhaDaValidade += (linhaDaValidade.empty() ? "" : " ") + p.Texto;
+    }
+    EXPECT_EQ(impresso, "Curso: " + curso);
+    EXPECT_EQ(linhaDaValidade.rfind("Válida até ", 0), 0u) << linhaDaValidade;
+    EXPECT_EQ(linhaDaValidade.find("W"), std::string::npos) << linhaDaValidade;
 }
 
 // The header's C.R.A. and Média show the stored figures as the printed

@@ -302,7 +302,6 @@ bool HandledWithoutLayout(QEvent::Type type) {
     }
 }
 
-// The line widget of edits.
 // A pasted text made one line: its line breaks blanks, those at its end
 // (a copied line or cell ends in one) dropped.
 QString OneLine(const QString& text) {
@@ -361,6 +360,7 @@ protected:
     }
 };
 
+// The line widget of edits.
 class TLineEditWidget : public TOneLineEdit<TBridged<QLineEdit>> {
 public:
     using TOneLineEdit<TBridged<QLineEdit>>::TOneLineEdit;

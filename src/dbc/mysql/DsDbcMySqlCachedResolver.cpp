@@ -128,7 +128,7 @@ void TDsMySQLCachedResolver::ReadBackColumns(TDsRowAccessor& Row, const std::vec
 }
 
 std::string TDsMySQLCachedResolver::EmptyDateKeyCondition(const std::string& QuotedColumn,
-                                                          TDsSQLType Type) {
+                                                          TDsSQLType /*Type*/) {
     const std::string& k = QuotedColumn;
     return "(" + k + " < '0001-01-01' OR MONTH(" + k + ") = 0 OR DAYOFMONTH(" + k + ") = 0)";
 }

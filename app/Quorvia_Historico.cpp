@@ -98,7 +98,7 @@ constexpr TTextoRelatorio TextosRelatorio[] = {
     {"Memo1", 41, 69, 54, 10, "Matrícula", 7, true, Esq, 0, 1, flWordWrap | flAutoSize},
     {"Memo2", 41, 81, 54, 14, "[Bases.Query1.\"MATRICULA\"]", 9, true, Esq, 0, 1, flWordWrap},
     {"Memo3", 97, 69, 48, 10, "Nome", 7, true, Esq, 0, 1, flWordWrap},
-    {"Memo4", 97, 81, 316, 14, "[Bases.Query1.\"NOME\"]", 9, true, Esq, 0, 1, 0},
+    {"Memo4", 97, 81, 316, 14, "[Bases.Query1.\"NOME\"]", 9, true, Esq, 0, 1, flWordWrap},
     {"Memo5", 415, 69, 54, 10, "C.R.A.", 7, true, Dir, 0, 1, flWordWrap},
     {"Memo6", 415, 81, 54, 14, "[Bases.Query1.\"CRA\"]", 9, false, Dir, 0, 1, flWordWrap},
     {"Memo7", 471, 69, 54, 10, "Média", 7, true, Dir, 0, 1, flWordWrap},
@@ -304,7 +304,9 @@ void TfrmHistorico::MontaRelatorio() {
     };
     const uint16_t primeiraUltima = flOnFirstPage | flOnLastPage;
     const TFaixa faixas[] = {
-        {"PageHeader1", btPageHeader, 36, 64, primeiraUltima, ""},
+        // A name longer than its box takes the lines it needs, the header
+        // and its frame growing with it.
+        {"PageHeader1", btPageHeader, 36, 64, static_cast<uint16_t>(flStretched | primeiraUltima), ""},
         {"ColumnHeader1", btColumnHeader, 152, 15, primeiraUltima, ""},
         {"Band1", btMasterData, 224, 12, static_cast<uint16_t>(flStretched | primeiraUltima), "rpDisciplinas"},
         {"PageFooter1", btPageFooter, 320, 16, primeiraUltima, ""},

@@ -8,6 +8,8 @@
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
+
 TfrmLocalizaAluno* frmLocalizaAluno = nullptr;
 
 namespace {
@@ -23,16 +25,28 @@ std::string TextoLIKE(const std::string& Texto) {
     return padrao;
 }
 
+// The text holds a character beyond the 16-bit range (four bytes in UTF-8).
+bool AlemDe16Bits(const std::string& Texto) {
+    return std::any_of(Texto.begin(), Texto.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xF8) == 0xF0; });
+}
+
 }  // namespace
 
 std::string SQLLocalizaAluno(const std::string& Matricula, const std::string& Nome) {
     // Blanks typed or pasted around them are no part of the number or the name.
     const std::string padraoMatricula = Vazio(Matricula) ? "%" : TextoLIKE(Trim(Matricula)) + "%";
     const std::string padraoNome = Vazio(Nome) ? "%" : "%" + TextoLIKE(Trim(Nome)) + "%";
+    // The name's collation takes every character beyond the 16-bit range
+    // (an emoji) for any other: a name holding one is also compared by a
+    // collation that tells them apart, as caseless and accentless as the
+    // column's own.
+    const std::string distingue =
+        AlemDe16Bits(padraoNome) ? Format(" AND NOME LIKE \"%s\" COLLATE utf8mb4_unicode_520_ci", TextoSQL(padraoNome))
+                                 : std::string();
     return Format("SELECT A.MATRICULA, A.NOME, A.RG, A.DATA_NASC,  B.SIGNIFICADO FROM quorvdb.CAD_ALUNOS A, "
-                  "quorvdb.TBL_STATUS B WHERE B.CODIGO = A.STATUS AND MATRICULA LIKE \"%s\" AND NOME LIKE \"%s\" "
+                  "quorvdb.TBL_STATUS B WHERE B.CODIGO = A.STATUS AND MATRICULA LIKE \"%s\" AND NOME LIKE \"%s\"%s "
                   "ORDER BY NOME",
-                  TextoSQL(padraoMatricula), TextoSQL(padraoNome));
+                  TextoSQL(padraoMatricula), TextoSQL(padraoNome), distingue);
 }
 
 TfrmLocalizaAluno::TfrmLocalizaAluno(TComponent* AOwner) : TForm(AOwner) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHash>
@@ -301,10 +302,68 @@ bool HandledWithoutLayout(QEvent::Type type) {
     }
 }
 
-// The line widget of edits.
-class TLineEditWidget : public TBridged<QLineEdit> {
+// A pasted text made one line: its line breaks blanks, those at its end
+// (a copied line or cell ends in one) dropped.
+QString OneLine(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == QLatin1Char('\r') || text[end - 1] == QLatin1Char('\n'))) --end;
+    QString line;
+    line.reserve(end);
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] == QLatin1Char('\r') && i + 1 < end && text[i + 1] == QLatin1Char('\n')) ++i;
+        line += text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n') ? QChar(QLatin1Char(' ')) : text[i];
+    }
+    return line;
+}
+
+// A line edit that takes a pasted or dropped text as the line it shows
+// (Line), where the line edit's own paste kept its line breaks, unseen on
+// the line, and stored them.
+template <class Base>
+class TOneLineEdit : public Base {
 public:
-    using TBridged<QLineEdit>::TBridged;
+    using Base::Base;
+
+    void PasteLine() {
+        if (this->isReadOnly()) return;
+        const QString text = QGuiApplication::clipboard()->text();
+        if (!text.isEmpty() || this->hasSelectedText()) this->insert(Line(text));
+    }
+
+protected:
+    virtual QString Line(const QString& text) const { return OneLine(text); }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Paste)) {
+            PasteLine();
+            event->accept();
+            return;
+        }
+        Base::keyPressEvent(event);
+    }
+    void dropEvent(QDropEvent* event) override {
+        const QMimeData* data = event->mimeData();
+        const QString text = data && data->hasText() ? data->text() : QString();
+        const QString line = Line(text);
+        if (line == text) {
+            Base::dropEvent(event);
+            return;
+        }
+        QMimeData changed;
+        changed.setText(line);
+        QDropEvent dropped(event->position(), event->possibleActions(), &changed, event->buttons(),
+                           event->modifiers(), event->type());
+        dropped.setDropAction(event->dropAction());
+        Base::dropEvent(&dropped);
+        event->setDropAction(dropped.dropAction());
+        event->setAccepted(dropped.isAccepted());
+    }
+};
+
+// The line widget of edits.
+class TLineEditWidget : public TOneLineEdit<TBridged<QLineEdit>> {
+public:
+    using TOneLineEdit<TBridged<QLineEdit>>::TOneLineEdit;
 
 protected:
     bool event(QEvent* event) override {
@@ -315,6 +374,11 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         if (Control) static_cast<TCustomEdit*>(Control)->ShowLineLayout();
         QLineEdit::paintEvent(event);
+    }
+    // The edit's case too (see TCustomEdit::PastedLine).
+    QString Line(const QString& text) const override {
+        if (!Control || text.isEmpty()) return text;
+        return ToQString(static_cast<const TCustomEdit*>(Control)->PastedLine(FromQString(text)));
     }
 };
 
@@ -459,6 +523,10 @@ void TCustomEdit::SetWidgetText(const std::string& text) {
                                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
         memo->setPlainText(lines);
     }
+}
+
+std::string TCustomEdit::PastedLine(const std::string& text) const {
+    return ApplyCharCase(FromQString(OneLine(ToQString(text))));
 }
 
 std::string TCustomEdit::ApplyCharCase(const std::string& text) const {
@@ -700,7 +768,8 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             if (memo) memo->copy();
             return;
         case WM_PASTE:
-            if (edit) edit->paste();
+            if (auto* line = dynamic_cast<TLineEditWidget*>(edit)) line->PasteLine();
+            else if (edit) edit->paste();
             if (memo) memo->paste();
             return;
         case WM_CLEAR:
@@ -2100,6 +2169,8 @@ void TCustomComboBox::InitWidget() {
             PaintItem(painter, index, cell, selected, focused, false);
         },
         [this](int index) { return MeasureOwnerItem(this, index, FStyle == TComboBoxStyle::csOwnerDrawVariable); });
+    // A text pasted into the box's edit is one line, as in an edit.
+    if (combo->isEditable()) combo->setLineEdit(new TOneLineEdit<QLineEdit>(combo));
     if (QLineEdit* edit = combo->lineEdit()) {
         // The box's own limit (MaxLength) is the only one, as in an edit.
         edit->setMaxLength(std::numeric_limits<int>::max());

@@ -102,6 +102,10 @@ public:
     void PasteFromClipboard() { Perform(WM_PASTE); }
     void Undo() { Perform(WM_UNDO); }
     bool CanUndo() { return Perform(EM_CANUNDO) != 0; }
+    // What a text pasted or dropped into the one-line edit becomes there:
+    // one line, its line breaks blanks (those at its end dropped), its
+    // letters in CharCase as typed ones are.
+    std::string PastedLine(const std::string& text) const;
 
     TNotifyEvent OnChange;
 

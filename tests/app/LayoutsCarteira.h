@@ -133,9 +133,11 @@ inline void CriaLayoutsCarteira(const std::filesystem::path& Pasta) {
     carteira.Texto(126, 66, 214, 48, Campo("NOME"), 7, true);
     carteira.Texto(126, 116, 214, 12, "Matrícula: " + Campo("MATRICULA"), 7);
     carteira.Texto(126, 129, 214, 12, "R.G.: " + Campo("RG"), 7);
-    carteira.Texto(126, 142, 214, 24, "Curso: " + Campo("NOM_CURSO"), 7);
-    carteira.Texto(126, 167, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
-    carteira.Barras(126, 181, 180, 50, Campo("MATRICULA"));
+    // Three lines of the course: one as long as its column, of capitals,
+    // takes them, and would otherwise run over the validity line.
+    carteira.Texto(126, 142, 214, 36, "Curso: " + Campo("NOM_CURSO"), 7);
+    carteira.Texto(126, 179, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
+    carteira.Barras(126, 193, 180, 40, Campo("MATRICULA"));
     carteira.Salva(Pasta / ArquivoCarteira);
 
     Lista(Pasta / ArquivoControleDeRetirada, "CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS",

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -19,6 +21,7 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -161,6 +164,76 @@ TEST_F(StdCtrlsTest, SelectionAndClipboardMessagesWorkOnTheEdit) {
     EXPECT_EQ(edit->GetText(), "aefbcd");
     edit->SetSelText("!");
     EXPECT_EQ(edit->GetText(), "aefbcd!");
+}
+
+// Text of several lines pasted or dropped into a one-line edit becomes the
+// line the edit shows, in its case, whichever way it comes in; the edit's
+// limit then takes it whole or not at all.
+TEST_F(StdCtrlsTest, TextPastedOrDroppedIntoAnEditBecomesOneLineInItsCase) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetCharCase(TEditCharCase::ecUpperCase);
+    ShowForm();
+    const auto solta = [edit] {
+        QMimeData dados;
+        dados.setText(QGuiApplication::clipboard()->text());
+        QDragEnterEvent entra(QPoint(5, 5), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit->GetWidget(), &entra);
+        QDropEvent solto(QPointF(5, 5), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit->GetWidget(), &solto);
+    };
+    const struct {
+        const char* Como;
+        std::function<void()> Cola;
+    } modos[] = {{"WM_PASTE", [edit] { edit->PasteFromClipboard(); }},
+                 {"Ctrl+V", [edit] { PressKey(edit, 'V', Qt::ControlModifier); }},
+                 {"Shift+Insert", [edit] { PressKey(edit, VK_INSERT, Qt::ShiftModifier); }},
+                 {"drop", solta}};
+    const struct {
+        const char* Colado;
+        int Limite;
+        const char* Fica;
+    } casos[] = {{"joão\r\nda\rsilva\n\r\n", 0, "JOÃO DA SILVA"},
+                 {"\nab\r\n\r\ncd", 0, " AB  CD"},
+                 {"ação\n", 4, "AÇÃO"},
+                 {"a\nbcd", 4, ""},
+                 {"\r\n", 0, ""}};
+    for (const auto& modo : modos) {
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(modo.Como) + ": " + caso.Colado);
+            edit->SetMaxLength(caso.Limite);
+            edit->SetMaxLengthInCharacters(true);
+            edit->SetText("");
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(caso.Colado));
+            modo.Cola();
+            EXPECT_EQ(edit->GetText(), caso.Fica);
+        }
+    }
+    // A read-only edit takes nothing.
+    edit->SetMaxLength(0);
+    edit->SetText("");
+    edit->SetReadOnly(true);
+    for (const auto& modo : modos) modo.Cola();
+    EXPECT_EQ(edit->GetText(), "");
+}
+
+// So is one pasted or dropped into a combo box's edit.
+TEST_F(StdCtrlsTest, TextPastedIntoAComboBoxsEditBecomesOneLine) {
+    auto* combo = Add<TComboBox>(10, 10);
+    combo->SetStyle(TComboBoxStyle::csDropDown);
+    ShowForm();
+    auto* edit = qobject_cast<QComboBox*>(combo->GetWidget())->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("ab\r\ncd\n"));
+    QKeyEvent cola(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::sendEvent(edit, &cola);
+    EXPECT_EQ(combo->GetText(), "ab cd");
+    QMimeData dados;
+    dados.setText(QStringLiteral("\nef\rgh\r\n"));
+    QDragEnterEvent entra(QPoint(1, 1), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &entra);
+    QDropEvent solto(QPointF(1, 1), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &solto);
+    EXPECT_EQ(combo->GetText(), " ef ghab cd");
 }
 
 // A read-only edit that draws its line from kept glyphs lets its line edit

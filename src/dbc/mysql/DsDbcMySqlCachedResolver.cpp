@@ -128,13 +128,9 @@ void TDsMySQLCachedResolver::ReadBackColumns(TDsRowAccessor& Row, const std::vec
 }
 
 std::string TDsMySQLCachedResolver::EmptyDateKeyCondition(const std::string& QuotedColumn,
-                                                          TDsSQLType Type) {
+                                                          TDsSQLType /*Type*/) {
     const std::string& k = QuotedColumn;
-    const std::string dayZero =
-        Type == stDate ? k + " = '1899-12-30'"
-                       : "(" + k + " >= '1899-12-30' AND " + k + " < '1899-12-30 00:00:00.001')";
-    return "(" + k + " < '0001-01-01' OR MONTH(" + k + ") = 0 OR DAYOFMONTH(" + k + ") = 0 OR " +
-           dayZero + ")";
+    return "(" + k + " < '0001-01-01' OR MONTH(" + k + ") = 0 OR DAYOFMONTH(" + k + ") = 0)";
 }
 
 const std::string& TDsMySQLCachedResolver::CatalogueTypeName(int32_t ColumnIndex) {

@@ -33,9 +33,9 @@ public:
     // Time stamps of microseconds compare with those written to the
     // millisecond.
     bool FindsRoundedTimeKeys() override { return true; }
-    // The zero date, dates of a zero year, month or day, and 1899-12-30 (at
-    // midnight, for a time stamp): the values a row reads as null. IS NULL
-    // would find the zero date alone, and that also for another row's key.
+    // The zero date and dates of a zero year, month or day: the values a row
+    // reads as null (1899-12-30 is a date like any other). IS NULL would
+    // find the zero date alone, and that also for another row's key.
     std::string EmptyDateKeyCondition(const std::string& QuotedColumn, TDsSQLType Type) override;
     // A single-precision float (FLOAT), which the server shows to six
     // digits; the catalogue tells it from a DOUBLE, asked once per column.

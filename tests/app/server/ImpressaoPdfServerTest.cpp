@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -166,6 +168,75 @@ TEST_F(ImpressaoPdfTest, TheTranscriptPrintsFromItsPreviewToAPdfFile) {
     EXPECT_TRUE(naLinha) << texto;
 }
 
+// A word of a PDF's text and its box, in points from the page's top left.
+struct TPalavraPdf {
+    std::string Texto;
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+};
+
+// The words of a PDF's first page (pdftotext -bbox).
+std::vector<TPalavraPdf> PalavrasPdf(const std::filesystem::path& Pdf) {
+    const std::string comando = "pdftotext -bbox -f 1 -l 1 '" + Pdf.string() + "' -";
+    std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
+    std::string xml;
+    char bloco[4096];
+    while (std::size_t n = fread(bloco, 1, sizeof bloco, saida.get())) xml.append(bloco, n);
+    std::vector<TPalavraPdf> palavras;
+    for (std::size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+        TPalavraPdf palavra;
+        const auto atributo = [&](const char* Nome) {
+            const std::size_t valor = xml.find(std::string(Nome) + "=\"", at) + std::strlen(Nome) + 2;
+            return std::strtod(xml.c_str() + valor, nullptr);
+        };
+        palavra.XMin = atributo("xMin");
+        palavra.YMin = atributo("yMin");
+        palavra.XMax = atributo("xMax");
+        palavra.YMax = atributo("yMax");
+        const std::size_t inicio = xml.find('>', at) + 1;
+        palavra.Texto = xml.substr(inicio, xml.find("</word>", inicio) - inicio);
+        palavras.push_back(palavra);
+    }
+    return palavras;
+}
+
+// A name as long as its column prints whole in the transcript's header, on
+// the lines it takes, left of the figures and above the list: on one line
+// it ran under the figures, cut at the edge of its box.
+TEST_F(ImpressaoPdfTest, TheTranscriptPrintsANameOfTheColumnsFullLengthWhole) {
+    std::string largas;
+    for (int i = 0; i < 7; ++i) largas += "WWWWWWWWW ";
+    largas += "WWWWWWWWWW";
+    for (const std::string& nome :
+         {std::string("MARIA DA CONCEIÇÃO ÂNGELA JÚLIA ÉDIPO WÖLMER SANTANA ÑOÑO BRÁS DE ITÚ WANDERLÉIA"), largas}) {
+        SCOPED_TRACE(nome);
+        ASSERT_EQ(std::count_if(nome.begin(), nome.end(), [](char c) { return (c & 0xC0) != 0x80; }), 80);
+        ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = '" + nome + "' WHERE MATRICULA = '23C003'");
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        const std::filesystem::path pdf = RespondeArquivo("historico.pdf");
+        Click(frmHistorico->BitBtn4);
+        frmHistorico->Close();
+        EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const std::vector<TPalavraPdf> palavras = PalavrasPdf(pdf);
+        const auto palavra = [&](const std::string& Texto) {
+            const auto achada = std::find_if(palavras.begin(), palavras.end(),
+                                             [&](const TPalavraPdf& p) { return p.Texto == Texto; });
+            return achada == palavras.end() ? TPalavraPdf{} : *achada;
+        };
+        const TPalavraPdf rotulo = palavra("Nome"), figuras = palavra("C.R.A."), lista = palavra("Código");
+        ASSERT_FALSE(rotulo.Texto.empty() || figuras.Texto.empty() || lista.Texto.empty());
+        // The words below the label, left of the figures and above the list.
+        std::string impresso;
+        for (const TPalavraPdf& p : palavras)
+            if (p.YMin >= rotulo.YMax && p.YMax <= lista.YMin && p.XMin >= rotulo.XMin - 1 && p.XMax < figuras.XMin)
+                impresso += (impresso.empty() ? "" : " ") + p.Texto;
+        EXPECT_EQ(impresso, nome);
+        std::filesystem::remove(pdf);
+    }
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = 'CARLA MENDES DA SILVA' WHERE MATRICULA = '23C003'");
+}
+
 TEST_F(ImpressaoPdfTest, TheIdCardSheetPrintsFromItsPreviewToAPdfFile) {
     GravaFotoDeTeste(Pasta.Pasta(), "24M001");
     ImprimeCarteiraDe("24M001");
@@ -220,6 +291,46 @@ TEST_F(ImpressaoPdfTest, TheIdCardPrintsANameOfTheColumnsFullLengthWhole) {
     EXPECT_EQ(impresso, nome) << texto;
     ASSERT_LT(i, linhas.size()) << texto;
     EXPECT_EQ(linhas[i], "Matrícula: 24M001");
+}
+
+// A course name as long as its column, of capitals with accents, is printed
+// whole on the card, above the validity line: its third line ran over it.
+TEST_F(ImpressaoPdfTest, TheIdCardPrintsACourseNameOfTheColumnsFullLengthWhole) {
+    const std::string curso = "LICENCIATURA EM MATEMÁTICA E CIÊNCIAS DA NATUREZA COM HABILITAÇÃO EM FÍSICA WWWW";
+    ASSERT_EQ(ValorSQL("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                       "'quorvdb' AND TABLE_NAME = 'CAD_CURSO' AND COLUMN_NAME = 'NOM_CURSO'"),
+              std::to_string(std::count_if(curso.begin(), curso.end(), [](char c) { return (c & 0xC0) != 0x80; })));
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_CURSO SET NOM_CURSO = '" + curso + "' WHERE COD_CURSO = 'M'");
+    GravaFotoDeTeste(Pasta.Pasta(), "24M001");
+    ImprimeCarteiraDe("24M001");
+    const std::filesystem::path pdf = RespondeArquivo("carteira.pdf");
+    Escolhe(Jan_Inicial->ImprCarteiraEstudante);
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_CURSO SET NOM_CURSO = 'Matemática' WHERE COD_CURSO = 'M'");
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA = '24M001'");
+
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::vector<TPalavraPdf> palavras = PalavrasPdf(pdf);
+    const auto primeira = [&](const std::string& Texto) {
+        const auto achada = std::find_if(palavras.begin(), palavras.end(),
+                                         [&](const TPalavraPdf& p) { return p.Texto == Texto; });
+        return achada == palavras.end() ? TPalavraPdf{} : *achada;
+    };
+    const TPalavraPdf rotulo = primeira("Curso:"), validade = primeira("Válida");
+    ASSERT_FALSE(rotulo.Texto.empty() || validade.Texto.empty());
+    // The words from the label's line down to the validity line, on the
+    // card's right half.
+    std::string impresso, linhaDaValidade;
+    for (const TPalavraPdf& p : palavras) {
+        if (p.XMin < rotulo.XMin - 1) continue;
+        if (p.YMin >= rotulo.YMin - 1 && p.YMax <= validade.YMin + 1)
+            impresso += (impresso.empty() ? "" : " ") + p.Texto;
+        else if (std::abs(p.YMin - validade.YMin) < 1)
+            linhaDaValidade += (linhaDaValidade.empty() ? "" : " ") + p.Texto;
+    }
+    EXPECT_EQ(impresso, "Curso: " + curso);
+    EXPECT_EQ(linhaDaValidade.rfind("Válida até ", 0), 0u) << linhaDaValidade;
+    EXPECT_EQ(linhaDaValidade.find("W"), std::string::npos) << linhaDaValidade;
 }
 
 // The header's C.R.A. and Média show the stored figures as the printed

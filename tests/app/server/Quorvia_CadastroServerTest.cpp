@@ -124,9 +124,11 @@ TEST_F(CadastroTest, TheNavigatorPostsAnEditedRecord) {
                "UPDATE quorvdb.CAD_ALUNOS SET ENDERECO = \"AVENIDA RIO BRANCO\" WHERE MATRICULA = \"24C002\"");
 }
 
-// Dates typed at the ends of the calendar, and an empty one, are stored on
-// the student's row as typed and shown so; a day the year 1 lacks is
-// refused and nothing is stored.
+// Dates typed at the ends of the calendar, 30/12/1899 (the day the
+// date-time scale counts from, which was read back as no date) and an
+// empty one are stored on the student's row as typed and shown so, also
+// when the record is opened again; a day the year 1 lacks is refused and
+// nothing is stored.
 TEST_F(CadastroTest, DatesAtTheEndsOfTheCalendarAreStoredAsTyped) {
     const struct {
         const char* Coluna;
@@ -134,6 +136,7 @@ TEST_F(CadastroTest, DatesAtTheEndsOfTheCalendarAreStoredAsTyped) {
         const char* Guardada;   // CAST(... AS CHAR)
     } datas[] = {{"DATA_NASC", "01/01/0001", "0001-01-01"},
                  {"VEST_DATA", "31/12/9999", "9999-12-31"},
+                 {"DT_EMISSDIP", "30/12/1899", "1899-12-30"},
                  {"DT_CONCLU", "", ""}};
     const auto guardada = [](const std::string& Coluna, const char* Matricula) {
         return ValorSQL("SELECT CAST(" + Coluna + " AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '" +
@@ -170,6 +173,9 @@ TEST_F(CadastroTest, DatesAtTheEndsOfTheCalendarAreStoredAsTyped) {
         EXPECT_EQ(Texto(d.Coluna), d.Digitada) << d.Coluna;
     }
     EXPECT_EQ(guardada("DATA_NASC", "23C002"), outroAntes);
+    frmCadastro->Close();
+    Abre("24C002");
+    for (const auto& d : datas) EXPECT_EQ(Texto(d.Coluna), d.Digitada) << d.Coluna;
     frmCadastro->Close();
     ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET " + restaura + " WHERE MATRICULA = '24C002'");
 }

@@ -51,6 +51,37 @@ protected:
                         "IFNULL(NOTA, '')) FROM quorvdb.NOTAS WHERE MATRICULA = '" + Matricula +
                         "' AND COD_DISC = '" + Codigo + "' ORDER BY ITEM DESC LIMIT 1");
     }
+    // Registers a transfer-in from the menu, its name given by Nome (typed
+    // or pasted into the name edit), and confirms it: what the name edit
+    // showed then. The one confirmation asked and the stored name hold
+    // Guardado; the new student, 24M004, is removed again.
+    std::string RegistraExOficio(const std::function<void(TEdit*)>& Nome, const std::string& Guardado) {
+        std::string mostrado;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmMatriculaExOficio);
+            TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+            Nome(janela->Edit1);
+            mostrado = janela->Edit1->GetText();
+            janela->DataMatricula->SetText("10/03/2024");
+            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+            janela->CursoSelChange(janela->CursoSel);
+            Click(janela->BitBtn1);
+        };
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        Escolhe(Jan_Inicial->MatriculaExOficio);
+        NaJanela = nullptr;
+        EXPECT_EQ(Mensagens().size(), 1u);
+        if (!Mensagens().empty()) {
+            EXPECT_NE(Mensagens()[0].find("Nome: \"" + Guardado + "\"\r\n"), std::string::npos) << Mensagens()[0];
+        }
+        EXPECT_EQ(ValorSQL("SELECT CONCAT('[', NOME, ']') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"),
+                  "[" + Guardado + "]");
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '24M004'");
+        ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
+        return mostrado;
+    }
     static std::string Figuras(const std::string& Matricula) {
         return ValorSQL("SELECT CONCAT_WS('|', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = '" +
                         Matricula + "'");
@@ -541,26 +572,89 @@ TEST_F(EdicoesTest, TransferInStoresTheNameWithoutTheBlanksAroundIt) {
     } casos[] = {{"  Rui  da Silva  ", "RUI  DA SILVA"}, {" Ana", "ANA"}, {"Rui ", "RUI"}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Digitado);
-        NaJanela = [&caso](TCustomForm* form) {
-            ASSERT_EQ(form, frmMatriculaExOficio);
-            TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-            TypeText(janela->Edit1, caso.Digitado);
-            janela->DataMatricula->SetText("10/03/2024");
-            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-            janela->CursoSelChange(janela->CursoSel);
-            Click(janela->BitBtn1);
-        };
+        RegistraExOficio([&caso](TEdit* Nome) { TypeText(Nome, caso.Digitado); }, caso.Guardado);
+    }
+}
+
+// Pastes Texto into the one-line edit as staff paste: with Ctrl+V, or
+// through the edit's own paste command.
+void Cola(TCustomEdit* Edit, const std::string& Texto, bool ComTeclas) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(Texto.data(), static_cast<qsizetype>(Texto.size())));
+    if (ComTeclas)
+        PressKey(Edit, 'V', Qt::ControlModifier);
+    else
+        Edit->PasteFromClipboard();
+}
+
+// A text of several lines pasted into a one-line field is one line there:
+// its line breaks blanks, those at its end dropped, and its letters in the
+// field's case, as typed ones are. The field showed the breaks as blanks,
+// but they were stored (a name the search could not find, a card printing
+// it on two lines), and an upper-case field stored pasted small letters.
+TEST_F(EdicoesTest, TextPastedIntoAOneLineFieldIsStoredAsTheLineItShows) {
+    for (const bool comTeclas : {false, true}) {
+        SCOPED_TRACE(comTeclas ? "Ctrl+V" : "paste command");
+        EXPECT_EQ(RegistraExOficio(
+                      [comTeclas](TEdit* Nome) { Cola(Nome, "maria\r\nda silva\nçé\r\n", comTeclas); },
+                      "MARIA DA SILVA ÇÉ"),
+                  "MARIA DA SILVA ÇÉ");
+
+        // The registration record's fields, in capitals too.
         Dialogos.Responder.Messages.clear();
-        Dialogos.Responder.MessageAnswers = {mrYes};
-        Escolhe(Jan_Inicial->MatriculaExOficio);
-        ASSERT_EQ(Mensagens().size(), 1u);
-        EXPECT_NE(Mensagens()[0].find(std::string("Nome: \"") + caso.Guardado + "\"\r\n"), std::string::npos)
-            << Mensagens()[0];
-        EXPECT_EQ(ValorSQL("SELECT CONCAT('[', NOME, ']') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"),
-                  std::string("[") + caso.Guardado + "]");
+        Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+        auto* pai = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("NOME_PAI"));
+        ASSERT_NE(pai, nullptr);
+        pai->SetText("");
+        Cola(pai, "José\r\nde\rSouza\n\n", comTeclas);
+        EXPECT_EQ(pai->GetText(), "JOSÉ DE SOUZA");
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(ValorSQL("SELECT NOME_PAI FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'"), "JOSÉ DE SOUZA");
         frmCadastro->Close();
-        ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '24M004'");
-        ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
+
+        // The transcript row editor's equivalence code, a box with an edit.
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        VaiPara("MAT101");
+        std::string codigo;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmEditaHistorico);
+            Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+            frmEditaHistorico->CodEqv->SetText("");
+            QGuiApplication::clipboard()->setText(QStringLiteral("EQ\r\n01\n"));
+            QKeyEvent cola(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::sendEvent(KeyWidget(frmEditaHistorico->CodEqv), &cola);
+            codigo = frmEditaHistorico->CodEqv->GetText();
+            Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+            frmEditaHistorico->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+        NaJanela = nullptr;
+        EXPECT_EQ(codigo, "EQ 01");
+        EXPECT_EQ(ValorSQL("SELECT COD_EQV FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"),
+                  "EQ 01");
+        frmHistorico->Close();
+
+        // The search finds the name of the pasted lines.
+        Dialogos.Responder.OnModal = [comTeclas](TCustomForm* form) {
+            ASSERT_EQ(form, frmLocalizaAluno);
+            Cola(frmLocalizaAluno->Nome, "pedro\nsantos\n", comTeclas);
+            Click(frmLocalizaAluno->BitBtn1);
+        };
+        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Jan_Inicial->DadosPessoais1));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "24M001");
+        frmCadastro->Close();
+        Dialogos.Responder.OnModal = [this](TCustomForm* form) {
+            if (form == frmLocalizaAluno) {
+                TypeText(frmLocalizaAluno->matricula, Busca);
+                Click(frmLocalizaAluno->BitBtn1);
+            } else if (NaJanela) {
+                NaJanela(form);
+            }
+        };
     }
 }
 

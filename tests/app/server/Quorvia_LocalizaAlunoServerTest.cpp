@@ -153,4 +153,41 @@ TEST_F(LocalizaAlunoTest, BlanksAroundTheNumberOrTheNameAreNotSearchedFor) {
     }
 }
 
+// Characters beyond the 16-bit range (emoji) in the name searched for find
+// only the names that hold those very characters, in either case of the
+// letters around them: the column's collation takes every such character
+// for any other, so that one emoji found the names of every other.
+TEST_F(LocalizaAlunoTest, CharactersBeyondSixteenBitsFindOnlyNamesHoldingThem) {
+    ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, STATUS) VALUES "
+                             "(\"25X001\", \"ANA 😀 SOUZA\", \"A\"), (\"25X002\", \"ANA 🎓 SOUZA\", \"A\"), "
+                             "(\"25X003\", \"Ana 😀 Lima\", \"A\"), (\"25X004\", \"ANA SOUZA\", \"A\")");
+    const struct {
+        const char* Nome;
+        std::vector<std::string> Achados;
+    } casos[] = {{"😀", {"25X003", "25X001"}},
+                 {"ANA 🎓", {"25X002"}},
+                 {"😀 SOUZA", {"25X001"}},
+                 {"ANA 😀 L", {"25X003"}},
+                 {"🎓😀", {}}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Dialogos.Responder.Messages.clear();
+        std::vector<std::string> achados;
+        Pesquisa("", caso.Nome, [&achados](TfrmLocalizaAluno* busca) {
+            TDsQuery* lista = Bases->QueryLocaliza;
+            for (lista->First(); lista->GetActive() && !lista->GetEof(); lista->Next())
+                if (lista->FieldByName("MATRICULA")->GetAsString().rfind("25X", 0) == 0)
+                    achados.push_back(lista->FieldByName("MATRICULA")->GetAsString());
+            if (busca->GetModalResult() == mrNone) busca->Close();
+        });
+        EXPECT_EQ(achados, caso.Achados);
+        if (caso.Achados.empty()) {
+            ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+            EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Não foram encontrados registros!");
+        }
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+    ExecutaSQL(Bases->Query, "DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA LIKE \"25X%\"");
+}
+
 }  // namespace

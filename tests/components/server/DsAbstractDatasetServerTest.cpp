@@ -509,7 +509,7 @@ TEST_F(DsEditServer, UpdateSQLBindsADecimalOfMoreDigitsThan128BitsWhole) {
 }
 
 // A row keeps time stamps to the millisecond, and a date the calendar
-// lacks (or 1899-12-30) as null: an old value of finer fractions would be
+// lacks as null (1899-12-30 as itself): an old value of finer fractions would be
 // bound rounded, to find another row or none, and such a date of a column
 // without nulls as null, to find none. A statement of the update object
 // that would take one is refused and no row changes; a time of
@@ -529,7 +529,9 @@ TEST_F(DsEditServer, UpdateSQLRefusesAnOldValueItWouldBindAsAnother) {
         {"TIMESTAMP(4)", "'2020-01-01 12:00:00'", "'2020-01-01 12:00:00.0004'", finer},
         {"DATETIME(3)", "'2020-01-01 12:00:00'", "'2020-01-01 12:00:00.123'", nullptr},
         {"DATE", "'2020-01-01'", "'0000-00-00'", empty},
-        {"DATETIME", "'2020-01-01'", "'1899-12-30 00:00:00'", empty},
+        {"DATETIME", "'2020-01-01'", "'0000-00-00 00:00:00'", empty},
+        {"DATETIME", "'2020-01-01'", "'1899-12-30 00:00:00'", nullptr},
+        {"DATE", "'2020-01-01'", "'1899-12-30'", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);

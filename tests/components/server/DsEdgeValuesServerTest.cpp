@@ -135,9 +135,10 @@ TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksStaysAsTheServerHoldsIt) {
     }
 }
 
-// A date the calendar lacks, or the day a row keeps as 0, read as null and
-// cleared by the user (or set to a date) is written: the post used to
-// succeed and leave the stored value as it was. The row's other such date
+// A date the calendar lacks, read as null, or the day the scale counts
+// from (1899-12-30, read as itself), cleared by the user (or set to a
+// date) is written: the post used to succeed and leave the stored value as
+// it was. The row's other such date
 // stays as stored through this post and the next edit of another column,
 // and the other row holding the same values is not reached.
 TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksClearedOrSetIsWritten) {
@@ -177,7 +178,8 @@ TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksClearedOrSetIsWritten) {
             Values->Prepare(query, GetParam(), "SELECT ID, D, T, N FROM " + table + " ORDER BY ID");
             query.SetUpdateMode(mode);
             query.Open();
-            EXPECT_TRUE(query.FieldByName(c.Field)->IsNull());
+            EXPECT_EQ(query.FieldByName(c.Field)->IsNull(),
+                      !std::string(std::string(c.Field) == "D" ? c.D : c.T).starts_with("1899-12-30"));
             query.Edit();
             c.Set(query.FieldByName(c.Field));
             EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
@@ -191,10 +193,11 @@ TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksClearedOrSetIsWritten) {
 }
 
 // A key is never null; a date key read as null is a date the calendar
-// lacks or the day a row keeps as 0 (1899-12-30, at midnight with a time).
-// By the key alone the row is found where no other row's key reads as null
-// beside the same other key columns; else an edit or a deletion is refused
-// and no other row is reached. By every column the other columns find it.
+// lacks (1899-12-30, the day the scale counts from, is read as itself, at
+// midnight with a time too, and found by it). By the key alone the row is
+// found where no other row's key reads as null beside the same other key
+// columns; else an edit or a deletion is refused and no other row is
+// reached. By every column the other columns find it.
 TEST_P(DsEdgeValuesServer, ADateKeyReadAsNullNeverFindsAnotherRow) {
     struct Case {
         const char* Key;     // the key columns, K among them
@@ -210,13 +213,17 @@ TEST_P(DsEdgeValuesServer, ADateKeyReadAsNullNeverFindsAnotherRow) {
         {"K DATE", "('1899-12-30', 'target'), ('1899-12-31', 'other')",
          "1899-12-30:edited,1899-12-31:other", true},
         {"K DATE", "('1899-12-30', 'target'), ('0000-00-00', 'zero')",
-         "1899-12-30:edited,0000-00-00:zero", false},
+         "1899-12-30:edited,0000-00-00:zero", true},
+        {"K DATE", "('0000-00-00', 'target'), ('1899-12-30', 'other')",
+         "0000-00-00:edited,1899-12-30:other", true},
         {"K DATE", "('0000-00-00', 'target'), ('2020-00-05', 'zero')",
          "0000-00-00:edited,2020-00-05:zero", false},
         {"K DATETIME", "('1899-12-30 00:00:00', 'target'), ('1899-12-30 10:00:00', 'other')",
          "1899-12-30 00:00:00:edited,1899-12-30 10:00:00:other", true},
         {"K DATETIME", "('1899-12-30 00:00:00', 'target'), ('0000-00-00 00:00:00', 'zero')",
-         "1899-12-30 00:00:00:edited,0000-00-00 00:00:00:zero", false},
+         "1899-12-30 00:00:00:edited,0000-00-00 00:00:00:zero", true},
+        {"K DATETIME", "('0000-00-00 00:00:00', 'target'), ('1899-12-30 00:00:00', 'other')",
+         "0000-00-00 00:00:00:edited,1899-12-30 00:00:00:other", true},
         {"K TIMESTAMP", "('0000-00-00 00:00:00', 'target'), ('2020-01-01 00:00:00', 'other')",
          "0000-00-00 00:00:00:edited,2020-01-01 00:00:00:other", true},
         {"A INTEGER NOT NULL, K DATE",

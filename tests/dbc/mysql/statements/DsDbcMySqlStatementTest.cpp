@@ -223,6 +223,34 @@ TEST_F(MySqlStatements, AFloatParameterThatIsNoFiniteNumberIsRefusedBeforeItIsSe
     EXPECT_EQ(Value("SELECT f FROM qv_stmt_nan"), "-2.5e300");
 }
 
+// The day the date-time scale counts from, 1899-12-30, is a date the
+// server holds, with a time or without: it reads as 0 and not null, where
+// it was read as no date; the dates the calendar lacks read as null.
+TEST_F(MySqlStatements, TheDayTheScaleCountsFromIsADateNotNull) {
+    Run("SET SESSION sql_mode = ''");
+    Run("DROP TABLE IF EXISTS qv_stmt_dayzero");
+    Run("CREATE TABLE qv_stmt_dayzero (id INT NOT NULL PRIMARY KEY, d DATE, ts DATETIME)");
+    Run("INSERT INTO qv_stmt_dayzero VALUES (1, '1899-12-30', '1899-12-30 00:00:00'), "
+        "(2, '0000-00-00', '0000-00-00 00:00:00'), (3, '2020-02-00', '0000-00-00 00:00:00'), "
+        "(4, '1899-12-29', '1899-12-30 12:00:00')");
+    const struct {
+        bool Null;
+        TDateTime Date, Moment;
+    } rows[] = {{false, 0, 0}, {true, 0, 0}, {true, 0, 0}, {false, -1, 0.5}};
+    IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery("SELECT d, ts FROM qv_stmt_dayzero ORDER BY id");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(&row - rows);
+        ASSERT_TRUE(rs->Next());
+        EXPECT_EQ(rs->IsNull(1), row.Null);
+        EXPECT_EQ(rs->GetDate(1), row.Date);
+        EXPECT_EQ(rs->WasNull(), row.Null);
+        EXPECT_EQ(rs->IsNull(2), row.Null && row.Moment == 0);
+        EXPECT_EQ(rs->GetTimestamp(2), row.Moment);
+        EXPECT_EQ(rs->WasNull(), row.Null && row.Moment == 0);
+    }
+    Run("DROP TABLE qv_stmt_dayzero");
+}
+
 TEST_F(MySqlStatements, TypedReadsOfTheNativeResultSet) {
     Run("SET SESSION sql_mode = ''");
     Run("DROP TABLE IF EXISTS qv_stmt_types");
@@ -257,8 +285,9 @@ TEST_F(MySqlStatements, TypedReadsOfTheNativeResultSet) {
     EXPECT_EQ(std::string(rs->GetPChar(6)), "a");
 
     ASSERT_TRUE(rs->Next());
-    EXPECT_EQ(rs->GetDate(2), 0);  // day 0 of the scale
-    EXPECT_TRUE(rs->WasNull());
+    EXPECT_EQ(rs->GetDate(2), 0);  // day 0 of the scale, a date like any other
+    EXPECT_FALSE(rs->WasNull());
+    EXPECT_FALSE(rs->IsNull(2));
     EXPECT_DOUBLE_EQ(rs->GetTime(3), 0.5);
     EXPECT_TRUE(rs->GetBoolean(5));
     EXPECT_TRUE(rs->GetBlob(6)->IsEmpty());

@@ -504,14 +504,6 @@ bool IsRichText(const std::string& data) { return data.compare(0, 5, "{\\rtf") =
 
 namespace {
 
-std::string CrLfText(const QString& text) {
-    QString s = text;
-    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    s.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return FromQString(s);
-}
-
 QString LfText(const std::string& text) {
     QString s = ToQString(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -640,7 +632,10 @@ void TRichEditOf<TBase>::InitWidget() {
 
 template <class TBase>
 std::string TRichEditOf<TBase>::GetWidgetText() {
-    if (auto* editor = qobject_cast<QTextEdit*>(this->FWidget)) return CrLfText(editor->toPlainText());
+    // The document's own characters: its plain text would give a no-break
+    // space as a space.
+    if (auto* editor = qobject_cast<QTextEdit*>(this->FWidget))
+        return EditorLinesText(editor->document()->toRawText());
     return this->FText;
 }
 
@@ -780,11 +775,7 @@ int64_t TDBRichEdit::StoredLength() {
     if (!field) return 0;
     // A memo field gets the formatted text once it is edited.
     if (field->IsBlob()) return static_cast<int64_t>(GetRichText().size());
-    const std::string text = GetText();
-    if (!GetMaxLengthInCharacters()) return static_cast<int64_t>(text.size());
-    // Characters: every byte that starts one.
-    return std::count_if(text.begin(), text.end(),
-                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return StoredTextLength(GetText());
 }
 
 bool TDBRichEdit::BlobText(TField* field, std::string& text) {

@@ -503,8 +503,8 @@ TEST_F(DBGridServer, ARichEditKeepsItsFormattedTextWithinItsColumn) {
 // no such text (a zero byte, a byte of no character, a BINARY's padding)
 // are shown as the field's kind and refuse every key and paste, so the
 // server keeps each of them; out of focus the edit shows the kind. A memo
-// does the same, a BLOB's lines (ending in CR LF, as it writes them) taken
-// as its text.
+// does the same, a BLOB's lines (ending in CR LF, LF or CR, each written
+// back as it was) taken as its text.
 TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
     Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_bytes",
              "CREATE TABLE dbctl_bytes (ID INT PRIMARY KEY, VB VARBINARY(8), B BINARY(4), BL BLOB)",
@@ -512,7 +512,7 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
              "(3, 'abcdefg', NULL, NULL), (4, NULL, 'ab', NULL), (5, NULL, NULL, 0x6F6CC3A1), "
              "(6, NULL, NULL, 0xFFD8FFE0), (7, NULL, NULL, NULL), (8, 0x61096200, NULL, NULL), "
              "(9, 0x61C3, NULL, NULL), (10, NULL, NULL, REPEAT('a', 40000)), (11, 'cd', NULL, 0x6C310D0A6C32), "
-             "(12, NULL, NULL, 0x610A62)"});
+             "(12, NULL, NULL, 0x610A62), (13, NULL, NULL, 0x610D620D0A63)"});
     auto* memo = new TDBMemo(Form);
     memo->SetParent(Form);
     memo->SetBounds(220, 8, 180, 30);
@@ -544,7 +544,8 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
         {true, 11, "VB", "x", "cdxzz", HexOf("cdxzz")},
         {true, 2, "VB", "x", "(Bytes)", "00FF41"},
         {true, 11, "BL", "x", "l1\r\nl2xzz", HexOf("l1\r\nl2xzz")},
-        {true, 12, "BL", "x", "(Blob)", "610A62"},
+        {true, 12, "BL", "x", "a\r\nbxzz", HexOf("a\nbxzz")},
+        {true, 13, "BL", "x", "a\r\nb\r\ncxzz", HexOf("a\rb\r\ncxzz")},
         {true, 6, "BL", "x", "(Blob)", "FFD8FFE0"},
     };
     for (const TCase& c : cases) {
@@ -721,6 +722,121 @@ TEST_F(DBGridServer, AMemoKeepsTheLineBreaksItsTextHas) {
     Query->Post();
     EXPECT_EQ(StoredHex("dbctl_lines", "N", 1), "7");
     EXPECT_EQ(StoredHex("dbctl_lines", "T", 1), HexOf("um\nXdois\ntr\xC3\xAAs"));
+}
+
+// A memo shows a no-break space, a line separator and a paragraph
+// separator of its text as a space and line breaks: a word typed into such
+// a text keeps each of them where the user did not touch it (a line break
+// typed beside a separator is one too), and the first key leaves the caret
+// where the user put it. A rich edit over a VARCHAR writes its plain text
+// the same way.
+TEST_F(DBGridServer, AMemoKeepsTheSpacesAndSeparatorsItsTextHas) {
+    const std::string nbsp = "\xC2\xA0", line = "\xE2\x80\xA8", paragraph = "\xE2\x80\xA9";
+    Execute({"DROP TABLE IF EXISTS dbctl_marks",
+             "CREATE TABLE dbctl_marks (ID INT PRIMARY KEY, T TEXT, V VARCHAR(100)) CHARACTER SET utf8mb4"});
+    TDBMemo* memo = new TDBMemo(Form);
+    TDBMemo* rich = new TDBRichEdit(Form);
+    for (TDBMemo* control : {memo, rich}) {
+        control->SetParent(Form);
+        control->SetBounds(220, 8, 180, 30);
+        control->SetDataSource(Source);
+    }
+    struct TCase {
+        TDBMemo* Control;
+        const char* Field;
+        std::string Before;   // the column's bytes
+        int At;               // where the keys go, in the control's characters
+        std::string Keys;     // "\r" is Enter
+        std::string After;    // the column's bytes afterwards
+    };
+    const TCase cases[] = {
+        {memo, "T", "a" + nbsp + "b\ncd", 4, "X", "a" + nbsp + "b\nXcd"},
+        {memo, "T", "um" + line + "dois" + paragraph + "tr\xC3\xAAs", 3, "X", "um" + line + "Xdois" + paragraph + "tr\xC3\xAAs"},
+        {memo, "T", "um" + paragraph + "dois\ntr\xC3\xAAs", 8, "X", "um" + paragraph + "dois\nXtr\xC3\xAAs"},
+        {memo, "T", "um" + paragraph + "dois", 2, "\r", "um" + paragraph + paragraph + "dois"},
+        {memo, "V", nbsp + "a" + line + "b", 2, "X", nbsp + "aX" + line + "b"},
+        {rich, "V", "a" + nbsp + "b" + line + "c" + paragraph + "d", 6, "X", "a" + nbsp + "b" + line + "c" + paragraph + "Xd"},
+    };
+    int id = 0;
+    for (const TCase& c : cases) {
+        ++id;
+        Execute({("INSERT INTO dbctl_marks (ID, " + std::string(c.Field) + ") VALUES (" + std::to_string(id) +
+                  ", 0x" + HexOf(c.Before) + ")")
+                     .c_str()});
+    }
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_marks ORDER BY ID");
+    Name->SetDataField("ID");
+    Query->Open();
+    id = 0;
+    for (const TCase& c : cases) {
+        ++id;
+        SCOPED_TRACE(std::to_string(id) + " " + c.Field);
+        ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+        for (TDBMemo* control : {memo, rich}) control->SetDataField(control == c.Control ? c.Field : "");
+        c.Control->SetFocus();
+        c.Control->SetSelStart(c.At);
+        TypeKeys(c.Control, c.Keys);
+        Grid->SetFocus();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(StoredHex("dbctl_marks", c.Field, id), HexOf(c.After));
+    }
+}
+
+// A memo's limit counts its text as the memo writes it: a line break of a
+// text of LF breaks is one byte (and one character), a line separator
+// three bytes, so the text takes as many keys as the column holds, and
+// never one more that the server would cut. A rich edit over a VARCHAR
+// counts the same way.
+TEST_F(DBGridServer, AMemoLimitCountsTheTextItWrites) {
+    const std::string line = "\xE2\x80\xA8";
+    std::string lines;
+    for (int i = 0; i < 125; ++i) lines += "a\n";
+    Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_counts",
+             "CREATE TABLE dbctl_counts (ID INT PRIMARY KEY, TT TINYTEXT, V VARCHAR(6)) CHARACTER SET utf8mb4"});
+    TDBMemo* memo = new TDBMemo(Form);
+    TDBMemo* rich = new TDBRichEdit(Form);
+    for (TDBMemo* control : {memo, rich}) {
+        control->SetParent(Form);
+        control->SetBounds(220, 8, 180, 30);
+        control->SetDataSource(Source);
+    }
+    struct TCase {
+        TDBMemo* Control;
+        const char* Field;
+        std::string Before;   // the column's bytes
+        int At;               // the end of the text, in the control's characters
+        std::string Keys;
+        std::string After;    // the column's bytes afterwards
+    };
+    const TCase cases[] = {
+        {memo, "TT", lines, 250, "abcdef", lines + "abcde"},
+        {memo, "TT", line + std::string(251, 'x'), 252, "yz", line + std::string(251, 'x') + "y"},
+        {memo, "V", "a\nb\nc", 5, "def", "a\nb\ncd"},
+        {rich, "V", "a\nb\nc", 5, "def", "a\nb\ncd"},
+    };
+    int id = 0;
+    for (const TCase& c : cases) {
+        ++id;
+        Execute({("INSERT INTO dbctl_counts (ID, " + std::string(c.Field) + ") VALUES (" + std::to_string(id) +
+                  ", 0x" + HexOf(c.Before) + ")")
+                     .c_str()});
+    }
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_counts ORDER BY ID");
+    Name->SetDataField("ID");
+    Query->Open();
+    id = 0;
+    for (const TCase& c : cases) {
+        ++id;
+        SCOPED_TRACE(std::to_string(id) + " " + c.Field);
+        ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+        for (TDBMemo* control : {memo, rich}) control->SetDataField(control == c.Control ? c.Field : "");
+        c.Control->SetFocus();
+        c.Control->SetSelStart(c.At);
+        TypeKeys(c.Control, c.Keys);
+        Grid->SetFocus();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(StoredHex("dbctl_counts", c.Field, id), HexOf(c.After));
+    }
 }
 
 // A lookup combo box whose list field holds bytes lists them where they

@@ -483,6 +483,19 @@ std::string DocumentToRtf(const QTextDocument* doc)
     return out;
 }
 
+namespace {
+
+// Plain text with its lines ending in LF, as a document takes them: a line
+// may end in CR LF, LF or a lone CR.
+QString LfText(const std::string& text) {
+    QString s = ToQString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+}  // namespace
+
 void LoadRichText(const std::string& data, QTextDocument* doc)
 {
     if (IsRichText(data)) {
@@ -491,10 +504,10 @@ void LoadRichText(const std::string& data, QTextDocument* doc)
     }
     doc->clear();
     PrepareDocument(doc);
-    std::string text = data;
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    QTextCursor(doc).insertText(QString::fromStdString(text));
+    // The break of the last line ends it.
+    QString text = LfText(data);
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    QTextCursor(doc).insertText(text);
 }
 
 bool IsRichText(const std::string& data) { return data.compare(0, 5, "{\\rtf") == 0; }
@@ -503,13 +516,6 @@ bool IsRichText(const std::string& data) { return data.compare(0, 5, "{\\rtf") =
 // The rich edit controls
 
 namespace {
-
-QString LfText(const std::string& text) {
-    QString s = ToQString(text);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
 
 // The window of rich edits. Where its control holds its text within a
 // limit (a data-aware one over a field of a bounded size), a change that

@@ -793,11 +793,8 @@ void TDBRichEdit::UpdateData() {
     TField* field = GetField();
     if (!field) return;
     if (!field->IsBlob()) {
-        // Plain text keeps the line breaks the field's text has, as a
-        // memo's does.
-        const std::string stored = field->GetText();
-        const std::string text = KeepLineBreaks(stored, GetText());
-        if (text != stored) field->SetText(text);
+        // Plain text goes back as a memo's does.
+        TDBMemo::UpdateData();
         return;
     }
     // An unchanged text keeps the field's own bytes; an edited one is

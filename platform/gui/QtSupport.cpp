@@ -514,6 +514,13 @@ std::string EditorLinesText(QStringView text) {
     return lines.toStdString();
 }
 
+QString EditorText(const std::string& text) {
+    QString s = ToQString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
 bool HoldsLongWord(const QString& text) {
     constexpr qsizetype LongestWord = 1024;
     qsizetype run = 0;

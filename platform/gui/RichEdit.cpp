@@ -483,19 +483,6 @@ std::string DocumentToRtf(const QTextDocument* doc)
     return out;
 }
 
-namespace {
-
-// Plain text with its lines ending in LF, as a document takes them: a line
-// may end in CR LF, LF or a lone CR.
-QString LfText(const std::string& text) {
-    QString s = ToQString(text);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
-
-}  // namespace
-
 void LoadRichText(const std::string& data, QTextDocument* doc)
 {
     if (IsRichText(data)) {
@@ -505,7 +492,7 @@ void LoadRichText(const std::string& data, QTextDocument* doc)
     doc->clear();
     PrepareDocument(doc);
     // The break of the last line ends it.
-    QString text = LfText(data);
+    QString text = EditorText(data);
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     QTextCursor(doc).insertText(text);
 }
@@ -585,12 +572,12 @@ void ShowRichData(QTextEdit* editor, const std::string& data, bool wordWrap) {
             // Damaged formatting shows as the text it is.
             doc->clear();
             PrepareRichDocument(doc);
-            doc->setPlainText(LfText(data));
+            doc->setPlainText(EditorText(data));
         }
     } else {
         doc->clear();
         PrepareRichDocument(doc);
-        doc->setPlainText(LfText(data));
+        doc->setPlainText(EditorText(data));
     }
     if (wordWrap && !HoldsLongWord(doc->toPlainText())) editor->setLineWrapMode(QTextEdit::WidgetWidth);
     doc->setModified(false);
@@ -703,7 +690,7 @@ void TRichEditOf<TBase>::DefaultHandler(TMessage& m) {
             return;
         }
         case EM_REPLACESEL: {
-            const QString text = LfText(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
+            const QString text = EditorText(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
             if (HoldsLongWord(text)) editor->setLineWrapMode(QTextEdit::NoWrap);
             static_cast<TRichEditWidget*>(editor)->Limited([&] { editor->insertPlainText(text); });
             return;

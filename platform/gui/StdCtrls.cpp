@@ -145,13 +145,6 @@ void ApplyTextLimit(QLineEdit* edit, int limit, bool characters = false) {
     edit->setValidator(limit > 0 ? new TTextLimitValidator(limit, characters, edit) : nullptr);
 }
 
-QString Lf(const std::string& text) {
-    QString s = ToQString(text);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -435,7 +428,7 @@ void TCustomEdit::SetWidgetText(const std::string& text) {
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) {
         // A memo announces its change through CM_TEXTCHANGED.
         const QSignalBlocker blocker(memo);
-        const QString lines = Lf(value);
+        const QString lines = EditorText(value);
         memo->setWordWrapMode(HoldsLongWord(lines) ? QTextOption::WrapAnywhere
                                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
         memo->setPlainText(lines);
@@ -640,7 +633,7 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             return;
         }
         case EM_REPLACESEL: {
-            const QString text = Lf(ApplyCharCase(m.LParam ? reinterpret_cast<const char*>(m.LParam) : ""));
+            const QString text = EditorText(ApplyCharCase(m.LParam ? reinterpret_cast<const char*>(m.LParam) : ""));
             if (edit) {
                 edit->insert(text);
             } else if (memo) {

@@ -105,12 +105,62 @@ protected:
         return query.FieldByName("H")->GetAsString();
     }
 
+    // Keys typed into a memo or a rich edit over a column of a row of its
+    // own.
+    struct TMemoKeys {
+        bool InRich;
+        const char* Field;
+        std::string Before;   // the column's bytes
+        int At;               // where the keys go, in the control's characters (a line break is one)
+        std::string Keys;     // "\r" is Enter, "\b" Backspace
+        std::string After;    // the column's bytes afterwards
+    };
+    // Makes table (an INT key ID, then columns) with a row of each case's
+    // bytes, shows it through a memo and a rich edit (Memo and Rich), types
+    // each case's keys into its control over its row and checks HEX() of
+    // what the server stored. Name shows nameField.
+    void TypeIntoMemos(const std::string& table, const std::string& columns, const char* nameField,
+                       const std::vector<TMemoKeys>& cases) {
+        Execute({("DROP TABLE IF EXISTS " + table).c_str(),
+                 ("CREATE TABLE " + table + " (ID INT PRIMARY KEY, " + columns + ") CHARACTER SET utf8mb4").c_str()});
+        Memo = new TDBMemo(Form);
+        Rich = new TDBRichEdit(Form);
+        for (TDBMemo* control : {Memo, Rich}) {
+            control->SetParent(Form);
+            control->SetBounds(220, 8, 180, 30);
+            control->SetDataSource(Source);
+        }
+        for (size_t i = 0; i < cases.size(); ++i)
+            Execute({("INSERT INTO " + table + " (ID, " + cases[i].Field + ") VALUES (" + std::to_string(i + 1) +
+                      ", 0x" + HexOf(cases[i].Before) + ")")
+                         .c_str()});
+        Query->GetSQL()->SetText("SELECT * FROM " + table + " ORDER BY ID");
+        Name->SetDataField(nameField);
+        Query->Open();
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const TMemoKeys& c = cases[i];
+            const int id = static_cast<int>(i + 1);
+            SCOPED_TRACE(std::to_string(id) + " " + c.Field);
+            ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+            TDBMemo* typed = c.InRich ? Rich : Memo;
+            for (TDBMemo* control : {Memo, Rich}) control->SetDataField(control == typed ? c.Field : "");
+            typed->SetFocus();
+            typed->SetSelStart(c.At);
+            TypeKeys(typed, c.Keys);
+            Grid->SetFocus();
+            if (Query->GetState() != dsBrowse) Query->Post();
+            EXPECT_EQ(StoredHex(table, c.Field, id), HexOf(c.After));
+        }
+    }
+
     TForm* Form = nullptr;
     TDsConnection* Connection = nullptr;
     TDsQuery* Query = nullptr;
     TDataSource* Source = nullptr;
     TDBGrid* Grid = nullptr;
     TDBEdit* Name = nullptr;
+    TDBMemo* Memo = nullptr;
+    TDBMemo* Rich = nullptr;
 };
 
 TEST_F(DBGridServer, TheGridShowsTheQuerysRowsAndFollowsItsRecordNumber) {
@@ -657,65 +707,26 @@ TEST_F(DBGridServer, AGridCellTakesTheBytesItsColumnHolds) {
 // or not typed into at all, is not written. A rich edit over a VARCHAR
 // writes its plain text the same way.
 TEST_F(DBGridServer, AMemoKeepsTheLineBreaksItsTextHas) {
-    Execute({"DROP TABLE IF EXISTS dbctl_lines",
-             "CREATE TABLE dbctl_lines (ID INT PRIMARY KEY, T TEXT, V VARCHAR(100), N INT) CHARACTER SET utf8mb4"});
-    TDBMemo* memo = new TDBMemo(Form);
-    TDBMemo* rich = new TDBRichEdit(Form);
-    for (TDBMemo* control : {memo, rich}) {
-        control->SetParent(Form);
-        control->SetBounds(220, 8, 180, 30);
-        control->SetDataSource(Source);
-    }
-    struct TCase {
-        TDBMemo* Control;
-        const char* Field;
-        std::string Before;   // the column's bytes
-        int At;               // where the keys go, in the control's characters (a line break is one)
-        std::string Keys;     // "\r" is Enter, "\b" Backspace
-        std::string After;    // the column's bytes afterwards
-    };
-    const TCase cases[] = {
-        {memo, "T", "um\ndois\ntr\xC3\xAAs", 3, "X", "um\nXdois\ntr\xC3\xAAs"},
-        {memo, "T", "um\r\ndois\r\ntr\xC3\xAAs", 3, "X", "um\r\nXdois\r\ntr\xC3\xAAs"},
-        {memo, "T", "um\ndois\n", 7, "\rtr\xC3\xAAs", "um\ndois\ntr\xC3\xAAs\n"},
-        {memo, "T", "um\ndois", 1, "\r", "u\nm\ndois"},
-        {memo, "T", "um", 2, "\rdois", "um\r\ndois"},
-        {memo, "T", "um\r\ndois\ntr\xC3\xAAs\n", 4, "X", "um\r\ndXois\ntr\xC3\xAAs\n"},
-        {memo, "T", "um\rdois\rtr\xC3\xAAs", 0, "X", "Xum\rdois\rtr\xC3\xAAs"},
-        {memo, "T", "um\ndois\n", 0, "X\b", "um\ndois\n"},
-        {memo, "V", "um\ndois", 7, "X", "um\ndoisX"},
-        {rich, "V", "um\ndois", 0, "X", "Xum\ndois"},
-    };
-    int id = 0;
-    for (const TCase& c : cases) {
-        ++id;
-        Execute({("INSERT INTO dbctl_lines (ID, " + std::string(c.Field) + ") VALUES (" + std::to_string(id) +
-                  ", 0x" + HexOf(c.Before) + ")")
-                     .c_str()});
-    }
-    Query->GetSQL()->SetText("SELECT * FROM dbctl_lines ORDER BY ID");
-    Name->SetDataField("N");
-    Query->Open();
-    id = 0;
-    for (const TCase& c : cases) {
-        ++id;
-        SCOPED_TRACE(std::to_string(id) + " " + c.Field);
-        ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
-        for (TDBMemo* control : {memo, rich}) control->SetDataField(control == c.Control ? c.Field : "");
-        c.Control->SetFocus();
-        c.Control->SetSelStart(c.At);
-        TypeKeys(c.Control, c.Keys);
-        Grid->SetFocus();
-        if (Query->GetState() != dsBrowse) Query->Post();
-        EXPECT_EQ(StoredHex("dbctl_lines", c.Field, id), HexOf(c.After));
-    }
+    TypeIntoMemos("dbctl_lines", "T TEXT, V VARCHAR(100), N INT", "N",
+                  {
+                      {false, "T", "um\ndois\ntr\xC3\xAAs", 3, "X", "um\nXdois\ntr\xC3\xAAs"},
+                      {false, "T", "um\r\ndois\r\ntr\xC3\xAAs", 3, "X", "um\r\nXdois\r\ntr\xC3\xAAs"},
+                      {false, "T", "um\ndois\n", 7, "\rtr\xC3\xAAs", "um\ndois\ntr\xC3\xAAs\n"},
+                      {false, "T", "um\ndois", 1, "\r", "u\nm\ndois"},
+                      {false, "T", "um", 2, "\rdois", "um\r\ndois"},
+                      {false, "T", "um\r\ndois\ntr\xC3\xAAs\n", 4, "X", "um\r\ndXois\ntr\xC3\xAAs\n"},
+                      {false, "T", "um\rdois\rtr\xC3\xAAs", 0, "X", "Xum\rdois\rtr\xC3\xAAs"},
+                      {false, "T", "um\ndois\n", 0, "X\b", "um\ndois\n"},
+                      {false, "V", "um\ndois", 7, "X", "um\ndoisX"},
+                      {true, "V", "um\ndois", 0, "X", "Xum\ndois"},
+                  });
 
     // A memo the user leaves untouched writes nothing while another column
     // of its record is typed into and posted.
     ASSERT_TRUE(Query->Locate("ID", Variant(1), {}));
-    memo->SetDataField("T");
-    rich->SetDataField("");
-    memo->SetFocus();
+    Memo->SetDataField("T");
+    Rich->SetDataField("");
+    Memo->SetFocus();
     Name->SetFocus();
     TypeText(Name, "7");
     Grid->SetFocus();
@@ -732,54 +743,18 @@ TEST_F(DBGridServer, AMemoKeepsTheLineBreaksItsTextHas) {
 // the same way.
 TEST_F(DBGridServer, AMemoKeepsTheSpacesAndSeparatorsItsTextHas) {
     const std::string nbsp = "\xC2\xA0", line = "\xE2\x80\xA8", paragraph = "\xE2\x80\xA9";
-    Execute({"DROP TABLE IF EXISTS dbctl_marks",
-             "CREATE TABLE dbctl_marks (ID INT PRIMARY KEY, T TEXT, V VARCHAR(100)) CHARACTER SET utf8mb4"});
-    TDBMemo* memo = new TDBMemo(Form);
-    TDBMemo* rich = new TDBRichEdit(Form);
-    for (TDBMemo* control : {memo, rich}) {
-        control->SetParent(Form);
-        control->SetBounds(220, 8, 180, 30);
-        control->SetDataSource(Source);
-    }
-    struct TCase {
-        TDBMemo* Control;
-        const char* Field;
-        std::string Before;   // the column's bytes
-        int At;               // where the keys go, in the control's characters
-        std::string Keys;     // "\r" is Enter
-        std::string After;    // the column's bytes afterwards
-    };
-    const TCase cases[] = {
-        {memo, "T", "a" + nbsp + "b\ncd", 4, "X", "a" + nbsp + "b\nXcd"},
-        {memo, "T", "um" + line + "dois" + paragraph + "tr\xC3\xAAs", 3, "X", "um" + line + "Xdois" + paragraph + "tr\xC3\xAAs"},
-        {memo, "T", "um" + paragraph + "dois\ntr\xC3\xAAs", 8, "X", "um" + paragraph + "dois\nXtr\xC3\xAAs"},
-        {memo, "T", "um" + paragraph + "dois", 2, "\r", "um" + paragraph + paragraph + "dois"},
-        {memo, "V", nbsp + "a" + line + "b", 2, "X", nbsp + "aX" + line + "b"},
-        {rich, "V", "a" + nbsp + "b" + line + "c" + paragraph + "d", 6, "X", "a" + nbsp + "b" + line + "c" + paragraph + "Xd"},
-    };
-    int id = 0;
-    for (const TCase& c : cases) {
-        ++id;
-        Execute({("INSERT INTO dbctl_marks (ID, " + std::string(c.Field) + ") VALUES (" + std::to_string(id) +
-                  ", 0x" + HexOf(c.Before) + ")")
-                     .c_str()});
-    }
-    Query->GetSQL()->SetText("SELECT * FROM dbctl_marks ORDER BY ID");
-    Name->SetDataField("ID");
-    Query->Open();
-    id = 0;
-    for (const TCase& c : cases) {
-        ++id;
-        SCOPED_TRACE(std::to_string(id) + " " + c.Field);
-        ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
-        for (TDBMemo* control : {memo, rich}) control->SetDataField(control == c.Control ? c.Field : "");
-        c.Control->SetFocus();
-        c.Control->SetSelStart(c.At);
-        TypeKeys(c.Control, c.Keys);
-        Grid->SetFocus();
-        if (Query->GetState() != dsBrowse) Query->Post();
-        EXPECT_EQ(StoredHex("dbctl_marks", c.Field, id), HexOf(c.After));
-    }
+    const std::string three = "tr\xC3\xAAs";
+    TypeIntoMemos("dbctl_marks", "T TEXT, V VARCHAR(100)", "ID",
+                  {
+                      {false, "T", "a" + nbsp + "b\ncd", 4, "X", "a" + nbsp + "b\nXcd"},
+                      {false, "T", "um" + line + "dois" + paragraph + three, 3, "X",
+                       "um" + line + "Xdois" + paragraph + three},
+                      {false, "T", "um" + paragraph + "dois\n" + three, 8, "X", "um" + paragraph + "dois\nX" + three},
+                      {false, "T", "um" + paragraph + "dois", 2, "\r", "um" + paragraph + paragraph + "dois"},
+                      {false, "V", nbsp + "a" + line + "b", 2, "X", nbsp + "aX" + line + "b"},
+                      {true, "V", "a" + nbsp + "b" + line + "c" + paragraph + "d", 6, "X",
+                       "a" + nbsp + "b" + line + "c" + paragraph + "Xd"},
+                  });
 }
 
 // A memo's limit counts its text as the memo writes it: a line break of a
@@ -791,52 +766,14 @@ TEST_F(DBGridServer, AMemoLimitCountsTheTextItWrites) {
     const std::string line = "\xE2\x80\xA8";
     std::string lines;
     for (int i = 0; i < 125; ++i) lines += "a\n";
-    Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_counts",
-             "CREATE TABLE dbctl_counts (ID INT PRIMARY KEY, TT TINYTEXT, V VARCHAR(6)) CHARACTER SET utf8mb4"});
-    TDBMemo* memo = new TDBMemo(Form);
-    TDBMemo* rich = new TDBRichEdit(Form);
-    for (TDBMemo* control : {memo, rich}) {
-        control->SetParent(Form);
-        control->SetBounds(220, 8, 180, 30);
-        control->SetDataSource(Source);
-    }
-    struct TCase {
-        TDBMemo* Control;
-        const char* Field;
-        std::string Before;   // the column's bytes
-        int At;               // the end of the text, in the control's characters
-        std::string Keys;
-        std::string After;    // the column's bytes afterwards
-    };
-    const TCase cases[] = {
-        {memo, "TT", lines, 250, "abcdef", lines + "abcde"},
-        {memo, "TT", line + std::string(251, 'x'), 252, "yz", line + std::string(251, 'x') + "y"},
-        {memo, "V", "a\nb\nc", 5, "def", "a\nb\ncd"},
-        {rich, "V", "a\nb\nc", 5, "def", "a\nb\ncd"},
-    };
-    int id = 0;
-    for (const TCase& c : cases) {
-        ++id;
-        Execute({("INSERT INTO dbctl_counts (ID, " + std::string(c.Field) + ") VALUES (" + std::to_string(id) +
-                  ", 0x" + HexOf(c.Before) + ")")
-                     .c_str()});
-    }
-    Query->GetSQL()->SetText("SELECT * FROM dbctl_counts ORDER BY ID");
-    Name->SetDataField("ID");
-    Query->Open();
-    id = 0;
-    for (const TCase& c : cases) {
-        ++id;
-        SCOPED_TRACE(std::to_string(id) + " " + c.Field);
-        ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
-        for (TDBMemo* control : {memo, rich}) control->SetDataField(control == c.Control ? c.Field : "");
-        c.Control->SetFocus();
-        c.Control->SetSelStart(c.At);
-        TypeKeys(c.Control, c.Keys);
-        Grid->SetFocus();
-        if (Query->GetState() != dsBrowse) Query->Post();
-        EXPECT_EQ(StoredHex("dbctl_counts", c.Field, id), HexOf(c.After));
-    }
+    Execute({"SET SESSION sql_mode = ''"});
+    TypeIntoMemos("dbctl_counts", "TT TINYTEXT, V VARCHAR(6)", "ID",
+                  {
+                      {false, "TT", lines, 250, "abcdef", lines + "abcde"},
+                      {false, "TT", line + std::string(251, 'x'), 252, "yz", line + std::string(251, 'x') + "y"},
+                      {false, "V", "a\nb\nc", 5, "def", "a\nb\ncd"},
+                      {true, "V", "a\nb\nc", 5, "def", "a\nb\ncd"},
+                  });
 }
 
 // A lookup combo box whose list field holds bytes lists them where they

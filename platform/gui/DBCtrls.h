@@ -174,7 +174,7 @@ protected:
     virtual bool BlobText(TField* field, std::string& text);
 
 private:
-    // The text the memo's is written over: the field's bytes where it holds
+    // The text the memo writes its own over: the field's bytes where it holds
     // them as they are, its edit text otherwise.
     static std::string StoredText(const TField* field);
     // Shows text, the field's, unless the memo shows its lines already.

@@ -114,9 +114,9 @@ bool FieldBytesText(const TField* field, std::string& text, bool lines) {
         char32_t cp = 0;
         const size_t length = qv_utf8::DecodeValid(bytes, i, cp);
         const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
-        // A memo's lines end in CR LF, as it writes them.
-        const bool line = lines && ((cp == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ||
-                                    (cp == '\n' && i > 0 && bytes[i - 1] == '\r') || cp == '\t');
+        // A memo's lines end in CR LF, LF or CR: it writes back the breaks
+        // the bytes have.
+        const bool line = lines && (cp == '\r' || cp == '\n' || cp == '\t');
         if (length == 0 || (control && !line)) return false;
         i += length;
     }
@@ -136,22 +136,35 @@ std::string FieldListText(const TField* field) {
 
 namespace {
 
-// A line of a text and the break that ends it (CR LF, LF or a lone CR;
-// none for the last line).
+// A line of a text and the break that ends it (CR LF, LF or a lone CR, or
+// a character an editor shows as a line break: a paragraph or line
+// separator or a frame mark; none for the last line).
 struct TTextLine {
     std::string_view Text;
     std::string_view Break;
 };
 
+// The length of the line break at text[at], 0 where none starts there.
+size_t LineBreakAt(std::string_view text, size_t at) {
+    const char c = text[at];
+    if (c == '\n') return 1;
+    if (c == '\r') return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+    if ((c != '\xE2' && c != '\xEF') || text.size() - at < 3) return 0;
+    const std::string_view next = text.substr(at, 3);
+    return next == "\xE2\x80\xA8" || next == "\xE2\x80\xA9" || next == "\xEF\xB7\x90" || next == "\xEF\xB7\x91"
+               ? 3
+               : 0;
+}
+
 std::vector<TTextLine> SplitTextLines(std::string_view text) {
     std::vector<TTextLine> lines;
     size_t start = 0;
-    while (true) {
-        const size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) break;
-        const size_t breakLength = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
-        lines.push_back({text.substr(start, end - start), text.substr(end, breakLength)});
-        start = end + breakLength;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const size_t breakLength = LineBreakAt(text, at);
+        if (breakLength == 0) continue;
+        lines.push_back({text.substr(start, at - start), text.substr(at, breakLength)});
+        start = at + breakLength;
+        at = start - 1;
     }
     lines.push_back({text.substr(start), {}});
     return lines;
@@ -439,14 +452,23 @@ void TDBMemo::DataChange() {
 
 void TDBMemo::EditingChange() { TCustomEdit::SetReadOnly(!(FDataLink->GetEditing() && FMemoLoaded)); }
 
+std::string TDBMemo::StoredText(const TField* field) {
+    const bool bytes = (field->IsBlob() && !IsMemoText(field)) || FieldEditedAsBytes(field);
+    return bytes ? field->GetAsString() : field->GetText();
+}
+
+int64_t TDBMemo::StoredTextLength(const std::string& text) const {
+    const TField* field = FDataLink->GetField();
+    return TCustomMemo::StoredTextLength(field ? KeepLineBreaks(StoredText(field), text) : text);
+}
+
 void TDBMemo::UpdateData() {
     TField* field = FDataLink->GetField();
     if (!field) return;
     // The memo gives its lines out ending in CR LF: the text goes back with
     // the line breaks the field's text has, and one the user left as it was
     // is not written at all.
-    const bool bytes = (field->IsBlob() && !IsMemoText(field)) || FieldEditedAsBytes(field);
-    const std::string stored = bytes ? field->GetAsString() : field->GetText();
+    const std::string stored = StoredText(field);
     const std::string text = KeepLineBreaks(stored, GetText());
     if (text == stored) return;
     if (field->IsBlob() && !IsMemoText(field))

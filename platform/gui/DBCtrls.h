@@ -69,9 +69,11 @@ std::string FieldListText(const TField* field);
 // The text a memo writes back for edited, its text as the memo gives it
 // out (lines ending in CR LF), over stored, the text the field held when it
 // was shown: each line break the user left as it was keeps the bytes it had
-// in stored (LF, CR LF or CR), and a new one takes the kind most of
-// stored's breaks are (CR LF where they are as many, and where stored has
-// none, as the memo writes). An untouched text comes back byte for byte.
+// in stored (LF, CR LF or CR, or a paragraph or line separator or a frame
+// mark, which the memo shows as line breaks), and a new one takes the kind
+// most of stored's LF, CR LF and CR breaks are (CR LF where they are as
+// many, and where stored has none, as the memo writes). An untouched text
+// comes back byte for byte.
 std::string KeepLineBreaks(std::string_view stored, std::string_view edited);
 
 // The most pixels a data-aware image decodes a picture of a record to: a
@@ -151,6 +153,9 @@ public:
     void SetAutoDisplay(bool value);
     void LoadMemo();
     TFieldDataLink* GetDataLink() const { return FDataLink; }
+    // The text as the memo writes it: with the line breaks of the field's
+    // text (KeepLineBreaks).
+    int64_t StoredTextLength(const std::string& text) const override;
 
 protected:
     void Change() override;
@@ -169,6 +174,9 @@ protected:
     virtual bool BlobText(TField* field, std::string& text);
 
 private:
+    // The text the memo writes its own over: the field's bytes where it holds
+    // them as they are, its edit text otherwise.
+    static std::string StoredText(const TField* field);
     // Shows text, the field's, unless the memo shows its lines already.
     void ShowFieldText(const std::string& text);
     // A field of a limited size limits the memo as it limits an edit (a

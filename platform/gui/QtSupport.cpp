@@ -496,6 +496,31 @@ void BringWindowToFront(QWidget* window) {
     window->activateWindow();
 }
 
+std::string EditorLinesText(QStringView text) {
+    QString lines;
+    lines.reserve(text.size() + text.size() / 16);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        const bool lineBreak = c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator ||
+                               c == QChar::LineSeparator || c == 0xFDD0 || c == 0xFDD1;
+        if (!lineBreak) {
+            lines += text[i];
+            continue;
+        }
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
+        lines += QLatin1String("\r\n");
+    }
+    return lines.toStdString();
+}
+
+QString EditorText(const std::string& text) {
+    QString s = ToQString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
 bool HoldsLongWord(const QString& text) {
     constexpr qsizetype LongestWord = 1024;
     qsizetype run = 0;

@@ -32,6 +32,15 @@ bool InstallQtTranslations();
 // run wraps anywhere. Whether text holds one.
 bool HoldsLongWord(const QString& text);
 
+// The text of an editor's document (its raw text, or a part of it) as a
+// memo or rich edit gives it out: every line break it shows (LF, CR LF, a
+// lone CR, the paragraph and line separators and the frame marks) as CR
+// LF, and every other character as it stands, a no-break space among them.
+std::string EditorLinesText(QStringView text);
+// Text as an editor's document takes it: lines that end in CR LF, LF or a
+// lone CR end in LF.
+QString EditorText(const std::string& text);
+
 inline QString ToQString(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }

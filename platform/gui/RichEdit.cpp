@@ -491,10 +491,10 @@ void LoadRichText(const std::string& data, QTextDocument* doc)
     }
     doc->clear();
     PrepareDocument(doc);
-    std::string text = data;
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    QTextCursor(doc).insertText(QString::fromStdString(text));
+    // The break of the last line ends it.
+    QString text = EditorText(data);
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    QTextCursor(doc).insertText(text);
 }
 
 bool IsRichText(const std::string& data) { return data.compare(0, 5, "{\\rtf") == 0; }
@@ -503,21 +503,6 @@ bool IsRichText(const std::string& data) { return data.compare(0, 5, "{\\rtf") =
 // The rich edit controls
 
 namespace {
-
-std::string CrLfText(const QString& text) {
-    QString s = text;
-    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    s.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return FromQString(s);
-}
-
-QString LfText(const std::string& text) {
-    QString s = ToQString(text);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
 
 // The window of rich edits. Where its control holds its text within a
 // limit (a data-aware one over a field of a bounded size), a change that
@@ -587,12 +572,12 @@ void ShowRichData(QTextEdit* editor, const std::string& data, bool wordWrap) {
             // Damaged formatting shows as the text it is.
             doc->clear();
             PrepareRichDocument(doc);
-            doc->setPlainText(LfText(data));
+            doc->setPlainText(EditorText(data));
         }
     } else {
         doc->clear();
         PrepareRichDocument(doc);
-        doc->setPlainText(LfText(data));
+        doc->setPlainText(EditorText(data));
     }
     if (wordWrap && !HoldsLongWord(doc->toPlainText())) editor->setLineWrapMode(QTextEdit::WidgetWidth);
     doc->setModified(false);
@@ -640,7 +625,10 @@ void TRichEditOf<TBase>::InitWidget() {
 
 template <class TBase>
 std::string TRichEditOf<TBase>::GetWidgetText() {
-    if (auto* editor = qobject_cast<QTextEdit*>(this->FWidget)) return CrLfText(editor->toPlainText());
+    // The document's own characters: its plain text would give a no-break
+    // space as a space.
+    if (auto* editor = qobject_cast<QTextEdit*>(this->FWidget))
+        return EditorLinesText(editor->document()->toRawText());
     return this->FText;
 }
 
@@ -702,7 +690,7 @@ void TRichEditOf<TBase>::DefaultHandler(TMessage& m) {
             return;
         }
         case EM_REPLACESEL: {
-            const QString text = LfText(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
+            const QString text = EditorText(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
             if (HoldsLongWord(text)) editor->setLineWrapMode(QTextEdit::NoWrap);
             static_cast<TRichEditWidget*>(editor)->Limited([&] { editor->insertPlainText(text); });
             return;
@@ -780,11 +768,7 @@ int64_t TDBRichEdit::StoredLength() {
     if (!field) return 0;
     // A memo field gets the formatted text once it is edited.
     if (field->IsBlob()) return static_cast<int64_t>(GetRichText().size());
-    const std::string text = GetText();
-    if (!GetMaxLengthInCharacters()) return static_cast<int64_t>(text.size());
-    // Characters: every byte that starts one.
-    return std::count_if(text.begin(), text.end(),
-                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return StoredTextLength(GetText());
 }
 
 bool TDBRichEdit::BlobText(TField* field, std::string& text) {
@@ -796,11 +780,8 @@ void TDBRichEdit::UpdateData() {
     TField* field = GetField();
     if (!field) return;
     if (!field->IsBlob()) {
-        // Plain text keeps the line breaks the field's text has, as a
-        // memo's does.
-        const std::string stored = field->GetText();
-        const std::string text = KeepLineBreaks(stored, GetText());
-        if (text != stored) field->SetText(text);
+        // Plain text goes back as a memo's does.
+        TDBMemo::UpdateData();
         return;
     }
     // An unchanged text keeps the field's own bytes; an edited one is

@@ -86,8 +86,8 @@ protected:
     // Any bytes: read as formatted text, written back only once edited.
     bool BlobText(TField* field, std::string& text) override;
     // The limit taken from the field (MaxLength). Over a memo field the
-    // bytes of the formatted text it writes; over a text field its text, in
-    // characters or bytes as the limit counts.
+    // bytes of the formatted text it writes; over a text field its text as
+    // it writes it, in characters or bytes as the limit counts.
     int64_t StoredLimit() override;
     int64_t StoredLength() override;
 };

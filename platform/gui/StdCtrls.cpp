@@ -47,26 +47,12 @@ namespace {
 // The length of a text against an edit's limit: the bytes of its UTF-8 form
 // (a pair of surrogates, four; a lone one, as the three bytes of the
 // replacement character), or its characters (a character outside the
-// 16-bit range counts once). A memo gives its line breaks out as CR LF and
-// its no-break spaces as spaces: with lineBreaks set, a line break (CR LF,
-// CR, LF or a line or paragraph separator) counts two and a no-break space
-// one.
-qsizetype LimitedLength(QStringView text, bool characters, bool lineBreaks = false) {
+// 16-bit range counts once).
+qsizetype LimitedLength(QStringView text, bool characters) {
     qsizetype length = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text[i];
-        if (lineBreaks) {
-            if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-                if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
-                length += 2;
-                continue;
-            }
-            if (c == QChar::Nbsp) {
-                length += 1;
-                continue;
-            }
-        }
         if (characters) {
             length += c.isLowSurrogate() ? 0 : 1;
         } else if (c.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
@@ -98,22 +84,21 @@ private:
 
 // The widget of memos: typing, pasting, dropping and input methods insert
 // no text that would take the memo past its limit (MaxLength, counted as
-// the text the memo gives out); such an insertion is refused whole, as an
+// the memo would store its text); such an insertion is refused whole, as an
 // edit's is.
 class TMemoWidget : public TBridgedScrollArea<QPlainTextEdit> {
 public:
     using TBridgedScrollArea<QPlainTextEdit>::TBridgedScrollArea;
 
     // Whether the text with its selection replaced by inserted stays
-    // within the limit.
+    // within the limit, counted as the memo would store it.
     bool Fits(const QString& inserted) const {
-        const auto* memo = static_cast<const TCustomEdit*>(Control);
+        const auto* memo = static_cast<const TCustomMemo*>(Control);
         if (!memo || memo->GetMaxLength() <= 0 || inserted.isEmpty()) return true;
-        const bool characters = memo->GetMaxLengthInCharacters();
-        const qsizetype length = LimitedLength(toPlainText(), characters, true) -
-                                 LimitedLength(textCursor().selection().toPlainText(), characters, true) +
-                                 LimitedLength(inserted, characters, true);
-        return length <= memo->GetMaxLength();
+        const QString text = document()->toRawText();
+        const QTextCursor cursor = textCursor();
+        const QString after = text.left(cursor.selectionStart()) + inserted + text.mid(cursor.selectionEnd());
+        return memo->StoredTextLength(EditorLinesText(after)) <= memo->GetMaxLength();
     }
 
     // A text with a long word about to be inserted: the memo wraps anywhere.
@@ -159,19 +144,6 @@ private:
 void ApplyTextLimit(QLineEdit* edit, int limit, bool characters = false) {
     delete edit->validator();
     edit->setValidator(limit > 0 ? new TTextLimitValidator(limit, characters, edit) : nullptr);
-}
-
-std::string CrLf(const QString& text) {
-    QString s = text;
-    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return FromQString(s);
-}
-
-QString Lf(const std::string& text) {
-    QString s = ToQString(text);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
 }
 
 }  // namespace
@@ -497,7 +469,9 @@ std::string TCustomEdit::GetWidgetText() {
         }
         return FReadText;
     }
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) return CrLf(memo->toPlainText());
+    // The document's own characters: its plain text would give a no-break
+    // space as a space.
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) return EditorLinesText(memo->document()->toRawText());
     return FText;
 }
 
@@ -518,7 +492,7 @@ void TCustomEdit::SetWidgetText(const std::string& text) {
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) {
         // A memo announces its change through CM_TEXTCHANGED.
         const QSignalBlocker blocker(memo);
-        const QString lines = Lf(value);
+        const QString lines = EditorText(value);
         memo->setWordWrapMode(HoldsLongWord(lines) ? QTextOption::WrapAnywhere
                                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
         memo->setPlainText(lines);
@@ -598,7 +572,7 @@ void TCustomEdit::SetSelLength(int value) {
 std::string TCustomEdit::GetSelText() {
     if (auto* edit = qobject_cast<QLineEdit*>(GetWidget())) return FromQString(edit->selectedText());
     if (auto* memo = qobject_cast<QPlainTextEdit*>(GetWidget()))
-        return CrLf(memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+        return EditorLinesText(memo->textCursor().selectedText());
     return {};
 }
 
@@ -727,7 +701,7 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             return;
         }
         case EM_REPLACESEL: {
-            const QString text = Lf(ApplyCharCase(m.LParam ? reinterpret_cast<const char*>(m.LParam) : ""));
+            const QString text = EditorText(ApplyCharCase(m.LParam ? reinterpret_cast<const char*>(m.LParam) : ""));
             if (edit) {
                 edit->insert(text);
             } else if (memo) {
@@ -1456,6 +1430,13 @@ TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), FLines(new TMe
 }
 
 TCustomMemo::~TCustomMemo() { delete FLines; }
+
+int64_t TCustomMemo::StoredTextLength(const std::string& text) const {
+    if (!FMaxLengthInCharacters) return static_cast<int64_t>(text.size());
+    // Characters: every byte that starts one.
+    return std::count_if(text.begin(), text.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
 
 QWidget* TCustomMemo::CreateWidget() {
     auto* memo = new TMemoWidget(this);

@@ -200,6 +200,10 @@ public:
     void SetWordWrap(bool value);
     bool WantReturns = true;
     bool WantTabs = false;
+    // The length text (as the memo gives it out, lines ending in CR LF)
+    // takes against MaxLength as the memo stores it: its bytes of UTF-8, or
+    // its characters where MaxLengthInCharacters is set.
+    virtual int64_t StoredTextLength(const std::string& text) const;
 
 protected:
     QWidget* CreateWidget() override;

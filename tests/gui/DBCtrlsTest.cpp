@@ -543,6 +543,12 @@ TEST(KeepLineBreaks, LinesLeftAsTheyWereKeepTheirBreaks) {
         {"a\r\nb\nc", "x\r\ny", "x\r\ny"},
         {"a\rb", "a\r\nb\r\n", "a\rb\r"},
         {"\n\n", "\r\n\r\n\r\n", "\n\n\n"},
+        // A paragraph or line separator or a frame mark is a line break
+        // the memo shows; a new break does not count them.
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\nd", "a\r\nB\r\nc\r\nd", "a\xE2\x80\xA8" "B\xE2\x80\xA9" "c\nd"},
+        {"a\xEF\xB7\x90" "b\xEF\xB7\x91" "c", "a\r\nb\r\nc\r\nx", "a\xEF\xB7\x90" "b\xEF\xB7\x91" "c\r\nx"},
+        {"a\xE2\x80", "a\xE2\x80", "a\xE2\x80"},
+        {"a\xC2\xA0" "b", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Stored + " / " + c.Edited);

@@ -92,6 +92,24 @@ TEST_F(RichTest, WrittenRtfReadsBackTheSame)
         EXPECT_THROW(rpRtfToDocument(damaged, &doc), EReadError) << damaged;
 }
 
+// Plain text keeps its lines, whether they end in CR LF, LF or a lone CR
+// (lines split by CR alone were joined); the break of the last line ends
+// it and opens none.
+TEST_F(RichTest, PlainTextKeepsEveryLine)
+{
+    struct TCase {
+        const char* Data;
+        const char* Plain;
+    };
+    for (const TCase& c : {TCase{"one\rtwo\rthree", "one\ntwo\nthree"}, TCase{"one\rtwo\r", "one\ntwo"},
+                           TCase{"a\nb\r\nc\rd\n", "a\nb\nc\nd"}, TCase{"a\r\r\n", "a\n"}}) {
+        SCOPED_TRACE(c.Data);
+        TrpRichText t;
+        t.LoadFromString(c.Data);
+        EXPECT_EQ(t.GetPlainText(), c.Plain);
+    }
+}
+
 TEST_F(RichTest, BracketsExpandInTheFormatOfTheBracket)
 {
     std::vector<std::string> asked;

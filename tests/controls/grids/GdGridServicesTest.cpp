@@ -644,25 +644,42 @@ TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
 }
 
 // A text edited in the viewer goes back with the line breaks it has (its
-// memo gives them out as CR LF): the lines the user did not touch keep
-// their bytes.
+// memo gives them out as CR LF), and with its no-break spaces and its line
+// and paragraph separators: the lines the user did not touch keep their
+// bytes.
 TYPED_TEST(GdGridServices, BlobViewerKeepsTheLineBreaksOfAnEditedText) {
-    this->Open();
-    this->Table->Edit();
-    this->Table->FieldByName("OBS")->SetAsString("linha 1\nlinha 2\n");
-    this->Table->Post();
-    auto* viewer = this->NewViewer("OBS");
-    this->Scope.Responder.OnModal = [&](TCustomForm*) {
-        viewer->Memo1->SetFocus();
-        viewer->Memo1->SetSelStart(6);
-        TypeText(viewer->Memo1, "X");
-        Click(viewer->OkBtn);
+    struct TCase {
+        std::string Stored, Edited;   // X typed at the seventh character
     };
-    EXPECT_EQ(viewer->ShowModal(), mrYes);
-    delete viewer;
-    this->Table->Post();
-    const std::unique_ptr<TTable> again = this->StoredRows();
-    EXPECT_EQ(again->FieldByName("OBS")->GetAsString(), "linha X1\nlinha 2\n");
+    const TCase cases[] = {
+        {"linha 1\nlinha 2\n", "linha X1\nlinha 2\n"},
+        {"linha\xC2\xA0" "1\xE2\x80\xA8linha 2\xE2\x80\xA9", "linha\xC2\xA0X1\xE2\x80\xA8linha 2\xE2\x80\xA9"},
+    };
+    this->Open();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        this->Table->Edit();
+        this->Table->FieldByName("OBS")->SetAsString(c.Stored);
+        this->Table->Post();
+        auto* viewer = new TGdDBGridCtlsForm(this->Form);
+        viewer->CaptionText = "Field: OBS";
+        viewer->Field = this->Table->FieldByName("OBS");
+        viewer->DataSource = this->Source;
+        this->Scope.Responder.OnModal = [&](TCustomForm*) {
+            viewer->Memo1->SetFocus();
+            viewer->Memo1->SetSelStart(6);
+            TypeText(viewer->Memo1, "X");
+            Click(viewer->OkBtn);
+        };
+        EXPECT_EQ(viewer->ShowModal(), mrYes);
+        delete viewer;
+        this->Table->Post();
+        TTable again(nullptr);
+        again.SetDatabaseName(this->Db.Name());
+        again.SetTableName("ALUNO");
+        again.Open();
+        EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), c.Edited);
+    }
 }
 
 TYPED_TEST(GdGridServices, BlobViewerOfAReadOnlyTableWritesNothing) {

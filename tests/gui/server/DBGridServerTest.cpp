@@ -105,12 +105,62 @@ protected:
         return query.FieldByName("H")->GetAsString();
     }
 
+    // Keys typed into a memo or a rich edit over a column of a row of its
+    // own.
+    struct TMemoKeys {
+        bool InRich;
+        const char* Field;
+        std::string Before;   // the column's bytes
+        int At;               // where the keys go, in the control's characters (a line break is one)
+        std::string Keys;     // "\r" is Enter, "\b" Backspace
+        std::string After;    // the column's bytes afterwards
+    };
+    // Makes table (an INT key ID, then columns) with a row of each case's
+    // bytes, shows it through a memo and a rich edit (Memo and Rich), types
+    // each case's keys into its control over its row and checks HEX() of
+    // what the server stored. Name shows nameField.
+    void TypeIntoMemos(const std::string& table, const std::string& columns, const char* nameField,
+                       const std::vector<TMemoKeys>& cases) {
+        Execute({("DROP TABLE IF EXISTS " + table).c_str(),
+                 ("CREATE TABLE " + table + " (ID INT PRIMARY KEY, " + columns + ") CHARACTER SET utf8mb4").c_str()});
+        Memo = new TDBMemo(Form);
+        Rich = new TDBRichEdit(Form);
+        for (TDBMemo* control : {Memo, Rich}) {
+            control->SetParent(Form);
+            control->SetBounds(220, 8, 180, 30);
+            control->SetDataSource(Source);
+        }
+        for (size_t i = 0; i < cases.size(); ++i)
+            Execute({("INSERT INTO " + table + " (ID, " + cases[i].Field + ") VALUES (" + std::to_string(i + 1) +
+                      ", 0x" + HexOf(cases[i].Before) + ")")
+                         .c_str()});
+        Query->GetSQL()->SetText("SELECT * FROM " + table + " ORDER BY ID");
+        Name->SetDataField(nameField);
+        Query->Open();
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const TMemoKeys& c = cases[i];
+            const int id = static_cast<int>(i + 1);
+            SCOPED_TRACE(std::to_string(id) + " " + c.Field);
+            ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+            TDBMemo* typed = c.InRich ? Rich : Memo;
+            for (TDBMemo* control : {Memo, Rich}) control->SetDataField(control == typed ? c.Field : "");
+            typed->SetFocus();
+            typed->SetSelStart(c.At);
+            TypeKeys(typed, c.Keys);
+            Grid->SetFocus();
+            if (Query->GetState() != dsBrowse) Query->Post();
+            EXPECT_EQ(StoredHex(table, c.Field, id), HexOf(c.After));
+        }
+    }
+
     TForm* Form = nullptr;
     TDsConnection* Connection = nullptr;
     TDsQuery* Query = nullptr;
     TDataSource* Source = nullptr;
     TDBGrid* Grid = nullptr;
     TDBEdit* Name = nullptr;
+    TDBMemo* Memo = nullptr;
+    TDBMemo* Rich = nullptr;
 };
 
 TEST_F(DBGridServer, TheGridShowsTheQuerysRowsAndFollowsItsRecordNumber) {
@@ -503,8 +553,8 @@ TEST_F(DBGridServer, ARichEditKeepsItsFormattedTextWithinItsColumn) {
 // no such text (a zero byte, a byte of no character, a BINARY's padding)
 // are shown as the field's kind and refuse every key and paste, so the
 // server keeps each of them; out of focus the edit shows the kind. A memo
-// does the same, a BLOB's lines (ending in CR LF, as it writes them) taken
-// as its text.
+// does the same, a BLOB's lines (ending in CR LF, LF or CR, each written
+// back as it was) taken as its text.
 TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
     Execute({"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS dbctl_bytes",
              "CREATE TABLE dbctl_bytes (ID INT PRIMARY KEY, VB VARBINARY(8), B BINARY(4), BL BLOB)",
@@ -512,7 +562,7 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
              "(3, 'abcdefg', NULL, NULL), (4, NULL, 'ab', NULL), (5, NULL, NULL, 0x6F6CC3A1), "
              "(6, NULL, NULL, 0xFFD8FFE0), (7, NULL, NULL, NULL), (8, 0x61096200, NULL, NULL), "
              "(9, 0x61C3, NULL, NULL), (10, NULL, NULL, REPEAT('a', 40000)), (11, 'cd', NULL, 0x6C310D0A6C32), "
-             "(12, NULL, NULL, 0x610A62)"});
+             "(12, NULL, NULL, 0x610A62), (13, NULL, NULL, 0x610D620D0A63)"});
     auto* memo = new TDBMemo(Form);
     memo->SetParent(Form);
     memo->SetBounds(220, 8, 180, 30);
@@ -544,7 +594,8 @@ TEST_F(DBGridServer, AnEditOverBytesTypesAfterThemOrKeepsThem) {
         {true, 11, "VB", "x", "cdxzz", HexOf("cdxzz")},
         {true, 2, "VB", "x", "(Bytes)", "00FF41"},
         {true, 11, "BL", "x", "l1\r\nl2xzz", HexOf("l1\r\nl2xzz")},
-        {true, 12, "BL", "x", "(Blob)", "610A62"},
+        {true, 12, "BL", "x", "a\r\nbxzz", HexOf("a\nbxzz")},
+        {true, 13, "BL", "x", "a\r\nb\r\ncxzz", HexOf("a\rb\r\ncxzz")},
         {true, 6, "BL", "x", "(Blob)", "FFD8FFE0"},
     };
     for (const TCase& c : cases) {
@@ -656,71 +707,73 @@ TEST_F(DBGridServer, AGridCellTakesTheBytesItsColumnHolds) {
 // or not typed into at all, is not written. A rich edit over a VARCHAR
 // writes its plain text the same way.
 TEST_F(DBGridServer, AMemoKeepsTheLineBreaksItsTextHas) {
-    Execute({"DROP TABLE IF EXISTS dbctl_lines",
-             "CREATE TABLE dbctl_lines (ID INT PRIMARY KEY, T TEXT, V VARCHAR(100), N INT) CHARACTER SET utf8mb4"});
-    TDBMemo* memo = new TDBMemo(Form);
-    TDBMemo* rich = new TDBRichEdit(Form);
-    for (TDBMemo* control : {memo, rich}) {
-        control->SetParent(Form);
-        control->SetBounds(220, 8, 180, 30);
-        control->SetDataSource(Source);
-    }
-    struct TCase {
-        TDBMemo* Control;
-        const char* Field;
-        std::string Before;   // the column's bytes
-        int At;               // where the keys go, in the control's characters (a line break is one)
-        std::string Keys;     // "\r" is Enter, "\b" Backspace
-        std::string After;    // the column's bytes afterwards
-    };
-    const TCase cases[] = {
-        {memo, "T", "um\ndois\ntr\xC3\xAAs", 3, "X", "um\nXdois\ntr\xC3\xAAs"},
-        {memo, "T", "um\r\ndois\r\ntr\xC3\xAAs", 3, "X", "um\r\nXdois\r\ntr\xC3\xAAs"},
-        {memo, "T", "um\ndois\n", 7, "\rtr\xC3\xAAs", "um\ndois\ntr\xC3\xAAs\n"},
-        {memo, "T", "um\ndois", 1, "\r", "u\nm\ndois"},
-        {memo, "T", "um", 2, "\rdois", "um\r\ndois"},
-        {memo, "T", "um\r\ndois\ntr\xC3\xAAs\n", 4, "X", "um\r\ndXois\ntr\xC3\xAAs\n"},
-        {memo, "T", "um\rdois\rtr\xC3\xAAs", 0, "X", "Xum\rdois\rtr\xC3\xAAs"},
-        {memo, "T", "um\ndois\n", 0, "X\b", "um\ndois\n"},
-        {memo, "V", "um\ndois", 7, "X", "um\ndoisX"},
-        {rich, "V", "um\ndois", 0, "X", "Xum\ndois"},
-    };
-    int id = 0;
-    for (const TCase& c : cases) {
-        ++id;
-        Execute({("INSERT INTO dbctl_lines (ID, " + std::string(c.Field) + ") VALUES (" + std::to_string(id) +
-                  ", 0x" + HexOf(c.Before) + ")")
-                     .c_str()});
-    }
-    Query->GetSQL()->SetText("SELECT * FROM dbctl_lines ORDER BY ID");
-    Name->SetDataField("N");
-    Query->Open();
-    id = 0;
-    for (const TCase& c : cases) {
-        ++id;
-        SCOPED_TRACE(std::to_string(id) + " " + c.Field);
-        ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
-        for (TDBMemo* control : {memo, rich}) control->SetDataField(control == c.Control ? c.Field : "");
-        c.Control->SetFocus();
-        c.Control->SetSelStart(c.At);
-        TypeKeys(c.Control, c.Keys);
-        Grid->SetFocus();
-        if (Query->GetState() != dsBrowse) Query->Post();
-        EXPECT_EQ(StoredHex("dbctl_lines", c.Field, id), HexOf(c.After));
-    }
+    TypeIntoMemos("dbctl_lines", "T TEXT, V VARCHAR(100), N INT", "N",
+                  {
+                      {false, "T", "um\ndois\ntr\xC3\xAAs", 3, "X", "um\nXdois\ntr\xC3\xAAs"},
+                      {false, "T", "um\r\ndois\r\ntr\xC3\xAAs", 3, "X", "um\r\nXdois\r\ntr\xC3\xAAs"},
+                      {false, "T", "um\ndois\n", 7, "\rtr\xC3\xAAs", "um\ndois\ntr\xC3\xAAs\n"},
+                      {false, "T", "um\ndois", 1, "\r", "u\nm\ndois"},
+                      {false, "T", "um", 2, "\rdois", "um\r\ndois"},
+                      {false, "T", "um\r\ndois\ntr\xC3\xAAs\n", 4, "X", "um\r\ndXois\ntr\xC3\xAAs\n"},
+                      {false, "T", "um\rdois\rtr\xC3\xAAs", 0, "X", "Xum\rdois\rtr\xC3\xAAs"},
+                      {false, "T", "um\ndois\n", 0, "X\b", "um\ndois\n"},
+                      {false, "V", "um\ndois", 7, "X", "um\ndoisX"},
+                      {true, "V", "um\ndois", 0, "X", "Xum\ndois"},
+                  });
 
     // A memo the user leaves untouched writes nothing while another column
     // of its record is typed into and posted.
     ASSERT_TRUE(Query->Locate("ID", Variant(1), {}));
-    memo->SetDataField("T");
-    rich->SetDataField("");
-    memo->SetFocus();
+    Memo->SetDataField("T");
+    Rich->SetDataField("");
+    Memo->SetFocus();
     Name->SetFocus();
     TypeText(Name, "7");
     Grid->SetFocus();
     Query->Post();
     EXPECT_EQ(StoredHex("dbctl_lines", "N", 1), "7");
     EXPECT_EQ(StoredHex("dbctl_lines", "T", 1), HexOf("um\nXdois\ntr\xC3\xAAs"));
+}
+
+// A memo shows a no-break space, a line separator and a paragraph
+// separator of its text as a space and line breaks: a word typed into such
+// a text keeps each of them where the user did not touch it (a line break
+// typed beside a separator is one too), and the first key leaves the caret
+// where the user put it. A rich edit over a VARCHAR writes its plain text
+// the same way.
+TEST_F(DBGridServer, AMemoKeepsTheSpacesAndSeparatorsItsTextHas) {
+    const std::string nbsp = "\xC2\xA0", line = "\xE2\x80\xA8", paragraph = "\xE2\x80\xA9";
+    const std::string three = "tr\xC3\xAAs";
+    TypeIntoMemos("dbctl_marks", "T TEXT, V VARCHAR(100)", "ID",
+                  {
+                      {false, "T", "a" + nbsp + "b\ncd", 4, "X", "a" + nbsp + "b\nXcd"},
+                      {false, "T", "um" + line + "dois" + paragraph + three, 3, "X",
+                       "um" + line + "Xdois" + paragraph + three},
+                      {false, "T", "um" + paragraph + "dois\n" + three, 8, "X", "um" + paragraph + "dois\nX" + three},
+                      {false, "T", "um" + paragraph + "dois", 2, "\r", "um" + paragraph + paragraph + "dois"},
+                      {false, "V", nbsp + "a" + line + "b", 2, "X", nbsp + "aX" + line + "b"},
+                      {true, "V", "a" + nbsp + "b" + line + "c" + paragraph + "d", 6, "X",
+                       "a" + nbsp + "b" + line + "c" + paragraph + "Xd"},
+                  });
+}
+
+// A memo's limit counts its text as the memo writes it: a line break of a
+// text of LF breaks is one byte (and one character), a line separator
+// three bytes, so the text takes as many keys as the column holds, and
+// never one more that the server would cut. A rich edit over a VARCHAR
+// counts the same way.
+TEST_F(DBGridServer, AMemoLimitCountsTheTextItWrites) {
+    const std::string line = "\xE2\x80\xA8";
+    std::string lines;
+    for (int i = 0; i < 125; ++i) lines += "a\n";
+    Execute({"SET SESSION sql_mode = ''"});
+    TypeIntoMemos("dbctl_counts", "TT TINYTEXT, V VARCHAR(6)", "ID",
+                  {
+                      {false, "TT", lines, 250, "abcdef", lines + "abcde"},
+                      {false, "TT", line + std::string(251, 'x'), 252, "yz", line + std::string(251, 'x') + "y"},
+                      {false, "V", "a\nb\nc", 5, "def", "a\nb\ncd"},
+                      {true, "V", "a\nb\nc", 5, "def", "a\nb\ncd"},
+                  });
 }
 
 // A lookup combo box whose list field holds bytes lists them where they

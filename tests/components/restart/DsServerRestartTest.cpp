@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
@@ -484,6 +485,148 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
     }
 }
 
+// A transaction's explicit Commit (of the connection component, or of the
+// driver's connection under it) through a relay that cuts the link right
+// after the server answered it, the server answering on or going down with
+// the answer: the rows are stored, and the Commit says they may have been,
+// where it told only the lost connection (a caller making its work again
+// stored it twice). A commit a live server refuses (a deferred key of
+// PostgreSQL) keeps its own error, and the next transaction is one: rolled
+// back, it stores nothing.
+TEST_P(DsServerRestart, ACommitWhoseAnswerWasLostSaysItMayBeStored) {
+    const TServerKind kind = GetParam();
+    enum TEnd { eLost, eLostServerDown, eRefused };
+    struct TCase {
+        TEnd End;
+        bool Driver;
+    };
+    std::vector<TCase> cases{{eLost, false}, {eLostServerDown, false}, {eLost, true}};
+    if (kind == skPostgreSQL) cases.push_back({eRefused, false});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.End == eRefused ? "refused" : c.End == eLost ? "answer lost" : "answer lost, server down") +
+                     (c.Driver ? ", driver's commit" : ""));
+        const int code = childprocess::Run(
+            [&] {
+                ReplyCutter relay(kind == skMariaDB ? TestServer().Host : PgTestServer().Host,
+                                  kind == skMariaDB ? TestServer().Port : PgTestServer().Port);
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                connection.SetHostName("127.0.0.1");
+                connection.SetPort(relay.Port());
+                connection.SetTransactIsolationLevel(tiReadCommitted);
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_commit_lost");
+                const std::string name =
+                    values.NewTable(c.End == eRefused ? "K BIGINT NOT NULL, N VARCHAR(4), CONSTRAINT "
+                                                        "qv_restart_commit_lost_k UNIQUE (K) DEFERRABLE "
+                                                        "INITIALLY DEFERRED"
+                                                      : Columns);
+                if (c.Driver)
+                    connection.GetDbcConnection()->SetAutoCommit(false);
+                else
+                    connection.StartTransaction();
+                values.Run("INSERT INTO " + name + " VALUES (1, 'a')");
+                values.Run("INSERT INTO " + name + " VALUES (" + (c.End == eRefused ? "1" : "2") + ", 'b')");
+                if (c.End != eRefused)
+                    relay.CutReplyTo(kind == skMariaDB ? "\x03" "COMMIT" : "COMMIT", [&] {
+                        if (c.End == eLostServerDown) Server(kind, "halt");
+                    });
+                const std::string error = ErrorOf([&] {
+                    if (c.Driver)
+                        connection.GetDbcConnection()->Commit();
+                    else
+                        connection.Commit();
+                });
+                int failed = relay.Cuts() == (c.End == eRefused ? 0 : 1) ? 0 : 32;
+                const bool mayBe = error.find("was not confirmed") != std::string::npos &&
+                                   error.find("may have been stored") != std::string::npos;
+                if (mayBe != (c.End != eRefused) || error == "no error") failed |= 1;
+                if (c.End != eRefused && !NamesTheLostConnection(error)) failed |= 2;
+                if (c.End == eLostServerDown) Server(kind, "resume");
+                if (Stored(kind, name) != (c.End == eRefused ? "" : "1:a,2:b,")) failed |= 4;
+                if (c.End == eRefused) {
+                    connection.StartTransaction();
+                    values.Run("INSERT INTO " + name + " VALUES (3, 'c')");
+                    connection.Rollback();
+                    if (Stored(kind, name) != "") failed |= 8;
+                }
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), Stored(kind, name).c_str());
+                return failed;
+            },
+            120);
+        // 1: the commit's error does not tell the outcome as it is; 2: it
+        // does not name the lost connection; 4: not stored as the cut or
+        // the refusal left it; 8: the next transaction stored a statement
+        // at once; 32: no cut made.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// Catalogue questions (a table's listing, columns, keys, indexes) whose
+// answer the relay cuts: the question fails naming the lost connection,
+// where a table of the session (found by its columns) was answered as no
+// such table. A table that is not there is an empty answer, no error.
+TEST_P(DsServerRestart, ACatalogueQuestionWhoseAnswerWasLostIsAnErrorNotNoSuchTable) {
+    const TServerKind kind = GetParam();
+    enum TQuestion { qTables, qColumns, qPrimaryKeys, qIndexes };
+    struct TCase {
+        TQuestion Question;
+        bool OfSession;    // the temporary table
+        const char* Cut;   // nullptr: the table is not there, nothing is cut
+    };
+    const bool maria = kind == skMariaDB;
+    const std::vector<TCase> cases{
+        {qTables, true, maria ? "SHOW COLUMNS" : "pg_class"},
+        {qColumns, true, maria ? "SHOW COLUMNS" : "pg_attribute"},
+        {qTables, false, maria ? "SHOW TABLES" : "pg_class"},
+        {qPrimaryKeys, false, maria ? "SHOW KEYS" : "pg_index"},
+        {qIndexes, false, maria ? "SHOW INDEX" : "pg_index"},
+        {qTables, false, nullptr},
+        {qColumns, false, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Question) + (c.OfSession ? " temporary" : "") + " " + (c.Cut ? c.Cut : "missing"));
+        const int code = childprocess::Run(
+            [&] {
+                ReplyCutter relay(maria ? TestServer().Host : PgTestServer().Host,
+                                  maria ? TestServer().Port : PgTestServer().Port);
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                connection.SetHostName("127.0.0.1");
+                connection.SetPort(relay.Port());
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_catalogue");
+                std::string name = c.OfSession ? "qv_restart_session" : values.NewTable(Columns);
+                if (c.OfSession) values.Run("CREATE TEMPORARY TABLE " + name + " (" + Columns + ")");
+                if (!c.Cut) name = "qv_restart_not_there";
+                if (!maria) name = LowerCase(name);
+                const IDsDatabaseMetadataPtr catalogue = connection.GetDbcConnection()->GetMetadata();
+                const std::string pattern = catalogue->AddEscapeCharToWildcards(name);
+                if (c.Cut) relay.CutReplyTo(c.Cut);
+                int rows = -1;
+                const std::string error = ErrorOf([&] {
+                    IDsResultSetPtr answer;
+                    switch (c.Question) {
+                        case qTables: answer = catalogue->GetTables("", "", pattern, {}); break;
+                        case qColumns: answer = catalogue->GetColumns("", "", pattern, ""); break;
+                        case qPrimaryKeys: answer = catalogue->GetPrimaryKeys("", "", name); break;
+                        case qIndexes: answer = catalogue->GetIndexInfo("", "", name, false, false); break;
+                    }
+                    for (rows = 0; answer && answer->Next();) ++rows;
+                });
+                int failed = relay.Cuts() == (c.Cut ? 1 : 0) ? 0 : 32;
+                if (c.Cut && !NamesTheLostConnection(error)) failed |= 1;
+                if (!c.Cut && (error != "no error" || rows != 0)) failed |= 2;
+                if (failed) std::fprintf(stderr, "%s | %d rows\n", error.c_str(), rows);
+                return failed;
+            },
+            120);
+        // 1: a lost answer was not an error naming the lost connection; 2:
+        // no such table was not an empty answer; 32: no cut made.
+        EXPECT_EQ(code, 0);
+    }
+}
+
 // Two posts of a transaction whose Commit meets the server down: the Commit
 // fails naming the lost connection, neither post is stored, and, connected
 // anew, the connection is back in auto-commit: a post is stored at once,
@@ -608,3 +751,4 @@ TEST_P(DsServerRestart, AWalkTheServerLeavesMidwayEndsWithAnErrorNotShort) {
 INSTANTIATE_TEST_SUITE_P(Servers, DsServerRestart, ::testing::Values(skMariaDB, skPostgreSQL), KindName);
 
 }  // namespace
+

@@ -565,7 +565,8 @@ TEST_P(DsServerRestart, ACommitWhoseAnswerWasLostSaysItMayBeStored) {
 // Catalogue questions (a table's listing, columns, keys, indexes) whose
 // answer the relay cuts: the question fails naming the lost connection,
 // where a table of the session (found by its columns) was answered as no
-// such table. A table that is not there is an empty answer, no error.
+// such table, and kept so; asked again once connected anew, it is
+// answered. A table that is not there is an empty answer, no error.
 TEST_P(DsServerRestart, ACatalogueQuestionWhoseAnswerWasLostIsAnErrorNotNoSuchTable) {
     const TServerKind kind = GetParam();
     enum TQuestion { qTables, qColumns, qPrimaryKeys, qIndexes };
@@ -578,6 +579,7 @@ TEST_P(DsServerRestart, ACatalogueQuestionWhoseAnswerWasLostIsAnErrorNotNoSuchTa
     const std::vector<TCase> cases{
         {qTables, true, maria ? "SHOW COLUMNS" : "pg_class"},
         {qColumns, true, maria ? "SHOW COLUMNS" : "pg_attribute"},
+        {qColumns, true, maria ? "lower_case_table_names" : "pg_type"},
         {qTables, false, maria ? "SHOW TABLES" : "pg_class"},
         {qPrimaryKeys, false, maria ? "SHOW KEYS" : "pg_index"},
         {qIndexes, false, maria ? "SHOW INDEX" : "pg_index"},
@@ -604,25 +606,38 @@ TEST_P(DsServerRestart, ACatalogueQuestionWhoseAnswerWasLostIsAnErrorNotNoSuchTa
                 const std::string pattern = catalogue->AddEscapeCharToWildcards(name);
                 if (c.Cut) relay.CutReplyTo(c.Cut);
                 int rows = -1;
-                const std::string error = ErrorOf([&] {
-                    IDsResultSetPtr answer;
-                    switch (c.Question) {
-                        case qTables: answer = catalogue->GetTables("", "", pattern, {}); break;
-                        case qColumns: answer = catalogue->GetColumns("", "", pattern, ""); break;
-                        case qPrimaryKeys: answer = catalogue->GetPrimaryKeys("", "", name); break;
-                        case qIndexes: answer = catalogue->GetIndexInfo("", "", name, false, false); break;
-                    }
-                    for (rows = 0; answer && answer->Next();) ++rows;
-                });
+                const auto ask = [&] {
+                    rows = -1;
+                    return ErrorOf([&] {
+                        IDsResultSetPtr answer;
+                        switch (c.Question) {
+                            case qTables: answer = catalogue->GetTables("", "", pattern, {}); break;
+                            case qColumns: answer = catalogue->GetColumns("", "", pattern, ""); break;
+                            case qPrimaryKeys: answer = catalogue->GetPrimaryKeys("", "", name); break;
+                            case qIndexes: answer = catalogue->GetIndexInfo("", "", name, false, false); break;
+                        }
+                        for (rows = 0; answer && answer->Next();) ++rows;
+                    });
+                };
+                const std::string error = ask();
                 int failed = relay.Cuts() == (c.Cut ? 1 : 0) ? 0 : 32;
                 if (c.Cut && !NamesTheLostConnection(error)) failed |= 1;
                 if (!c.Cut && (error != "no error" || rows != 0)) failed |= 2;
+                if (c.Cut) {
+                    // The same connection, and catalogue, connected anew.
+                    const IDsConnectionPtr link = connection.GetDbcConnection();
+                    link->Close();
+                    link->Open();
+                    if (c.OfSession) values.Run("CREATE TEMPORARY TABLE " + name + " (" + Columns + ")");
+                    if (ask() != "no error" || rows < 1) failed |= 4;
+                }
                 if (failed) std::fprintf(stderr, "%s | %d rows\n", error.c_str(), rows);
                 return failed;
             },
             120);
         // 1: a lost answer was not an error naming the lost connection; 2:
-        // no such table was not an empty answer; 32: no cut made.
+        // no such table was not an empty answer; 4: asked again once
+        // connected anew, the table was not found; 32: no cut made.
         EXPECT_EQ(code, 0);
     }
 }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -109,6 +110,26 @@ struct THaltAfter : TInterfacedObject, IDsLoggingListener {
 };
 
 const char* const Columns = "K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4)";
+
+// A connection to the server of Kind through a relay that can cut its link
+// (in transactions of READ COMMITTED where Transactions says so), with the
+// tables of its checks named from Prefix.
+struct TCutLink {
+    TCutLink(TServerKind Kind, bool Transactions, const std::string& Prefix)
+        : Relay(Kind == skMariaDB ? std::make_unique<ReplyCutter>(TestServer().Host, TestServer().Port)
+                                  : std::make_unique<ReplyCutter>(PgTestServer().Host, PgTestServer().Port)),
+          Connection(nullptr),
+          Values(Connection, Prefix) {
+        PointAt(Kind, Connection);
+        Connection.SetHostName("127.0.0.1");
+        Connection.SetPort(Relay->Port());
+        if (Transactions) Connection.SetTransactIsolationLevel(tiReadCommitted);
+        Connection.Connect();
+    }
+    std::unique_ptr<ReplyCutter> Relay;
+    TDsConnection Connection;
+    ExactValues Values;
+};
 
 class DsServerRestart : public ::testing::TestWithParam<TServerKind> {
 protected:
@@ -440,35 +461,27 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
         SCOPED_TRACE(std::string(c.Request) + (c.Down ? ", server down with the answer" : ""));
         const int code = childprocess::Run(
             [&] {
-                const std::string host = kind == skMariaDB ? TestServer().Host : PgTestServer().Host;
-                ReplyCutter relay(host, kind == skMariaDB ? TestServer().Port : PgTestServer().Port);
-                TDsConnection connection(nullptr);
-                PointAt(kind, connection);
-                connection.SetHostName("127.0.0.1");
-                connection.SetPort(relay.Port());
-                connection.SetTransactIsolationLevel(tiReadCommitted);
-                connection.Connect();
-                ExactValues values(connection, "qv_restart_unconfirmed");
-                const std::string name = values.NewTable(Columns);
-                values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+                TCutLink link(kind, true, "qv_restart_unconfirmed");
+                const std::string name = link.Values.NewTable(Columns);
+                link.Values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
                 const std::string before = Stored(kind, name);
                 TDsQuery query(nullptr);
                 query.SetName("Names");
-                values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                link.Values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
                 MakeCachedChanges(query);
                 const std::string pending = Shown(query), statuses = Statuses(query);
-                relay.CutReplyTo(c.Request, [&] {
+                link.Relay->CutReplyTo(c.Request, [&] {
                     if (c.Down) Server(kind, "halt");
                 });
                 const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
-                int failed = relay.Cuts() == 1 ? 0 : 32;
+                int failed = link.Relay->Cuts() == 1 ? 0 : 32;
                 const bool mayBe = error.find("was not confirmed") != std::string::npos &&
                                    error.find("may have been stored") != std::string::npos;
                 if (mayBe != c.Committed || !NamesTheLostConnection(error)) failed |= 1;
                 if (!query.GetCachedUpdates() || Shown(query) != pending || Statuses(query) != statuses) failed |= 2;
                 if (c.Down) Server(kind, "resume");
                 if (Stored(kind, name) != (c.Committed ? "1:ed,3:c,9:new," : before)) failed |= 4;
-                const std::string told = ErrorOf([&] { connection.Disconnect(); });
+                const std::string told = ErrorOf([&] { link.Connection.Disconnect(); });
                 if (told != (c.Committed ? "Disconnected with cached changes whose commit was not confirmed: the "
                                            "changes of Names may have been stored"
                                          : "Disconnected with cached changes not applied: the changes of Names "
@@ -507,37 +520,29 @@ TEST_P(DsServerRestart, ACommitWhoseAnswerWasLostSaysItMayBeStored) {
                      (c.Driver ? ", driver's commit" : ""));
         const int code = childprocess::Run(
             [&] {
-                ReplyCutter relay(kind == skMariaDB ? TestServer().Host : PgTestServer().Host,
-                                  kind == skMariaDB ? TestServer().Port : PgTestServer().Port);
-                TDsConnection connection(nullptr);
-                PointAt(kind, connection);
-                connection.SetHostName("127.0.0.1");
-                connection.SetPort(relay.Port());
-                connection.SetTransactIsolationLevel(tiReadCommitted);
-                connection.Connect();
-                ExactValues values(connection, "qv_restart_commit_lost");
+                TCutLink link(kind, true, "qv_restart_commit_lost");
                 const std::string name =
-                    values.NewTable(c.End == eRefused ? "K BIGINT NOT NULL, N VARCHAR(4), CONSTRAINT "
+                    link.Values.NewTable(c.End == eRefused ? "K BIGINT NOT NULL, N VARCHAR(4), CONSTRAINT "
                                                         "qv_restart_commit_lost_k UNIQUE (K) DEFERRABLE "
                                                         "INITIALLY DEFERRED"
                                                       : Columns);
                 if (c.Driver)
-                    connection.GetDbcConnection()->SetAutoCommit(false);
+                    link.Connection.GetDbcConnection()->SetAutoCommit(false);
                 else
-                    connection.StartTransaction();
-                values.Run("INSERT INTO " + name + " VALUES (1, 'a')");
-                values.Run("INSERT INTO " + name + " VALUES (" + (c.End == eRefused ? "1" : "2") + ", 'b')");
+                    link.Connection.StartTransaction();
+                link.Values.Run("INSERT INTO " + name + " VALUES (1, 'a')");
+                link.Values.Run("INSERT INTO " + name + " VALUES (" + (c.End == eRefused ? "1" : "2") + ", 'b')");
                 if (c.End != eRefused)
-                    relay.CutReplyTo(kind == skMariaDB ? "\x03" "COMMIT" : "COMMIT", [&] {
+                    link.Relay->CutReplyTo(kind == skMariaDB ? "\x03" "COMMIT" : "COMMIT", [&] {
                         if (c.End == eLostServerDown) Server(kind, "halt");
                     });
                 const std::string error = ErrorOf([&] {
                     if (c.Driver)
-                        connection.GetDbcConnection()->Commit();
+                        link.Connection.GetDbcConnection()->Commit();
                     else
-                        connection.Commit();
+                        link.Connection.Commit();
                 });
-                int failed = relay.Cuts() == (c.End == eRefused ? 0 : 1) ? 0 : 32;
+                int failed = link.Relay->Cuts() == (c.End == eRefused ? 0 : 1) ? 0 : 32;
                 const bool mayBe = error.find("was not confirmed") != std::string::npos &&
                                    error.find("may have been stored") != std::string::npos;
                 if (mayBe != (c.End != eRefused) || error == "no error") failed |= 1;
@@ -545,9 +550,9 @@ TEST_P(DsServerRestart, ACommitWhoseAnswerWasLostSaysItMayBeStored) {
                 if (c.End == eLostServerDown) Server(kind, "resume");
                 if (Stored(kind, name) != (c.End == eRefused ? "" : "1:a,2:b,")) failed |= 4;
                 if (c.End == eRefused) {
-                    connection.StartTransaction();
-                    values.Run("INSERT INTO " + name + " VALUES (3, 'c')");
-                    connection.Rollback();
+                    link.Connection.StartTransaction();
+                    link.Values.Run("INSERT INTO " + name + " VALUES (3, 'c')");
+                    link.Connection.Rollback();
                     if (Stored(kind, name) != "") failed |= 8;
                 }
                 if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), Stored(kind, name).c_str());
@@ -590,21 +595,14 @@ TEST_P(DsServerRestart, ACatalogueQuestionWhoseAnswerWasLostIsAnErrorNotNoSuchTa
         SCOPED_TRACE(std::to_string(c.Question) + (c.OfSession ? " temporary" : "") + " " + (c.Cut ? c.Cut : "missing"));
         const int code = childprocess::Run(
             [&] {
-                ReplyCutter relay(maria ? TestServer().Host : PgTestServer().Host,
-                                  maria ? TestServer().Port : PgTestServer().Port);
-                TDsConnection connection(nullptr);
-                PointAt(kind, connection);
-                connection.SetHostName("127.0.0.1");
-                connection.SetPort(relay.Port());
-                connection.Connect();
-                ExactValues values(connection, "qv_restart_catalogue");
-                std::string name = c.OfSession ? "qv_restart_session" : values.NewTable(Columns);
-                if (c.OfSession) values.Run("CREATE TEMPORARY TABLE " + name + " (" + Columns + ")");
+                TCutLink link(kind, false, "qv_restart_catalogue");
+                std::string name = c.OfSession ? "qv_restart_session" : link.Values.NewTable(Columns);
+                if (c.OfSession) link.Values.Run("CREATE TEMPORARY TABLE " + name + " (" + Columns + ")");
                 if (!c.Cut) name = "qv_restart_not_there";
                 if (!maria) name = LowerCase(name);
-                const IDsDatabaseMetadataPtr catalogue = connection.GetDbcConnection()->GetMetadata();
+                const IDsDatabaseMetadataPtr catalogue = link.Connection.GetDbcConnection()->GetMetadata();
                 const std::string pattern = catalogue->AddEscapeCharToWildcards(name);
-                if (c.Cut) relay.CutReplyTo(c.Cut);
+                if (c.Cut) link.Relay->CutReplyTo(c.Cut);
                 int rows = -1;
                 const auto ask = [&] {
                     rows = -1;
@@ -620,15 +618,15 @@ TEST_P(DsServerRestart, ACatalogueQuestionWhoseAnswerWasLostIsAnErrorNotNoSuchTa
                     });
                 };
                 const std::string error = ask();
-                int failed = relay.Cuts() == (c.Cut ? 1 : 0) ? 0 : 32;
+                int failed = link.Relay->Cuts() == (c.Cut ? 1 : 0) ? 0 : 32;
                 if (c.Cut && !NamesTheLostConnection(error)) failed |= 1;
                 if (!c.Cut && (error != "no error" || rows != 0)) failed |= 2;
                 if (c.Cut) {
                     // The same connection, and catalogue, connected anew.
-                    const IDsConnectionPtr link = connection.GetDbcConnection();
-                    link->Close();
-                    link->Open();
-                    if (c.OfSession) values.Run("CREATE TEMPORARY TABLE " + name + " (" + Columns + ")");
+                    const IDsConnectionPtr dbc = link.Connection.GetDbcConnection();
+                    dbc->Close();
+                    dbc->Open();
+                    if (c.OfSession) link.Values.Run("CREATE TEMPORARY TABLE " + name + " (" + Columns + ")");
                     if (ask() != "no error" || rows < 1) failed |= 4;
                 }
                 if (failed) std::fprintf(stderr, "%s | %d rows\n", error.c_str(), rows);

@@ -28,7 +28,8 @@ public:
 template <typename TQuestion>
 bool AskedOfTable(TQuestion&& Question) {
     auto noSuchTable = [](int32_t ErrorCode) {
-        constexpr int32_t NoSuchTable = 1146, BadDatabase = 1049, WrongDatabaseName = 1102, WrongTableName = 1103;
+        constexpr int32_t NoSuchTable = 1146, BadDatabase = 1049, WrongDatabaseName = 1102,
+                          WrongTableName = 1103;
         return ErrorCode == NoSuchTable || ErrorCode == BadDatabase || ErrorCode == WrongDatabaseName ||
                ErrorCode == WrongTableName;
     };
@@ -322,7 +323,8 @@ bool TDsMySQLDatabaseMetadata::TableNamesAreExact() {
             } catch (const EDsMySQLSilentException& E) {
                 // A server without the variable keeps names as the files do.
                 constexpr int32_t UnknownSystemVariable = 1193;
-                if (E.GetErrorCode() != UnknownSystemVariable) throw EDsSQLException(E.GetErrorCode(), E.Message());
+                if (E.GetErrorCode() != UnknownSystemVariable)
+                    throw EDsSQLException(E.GetErrorCode(), E.Message());
             }
         }
         FLowerCaseTableNames = value;

@@ -640,7 +640,9 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         // applied twice.
         if (entry == FInitialRowsList.size() && !rolledBack) {
             FCommitNotConfirmed = true;
-            const std::string message = dynamic_cast<const Exception*>(&E)
+            const auto* unconfirmed = dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E);
+            const std::string message = unconfirmed ? unconfirmed->GetCause()
+                                        : dynamic_cast<const Exception*>(&E)
                                             ? dynamic_cast<const Exception&>(E).Message()
                                             : std::string(E.what());
             const std::string text = Format(SCommitNotConfirmed, message);

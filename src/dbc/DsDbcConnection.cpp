@@ -9,6 +9,14 @@ void RaiseUnsupportedException() {
     throw EDsSQLException(SUnsupportedOperation);
 }
 
+void RaiseCommitNotConfirmed(const std::exception& E) {
+    const auto* error = dynamic_cast<const Exception*>(&E);
+    const std::string cause = error ? error->Message() : std::string(E.what());
+    const auto* sql = dynamic_cast<const EDsSQLThrowable*>(&E);
+    throw EDsSQLCommitNotConfirmed(Format(STransactionCommitNotConfirmed, cause), cause,
+                                   sql ? sql->GetErrorCode() : -1, sql ? sql->GetStatusCode() : "");
+}
+
 // ---------------------------------------------------------------------------
 // TDsAbstractDriver
 

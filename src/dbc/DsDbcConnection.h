@@ -175,6 +175,11 @@ protected:
     IDsConnectionPtr FConnection;
 };
 
+// The error of a Commit that failed on a link found dead afterwards (E the
+// client's error): EDsSQLCommitNotConfirmed, saying the changes may have
+// been stored, with E's code and status.
+[[noreturn]] void RaiseCommitNotConfirmed(const std::exception& E);
+
 // The error every unsupported operation raises: EDsSQLException
 // "Unsupported operation" with error code -1.
 [[noreturn]] void RaiseUnsupportedException();

@@ -101,6 +101,19 @@ public:
         : EDsSQLException(E.Message(), E.GetErrorCode(), E.GetStatusCode()) {}
 };
 
+// A Commit whose answer never came, the link lost with it: the server may
+// have stored the transaction or not. Cause is the client's own error.
+class EDsSQLCommitNotConfirmed : public EDsSQLException {
+public:
+    EDsSQLCommitNotConfirmed(const std::string& Msg, const std::string& Cause, int32_t ErrorCode,
+                             const std::string& StatusCode)
+        : EDsSQLException(Msg, ErrorCode, StatusCode), FCause(Cause) {}
+    const std::string& GetCause() const { return FCause; }
+
+private:
+    std::string FCause;
+};
+
 // The warnings a connection, statement or result set can report.
 class EDsSQLWarning : public EDsSQLException {
 public:

@@ -63,6 +63,9 @@ inline constexpr char SPendingUpdatesOnDisconnect[] =
 inline constexpr char SCommitNotConfirmed[] =
     "The commit of the cached changes was not confirmed (%s): they may have been stored; look at the "
     "stored rows before applying them again";
+inline constexpr char STransactionCommitNotConfirmed[] =
+    "The commit was not confirmed (%s): the changes of the transaction may have been stored; look at "
+    "the stored rows before making them again";
 inline constexpr char SPendingUpdatesMayBeStoredOnDisconnect[] =
     "Disconnected with cached changes whose commit was not confirmed: the changes of %s may have been "
     "stored";

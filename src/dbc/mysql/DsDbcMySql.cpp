@@ -250,7 +250,21 @@ void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
     FRolledBackByServer = false;
     ReadStreamedResultThrough();
     const bool done = Commit ? FPlainDriver->Commit(FHandle) : FPlainDriver->Rollback(FHandle);
-    if (!done) CheckMySQLError(FPlainDriver, FHandle, lcExecute, LogText);
+    if (!done) {
+        try {
+            CheckMySQLError(FPlainDriver, FHandle, lcExecute, LogText);
+        } catch (const std::exception& E) {
+            // A commit that failed on a link found dead may have reached
+            // the server and been stored, only its answer lost: it is not
+            // told as failed, so that its work is not made twice. One a
+            // live server refused keeps its own error.
+            if (Commit && FPlainDriver->Ping(FHandle) != 0) {
+                NoteAnswer(false);
+                RaiseCommitNotConfirmed(E);
+            }
+            throw;
+        }
+    }
     LogMessage(lcExecute, LogText);
 }
 

@@ -21,6 +21,37 @@ public:
     TSilentMySQLErrors& operator=(const TSilentMySQLErrors&) = delete;
 };
 
+// Runs Question, a catalogue question about one table, with the server's
+// errors silent; false when the server says the table, or its database, is
+// not there (Question's answer is then none). Any other error (the link
+// lost, a refusal) is no answer: it is raised as the error it is.
+template <typename TQuestion>
+bool AskedOfTable(TQuestion&& Question) {
+    auto noSuchTable = [](int32_t ErrorCode) {
+        constexpr int32_t NoSuchTable = 1146, BadDatabase = 1049, WrongDatabaseName = 1102,
+                          WrongTableName = 1103;
+        return ErrorCode == NoSuchTable || ErrorCode == BadDatabase || ErrorCode == WrongDatabaseName ||
+               ErrorCode == WrongTableName;
+    };
+    int32_t errorCode = 0;
+    std::string message;
+    {
+        TSilentMySQLErrors silent;
+        try {
+            Question();
+            return true;
+        } catch (const EDsMySQLSilentException& E) {
+            errorCode = E.GetErrorCode();
+            message = E.Message();
+        } catch (const EDsSQLException& E) {
+            if (!noSuchTable(E.GetErrorCode())) throw;
+            return false;
+        }
+    }
+    if (noSuchTable(errorCode)) return false;
+    throw EDsSQLException(errorCode, message);
+}
+
 // The non-empty pieces of Text between any of the Delimiters.
 TStringDynArray Pieces(std::string_view Text, std::string_view Delimiters) {
     return SplitString(Text, Delimiters)->ToVector();
@@ -266,31 +297,37 @@ std::string TDsMySQLDatabaseMetadata::DatabaseFor(const std::string& Catalog,
 
 bool TDsMySQLDatabaseMetadata::TableExists(const std::string& Database, const std::string& Table) {
     IDsIdentifierConvertorPtr convertor = GetIdentifierConvertor();
-    TSilentMySQLErrors silent;
-    try {
+    bool hasColumns = false;
+    const bool there = AskedOfTable([&] {
         TCatalogQuery result(
             RequireConnection(),
             Format("SHOW COLUMNS FROM %s.%s", convertor->Quote(Database), convertor->Quote(Table)));
-        return result->Next();
-    } catch (const EDsSQLException&) {
-    } catch (const EDsMySQLSilentException&) {
-    }
-    return false;
+        hasColumns = result->Next();
+    });
+    return there && hasColumns;
 }
 
 bool TDsMySQLDatabaseMetadata::TableNamesAreExact() {
     if (FLowerCaseTableNames == -1) {
-        FLowerCaseTableNames = -2;
-        TSilentMySQLErrors silent;
-        try {
-            TCatalogQuery result(RequireConnection(), "SELECT @@lower_case_table_names");
-            if (result->Next()) {
-                const int32_t value = result->GetInt(1);
-                if (!result->WasNull()) FLowerCaseTableNames = value;
+        // Not kept when the server gave no answer (the link lost): the
+        // next question asks again.
+        int32_t value = -2;
+        {
+            TSilentMySQLErrors silent;
+            try {
+                TCatalogQuery result(RequireConnection(), "SELECT @@lower_case_table_names");
+                if (result->Next()) {
+                    const int32_t read = result->GetInt(1);
+                    if (!result->WasNull()) value = read;
+                }
+            } catch (const EDsMySQLSilentException& E) {
+                // A server without the variable keeps names as the files do.
+                constexpr int32_t UnknownSystemVariable = 1193;
+                if (E.GetErrorCode() != UnknownSystemVariable)
+                    throw EDsSQLException(E.GetErrorCode(), E.Message());
             }
-        } catch (const EDsSQLException&) {
-        } catch (const EDsMySQLSilentException&) {
         }
+        FLowerCaseTableNames = value;
     }
     return FLowerCaseTableNames == 0;
 }
@@ -500,20 +537,15 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetColumns(const std::string& 
     // A name without wildcards, on a server that keeps table names exactly
     // as given, is the table's own spelling: its columns are asked for
     // directly, which also finds a temporary table (no listing shows one).
-    // When that fails (no such table, no such database), the listing below
-    // answers as it would have.
+    // When the server says there is no such table or database, the listing
+    // below answers as it would have; any other failure (the link lost) is
+    // raised, not taken for a table without columns.
     const TDsCatalogPattern parsed =
         ParseCatalogPattern(PatternOrAny(TableNamePattern), GetSearchStringEscape());
     if (parsed.IsName && !parsed.Name.empty() && TableNamesAreExact()) {
         std::optional<TCatalogQuery> columns;
-        {
-            TSilentMySQLErrors silent;
-            try {
-                columns.emplace(RequireConnection(), columnsQuery(parsed.Name));
-            } catch (const EDsSQLException&) {
-            } catch (const EDsMySQLSilentException&) {
-            }
-        }
+        if (!AskedOfTable([&] { columns.emplace(RequireConnection(), columnsQuery(parsed.Name)); }))
+            columns.reset();
         if (columns) {
             const std::vector<TShownColumn> shown = readColumns(*columns);
             // Read again unchanged, the answer kept from before stands.

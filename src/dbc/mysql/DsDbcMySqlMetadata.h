@@ -117,11 +117,13 @@ private:
     std::string Escape(const std::string& Value);
     // Catalog, else Schema, else the URL's database.
     std::string DatabaseFor(const std::string& Catalog, const std::string& Schema) const;
-    // Whether the table answers SHOW COLUMNS; server errors count as no.
+    // Whether the table answers SHOW COLUMNS: no when the server says there
+    // is no such table or database; any other error is raised.
     bool TableExists(const std::string& Database, const std::string& Table);
     // Whether the server keeps table names as given and compares them
-    // exactly (lower_case_table_names 0), asked once; false when it cannot
-    // tell.
+    // exactly (lower_case_table_names 0), asked once; false when the server
+    // has no such variable. An error of the server is raised and kept for
+    // no answer.
     bool TableNamesAreExact();
     // The imported, exported or cross-referenced keys read from the InnoDB
     // table comments.
@@ -130,6 +132,7 @@ private:
                                 const std::string& PrimarySchema, const std::string& ForeignSchema);
 
     std::string FDatabase;
-    // lower_case_table_names; -1 before it is asked, -2 when it cannot be.
+    // lower_case_table_names; -1 before it is answered, -2 when the server
+    // has no such variable.
     int32_t FLowerCaseTableNames = -1;
 };

@@ -38,7 +38,7 @@ void CheckMySQLError(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
     const std::string errorMessage = Trim(text ? text : "");
     const int32_t errorCode = PlainDriver->Errno(Handle);
     if (errorCode == 0 || errorMessage.empty()) return;
-    if (SilentMySQLError > 0) throw EDsMySQLSilentException(Format(SSQLError1, errorMessage));
+    if (SilentMySQLError > 0) throw EDsMySQLSilentException(Format(SSQLError1, errorMessage), errorCode);
     DriverManager()->LogError(Category, PlainDriver->GetProtocol(), LogMessage, errorCode,
                               errorMessage);
     throw EDsSQLException(errorCode, Format(SSQLError1, errorMessage));

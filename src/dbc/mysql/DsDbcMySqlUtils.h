@@ -12,9 +12,15 @@
 
 // Raised instead of EDsSQLException while the calling thread's errors are
 // silenced; a silent exception is never shown to the user.
+// It keeps the client's error number.
 class EDsMySQLSilentException : public EAbort {
 public:
     using EAbort::EAbort;
+    EDsMySQLSilentException(const std::string& Msg, int32_t ErrorCode) : EAbort(Msg), FErrorCode(ErrorCode) {}
+    int32_t GetErrorCode() const { return FErrorCode; }
+
+private:
+    int32_t FErrorCode = -1;
 };
 
 // Raise / lower the calling thread's silent-error counter by one.

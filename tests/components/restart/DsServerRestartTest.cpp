@@ -10,9 +10,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
@@ -108,6 +110,26 @@ struct THaltAfter : TInterfacedObject, IDsLoggingListener {
 };
 
 const char* const Columns = "K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4)";
+
+// A connection to the server of Kind through a relay that can cut its link
+// (in transactions of READ COMMITTED where Transactions says so), with the
+// tables of its checks named from Prefix.
+struct TCutLink {
+    TCutLink(TServerKind Kind, bool Transactions, const std::string& Prefix)
+        : Relay(Kind == skMariaDB ? std::make_unique<ReplyCutter>(TestServer().Host, TestServer().Port)
+                                  : std::make_unique<ReplyCutter>(PgTestServer().Host, PgTestServer().Port)),
+          Connection(nullptr),
+          Values(Connection, Prefix) {
+        PointAt(Kind, Connection);
+        Connection.SetHostName("127.0.0.1");
+        Connection.SetPort(Relay->Port());
+        if (Transactions) Connection.SetTransactIsolationLevel(tiReadCommitted);
+        Connection.Connect();
+    }
+    std::unique_ptr<ReplyCutter> Relay;
+    TDsConnection Connection;
+    ExactValues Values;
+};
 
 class DsServerRestart : public ::testing::TestWithParam<TServerKind> {
 protected:
@@ -439,35 +461,27 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
         SCOPED_TRACE(std::string(c.Request) + (c.Down ? ", server down with the answer" : ""));
         const int code = childprocess::Run(
             [&] {
-                const std::string host = kind == skMariaDB ? TestServer().Host : PgTestServer().Host;
-                ReplyCutter relay(host, kind == skMariaDB ? TestServer().Port : PgTestServer().Port);
-                TDsConnection connection(nullptr);
-                PointAt(kind, connection);
-                connection.SetHostName("127.0.0.1");
-                connection.SetPort(relay.Port());
-                connection.SetTransactIsolationLevel(tiReadCommitted);
-                connection.Connect();
-                ExactValues values(connection, "qv_restart_unconfirmed");
-                const std::string name = values.NewTable(Columns);
-                values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+                TCutLink link(kind, true, "qv_restart_unconfirmed");
+                const std::string name = link.Values.NewTable(Columns);
+                link.Values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
                 const std::string before = Stored(kind, name);
                 TDsQuery query(nullptr);
                 query.SetName("Names");
-                values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                link.Values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
                 MakeCachedChanges(query);
                 const std::string pending = Shown(query), statuses = Statuses(query);
-                relay.CutReplyTo(c.Request, [&] {
+                link.Relay->CutReplyTo(c.Request, [&] {
                     if (c.Down) Server(kind, "halt");
                 });
                 const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
-                int failed = relay.Cuts() == 1 ? 0 : 32;
+                int failed = link.Relay->Cuts() == 1 ? 0 : 32;
                 const bool mayBe = error.find("was not confirmed") != std::string::npos &&
                                    error.find("may have been stored") != std::string::npos;
                 if (mayBe != c.Committed || !NamesTheLostConnection(error)) failed |= 1;
                 if (!query.GetCachedUpdates() || Shown(query) != pending || Statuses(query) != statuses) failed |= 2;
                 if (c.Down) Server(kind, "resume");
                 if (Stored(kind, name) != (c.Committed ? "1:ed,3:c,9:new," : before)) failed |= 4;
-                const std::string told = ErrorOf([&] { connection.Disconnect(); });
+                const std::string told = ErrorOf([&] { link.Connection.Disconnect(); });
                 if (told != (c.Committed ? "Disconnected with cached changes whose commit was not confirmed: the "
                                            "changes of Names may have been stored"
                                          : "Disconnected with cached changes not applied: the changes of Names "
@@ -480,6 +494,148 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
         // 1: the apply's error does not tell the outcome as it is; 2: the
         // changes were not kept pending and shown; 4: not stored as the cut
         // left it; 8: the disconnect does not tell it; 32: no cut made.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A transaction's explicit Commit (of the connection component, or of the
+// driver's connection under it) through a relay that cuts the link right
+// after the server answered it, the server answering on or going down with
+// the answer: the rows are stored, and the Commit says they may have been,
+// where it told only the lost connection (a caller making its work again
+// stored it twice). A commit a live server refuses (a deferred key of
+// PostgreSQL) keeps its own error, and the next transaction is one: rolled
+// back, it stores nothing.
+TEST_P(DsServerRestart, ACommitWhoseAnswerWasLostSaysItMayBeStored) {
+    const TServerKind kind = GetParam();
+    enum TEnd { eLost, eLostServerDown, eRefused };
+    struct TCase {
+        TEnd End;
+        bool Driver;
+    };
+    std::vector<TCase> cases{{eLost, false}, {eLostServerDown, false}, {eLost, true}};
+    if (kind == skPostgreSQL) cases.push_back({eRefused, false});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.End == eRefused ? "refused" : c.End == eLost ? "answer lost" : "answer lost, server down") +
+                     (c.Driver ? ", driver's commit" : ""));
+        const int code = childprocess::Run(
+            [&] {
+                TCutLink link(kind, true, "qv_restart_commit_lost");
+                const std::string name =
+                    link.Values.NewTable(c.End == eRefused ? "K BIGINT NOT NULL, N VARCHAR(4), CONSTRAINT "
+                                                        "qv_restart_commit_lost_k UNIQUE (K) DEFERRABLE "
+                                                        "INITIALLY DEFERRED"
+                                                      : Columns);
+                if (c.Driver)
+                    link.Connection.GetDbcConnection()->SetAutoCommit(false);
+                else
+                    link.Connection.StartTransaction();
+                link.Values.Run("INSERT INTO " + name + " VALUES (1, 'a')");
+                link.Values.Run("INSERT INTO " + name + " VALUES (" + (c.End == eRefused ? "1" : "2") + ", 'b')");
+                if (c.End != eRefused)
+                    link.Relay->CutReplyTo(kind == skMariaDB ? "\x03" "COMMIT" : "COMMIT", [&] {
+                        if (c.End == eLostServerDown) Server(kind, "halt");
+                    });
+                const std::string error = ErrorOf([&] {
+                    if (c.Driver)
+                        link.Connection.GetDbcConnection()->Commit();
+                    else
+                        link.Connection.Commit();
+                });
+                int failed = link.Relay->Cuts() == (c.End == eRefused ? 0 : 1) ? 0 : 32;
+                const bool mayBe = error.find("was not confirmed") != std::string::npos &&
+                                   error.find("may have been stored") != std::string::npos;
+                if (mayBe != (c.End != eRefused) || error == "no error") failed |= 1;
+                if (c.End != eRefused && !NamesTheLostConnection(error)) failed |= 2;
+                if (c.End == eLostServerDown) Server(kind, "resume");
+                if (Stored(kind, name) != (c.End == eRefused ? "" : "1:a,2:b,")) failed |= 4;
+                if (c.End == eRefused) {
+                    link.Connection.StartTransaction();
+                    link.Values.Run("INSERT INTO " + name + " VALUES (3, 'c')");
+                    link.Connection.Rollback();
+                    if (Stored(kind, name) != "") failed |= 8;
+                }
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), Stored(kind, name).c_str());
+                return failed;
+            },
+            120);
+        // 1: the commit's error does not tell the outcome as it is; 2: it
+        // does not name the lost connection; 4: not stored as the cut or
+        // the refusal left it; 8: the next transaction stored a statement
+        // at once; 32: no cut made.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// Catalogue questions (a table's listing, columns, keys, indexes) whose
+// answer the relay cuts: the question fails naming the lost connection,
+// where a table of the session (found by its columns) was answered as no
+// such table, and kept so; asked again once connected anew, it is
+// answered. A table that is not there is an empty answer, no error.
+TEST_P(DsServerRestart, ACatalogueQuestionWhoseAnswerWasLostIsAnErrorNotNoSuchTable) {
+    const TServerKind kind = GetParam();
+    enum TQuestion { qTables, qColumns, qPrimaryKeys, qIndexes };
+    struct TCase {
+        TQuestion Question;
+        bool OfSession;    // the temporary table
+        const char* Cut;   // nullptr: the table is not there, nothing is cut
+    };
+    const bool maria = kind == skMariaDB;
+    const std::vector<TCase> cases{
+        {qTables, true, maria ? "SHOW COLUMNS" : "pg_class"},
+        {qColumns, true, maria ? "SHOW COLUMNS" : "pg_attribute"},
+        {qColumns, true, maria ? "lower_case_table_names" : "pg_type"},
+        {qTables, false, maria ? "SHOW TABLES" : "pg_class"},
+        {qPrimaryKeys, false, maria ? "SHOW KEYS" : "pg_index"},
+        {qIndexes, false, maria ? "SHOW INDEX" : "pg_index"},
+        {qTables, false, nullptr},
+        {qColumns, false, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Question) + (c.OfSession ? " temporary" : "") + " " + (c.Cut ? c.Cut : "missing"));
+        const int code = childprocess::Run(
+            [&] {
+                TCutLink link(kind, false, "qv_restart_catalogue");
+                std::string name = c.OfSession ? "qv_restart_session" : link.Values.NewTable(Columns);
+                if (c.OfSession) link.Values.Run("CREATE TEMPORARY TABLE " + name + " (" + Columns + ")");
+                if (!c.Cut) name = "qv_restart_not_there";
+                if (!maria) name = LowerCase(name);
+                const IDsDatabaseMetadataPtr catalogue = link.Connection.GetDbcConnection()->GetMetadata();
+                const std::string pattern = catalogue->AddEscapeCharToWildcards(name);
+                if (c.Cut) link.Relay->CutReplyTo(c.Cut);
+                int rows = -1;
+                const auto ask = [&] {
+                    rows = -1;
+                    return ErrorOf([&] {
+                        IDsResultSetPtr answer;
+                        switch (c.Question) {
+                            case qTables: answer = catalogue->GetTables("", "", pattern, {}); break;
+                            case qColumns: answer = catalogue->GetColumns("", "", pattern, ""); break;
+                            case qPrimaryKeys: answer = catalogue->GetPrimaryKeys("", "", name); break;
+                            case qIndexes: answer = catalogue->GetIndexInfo("", "", name, false, false); break;
+                        }
+                        for (rows = 0; answer && answer->Next();) ++rows;
+                    });
+                };
+                const std::string error = ask();
+                int failed = link.Relay->Cuts() == (c.Cut ? 1 : 0) ? 0 : 32;
+                if (c.Cut && !NamesTheLostConnection(error)) failed |= 1;
+                if (!c.Cut && (error != "no error" || rows != 0)) failed |= 2;
+                if (c.Cut) {
+                    // The same connection, and catalogue, connected anew.
+                    const IDsConnectionPtr dbc = link.Connection.GetDbcConnection();
+                    dbc->Close();
+                    dbc->Open();
+                    if (c.OfSession) link.Values.Run("CREATE TEMPORARY TABLE " + name + " (" + Columns + ")");
+                    if (ask() != "no error" || rows < 1) failed |= 4;
+                }
+                if (failed) std::fprintf(stderr, "%s | %d rows\n", error.c_str(), rows);
+                return failed;
+            },
+            120);
+        // 1: a lost answer was not an error naming the lost connection; 2:
+        // no such table was not an empty answer; 4: asked again once
+        // connected anew, the table was not found; 32: no cut made.
         EXPECT_EQ(code, 0);
     }
 }
@@ -608,3 +764,4 @@ TEST_P(DsServerRestart, AWalkTheServerLeavesMidwayEndsWithAnErrorNotShort) {
 INSTANTIATE_TEST_SUITE_P(Servers, DsServerRestart, ::testing::Values(skMariaDB, skPostgreSQL), KindName);
 
 }  // namespace
+

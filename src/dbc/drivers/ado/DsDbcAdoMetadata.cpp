@@ -211,8 +211,15 @@ Recordset15Ptr TDsAdoDatabaseMetadata::OpenSchemaRowset(int32_t AdoSchemaId,
     if (!IsSchemaSupported(AdoSchemaId)) return nullptr;
     try {
         return FAdoConnection->OpenSchema(AdoSchemaId, BuildRestrictions(AdoSchemaId, Args));
-    } catch (const std::exception&) {
-        return nullptr;
+    } catch (const EOleException& E) {
+        // A rowset the provider, or the ODBC driver under it, cannot make
+        // is no answer to give. Any other failure (the link lost, an error
+        // of the server) is raised: taken for an empty answer, it would be
+        // kept as one (no such table, no key).
+        constexpr HRESULT FeatureNotAvailable = static_cast<HRESULT>(0x800A0CB3u);
+        const std::string& state = E.SQLState();
+        if (E.ErrorCode() == FeatureNotAvailable || state == "IM001" || state == "HYC00") return nullptr;
+        throw;
     }
 }
 

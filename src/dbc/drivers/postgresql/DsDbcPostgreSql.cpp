@@ -214,7 +214,23 @@ void TDsPostgreSQLConnection::Close() {
 
 void TDsPostgreSQLConnection::Commit() {
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
-    RunControlStatement("COMMIT");
+    try {
+        RunControlStatement("COMMIT");
+    } catch (const std::exception& E) {
+        // A commit that failed on a link found dead may have reached the
+        // server and been stored, only its answer lost: it is not told as
+        // failed, so that its work is not made twice.
+        if (FPlainDriver->Status(FHandle) == CONNECTION_BAD) RaiseCommitNotConfirmed(E);
+        // One a live server refused (a deferred key) keeps its own error;
+        // the server ended the transaction, and the next one begins, so
+        // that what follows is not stored statement by statement.
+        try {
+            StartNextTransactionBlock();
+        } catch (const std::exception&) {
+            // The commit's error is the one to report.
+        }
+        throw;
+    }
     StartNextTransactionBlock();
 }
 

@@ -2,6 +2,9 @@
 // rowsets with restrictions.
 #include "AdoServerFixture.h"
 #include "dbc/drivers/ado/DsDbcAdoMetadata.h"
+#include "rtl/SysUtils.h"
+#include "support/ChildProcess.h"
+#include "support/ReplyCutter.h"
 
 namespace {
 
@@ -140,3 +143,55 @@ TEST_F(AdoMetadata, PrivilegesGrantedOnTheTableAndItsColumns) {
 }
 
 }  // namespace
+
+// Catalogue questions through a relay that cuts the link right after the
+// server answered the provider's catalogue query: each fails naming the lost
+// connection, where it was an empty answer (no such table, no column, no
+// key). A table that is not there is an empty answer, no error.
+TEST_F(AdoMetadata, ACatalogueQuestionWhoseAnswerWasLostIsAnErrorNotAnEmptyAnswer) {
+    enum TQuestion { qTables, qColumns, qPrimaryKeys };
+    const struct {
+        TQuestion Question;
+        const char* Table;
+    } cases[] = {{qTables, "ado_items"}, {qColumns, "ado_items"}, {qPrimaryKeys, "ado_items"},
+                 {qTables, "ado_not_there"}, {qColumns, "ado_not_there"}};
+    for (const auto& c : cases) {
+        const bool there = std::string(c.Table) == "ado_items";
+        SCOPED_TRACE(std::to_string(c.Question) + " " + c.Table);
+        const int code = childprocess::Run(
+            [&] {
+                ReplyCutter relay(TestServer().Host, TestServer().Port);
+                const std::string direct =
+                    "SERVER=" + TestServer().Host + ";PORT=" + std::to_string(TestServer().Port);
+                const std::string relayed = "SERVER=127.0.0.1;PORT=" + std::to_string(relay.Port());
+                auto connection = AdoConnect(AdoUrl(StringReplace(MariaDbConnectionString(), direct, relayed, 0)),
+                                             TestServer().User, TestServer().Password);
+                connection->Open();
+                const IDsDatabaseMetadataPtr catalogue = connection->GetMetadata();
+                const std::string db = TestServer().Database;
+                if (there) relay.CutReplyTo("INFORMATION_SCHEMA");
+                int rows = -1;
+                std::string error = "no error";
+                try {
+                    IDsResultSetPtr answer;
+                    switch (c.Question) {
+                        case qTables: answer = catalogue->GetTables(db, "", c.Table, {}); break;
+                        case qColumns: answer = catalogue->GetColumns(db, "", c.Table, ""); break;
+                        case qPrimaryKeys: answer = catalogue->GetPrimaryKeys(db, "", c.Table); break;
+                    }
+                    for (rows = 0; answer && answer->Next();) ++rows;
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                int failed = relay.Cuts() == (there ? 1 : 0) ? 0 : 32;
+                if (there && error.find("Lost connection") == std::string::npos) failed |= 1;
+                if (!there && (error != "no error" || rows != 0)) failed |= 2;
+                if (failed) std::fprintf(stderr, "%s | %d rows\n", error.c_str(), rows);
+                return failed;
+            },
+            120);
+        // 1: a lost answer was not an error naming the lost connection; 2:
+        // no such table was not an empty answer; 32: no cut made.
+        EXPECT_EQ(code, 0);
+    }
+}

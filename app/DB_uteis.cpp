@@ -218,7 +218,10 @@ bool TabelaDosDados(TDsAbstractRODataset* Dados, std::string& Tabela, std::vecto
         }
         Tabela = tabela->GetFullName();
         return !Chave.empty();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A key the server could not give is unknown; a lost link is no
+        // answer, and the check it serves is not skipped for it.
+        if (ConexaoPerdida(e)) throw;
         return false;
     }
 }

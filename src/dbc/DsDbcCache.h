@@ -1021,7 +1021,7 @@ private:
     }
     // Writes Text as a String value of a packed row at Value; returns the
     // end of what it wrote.
-    static uint8_t* StorePackedString(uint8_t* Value, std::string_view Text) {
+    [[gnu::always_inline]] static uint8_t* StorePackedString(uint8_t* Value, std::string_view Text) {
         const auto count = static_cast<uint32_t>(Text.size());
         uint8_t* text = Value + 1;
         if (count < LongTextMark) {
@@ -1036,7 +1036,7 @@ private:
         return text + count + 1;
     }
     // The text of a String value of a packed row.
-    static std::string_view PackedString(const uint8_t* Value) {
+    [[gnu::always_inline]] static std::string_view PackedString(const uint8_t* Value) {
         if (Value[0] != LongTextMark) return {reinterpret_cast<const char*>(Value + 1), Value[0]};
         uint32_t length;
         std::memcpy(&length, Value + 1, sizeof(length));

@@ -144,9 +144,10 @@ public:
         // Packed rows are written one after another into memory that is
         // seldom in the cache any more: the lines of the next few are asked
         // for ahead of their writes.
-        if (FAsked < end) FAsked = end;
+        const uint8_t* asked = FAsked < end ? end : FAsked;
         const uint8_t* ahead = end + std::min(FLeft, AskAhead);
-        for (; FAsked < ahead; FAsked += 64) __builtin_prefetch(FAsked, 1);
+        for (; asked < ahead; asked += 64) __builtin_prefetch(asked, 1);
+        FAsked = asked;
     }
     // A copy of Text, of at most TDsRowAccessor::InlineBlobLimit bytes
     // ("Internal error" otherwise), that lives as long as the arena: its
@@ -1306,13 +1307,13 @@ private:
     // The bytes BeginPackedFill takes for a row before cutting it: the
     // widest values, and the stream texts kept in the row (each at an even
     // address).
-    size_t PackedFillRoom() const {
-        return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(TDsRowArena::TTextLength) + InlineBlobLimit);
-    }
+    size_t PackedFillRoom() const { return FPackedFillRoom; }
     // The header of a packed row and its fixed part with every column null
     // and no value, as BeginPackedFill starts it.
     std::vector<uint8_t> FPackedStart;
     size_t FPackedMaxSize = 0;
+    // PackedFillRoom, worked out with the layout.
+    size_t FPackedFillRoom = 0;
     int32_t FColumnCount = 0;
     int32_t FColumnsSize = 0;
     int32_t FRowSize = 0;

@@ -244,7 +244,7 @@ private:
     void ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
                          const DsPlainSqLite3::TSQLite3API& Calls);
     // A cell of that pass that goes the general way (FillCell), out of the
-    // pass's line; whether it was null.
+    // pass's line (the pass reads through FCellCalls); whether it was null.
     [[gnu::noinline]] bool FillPackedCell(TDsRowAccessor& Row, int32_t Column, DsPlainSqLite3::sqlite3_value* Value,
                                           int Type, uint8_t* PackedRow);
     // Its body, inline in the loop of NextRows.

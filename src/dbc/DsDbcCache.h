@@ -560,11 +560,14 @@ public:
         return GetIntAny(ColumnIndex, IsNull);
     }
     int64_t GetLong(int32_t ColumnIndex, bool& IsNull) {
-        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stLong, stLong))
-            return LoadFixed<int64_t>(slot, IsNull);
-        // An integer column widened, as keys are read by searches.
-        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stInteger, stInteger))
+        // A long column, or an integer one widened (as keys are read by
+        // searches), found in one look.
+        if (const TColumn* column = ColumnOf(ColumnIndex, stInteger, stLong)) {
+            const uint8_t* slot =
+                reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[IsPackedRow(FBuffer) ? 1 : 0];
+            if (column->Type == stLong) return LoadFixed<int64_t>(slot, IsNull);
             return LoadFixed<int32_t>(slot, IsNull);
+        }
         return GetLongAny(ColumnIndex, IsNull);
     }
     float GetFloat(int32_t ColumnIndex, bool& IsNull);

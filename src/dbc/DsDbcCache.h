@@ -984,10 +984,12 @@ private:
         if (Scale < 0 || Scale >= CompactDecimalEscape || Unscaled < -CompactDecimalLimit ||
             Unscaled >= CompactDecimalLimit)
             return false;
-        const auto unscaled = static_cast<int64_t>(Unscaled);
-        std::memcpy(Slot + 1, &unscaled, CompactDecimalScaleByte - 1);
+        // The null byte (0) and the value's low 7 bytes in one store, as
+        // CompactUnscaled loads them (a store of 7 bytes went through the
+        // stack, and was read back across the two stores).
+        const uint64_t word = static_cast<uint64_t>(static_cast<int64_t>(Unscaled)) << 8;
+        std::memcpy(Slot, &word, sizeof(word));
         Slot[CompactDecimalScaleByte] = static_cast<uint8_t>(Scale);
-        Slot[0] = 0;
         return true;
     }
     // FillDecimal and FillDate where the compact slot does not take the

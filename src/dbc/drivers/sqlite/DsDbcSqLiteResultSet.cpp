@@ -1344,10 +1344,9 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                                                                           uint8_t* PackedRow,
                                                                           const DsPlainSqLite3::TSQLite3API& Calls) {
     using namespace DsPlainSqLite3;
-    // Few values live across the library's calls: the VM, the calls and a
-    // column's month memo are looked up where they are needed.
-    // The loop keeps the fills alone: a column's number is read from its
-    // fill where it is needed, not kept across the calls.
+    // Few values live across the library's calls: the VM, the calls, and a
+    // column's number and month memo (from its fill, which the loop walks
+    // alone) are looked up where they are needed.
     const TColumnFill* fill = FFills.data();
     const TColumnFill* const end = fill + Count;
     // Whether the cell written last was null, told once for the row.

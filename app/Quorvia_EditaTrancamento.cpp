@@ -28,7 +28,8 @@ namespace {
 template <typename F>
 bool GravaJuntos(F Comandos, const std::function<std::string()>& Conta = nullptr) {
     try {
-        const TConexaoGarantida garantida(Bases->BD);
+        // The session whose lock wait is shortened is one that answers.
+        GaranteConexao(Bases->BD);
         return TransacaoComEsperaCurta(Bases->BD, TOperacao::Lote, [&] {
             if (Conta)
                 GravaUmaVez(Bases->Query, Conta(), [&] { ExecutaJuntos(Bases->Query, Comandos()); });

@@ -263,7 +263,8 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         }
         // The figures are owed from before the subjects are locked.
         FigurasDevidas(FNumeroListado);
-        const TConexaoGarantida garantida(Bases->BD);
+        // The session whose lock wait is shortened is one that answers.
+        GaranteConexao(Bases->BD);
         trancadas = TransacaoComEsperaCurta(Bases->BD, TOperacao::Lote, [&] {
             if (conta.empty())
                 ExecutaJuntos(Bases->Query, travas);

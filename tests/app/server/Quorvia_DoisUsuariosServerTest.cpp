@@ -622,6 +622,69 @@ std::vector<std::string> TentaConfirmando(TScriptedResponder& Responder, const s
     return mensagens;
 }
 
+using TTentativa = std::function<void()>;
+
+// What a case walked with another station holding rows locked saw: its
+// tries, whether the station held a row, and what the case's query read
+// before, after the first try (the rows still held) and at the end.
+struct TVisto {
+    TDuasTentativas Tentativas;
+    bool Travou = false;
+    std::string Antes, AoTravar, Final;
+};
+
+// Walks Faz with another station holding the rows that Trava reads locked:
+// Faz runs its first argument just before the first try (the station locks
+// then), the second between the tries (Entre runs, then the station
+// commits); Fecha closes what the walk left open. Consulta reads where the
+// case shows.
+TVisto TentaComLinhaTravada(const std::string& Trava, const std::string& Consulta,
+                            const std::function<TDuasTentativas(const TTentativa&, const TTentativa&)>& Faz,
+                            const std::function<void()>& Entre, const std::function<void()>& Fecha) {
+    TOutraEstacao outra;
+    TVisto visto;
+    visto.Antes = ValorSQL(Consulta);
+    visto.AoTravar = "(não soltou)";
+    visto.Tentativas = Faz([&] { outra.Trava(Trava); },
+                           [&] {
+                               visto.AoTravar = ValorSQL(Consulta);
+                               if (Entre) Entre();
+                               outra.Solta();
+                           });
+    outra.Solta();
+    Fecha();
+    visto.Travou = outra.Travou();
+    visto.Final = ValorSQL(Consulta);
+    return visto;
+}
+
+// 0 when a case saw what it was to (Obtido is Esperado) and changed what it
+// shows (Antes, before it, is not Final, what it was to end as); else both
+// are written out, and 1.
+int Compara(const std::string& Antes, const std::string& Final, const std::string& Esperado,
+            const std::string& Obtido) {
+    if (Obtido == Esperado && Antes != Final) return 0;
+    std::fprintf(stderr, "antes: %s\nesperado:\n%s\nobtido:\n%s\n", Antes.c_str(), Esperado.c_str(), Obtido.c_str());
+    return 1;
+}
+
+// Runs Confere (0 when the case saw what was expected) on each case in a
+// child process under a time limit: a wait that never ends must not hang
+// the tests.
+template <typename TCaso, std::size_t N, typename F>
+void CadaCasoNumFilho(const TCaso (&Casos)[N], const F& Confere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const TCaso& caso : Casos) {
+        SCOPED_TRACE(caso.Nome);
+        EXPECT_EXIT(
+            {
+                ::alarm(90);
+                std::_Exit(Confere(caso));
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
 // A save or a removal that meets its row held locked by another station
 // (in the middle of its own save) waits a few seconds, not the server's
 // fifty, and tells in Portuguese that another user is saving the same data
@@ -636,7 +699,6 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
                                  "em alguns instantes.";
     const std::string removendo = "A remoção não foi feita: outro usuário está gravando estes mesmos dados neste "
                                   "momento, em outra estação. Remova de novo em alguns instantes.";
-    using TTentativa = std::function<void()>;
     struct Caso {
         const char* Nome;
         const char* Trava;      // the rows the other station holds locked
@@ -775,35 +837,13 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
         return texto + "\nfinal: " + Final;
     };
     // Walks Caso, in the child process: 0 when it saw what was expected.
-    const auto confere = [&](const Caso& Caso) {
-        TOutraEstacao outra;
-        const std::string antes = ValorSQL(Caso.Consulta);
-        std::string aoTravar = "(não soltou)";
-        const TDuasTentativas tentativas = Caso.Faz([&] { outra.Trava(Caso.Trava); },
-                                                    [&] {
-                                                        aoTravar = ValorSQL(Caso.Consulta);
-                                                        outra.Solta();
-                                                    });
-        outra.Solta();
-        FechaJanelas();
-        const std::string obtido = descreve(tentativas, outra.Travou(), aoTravar, ValorSQL(Caso.Consulta));
-        const std::string esperado =
-            descreve({{Caso.Remocao ? removendo : gravando}, Caso.Mantido, {}}, true, antes, Caso.Final);
-        if (obtido == esperado && antes != Caso.Final) return 0;
-        std::fprintf(stderr, "antes: %s\nesperado:\n%s\nobtido:\n%s\n", antes.c_str(), esperado.c_str(),
-                     obtido.c_str());
-        return 1;
-    };
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.Nome);
-        EXPECT_EXIT(
-            {
-                ::alarm(90);
-                std::_Exit(confere(caso));
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
+    CadaCasoNumFilho(casos, [&](const Caso& Caso) {
+        const TVisto visto = TentaComLinhaTravada(Caso.Trava, Caso.Consulta, Caso.Faz, {}, [this] { FechaJanelas(); });
+        return Compara(visto.Antes, Caso.Final,
+                       descreve({{Caso.Remocao ? removendo : gravando}, Caso.Mantido, {}}, true, visto.Antes,
+                                Caso.Final),
+                       descreve(visto.Tentativas, visto.Travou, visto.AoTravar, visto.Final));
+    });
 }
 
 // The commands that store several rows together, and the student's
@@ -828,7 +868,6 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
     const std::string figuras = "O CRA e os demais números do aluno não foram gravados: outro usuário está gravando "
                                 "estes mesmos dados neste momento, em outra estação.\r\nEles serão calculados no "
                                 "próximo uso do histórico do aluno, ou calcule-os de novo em alguns instantes.";
-    using TTentativa = std::function<void()>;
     struct Caso {
         const char* Nome;
         const char* Prepara;  // run on the server first, or null
@@ -990,39 +1029,17 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
         return texto + "\nfinal: " + Final + "\nfiguras devidas no fim: " + DevidasNoFim;
     };
     // Walks Caso, in the child process: 0 when it saw what was expected.
-    const auto confere = [&](const Caso& Caso) {
+    CadaCasoNumFilho(casos, [&](const Caso& Caso) {
         if (Caso.Prepara) ExecutaSQLTeste(Caso.Prepara);
-        TOutraEstacao outra;
-        const std::string antes = ValorSQL(Caso.Consulta);
-        std::string aoTravar = "(não soltou)", devidas = "(não soltou)";
-        const TDuasTentativas tentativas = Caso.Faz([&] { outra.Trava(Caso.Trava); },
-                                                    [&] {
-                                                        aoTravar = ValorSQL(Caso.Consulta);
-                                                        devidas = PendentesNoIni();
-                                                        outra.Solta();
-                                                    });
-        outra.Solta();
-        FechaJanelas();
-        const std::string obtido = descreve(tentativas, outra.Travou(), aoTravar, devidas, ValorSQL(Caso.Consulta),
-                                            PendentesNoIni());
-        const std::string esperado = descreve({{Caso.Aviso}, Caso.Mantido, {}}, true,
-                                              Caso.AoTravar.empty() ? antes : Caso.AoTravar, Caso.Devida,
-                                              Caso.Final, "");
-        if (obtido == esperado && antes != Caso.Final) return 0;
-        std::fprintf(stderr, "antes: %s\nesperado:\n%s\nobtido:\n%s\n", antes.c_str(), esperado.c_str(),
-                     obtido.c_str());
-        return 1;
-    };
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.Nome);
-        EXPECT_EXIT(
-            {
-                ::alarm(90);
-                std::_Exit(confere(caso));
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
+        std::string devidas = "(não soltou)";
+        const TVisto visto = TentaComLinhaTravada(
+            Caso.Trava, Caso.Consulta, Caso.Faz, [&] { devidas = PendentesNoIni(); }, [this] { FechaJanelas(); });
+        return Compara(visto.Antes, Caso.Final,
+                       descreve({{Caso.Aviso}, Caso.Mantido, {}}, true,
+                                Caso.AoTravar.empty() ? visto.Antes : Caso.AoTravar, Caso.Devida, Caso.Final, ""),
+                       descreve(visto.Tentativas, visto.Travou, visto.AoTravar, devidas, visto.Final,
+                                PendentesNoIni()));
+    });
 }
 
 }  // namespace

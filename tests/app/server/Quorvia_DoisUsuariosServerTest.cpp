@@ -850,8 +850,9 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
 // figures, walked from the menu while another station (in the middle of its
 // own save) holds one of their rows locked: an enrolment lock (its
 // subjects' row held), its reopening (the student's record held), subjects
-// locked (one of them held), the figures computed with "Calcular CRA..." and
-// the figures that follow a stored enrolment lock (their row held). Each
+// locked (one of them held), the figures computed with "Calcular CRA..." (of
+// one student or of every one) and the figures that follow a stored
+// enrolment lock (their row held). Each
 // waits a few seconds, not the server's fifty, and tells in Portuguese that
 // another user is saving the same data right now, where it froze the
 // window for the server's lock timeout and then showed its English error;
@@ -993,6 +994,36 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
          "SELECT CONCAT_WS('|', (SELECT CONCAT_WS(' ', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = "
          "'23C002'), (SELECT COUNT(*) FROM quorvdb.CRA))",
          "", "5.5 5.5 24|1", "23C002"},
+        // The run goes on past the student held, whose figures stay owed.
+        {"Calcular CRA, every student", "REPLACE INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C003', 1, 1)",
+         "SELECT * FROM quorvdb.CRA WHERE MATRICULA = '23C003' FOR UPDATE",
+         [&](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             NaJanela = [&](TCustomForm* form) {
+                 ASSERT_EQ(form, frmCalculaCRA);
+                 Click(frmCalculaCRA->Coletivo);
+                 Trava();
+                 Dialogos.Responder.Messages.clear();
+                 Click(frmCalculaCRA->BitBtn1);
+                 tentativas.Primeira = Mensagens();
+                 tentativas.Mantido = frmCalculaCRA->Label1->GetCaption();
+                 Solta();
+                 Dialogos.Responder.Messages.clear();
+                 // A finished run leaves "Calcular" off until the choice is
+                 // made again.
+                 Click(frmCalculaCRA->Coletivo);
+                 Click(frmCalculaCRA->BitBtn1);
+                 tentativas.Segunda = Mensagens();
+                 frmCalculaCRA->Close();
+             };
+             Escolhe(Jan_Inicial->CalculoDoCRA);
+             NaJanela = nullptr;
+             return tentativas;
+         },
+         figuras, "Cálculo concluído.",
+         "SELECT CONCAT_WS('|', (SELECT CONCAT_WS(' ', CRA, MEDIA) FROM quorvdb.CRA WHERE MATRICULA = '23C003'), "
+         "(SELECT COUNT(*) FROM quorvdb.CRA))",
+         "1 1|12", "6.875 6.875|12", "23C003"},
         // The lock is stored; its figures are computed when the transcript
         // opens next.
         {"figures of an enrolment lock", "INSERT INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C001', 1, 1)",

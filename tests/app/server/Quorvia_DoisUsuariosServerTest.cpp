@@ -895,6 +895,39 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
             Tentativas.Mantido = Dialogos.Responder.Inputs[0].Value;
         (Primeira ? Tentativas.Primeira : Tentativas.Segunda) = Mensagens();
     };
+    // "Calcular CRA..." run twice, for the number Numero typed or, when it
+    // is empty, for every student ("Coletivo" chosen again before the second
+    // run: a finished run leaves "Calcular" off); the number typed, or the
+    // run's last words, kept as Mantido.
+    const auto calcula = [this](const std::string& Numero) {
+        return [this, Numero](const TTentativa& Trava, const TTentativa& Solta) {
+            TDuasTentativas tentativas;
+            TfrmCalculaCRA* janela = frmCalculaCRA;
+            NaJanela = [&](TCustomForm* form) {
+                ASSERT_EQ(form, janela);
+                if (Numero.empty()) {
+                    Click(janela->Coletivo);
+                } else {
+                    Click(janela->Individual);
+                    TypeText(janela->Edit1, Numero);
+                }
+                Trava();
+                Dialogos.Responder.Messages.clear();
+                Click(janela->BitBtn1);
+                tentativas.Primeira = Mensagens();
+                tentativas.Mantido = Numero.empty() ? janela->Label1->GetCaption() : janela->Edit1->GetText();
+                Solta();
+                Dialogos.Responder.Messages.clear();
+                if (Numero.empty()) Click(janela->Coletivo);
+                Click(janela->BitBtn1);
+                tentativas.Segunda = Mensagens();
+                janela->Close();
+            };
+            Escolhe(Jan_Inicial->CalculoDoCRA);
+            NaJanela = nullptr;
+            return tentativas;
+        };
+    };
     const Caso casos[] = {
         {"enrolment lock", nullptr,
          "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '24M002' AND COD_DISC = 'MAT110' FOR UPDATE",
@@ -969,27 +1002,7 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
          "", "DCC201:T,DCC202:C,EST201:T|C", "24C004"},
         {"Calcular CRA", "INSERT INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C002', 1, 1)",
          "SELECT * FROM quorvdb.CRA WHERE MATRICULA = '23C002' FOR UPDATE",
-         [&](const TTentativa& Trava, const TTentativa& Solta) {
-             TDuasTentativas tentativas;
-             NaJanela = [&](TCustomForm* form) {
-                 ASSERT_EQ(form, frmCalculaCRA);
-                 Click(frmCalculaCRA->Individual);
-                 TypeText(frmCalculaCRA->Edit1, "23C002");
-                 Trava();
-                 Dialogos.Responder.Messages.clear();
-                 Click(frmCalculaCRA->BitBtn1);
-                 tentativas.Primeira = Mensagens();
-                 tentativas.Mantido = frmCalculaCRA->Edit1->GetText();
-                 Solta();
-                 Dialogos.Responder.Messages.clear();
-                 Click(frmCalculaCRA->BitBtn1);
-                 tentativas.Segunda = Mensagens();
-                 frmCalculaCRA->Close();
-             };
-             Escolhe(Jan_Inicial->CalculoDoCRA);
-             NaJanela = nullptr;
-             return tentativas;
-         },
+         calcula("23C002"),
          figuras, "23C002",
          "SELECT CONCAT_WS('|', (SELECT CONCAT_WS(' ', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = "
          "'23C002'), (SELECT COUNT(*) FROM quorvdb.CRA))",
@@ -997,29 +1010,7 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
         // The run goes on past the student held, whose figures stay owed.
         {"Calcular CRA, every student", "REPLACE INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C003', 1, 1)",
          "SELECT * FROM quorvdb.CRA WHERE MATRICULA = '23C003' FOR UPDATE",
-         [&](const TTentativa& Trava, const TTentativa& Solta) {
-             TDuasTentativas tentativas;
-             NaJanela = [&](TCustomForm* form) {
-                 ASSERT_EQ(form, frmCalculaCRA);
-                 Click(frmCalculaCRA->Coletivo);
-                 Trava();
-                 Dialogos.Responder.Messages.clear();
-                 Click(frmCalculaCRA->BitBtn1);
-                 tentativas.Primeira = Mensagens();
-                 tentativas.Mantido = frmCalculaCRA->Label1->GetCaption();
-                 Solta();
-                 Dialogos.Responder.Messages.clear();
-                 // A finished run leaves "Calcular" off until the choice is
-                 // made again.
-                 Click(frmCalculaCRA->Coletivo);
-                 Click(frmCalculaCRA->BitBtn1);
-                 tentativas.Segunda = Mensagens();
-                 frmCalculaCRA->Close();
-             };
-             Escolhe(Jan_Inicial->CalculoDoCRA);
-             NaJanela = nullptr;
-             return tentativas;
-         },
+         calcula(""),
          figuras, "Cálculo concluído.",
          "SELECT CONCAT_WS('|', (SELECT CONCAT_WS(' ', CRA, MEDIA) FROM quorvdb.CRA WHERE MATRICULA = '23C003'), "
          "(SELECT COUNT(*) FROM quorvdb.CRA))",

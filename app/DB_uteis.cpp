@@ -916,12 +916,27 @@ void DevolveEspera(TDsConnection* Conexao, const std::string& Segundos) {
 }
 
 void AvisaGravacaoEmCurso(TOperacao Operacao) {
-    MessageDlg(Operacao == TOperacao::Remocao
-                   ? "A remoção não foi feita: outro usuário está gravando estes mesmos dados neste momento, em "
-                     "outra estação. Remova de novo em alguns instantes."
-                   : "A alteração não foi gravada: outro usuário está gravando estes mesmos dados neste momento, em "
-                     "outra estação.\r\nO que foi digitado continua na janela; grave de novo em alguns instantes.",
-               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    const char* texto = "A alteração não foi gravada: outro usuário está gravando estes mesmos dados neste momento, "
+                        "em outra estação.\r\nO que foi digitado continua na janela; grave de novo em alguns "
+                        "instantes.";
+    switch (Operacao) {
+        case TOperacao::Gravacao:
+            break;
+        case TOperacao::Remocao:
+            texto = "A remoção não foi feita: outro usuário está gravando estes mesmos dados neste momento, em "
+                    "outra estação. Remova de novo em alguns instantes.";
+            break;
+        case TOperacao::Lote:
+            texto = "A operação não foi feita: outro usuário está gravando estes mesmos dados neste momento, em "
+                    "outra estação. Nada foi gravado; repita a operação em alguns instantes.";
+            break;
+        case TOperacao::Figuras:
+            texto = "O CRA e os demais números do aluno não foram gravados: outro usuário está gravando estes "
+                    "mesmos dados neste momento, em outra estação.\r\nEles serão calculados no próximo uso do "
+                    "histórico do aluno, ou calcule-os de novo em alguns instantes.";
+            break;
+    }
+    MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 }  // namespace

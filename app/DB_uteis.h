@@ -148,18 +148,24 @@ void DesfazTransacao(TDsConnection* Conexao);
 // before it gives up (see TransacaoComEsperaCurta).
 constexpr int32_t EsperaPorLinhaTravada = 5;
 
-// What a transaction of TransacaoComEsperaCurta does to its row.
-enum class TOperacao { Gravacao, Remocao };
+// What a transaction of TransacaoComEsperaCurta does: a record's save, a
+// row's removal, a command's changes stored together (ExecutaJuntos: an
+// enrolment lock or reopening, subjects locked), or the student's figures.
+enum class TOperacao { Gravacao, Remocao, Lote, Figuras };
 
 // Runs Transacao: a save or a removal that, in a transaction of Conexao,
-// reads its row locked to check it for another user's change, and stores.
-// A row another station holds locked is waited for EsperaPorLinhaTravada
-// seconds at most, not for the server's own lock timeout: for the run the
-// session's lock wait is that, and afterwards what it was. When the wait
-// runs out, the transaction is undone (nothing of it is stored), the user is
-// told that another user is saving the same data right now and to try again
-// in a moment, and false is returned: what the window holds (a record in
-// edit with what was typed) is left as it is. Other errors reach the caller.
+// reads its row locked to check it for another user's change, and stores;
+// or statements that change rows (Lote, Figuras). A row another station
+// holds locked is waited for EsperaPorLinhaTravada seconds at most, not for
+// the server's own lock timeout: for the run the session's lock wait is
+// that, and afterwards what it was. Conexao is to be made sure of before
+// (GaranteConexao, TConexaoGarantida): a session made anew during the run
+// would wait the server's own time. When the wait runs out, the transaction
+// is undone (nothing of it is stored), the user is told that another user
+// is saving the same data right now and to try again in a moment (of
+// figures: that they stay owed), and false is returned: what the window
+// holds (a record in edit with what was typed, the choices of a command) is
+// left as it is. Other errors reach the caller.
 bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const std::function<void()>& Transacao);
 
 // Tells the user that what a command was to read (a search, a list, a

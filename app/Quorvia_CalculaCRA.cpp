@@ -51,7 +51,7 @@ private:
 
 }  // namespace
 
-void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
+bool CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
     const TConexaoGarantida garantida(Conexao);
     auto query = std::make_unique<TDsQuery>(nullptr);
     query->SetConnection(Conexao);
@@ -116,20 +116,22 @@ void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
         chCursando = query->FieldByName("CHC")->GetAsLargeInt();
     }
 
+    // A row another station holds locked is waited for a few seconds only:
+    // then the figures are not stored, and the user is told.
+    const auto grava = [&](const std::string& Sql) {
+        return TransacaoComEsperaCurta(Conexao, TOperacao::Figuras, [&] { ExecutaSQL(query.get(), Sql); });
+    };
     if (AbreSQL(query.get(), Format("SELECT * FROM quorvdb.CRA WHERE MATRICULA = \"%s\"", n)))
-        ExecutaSQL(query.get(),
-                   Format("UPDATE quorvdb.CRA SET CRA = %s,                TOTCH_EQV = %d,                "
-                          "CR_CURSADOS = %d,                CH_CURSADA = %d,                MEDIA = %s,         "
-                          "       REPROVACOES = %d,                OPT_CR = %d,                CR_CURSANDO = %d, "
-                          "               CH_CURSANDO = %d,                CR_FALTANTE = %d WHERE MATRICULA = "
-                          "\"%s\"",
-                          cra, totchEqv, crCursados, chCursada, media, reprovacoes, optCr,
-                          crCursando, chCursando, crFaltante, n));
-    else
-        ExecutaSQL(query.get(),
-                   Format("INSERT INTO quorvdb.CRA (MATRICULA, CRA, TOTCH_EQV, CR_CURSADOS, CH_CURSADA, MEDIA, "
-                          "REPROVACOES, OPT_CR, CR_CURSANDO,  CH_CURSANDO, CR_FALTANTE) VALUES (\"%s\", %s, %d, %d, "
-                          "%d, %s, %d, %d, %d, %d, %d);",
-                          n, cra, totchEqv, crCursados, chCursada, media, reprovacoes,
-                          optCr, crCursando, chCursando, crFaltante));
+        return grava(Format("UPDATE quorvdb.CRA SET CRA = %s,                TOTCH_EQV = %d,                "
+                            "CR_CURSADOS = %d,                CH_CURSADA = %d,                MEDIA = %s,         "
+                            "       REPROVACOES = %d,                OPT_CR = %d,                CR_CURSANDO = %d, "
+                            "               CH_CURSANDO = %d,                CR_FALTANTE = %d WHERE MATRICULA = "
+                            "\"%s\"",
+                            cra, totchEqv, crCursados, chCursada, media, reprovacoes, optCr, crCursando, chCursando,
+                            crFaltante, n));
+    return grava(Format("INSERT INTO quorvdb.CRA (MATRICULA, CRA, TOTCH_EQV, CR_CURSADOS, CH_CURSADA, MEDIA, "
+                        "REPROVACOES, OPT_CR, CR_CURSANDO,  CH_CURSANDO, CR_FALTANTE) VALUES (\"%s\", %s, %d, %d, "
+                        "%d, %s, %d, %d, %d, %d, %d);",
+                        n, cra, totchEqv, crCursados, chCursada, media, reprovacoes, optCr, crCursando, chCursando,
+                        crFaltante));
 }

@@ -14,8 +14,10 @@ inline constexpr int CreditosEstagio = 24;
 inline constexpr int CreditosOptativos = 8;
 
 // Recomputes every figure of Matricula on Conexao and replaces (or inserts)
-// its CRA row. SQL errors raise.
-void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula);
+// its CRA row; true then. False when another station holds that row locked
+// past a short wait (TransacaoComEsperaCurta): nothing is stored, and the
+// user is told. SQL errors raise.
+bool CalculaCRA(TDsConnection* Conexao, const std::string& Matricula);
 
 // The credits still missing: the curriculum total less the credits taken
 // (equivalences included), the internship's when it is concluded and the

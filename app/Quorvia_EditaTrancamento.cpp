@@ -20,18 +20,22 @@ namespace {
 
 // Runs the statements Comandos builds, which change together or not at all
 // (ExecutaJuntos). Without the server nothing is stored: the user is told,
-// and false. Other errors (the server refusing one) reach the caller. With
-// Conta, the count of the rows the statements add (see GravaUmaVez), they
-// are stored once: a commit whose answer was lost is found stored, not
-// stored again.
+// and false. So too when another station holds one of their rows locked for
+// longer than a short wait (TransacaoComEsperaCurta tells the user). Other
+// errors (the server refusing one) reach the caller. With Conta, the count
+// of the rows the statements add (see GravaUmaVez), they are stored once: a
+// commit whose answer was lost is found stored, not stored again.
 template <typename F>
 bool GravaJuntos(F Comandos, const std::function<std::string()>& Conta = nullptr) {
     try {
-        if (Conta)
-            GravaUmaVez(Bases->Query, Conta(), [&] { ExecutaJuntos(Bases->Query, Comandos()); });
-        else
-            ExecutaJuntos(Bases->Query, Comandos());
-        return true;
+        // The session whose lock wait is shortened is one that answers.
+        GaranteConexao(Bases->BD);
+        return TransacaoComEsperaCurta(Bases->BD, TOperacao::Lote, [&] {
+            if (Conta)
+                GravaUmaVez(Bases->Query, Conta(), [&] { ExecutaJuntos(Bases->Query, Comandos()); });
+            else
+                ExecutaJuntos(Bases->Query, Comandos());
+        });
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
     }

@@ -61,9 +61,12 @@ public:
     void DBGridEH1KeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
     void DBGridEH1CellClick(TColumn* Column);
     // Asks for the number of periods and locks the enrolment; without the
-    // server nothing is stored, the user is told, and the number typed is
-    // asked for again on the next click.
+    // server, or while another station holds one of its rows locked past a
+    // short wait, nothing is stored, the user is told, and the number typed
+    // is asked for again on the next click.
     void TrancaClick(TObject* Sender);
+    // Reopens the selected lock; stored as a lock is, or not at all, the
+    // lock then still selected.
     void ReabreClick(TObject* Sender);
     void FechaClick(TObject* Sender);
 

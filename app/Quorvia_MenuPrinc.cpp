@@ -217,8 +217,10 @@ void TJan_Inicial::Extracurricular1Click(TObject* Sender) { frmHistorico->Discip
 void TJan_Inicial::CalculoDoCRAClick(TObject* Sender) { frmCalculaCRA->ShowModal(); }
 
 void TJan_Inicial::AtualizaCRA(const std::string& Matricula) {
-    CalculaCRA(Bases->BD, Matricula);
-    FigurasAtualizadas(Matricula);
+    if (CalculaCRA(Bases->BD, Matricula))
+        FigurasAtualizadas(Matricula);
+    else
+        FigurasDevidas(Matricula);
 }
 
 void TJan_Inicial::AbreHistorico(const std::string& Matricula) {

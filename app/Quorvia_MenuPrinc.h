@@ -88,7 +88,9 @@ public:
     // when it has none yet). A number no student has, or without a
     // transcript, is told as not found; no figures are stored for it.
     void AbreHistorico(const std::string& Matricula);
-    // Recomputes and stores the student's figures on the data module's connection.
+    // Recomputes and stores the student's figures on the data module's
+    // connection. Figures another station kept from being stored (the user
+    // told, see CalculaCRA) are owed (FigurasDevidas) until computed.
     void AtualizaCRA(const std::string& Matricula);
 
 private:

@@ -244,6 +244,7 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
     }
     // The checked subjects are locked together or not at all. A class the
     // row does not have is listed empty, and matched so.
+    bool trancadas = false;
     try {
         std::vector<std::string> travas;
         // The locked rows of the student in that semester: a lock whose
@@ -262,11 +263,16 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         }
         // The figures are owed from before the subjects are locked.
         FigurasDevidas(FNumeroListado);
-        if (conta.empty())
-            ExecutaJuntos(Bases->Query, travas);
-        else
-            GravaUmaVez(Bases->Query, "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE STATUS = \"T\" AND (" + conta + ")",
-                        [&] { ExecutaJuntos(Bases->Query, travas); });
+        // The session whose lock wait is shortened is one that answers.
+        GaranteConexao(Bases->BD);
+        trancadas = TransacaoComEsperaCurta(Bases->BD, TOperacao::Lote, [&] {
+            if (conta.empty())
+                ExecutaJuntos(Bases->Query, travas);
+            else
+                GravaUmaVez(Bases->Query,
+                            "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE STATUS = \"T\" AND (" + conta + ")",
+                            [&] { ExecutaJuntos(Bases->Query, travas); });
+        });
     } catch (const std::exception& e) {
         // Without the server nothing was locked: the user is told, and the
         // list stays as checked, to be locked once the server answers.
@@ -274,6 +280,9 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         AvisaNaoGravado();
         return;
     }
+    // Another station held one of the rows locked past a short wait: the
+    // user was told, and the list stays as checked, to be locked again.
+    if (!trancadas) return;
     DadosAlterados = true;
 
     LimpaTela();

@@ -17,6 +17,8 @@
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
+#include "rtl/Classes.h"
+#include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "support/TestClock.h"
 #include "support/TestServer.h"
@@ -227,8 +229,10 @@ public:
         Acao();
     }
     // 23C003's enrolment locks.
-    void AbreTrancamentos(const std::function<void()>& Acao) {
-        Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
+    void AbreTrancamentos(const std::function<void()>& Acao) { AbreTrancamentosDe("23C003", Acao); }
+    // The enrolment locks of Numero, from its registration record.
+    void AbreTrancamentosDe(const std::string& Numero, const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->DadosPessoais1, Numero);
         NaJanela = [&Acao](TCustomForm* form) {
             ASSERT_EQ(form, frmTrancamento);
             Acao();
@@ -251,5 +255,14 @@ protected:
         std::vector<std::string> textos;
         for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
         return textos;
+    }
+    // The numbers the settings file keeps as owing their figures.
+    std::string PendentesNoIni() const {
+        TIniFile arquivo(Pasta.Ini().string());
+        TStringList chaves;
+        arquivo.ReadSection("FigurasPendentes", &chaves);
+        std::string texto;
+        for (int i = 0; i < chaves.GetCount(); ++i) texto += (texto.empty() ? "" : " ") + chaves.Get(i);
+        return texto;
     }
 };

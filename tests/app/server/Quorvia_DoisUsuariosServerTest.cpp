@@ -606,19 +606,83 @@ struct TDuasTentativas {
     std::vector<std::string> Segunda;
 };
 
-// The removal Remove asks for, its question answered Yes, Trava run when
-// the question is shown: the messages that follow the question.
-std::vector<std::string> TentaRemover(TScriptedResponder& Responder, const std::function<void()>& Remove,
-                                      const std::function<void()>& Trava) {
+// The command Comando (a removal) asks to confirm, its question answered
+// Yes, Trava run when the question is shown: the messages that follow the
+// question.
+std::vector<std::string> TentaConfirmando(TScriptedResponder& Responder, const std::function<void()>& Comando,
+                                          const std::function<void()>& Trava) {
     Responder.Messages.clear();
     Responder.MessageAnswers = {mrYes};
     Responder.OnMessage = [&Trava](const TMessageRequest&) { Trava(); };
-    Remove();
+    Comando();
     Responder.OnMessage = nullptr;
     std::vector<std::string> mensagens;
     for (const auto& m : Responder.Messages) mensagens.push_back(m.Text);
     if (!mensagens.empty()) mensagens.erase(mensagens.begin());
     return mensagens;
+}
+
+using TTentativa = std::function<void()>;
+
+// What a case walked with another station holding rows locked saw: its
+// tries, whether the station held a row, and what the case's query read
+// before, after the first try (the rows still held) and at the end.
+struct TVisto {
+    TDuasTentativas Tentativas;
+    bool Travou = false;
+    std::string Antes, AoTravar, Final;
+};
+
+// Walks Faz with another station holding the rows that Trava reads locked:
+// Faz runs its first argument just before the first try (the station locks
+// then), the second between the tries (Entre runs, then the station
+// commits); Fecha closes what the walk left open. Consulta reads where the
+// case shows.
+TVisto TentaComLinhaTravada(const std::string& Trava, const std::string& Consulta,
+                            const std::function<TDuasTentativas(const TTentativa&, const TTentativa&)>& Faz,
+                            const std::function<void()>& Entre, const std::function<void()>& Fecha) {
+    TOutraEstacao outra;
+    TVisto visto;
+    visto.Antes = ValorSQL(Consulta);
+    visto.AoTravar = "(não soltou)";
+    visto.Tentativas = Faz([&] { outra.Trava(Trava); },
+                           [&] {
+                               visto.AoTravar = ValorSQL(Consulta);
+                               if (Entre) Entre();
+                               outra.Solta();
+                           });
+    outra.Solta();
+    Fecha();
+    visto.Travou = outra.Travou();
+    visto.Final = ValorSQL(Consulta);
+    return visto;
+}
+
+// 0 when a case saw what it was to (Obtido is Esperado) and changed what it
+// shows (Antes, before it, is not Final, what it was to end as); else both
+// are written out, and 1.
+int Compara(const std::string& Antes, const std::string& Final, const std::string& Esperado,
+            const std::string& Obtido) {
+    if (Obtido == Esperado && Antes != Final) return 0;
+    std::fprintf(stderr, "antes: %s\nesperado:\n%s\nobtido:\n%s\n", Antes.c_str(), Esperado.c_str(), Obtido.c_str());
+    return 1;
+}
+
+// Runs Confere (0 when the case saw what was expected) on each case in a
+// child process under a time limit: a wait that never ends must not hang
+// the tests.
+template <typename TCaso, std::size_t N, typename F>
+void CadaCasoNumFilho(const TCaso (&Casos)[N], const F& Confere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const TCaso& caso : Casos) {
+        SCOPED_TRACE(caso.Nome);
+        EXPECT_EXIT(
+            {
+                ::alarm(90);
+                std::_Exit(Confere(caso));
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // A save or a removal that meets its row held locked by another station
@@ -635,7 +699,6 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
                                  "em alguns instantes.";
     const std::string removendo = "A remoção não foi feita: outro usuário está gravando estes mesmos dados neste "
                                   "momento, em outra estação. Remova de novo em alguns instantes.";
-    using TTentativa = std::function<void()>;
     struct Caso {
         const char* Nome;
         const char* Trava;      // the rows the other station holds locked
@@ -730,9 +793,9 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
          [this](const TTentativa& Trava, const TTentativa& Solta) {
              const auto remove = [this] { RemoveDoCatalogo("MAT110"); };
              TDuasTentativas tentativas;
-             tentativas.Primeira = TentaRemover(Dialogos.Responder, remove, Trava);
+             tentativas.Primeira = TentaConfirmando(Dialogos.Responder, remove, Trava);
              Solta();
-             tentativas.Segunda = TentaRemover(Dialogos.Responder, remove, Trava);
+             tentativas.Segunda = TentaConfirmando(Dialogos.Responder, remove, Trava);
              return tentativas;
          },
          "", "SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'", "0"},
@@ -743,11 +806,11 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
              Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
              if (!Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {})) return tentativas;
              const auto remove = [] { Click(frmHistorico->BitBtn2); };
-             tentativas.Primeira = TentaRemover(Dialogos.Responder, remove, Trava);
+             tentativas.Primeira = TentaConfirmando(Dialogos.Responder, remove, Trava);
              // The row stays listed, under the cursor.
              tentativas.Mantido = Bases->Query2->FieldByName("COD_DISC")->GetAsString();
              Solta();
-             tentativas.Segunda = TentaRemover(Dialogos.Responder, remove, Trava);
+             tentativas.Segunda = TentaConfirmando(Dialogos.Responder, remove, Trava);
              return tentativas;
          },
          "MAT101", "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "0"},
@@ -756,9 +819,9 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
              TDuasTentativas tentativas;
              AbreNotasDoVestibular([&] {
                  const auto remove = [] { Click(frmCadastro->DBNavigator2->GetButton(nbDelete)); };
-                 tentativas.Primeira = TentaRemover(Dialogos.Responder, remove, Trava);
+                 tentativas.Primeira = TentaConfirmando(Dialogos.Responder, remove, Trava);
                  Solta();
-                 tentativas.Segunda = TentaRemover(Dialogos.Responder, remove, Trava);
+                 tentativas.Segunda = TentaConfirmando(Dialogos.Responder, remove, Trava);
              });
              return tentativas;
          },
@@ -774,35 +837,231 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
         return texto + "\nfinal: " + Final;
     };
     // Walks Caso, in the child process: 0 when it saw what was expected.
-    const auto confere = [&](const Caso& Caso) {
-        TOutraEstacao outra;
-        const std::string antes = ValorSQL(Caso.Consulta);
-        std::string aoTravar = "(não soltou)";
-        const TDuasTentativas tentativas = Caso.Faz([&] { outra.Trava(Caso.Trava); },
-                                                    [&] {
-                                                        aoTravar = ValorSQL(Caso.Consulta);
-                                                        outra.Solta();
-                                                    });
-        outra.Solta();
-        FechaJanelas();
-        const std::string obtido = descreve(tentativas, outra.Travou(), aoTravar, ValorSQL(Caso.Consulta));
-        const std::string esperado =
-            descreve({{Caso.Remocao ? removendo : gravando}, Caso.Mantido, {}}, true, antes, Caso.Final);
-        if (obtido == esperado && antes != Caso.Final) return 0;
-        std::fprintf(stderr, "antes: %s\nesperado:\n%s\nobtido:\n%s\n", antes.c_str(), esperado.c_str(),
-                     obtido.c_str());
-        return 1;
+    CadaCasoNumFilho(casos, [&](const Caso& Caso) {
+        const TVisto visto = TentaComLinhaTravada(Caso.Trava, Caso.Consulta, Caso.Faz, {}, [this] { FechaJanelas(); });
+        return Compara(visto.Antes, Caso.Final,
+                       descreve({{Caso.Remocao ? removendo : gravando}, Caso.Mantido, {}}, true, visto.Antes,
+                                Caso.Final),
+                       descreve(visto.Tentativas, visto.Travou, visto.AoTravar, visto.Final));
+    });
+}
+
+// The commands that store several rows together, and the student's
+// figures, walked from the menu while another station (in the middle of its
+// own save) holds one of their rows locked: an enrolment lock (its
+// subjects' row held), its reopening (the student's record held), subjects
+// locked (one of them held), the figures computed with "Calcular CRA..." (of
+// one student or of every one) and the figures that follow a stored
+// enrolment lock (their row held). Each
+// waits a few seconds, not the server's fifty, and tells in Portuguese that
+// another user is saving the same data right now, where it froze the
+// window for the server's lock timeout and then showed its English error;
+// nothing of the command is stored (the lock's other rows neither), the
+// window keeps what was chosen (the periods typed asked for again, the lock
+// selected, the subjects checked, the number typed) and figures not stored
+// stay owed in the settings file. Once the other station committed, the
+// command made again stores it, once, on those rows, and the figures are
+// owed no more. Each case runs in a child process under a time limit (a
+// wait that never ends must not hang the tests).
+TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterAShortWaitAndStoresNothing) {
+    const std::string comando = "A operação não foi feita: outro usuário está gravando estes mesmos dados neste "
+                                "momento, em outra estação. Nada foi gravado; repita a operação em alguns instantes.";
+    const std::string figuras = "O CRA e os demais números do aluno não foram gravados: outro usuário está gravando "
+                                "estes mesmos dados neste momento, em outra estação.\r\nEles serão calculados no "
+                                "próximo uso do histórico do aluno, ou calcule-os de novo em alguns instantes.";
+    struct Caso {
+        const char* Nome;
+        const char* Prepara;  // run on the server first, or null
+        const char* Trava;    // the rows the other station holds locked
+        // Walks the command: Trava when the other station is to hold the
+        // row (just before the first try), Solta between the tries.
+        std::function<TDuasTentativas(const TTentativa& Trava, const TTentativa& Solta)> Faz;
+        std::string Aviso;     // the first try's message
+        std::string Mantido;   // what the window kept of the user's choice
+        std::string Consulta;  // where the command shows
+        std::string AoTravar;  // as it shows after the first try; empty: as before it
+        std::string Final;     // as it shows after the second try
+        const char* Devida;    // whose figures are owed after the first try
     };
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.Nome);
-        EXPECT_EXIT(
-            {
-                ::alarm(90);
-                std::_Exit(confere(caso));
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
+    const std::string ano = AnoAtual(), semestre = SemestreAtual();
+    // The numbers of periods typed at each question of Tranca, the first
+    // one's shown value kept as Mantido.
+    const auto tranca = [this](TDuasTentativas& Tentativas, const std::string& Periodos, bool Primeira) {
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.Inputs.clear();
+        Dialogos.Responder.InputAnswers = {Periodos};
+        Click(frmTrancamento->Tranca);
+        if (!Primeira && !Dialogos.Responder.Inputs.empty())
+            Tentativas.Mantido = Dialogos.Responder.Inputs[0].Value;
+        (Primeira ? Tentativas.Primeira : Tentativas.Segunda) = Mensagens();
+    };
+    // "Calcular CRA..." run twice, for the number Numero typed or, when it
+    // is empty, for every student ("Coletivo" chosen again before the second
+    // run: a finished run leaves "Calcular" off); the number typed, or the
+    // run's last words, kept as Mantido.
+    const auto calcula = [this](const std::string& Numero) {
+        return [this, Numero](const TTentativa& Trava, const TTentativa& Solta) {
+            TDuasTentativas tentativas;
+            TfrmCalculaCRA* janela = frmCalculaCRA;
+            NaJanela = [&](TCustomForm* form) {
+                ASSERT_EQ(form, janela);
+                if (Numero.empty()) {
+                    Click(janela->Coletivo);
+                } else {
+                    Click(janela->Individual);
+                    TypeText(janela->Edit1, Numero);
+                }
+                Trava();
+                Dialogos.Responder.Messages.clear();
+                Click(janela->BitBtn1);
+                tentativas.Primeira = Mensagens();
+                tentativas.Mantido = Numero.empty() ? janela->Label1->GetCaption() : janela->Edit1->GetText();
+                Solta();
+                Dialogos.Responder.Messages.clear();
+                if (Numero.empty()) Click(janela->Coletivo);
+                Click(janela->BitBtn1);
+                tentativas.Segunda = Mensagens();
+                janela->Close();
+            };
+            Escolhe(Jan_Inicial->CalculoDoCRA);
+            NaJanela = nullptr;
+            return tentativas;
+        };
+    };
+    const Caso casos[] = {
+        {"enrolment lock", nullptr,
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '24M002' AND COD_DISC = 'MAT110' FOR UPDATE",
+         [&](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             AbreTrancamentosDe("24M002", [&] {
+                 Trava();
+                 tranca(tentativas, "2", true);
+                 Solta();
+                 tranca(tentativas, "2", false);
+             });
+             return tentativas;
+         },
+         comando, "2",
+         "SELECT CONCAT_WS('|', IFNULL((SELECT GROUP_CONCAT(CONCAT_WS(':', PERIODOS, STATUS)) FROM "
+         "quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '24M002'), '-'), (SELECT GROUP_CONCAT(STATUS ORDER BY ITEM) FROM "
+         "quorvdb.NOTAS WHERE MATRICULA = '24M002'), (SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = "
+         "'24M002'))",
+         "", "2:A|A,F,A,A,T,T|C", "24M002"},
+        {"enrolment reopened", nullptr, "SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C003' FOR UPDATE",
+         [&](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             AbreTrancamentosDe("23C003", [&] {
+                 Trava();
+                 Dialogos.Responder.Messages.clear();
+                 Click(frmTrancamento->Reabre);
+                 tentativas.Primeira = Mensagens();
+                 TDataSet* travas = Bases->Inf_Trancamento;
+                 tentativas.Mantido =
+                     travas->FieldByName("ANO")->GetAsString() + "/" + travas->FieldByName("STATUS")->GetAsString();
+                 Solta();
+                 Dialogos.Responder.Messages.clear();
+                 Click(frmTrancamento->Reabre);
+                 tentativas.Segunda = Mensagens();
+             });
+             return tentativas;
+         },
+         comando, "2025/A",
+         "SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(CONCAT_WS(':', STATUS, IFNULL(SEM_ABER, '-'), IFNULL(ANO_ABER, "
+         "'-'))) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'), (SELECT STATUS FROM quorvdb.CAD_ALUNOS "
+         "WHERE MATRICULA = '23C003'))",
+         "", "R:" + semestre + ":" + ano + "|A", "23C003"},
+        {"subjects locked", nullptr,
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND COD_DISC = 'EST201' FOR UPDATE",
+         [&](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+             NaJanela = [&](TCustomForm* form) {
+                 ASSERT_EQ(form, frmTrancaDisciplinas);
+                 TListView* lista = frmTrancaDisciplinas->Disciplinas;
+                 for (const char* codigo : {"DCC201", "EST201"})
+                     if (TListItem* linha = lista->FindCaption(0, codigo, false, true, false)) linha->SetChecked(true);
+                 Click(lista, 300, 170);
+                 const auto trancar = [] { Click(frmTrancaDisciplinas->Trancar); };
+                 tentativas.Primeira = TentaConfirmando(Dialogos.Responder, trancar, Trava);
+                 for (int i = 0; i < lista->GetItems()->GetCount(); ++i)
+                     if (lista->GetItems()->GetItem(i)->GetChecked())
+                         tentativas.Mantido += lista->GetItems()->GetItem(i)->GetCaption() + " ";
+                 if (!frmTrancaDisciplinas->GetVisible()) tentativas.Mantido += "(closed)";
+                 Solta();
+                 tentativas.Segunda = TentaConfirmando(Dialogos.Responder, trancar, [] {});
+             };
+             Escolhe(Jan_Inicial->TrancarDisc);
+             NaJanela = nullptr;
+             return tentativas;
+         },
+         comando, "DCC201 EST201 ",
+         "SELECT CONCAT_WS('|', (SELECT GROUP_CONCAT(CONCAT(COD_DISC, ':', STATUS) ORDER BY COD_DISC) FROM "
+         "quorvdb.NOTAS WHERE MATRICULA = '24C004' AND STATUS IN ('C', 'T')), (SELECT GROUP_CONCAT(DISTINCT STATUS) "
+         "FROM quorvdb.NOTAS WHERE MATRICULA <> '24C004' AND COD_DISC IN ('DCC201', 'EST201') AND ANO = '" +
+             ano + "'))",
+         "", "DCC201:T,DCC202:C,EST201:T|C", "24C004"},
+        {"Calcular CRA", "INSERT INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C002', 1, 1)",
+         "SELECT * FROM quorvdb.CRA WHERE MATRICULA = '23C002' FOR UPDATE",
+         calcula("23C002"),
+         figuras, "23C002",
+         "SELECT CONCAT_WS('|', (SELECT CONCAT_WS(' ', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = "
+         "'23C002'), (SELECT COUNT(*) FROM quorvdb.CRA))",
+         "", "5.5 5.5 24|1", "23C002"},
+        // The run goes on past the student held, whose figures stay owed.
+        {"Calcular CRA, every student", "REPLACE INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C003', 1, 1)",
+         "SELECT * FROM quorvdb.CRA WHERE MATRICULA = '23C003' FOR UPDATE",
+         calcula(""),
+         figuras, "Cálculo concluído.",
+         "SELECT CONCAT_WS('|', (SELECT CONCAT_WS(' ', CRA, MEDIA) FROM quorvdb.CRA WHERE MATRICULA = '23C003'), "
+         "(SELECT COUNT(*) FROM quorvdb.CRA))",
+         "1 1|12", "6.875 6.875|12", "23C003"},
+        // The lock is stored; its figures are computed when the transcript
+        // opens next.
+        {"figures of an enrolment lock", "INSERT INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C001', 1, 1)",
+         "SELECT * FROM quorvdb.CRA WHERE MATRICULA = '23C001' FOR UPDATE",
+         [&](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             AbreTrancamentosDe("23C001", [&] {
+                 Trava();
+                 tranca(tentativas, "1", true);
+                 tentativas.Mantido = frmTrancamento->TotPer->GetCaption();
+             });
+             NaJanela = nullptr;
+             FechaJanelas();
+             Solta();
+             Dialogos.Responder.Messages.clear();
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+             tentativas.Segunda = Mensagens();
+             return tentativas;
+         },
+         figuras, "1",
+         "SELECT CONCAT_WS('|', (SELECT CONCAT_WS(' ', CRA, MEDIA) FROM quorvdb.CRA WHERE MATRICULA = '23C001'), "
+         "(SELECT GROUP_CONCAT(CONCAT_WS(':', PERIODOS, STATUS)) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = "
+         "'23C001'))",
+         "1 1|1:A", "7.94736842105263 8|1:A", "23C001"},
+    };
+    // What a case saw, as one text for the comparison.
+    const auto descreve = [](const TDuasTentativas& Tentativas, bool Travou, const std::string& AoTravar,
+                             const std::string& Devidas, const std::string& Final, const std::string& DevidasNoFim) {
+        std::string texto = "travou: " + std::string(Travou ? "sim" : "não") + "\nprimeira:";
+        for (const std::string& m : Tentativas.Primeira) texto += " [" + m + "]";
+        texto += "\nmantido: " + Tentativas.Mantido + "\nguardado com a linha travada: " + AoTravar +
+                 "\nfiguras devidas: " + Devidas + "\nsegunda:";
+        for (const std::string& m : Tentativas.Segunda) texto += " [" + m + "]";
+        return texto + "\nfinal: " + Final + "\nfiguras devidas no fim: " + DevidasNoFim;
+    };
+    // Walks Caso, in the child process: 0 when it saw what was expected.
+    CadaCasoNumFilho(casos, [&](const Caso& Caso) {
+        if (Caso.Prepara) ExecutaSQLTeste(Caso.Prepara);
+        std::string devidas = "(não soltou)";
+        const TVisto visto = TentaComLinhaTravada(
+            Caso.Trava, Caso.Consulta, Caso.Faz, [&] { devidas = PendentesNoIni(); }, [this] { FechaJanelas(); });
+        return Compara(visto.Antes, Caso.Final,
+                       descreve({{Caso.Aviso}, Caso.Mantido, {}}, true,
+                                Caso.AoTravar.empty() ? visto.Antes : Caso.AoTravar, Caso.Devida, Caso.Final, ""),
+                       descreve(visto.Tentativas, visto.Travou, visto.AoTravar, devidas, visto.Final,
+                                PendentesNoIni()));
+    });
 }
 
 }  // namespace

@@ -39,15 +39,6 @@ std::string FigurasDoAluno(const std::string& Matricula) {
 
 class FigurasTest : public AppMenuDemoTest {
 protected:
-    // The numbers the settings file keeps as owing their figures.
-    std::string PendentesNoIni() const {
-        TIniFile arquivo(Pasta.Ini().string());
-        TStringList chaves;
-        arquivo.ReadSection("FigurasPendentes", &chaves);
-        std::string texto;
-        for (int i = 0; i < chaves.GetCount(); ++i) texto += (texto.empty() ? "" : " ") + chaves.Get(i);
-        return texto;
-    }
     // "Calcular CRA..." for one typed number, as staff run it.
     void CalculaPelaJanela(const std::string& Numero) {
         NaJanela = [&Numero](TCustomForm* form) {

@@ -107,6 +107,12 @@ TEST_P(SqLiteExactValues, MomentsBeforeTheOriginSortAndFilterInTimeOrder) {
     Values->CheckMomentsInTimeOrder("DATETIME");
 }
 
+// 1899-12-30 read as null made a row keyed by it refused, and a date typed
+// as that day was shown empty once posted.
+TEST_P(SqLiteExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
+    Values->CheckDayZero("DATE", "DATETIME", GetParam());
+}
+
 TEST_P(SqLiteExactValues, AValueThatIsNotANumberIsRefusedByName) {
     const auto read = [&](const std::string& Table, int Id) {
         return Stored("SELECT typeof(MEASURE) || ':' || quote(MEASURE) FROM " + Table + " WHERE ID = " +

@@ -3,6 +3,7 @@
 #include "AdoServerFixture.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/ExactValueChecks.h"
 
 namespace {
 
@@ -85,6 +86,22 @@ TEST_F(AdoServer, AnApplyWithoutALevelStoresEachRowOnce) {
     connection.Disconnect();
     EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT(name, ':', qty) FROM ado_items ORDER BY qty"),
               (Strings{"one:1", "two:2", "three:3"}));
+}
+
+TEST_F(AdoServer, TheDayTheScaleCountsFromIsADateNotNull) {
+    TDsConnection connection(nullptr);
+    connection.SetProtocol("ado");
+    connection.SetHostName("localhost");
+    connection.SetDatabase(MariaDbConnectionString());
+    connection.SetUser(TestServer().User);
+    connection.SetPassword(TestServer().Password);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues(connection, where == wmWhereAll ? "ado_dayzero_all" : "ado_dayzero_key")
+            .CheckDayZero("DATE", "DATETIME", where);
+    }
+    connection.Disconnect();
 }
 
 }  // namespace

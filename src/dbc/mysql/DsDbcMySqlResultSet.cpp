@@ -901,9 +901,8 @@ template <typename TLength>
     }
     if (!isNull) return;
     Row.SetNull(Column);
-    // A date the calendar lacks ("0000-00-00"), or the day a row keeps as 0,
-    // is held as no value: marked, so that a post leaves it as stored until
-    // it is written, null too.
+    // A date the calendar lacks ("0000-00-00") is held as no value: marked,
+    // so that a post leaves it as stored until it is written, null too.
     if (Type == stDate || Type == stTimestamp) Row.MarkInexact(Column);
 }
 

@@ -1072,14 +1072,17 @@ public:
     // dataset's fields show it; an edit of another column, writing what
     // changed or every column, changes that row alone and leaves its dates
     // as stored. A time stamp typed as that day is stored so, read back so
-    // and finds its row.
-    void CheckDayZero(const std::string& DateType, const std::string& TimestampType, TDsWhereMode Where) {
+    // and finds its row. Midnight is the time of day as the server writes
+    // a time stamp's text.
+    void CheckDayZero(const std::string& DateType, const std::string& TimestampType, TDsWhereMode Where,
+                      const std::string& Midnight = " 00:00:00") {
         for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
             SCOPED_TRACE(update == umUpdateAll ? "writing every column" : "writing what changed");
             const std::string table =
                 NewTable("K " + DateType + " NOT NULL PRIMARY KEY, T " + TimestampType + ", N VARCHAR(10)");
-            Run("INSERT INTO " + table + " (K, T, N) VALUES ('1899-12-30', '1899-12-30 00:00:00', 'zero')");
-            Run("INSERT INTO " + table + " (K, T, N) VALUES ('1899-12-31', '1899-12-31 00:00:00', 'next')");
+            const std::string zero = "1899-12-30" + Midnight, next = "1899-12-31" + Midnight;
+            Run("INSERT INTO " + table + " (K, T, N) VALUES ('1899-12-30', '" + zero + "', 'zero')");
+            Run("INSERT INTO " + table + " (K, T, N) VALUES ('1899-12-31', '" + next + "', 'next')");
             for (const TDsResultSetType type : {rtForwardOnly, rtScrollInsensitive}) {
                 SCOPED_TRACE(type == rtForwardOnly ? "forward only" : "cached rows");
                 IDsStatementPtr statement = FConnection.GetDbcConnection()->CreateStatement();
@@ -1098,7 +1101,7 @@ public:
                 statement->Close();
             }
             // N of the row holding K and T as given, "<no row>" for none.
-            const auto name = [&](const char* K, const char* T) {
+            const auto name = [&](const char* K, const std::string& T) {
                 return Plain("SELECT N FROM " + table + " WHERE K = '" + K + "' AND T = '" + T + "'");
             };
             TDsQuery query(nullptr);
@@ -1113,15 +1116,15 @@ public:
             query.Edit();
             query.FieldByName("N")->SetAsString("edited");
             EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
-            EXPECT_EQ(name("1899-12-30", "1899-12-30 00:00:00"), "edited");
-            EXPECT_EQ(name("1899-12-31", "1899-12-31 00:00:00"), "next");
+            EXPECT_EQ(name("1899-12-30", zero), "edited");
+            EXPECT_EQ(name("1899-12-31", next), "next");
             EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table), "2");
             // 30/12/1899 typed into the next day's time stamp.
             query.Next();
             query.Edit();
             query.FieldByName("T")->SetAsDateTime(0);
             EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
-            EXPECT_EQ(name("1899-12-31", "1899-12-30 00:00:00"), "next");
+            EXPECT_EQ(name("1899-12-31", zero), "next");
             query.Close();
             query.Open();
             query.Next();
@@ -1131,8 +1134,8 @@ public:
             query.FieldByName("N")->SetAsString("found");
             EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
             query.Close();
-            EXPECT_EQ(name("1899-12-31", "1899-12-30 00:00:00"), "found");
-            EXPECT_EQ(name("1899-12-30", "1899-12-30 00:00:00"), "edited");
+            EXPECT_EQ(name("1899-12-31", zero), "found");
+            EXPECT_EQ(name("1899-12-30", zero), "edited");
         }
     }
 

@@ -202,7 +202,8 @@ TEST_F(AdoSqlite, TheDayTheScaleCountsFromIsADateNotNull) {
     component.Connect();
     for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
         SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
-        ExactValues(component, where == wmWhereAll ? "dayzero_all" : "dayzero_key").CheckDayZero("DATE", "TIMESTAMP", where);
+        ExactValues(component, where == wmWhereAll ? "dayzero_all" : "dayzero_key")
+            .CheckDayZero("DATE", "TIMESTAMP", where, " 00:00:00.000");
     }
     component.Disconnect();
 }

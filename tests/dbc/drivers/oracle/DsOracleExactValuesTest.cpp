@@ -105,6 +105,10 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     }
 }
 
+TEST_P(OracleExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
+    Values->CheckDayZero("DATE", "TIMESTAMP", GetParam());
+}
+
 TEST_P(OracleExactValues, AnEditFindsItsRowByTheExactKey) {
     Values->CheckKeys({{"NUMBER(19)", "9223372036854775806", "9223372036854775807"},
                        {"NUMBER(19)", "-9223372036854775808", "-9223372036854775807"},

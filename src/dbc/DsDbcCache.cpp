@@ -315,6 +315,8 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
                               : 1 + static_cast<size_t>(variable.Length);
     // Room for every decimal escaped.
     FPackedMaxSize += FCompactSlots.size() * WideSlotSize;
+    FPackedFillRoom =
+        FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(TDsRowArena::TTextLength) + InlineBlobLimit);
     FFillDecimals.assign(FCompactSlots.size() * WideSlotSize, 1);
 }
 

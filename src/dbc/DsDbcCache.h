@@ -144,9 +144,10 @@ public:
         // Packed rows are written one after another into memory that is
         // seldom in the cache any more: the lines of the next few are asked
         // for ahead of their writes.
-        if (FAsked < end) FAsked = end;
+        const uint8_t* asked = FAsked < end ? end : FAsked;
         const uint8_t* ahead = end + std::min(FLeft, AskAhead);
-        for (; FAsked < ahead; FAsked += 64) __builtin_prefetch(FAsked, 1);
+        for (; asked < ahead; asked += 64) __builtin_prefetch(asked, 1);
+        FAsked = asked;
     }
     // A copy of Text, of at most TDsRowAccessor::InlineBlobLimit bytes
     // ("Internal error" otherwise), that lives as long as the arena: its
@@ -559,11 +560,14 @@ public:
         return GetIntAny(ColumnIndex, IsNull);
     }
     int64_t GetLong(int32_t ColumnIndex, bool& IsNull) {
-        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stLong, stLong))
-            return LoadFixed<int64_t>(slot, IsNull);
-        // An integer column widened, as keys are read by searches.
-        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stInteger, stInteger))
+        // A long column, or an integer one widened (as keys are read by
+        // searches), found in one look.
+        if (const TColumn* column = ColumnOf(ColumnIndex, stInteger, stLong)) {
+            const uint8_t* slot =
+                reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[IsPackedRow(FBuffer) ? 1 : 0];
+            if (column->Type == stLong) return LoadFixed<int64_t>(slot, IsNull);
             return LoadFixed<int32_t>(slot, IsNull);
+        }
         return GetLongAny(ColumnIndex, IsNull);
     }
     float GetFloat(int32_t ColumnIndex, bool& IsNull);
@@ -980,10 +984,12 @@ private:
         if (Scale < 0 || Scale >= CompactDecimalEscape || Unscaled < -CompactDecimalLimit ||
             Unscaled >= CompactDecimalLimit)
             return false;
-        const auto unscaled = static_cast<int64_t>(Unscaled);
-        std::memcpy(Slot + 1, &unscaled, CompactDecimalScaleByte - 1);
+        // The null byte (0) and the value's low 7 bytes in one store, as
+        // CompactUnscaled loads them (a store of 7 bytes went through the
+        // stack, and was read back across the two stores).
+        const uint64_t word = static_cast<uint64_t>(static_cast<int64_t>(Unscaled)) << 8;
+        std::memcpy(Slot, &word, sizeof(word));
         Slot[CompactDecimalScaleByte] = static_cast<uint8_t>(Scale);
-        Slot[0] = 0;
         return true;
     }
     // FillDecimal and FillDate where the compact slot does not take the
@@ -1021,7 +1027,7 @@ private:
     }
     // Writes Text as a String value of a packed row at Value; returns the
     // end of what it wrote.
-    static uint8_t* StorePackedString(uint8_t* Value, std::string_view Text) {
+    [[gnu::always_inline]] static uint8_t* StorePackedString(uint8_t* Value, std::string_view Text) {
         const auto count = static_cast<uint32_t>(Text.size());
         uint8_t* text = Value + 1;
         if (count < LongTextMark) {
@@ -1036,7 +1042,7 @@ private:
         return text + count + 1;
     }
     // The text of a String value of a packed row.
-    static std::string_view PackedString(const uint8_t* Value) {
+    [[gnu::always_inline]] static std::string_view PackedString(const uint8_t* Value) {
         if (Value[0] != LongTextMark) return {reinterpret_cast<const char*>(Value + 1), Value[0]};
         uint32_t length;
         std::memcpy(&length, Value + 1, sizeof(length));
@@ -1306,13 +1312,13 @@ private:
     // The bytes BeginPackedFill takes for a row before cutting it: the
     // widest values, and the stream texts kept in the row (each at an even
     // address).
-    size_t PackedFillRoom() const {
-        return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(TDsRowArena::TTextLength) + InlineBlobLimit);
-    }
+    size_t PackedFillRoom() const { return FPackedFillRoom; }
     // The header of a packed row and its fixed part with every column null
     // and no value, as BeginPackedFill starts it.
     std::vector<uint8_t> FPackedStart;
     size_t FPackedMaxSize = 0;
+    // PackedFillRoom, worked out with the layout.
+    size_t FPackedFillRoom = 0;
     int32_t FColumnCount = 0;
     int32_t FColumnsSize = 0;
     int32_t FRowSize = 0;

@@ -102,26 +102,33 @@ public:
     [[gnu::always_inline]] static TRowRunEnd ReadPackedRun(TAccessor& Row, std::vector<TDsRowBuffer*>& Rows,
                                                            int32_t FirstIndex, int32_t Count, int32_t& Read,
                                                            TReadOne&& ReadOne) {
+        // Counted here, where the library's calls cannot reach it, and told
+        // at every way out.
+        int32_t read = Read;
         try {
-            while (Read < Count) {
-                if (!ReadOne(Row.BeginPackedRunRow(FirstIndex + Read))) {
+            while (read < Count) {
+                if (!ReadOne(Row.BeginPackedRunRow(FirstIndex + read))) {
                     Row.CancelPackedFill();
+                    Read = read;
                     return TRowRunEnd::Ended;
                 }
                 if (Row.HasCutValue()) {
                     Row.CancelPackedFill();
+                    Read = read;
                     return TRowRunEnd::Cut;
                 }
                 // The list's room before the row is ended (a row ended is
                 // never lost with its blobs).
                 Rows.push_back(nullptr);
                 Rows.back() = Row.EndPackedRow();
-                ++Read;
+                ++read;
             }
         } catch (...) {
             Row.CancelPackedFill();
+            Read = read;
             throw;
         }
+        Read = read;
         return TRowRunEnd::Full;
     }
     // ReadRow through the getters of any result set; TextViews, when given,

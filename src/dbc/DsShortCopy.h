@@ -20,13 +20,24 @@
     struct Bytes16 {
         uint64_t Words[2];
     };
-    struct Bytes32 {
-        uint64_t Words[4];
+    // 33 to 64 bytes: the first two and the last two 16-byte chunks, in
+    // vector registers (a structure of 32 bytes went through the stack).
+    const auto overlapping32 = [&]() __attribute__((always_inline)) {
+        using TChunk = uint8_t __attribute__((vector_size(16)));
+        TChunk head[2], tail[2];
+        std::memcpy(&head[0], source, 16);
+        std::memcpy(&head[1], source + 16, 16);
+        std::memcpy(&tail[0], source + Count - 32, 16);
+        std::memcpy(&tail[1], source + Count - 16, 16);
+        std::memcpy(dest, &head[0], 16);
+        std::memcpy(dest + 16, &head[1], 16);
+        std::memcpy(dest + Count - 32, &tail[0], 16);
+        std::memcpy(dest + Count - 16, &tail[1], 16);
     };
     if (Count > 64)
         std::memcpy(dest, source, Count);
     else if (Count > 32)
-        overlapping(Bytes32{});
+        overlapping32();
     else if (Count >= 16)
         overlapping(Bytes16{});
     else if (Count >= 8)

@@ -205,9 +205,10 @@ inline bool IsScaleDayZeroText(std::string_view Text) { return Text.starts_with(
 // The forms servers send for every date and date-time cell, "yyyy-mm-dd"
 // and "yyyy-mm-dd hh:nn:ss", read in place to the value AnsiSqlDateToDateTime
 // gives; false for any other text (that it reads its general way). Memo,
-// when given, holds what the dates read through it last were.
-inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
-                                    TDsMonthMemo* Memo = nullptr) {
+// when given, holds what the dates read through it last were. In the line
+// of its caller, a reader's loop over rows.
+[[gnu::always_inline]] inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
+                                                           TDsMonthMemo* Memo = nullptr) {
     using namespace dbc_dates;
     const bool withTime = Str.size() == 19;
     if (Str.size() != 10 && !withTime) return false;

@@ -1017,6 +1017,7 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
     const bool rowShape = Row.GetColumnCount() >= count;
     for (int32_t i = 1; i <= count; ++i) {
         TColumnFill& fill = FFills[static_cast<size_t>(i - 1)];
+        fill.Column = i;
         fill.Memo = &FMonthMemos[static_cast<size_t>(i - 1)];
         fill.Type = Columns[i - 1].ColumnType;
         fill.Scale = Columns[i - 1].Scale;
@@ -1345,13 +1346,15 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                                                                           uint8_t* PackedRow,
                                                                           const DsPlainSqLite3::TSQLite3API& Calls) {
     using namespace DsPlainSqLite3;
-    // Few values live across the library's calls: the VM, the calls and a
-    // column's month memo are looked up where they are needed.
+    // Few values live across the library's calls: the VM, the calls, and a
+    // column's number and month memo (from its fill, which the loop walks
+    // alone) are looked up where they are needed.
     const TColumnFill* fill = FFills.data();
+    const TColumnFill* const end = fill + Count;
     // Whether the cell written last was null, told once for the row.
     bool lastNull = false;
-    for (int32_t i = 1; i <= Count; ++i, ++fill) {
-        sqlite3_value* value = Calls.sqlite3_column_value(static_cast<sqlite3_stmt*>(FVM), i - 1);
+    for (; fill != end; ++fill) {
+        sqlite3_value* value = Calls.sqlite3_column_value(static_cast<sqlite3_stmt*>(FVM), fill->Column - 1);
         const int type = Calls.sqlite3_value_type(value);
         if (type == fill->Class) {
             // The text of a text cell (null when the library cannot give it:
@@ -1399,7 +1402,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                 }
                 case TPlace::StringAt:
                     if (const std::string_view chars = text(); chars.data()) {
-                        Row.FillStringAt(PackedRow, i, fill->Direct, chars);
+                        Row.FillStringAt(PackedRow, fill->Column, fill->Direct, chars);
                         lastNull = false;
                         continue;
                     }
@@ -1418,7 +1421,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                     const std::string_view chars = text();
                     if (chars.size() != 10 || !moment(chars, day) || day == 0) break;
                     lastNull = false;
-                    if (!Row.FillDayAt(PackedRow, fill->Direct, day)) Row.FillDate(i, day);
+                    if (!Row.FillDayAt(PackedRow, fill->Direct, day)) Row.FillDate(fill->Column, day);
                     continue;
                 }
                 case TPlace::TimestampAt: {
@@ -1438,10 +1441,16 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
             lastNull = true;
             continue;
         }
-        FillCell(Row, i, *fill, TValueCell{Calls, value, type}, PackedRow, *fill->Memo);
-        lastNull = FLastWasNull;
+        lastNull = FillPackedCell(Row, fill->Column, value, type, PackedRow);
     }
     FLastWasNull = lastNull;
+}
+
+bool TDsSQLiteResultSet::FillPackedCell(TDsRowAccessor& Row, int32_t Column, DsPlainSqLite3::sqlite3_value* Value,
+                                        int Type, uint8_t* PackedRow) {
+    const TColumnFill& fill = FFills[static_cast<size_t>(Column - 1)];
+    FillCell(Row, Column, fill, TValueCell{*FCellCalls, Value, Type}, PackedRow, *fill.Memo);
+    return FLastWasNull;
 }
 
 void TDsSQLiteResultSet::WriteCopyColumn(int32_t ColumnIndex) {

@@ -198,6 +198,8 @@ private:
     // Class: the storage class the cells of an Own column mostly have
     // (-1: none), which ReadRowCells writes at once.
     struct TColumnFill {
+        // The column's number (from 1).
+        int32_t Column = 0;
         TDsSQLType Type = stUnknown;
         TFill Fill = TFill::Getter;
         bool Own = false;
@@ -243,6 +245,10 @@ private:
     // goes to its Place at once.
     void ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
                          const DsPlainSqLite3::TSQLite3API& Calls);
+    // A cell of that pass that goes the general way (FillCell), out of the
+    // pass's line (the pass reads through FCellCalls); whether it was null.
+    [[gnu::noinline]] bool FillPackedCell(TDsRowAccessor& Row, int32_t Column, DsPlainSqLite3::sqlite3_value* Value,
+                                          int Type, uint8_t* PackedRow);
     // Its body, inline in the loop of NextRows.
     void ReadPackedRowCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
                             const DsPlainSqLite3::TSQLite3API& Calls);

@@ -1073,16 +1073,17 @@ public:
     // changed or every column, changes that row alone and leaves its dates
     // as stored. A time stamp typed as that day is stored so, read back so
     // and finds its row. Midnight is the time of day as the server writes
-    // a time stamp's text.
+    // a time stamp's text, DateMidnight as it writes a date's.
     void CheckDayZero(const std::string& DateType, const std::string& TimestampType, TDsWhereMode Where,
-                      const std::string& Midnight = " 00:00:00") {
+                      const std::string& Midnight = " 00:00:00", const std::string& DateMidnight = "") {
         for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
             SCOPED_TRACE(update == umUpdateAll ? "writing every column" : "writing what changed");
             const std::string table =
                 NewTable("K " + DateType + " NOT NULL PRIMARY KEY, T " + TimestampType + ", N VARCHAR(10)");
             const std::string zero = "1899-12-30" + Midnight, next = "1899-12-31" + Midnight;
-            Run("INSERT INTO " + table + " (K, T, N) VALUES ('1899-12-30', '" + zero + "', 'zero')");
-            Run("INSERT INTO " + table + " (K, T, N) VALUES ('1899-12-31', '" + next + "', 'next')");
+            const std::string zeroDay = "1899-12-30" + DateMidnight, nextDay = "1899-12-31" + DateMidnight;
+            Run("INSERT INTO " + table + " (K, T, N) VALUES ('" + zeroDay + "', '" + zero + "', 'zero')");
+            Run("INSERT INTO " + table + " (K, T, N) VALUES ('" + nextDay + "', '" + next + "', 'next')");
             for (const TDsResultSetType type : {rtForwardOnly, rtScrollInsensitive}) {
                 SCOPED_TRACE(type == rtForwardOnly ? "forward only" : "cached rows");
                 IDsStatementPtr statement = FConnection.GetDbcConnection()->CreateStatement();
@@ -1101,7 +1102,7 @@ public:
                 statement->Close();
             }
             // N of the row holding K and T as given, "<no row>" for none.
-            const auto name = [&](const char* K, const std::string& T) {
+            const auto name = [&](const std::string& K, const std::string& T) {
                 return Plain("SELECT N FROM " + table + " WHERE K = '" + K + "' AND T = '" + T + "'");
             };
             TDsQuery query(nullptr);
@@ -1116,15 +1117,15 @@ public:
             query.Edit();
             query.FieldByName("N")->SetAsString("edited");
             EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
-            EXPECT_EQ(name("1899-12-30", zero), "edited");
-            EXPECT_EQ(name("1899-12-31", next), "next");
+            EXPECT_EQ(name(zeroDay, zero), "edited");
+            EXPECT_EQ(name(nextDay, next), "next");
             EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table), "2");
             // 30/12/1899 typed into the next day's time stamp.
             query.Next();
             query.Edit();
             query.FieldByName("T")->SetAsDateTime(0);
             EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
-            EXPECT_EQ(name("1899-12-31", zero), "next");
+            EXPECT_EQ(name(nextDay, zero), "next");
             query.Close();
             query.Open();
             query.Next();
@@ -1134,8 +1135,8 @@ public:
             query.FieldByName("N")->SetAsString("found");
             EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
             query.Close();
-            EXPECT_EQ(name("1899-12-31", zero), "found");
-            EXPECT_EQ(name("1899-12-30", zero), "edited");
+            EXPECT_EQ(name(nextDay, zero), "found");
+            EXPECT_EQ(name(zeroDay, zero), "edited");
         }
     }
 

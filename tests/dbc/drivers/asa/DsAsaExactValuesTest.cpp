@@ -107,7 +107,8 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
 }
 
 TEST_P(AsaExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
-    Values->CheckDayZero("DATE", "TIMESTAMP", GetParam());
+    // The library keeps a time stamp at midnight as its date alone.
+    Values->CheckDayZero("DATE", "TIMESTAMP", GetParam(), "");
 }
 
 TEST_P(AsaExactValues, AnEditFindsItsRowByTheExactKey) {

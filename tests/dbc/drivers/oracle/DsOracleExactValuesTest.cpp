@@ -106,7 +106,8 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
 }
 
 TEST_P(OracleExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
-    Values->CheckDayZero("DATE", "TIMESTAMP", GetParam());
+    // A DATE holds a time of day too, which the library keeps.
+    Values->CheckDayZero("DATE", "DATE", GetParam(), " 00:00:00", " 00:00:00");
 }
 
 TEST_P(OracleExactValues, AnEditFindsItsRowByTheExactKey) {

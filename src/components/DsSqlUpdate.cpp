@@ -275,8 +275,7 @@ void TDsUpdateSQL::FillStatement(IDsPreparedStatement& Statement, const TDsSQLSt
             !row.IsNull(column))
             throw EDsDatabaseError(Format(SOldTimeNotExact, name));
         // A date read as null in a column that holds no nulls is one the
-        // calendar lacks, or the day a row keeps as 0: bound as null it
-        // would find no row.
+        // calendar lacks: bound as null it would find no row.
         if (old && (type == stDate || type == stTimestamp) && row.IsNull(column) &&
             metadata->IsNullable(column) == 0)
             throw EDsDatabaseError(Format(SOldDateEmpty, name));

@@ -318,9 +318,8 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             continue;
         }
         // A key is never null: a date read as null is one the calendar
-        // lacks (an infinite one too), or the day the row keeps as 0, which
-        // IS NULL finds not or as another row's; found among the values read
-        // so, if alone there.
+        // lacks (an infinite one too), which IS NULL finds not or as another
+        // row's; found among the values read so, if alone there.
         if (FWhereIsKey && emptyDate) {
             const std::string condition = EmptyDateKeyCondition(
                 QuotedColumn(Parameters[i]), FMetadata->GetColumnType(column));

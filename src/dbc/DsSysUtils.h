@@ -197,6 +197,11 @@ namespace dbc_dates {
 bool ReadSqlDate(std::string_view Str, TDateTime& Days, TDsMonthMemo* Memo);
 }  // namespace dbc_dates
 
+// Whether a date's text names 1899-12-30, day 0 of the date-time scale: a
+// date like any other, where every other text that reads as 0 is a date
+// the calendar lacks or no date at all.
+inline bool IsScaleDayZeroText(std::string_view Text) { return Text.starts_with("1899-12-30"); }
+
 // The forms servers send for every date and date-time cell, "yyyy-mm-dd"
 // and "yyyy-mm-dd hh:nn:ss", read in place to the value AnsiSqlDateToDateTime
 // gives; false for any other text (that it reads its general way). Memo,

@@ -1065,6 +1065,81 @@ public:
         }
     }
 
+    // The day the date-time scale counts from, 1899-12-30, as a key date K
+    // (DateType) and a time stamp T at its midnight (TimestampType), beside
+    // a row of the next day. The statement's getters read it as 0 and not
+    // null, forward only and from the rows a scrollable result caches; a
+    // dataset's fields show it; an edit of another column, writing what
+    // changed or every column, changes that row alone and leaves its dates
+    // as stored. A time stamp typed as that day is stored so, read back so
+    // and finds its row. Midnight is the time of day as the server writes
+    // a time stamp's text, DateMidnight as it writes a date's.
+    void CheckDayZero(const std::string& DateType, const std::string& TimestampType, TDsWhereMode Where,
+                      const std::string& Midnight = " 00:00:00", const std::string& DateMidnight = "") {
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(update == umUpdateAll ? "writing every column" : "writing what changed");
+            const std::string table =
+                NewTable("K " + DateType + " NOT NULL PRIMARY KEY, T " + TimestampType + ", N VARCHAR(10)");
+            const std::string zero = "1899-12-30" + Midnight, next = "1899-12-31" + Midnight;
+            const std::string zeroDay = "1899-12-30" + DateMidnight, nextDay = "1899-12-31" + DateMidnight;
+            Run("INSERT INTO " + table + " (K, T, N) VALUES ('" + zeroDay + "', '" + zero + "', 'zero')");
+            Run("INSERT INTO " + table + " (K, T, N) VALUES ('" + nextDay + "', '" + next + "', 'next')");
+            for (const TDsResultSetType type : {rtForwardOnly, rtScrollInsensitive}) {
+                SCOPED_TRACE(type == rtForwardOnly ? "forward only" : "cached rows");
+                IDsStatementPtr statement = FConnection.GetDbcConnection()->CreateStatement();
+                statement->SetResultSetType(type);
+                IDsResultSetPtr rows = statement->ExecuteQuery("SELECT K, T FROM " + table + " ORDER BY K");
+                for (const TDateTime day : {0.0, 1.0}) {
+                    ASSERT_TRUE(rows->Next());
+                    EXPECT_FALSE(rows->IsNull(1));
+                    EXPECT_EQ(rows->GetDate(1), day);
+                    EXPECT_FALSE(rows->WasNull());
+                    EXPECT_FALSE(rows->IsNull(2));
+                    EXPECT_EQ(rows->GetTimestamp(2), day);
+                    EXPECT_FALSE(rows->WasNull());
+                }
+                rows->Close();
+                statement->Close();
+            }
+            // N of the row holding K and T as given, "<no row>" for none.
+            const auto name = [&](const std::string& K, const std::string& T) {
+                return Plain("SELECT N FROM " + table + " WHERE K = '" + K + "' AND T = '" + T + "'");
+            };
+            TDsQuery query(nullptr);
+            Prepare(query, Where, "SELECT K, T, N FROM " + table + " ORDER BY K");
+            query.SetUpdateMode(update);
+            query.Open();
+            for (const char* field : {"K", "T"}) {
+                EXPECT_FALSE(query.FieldByName(field)->IsNull()) << field;
+                EXPECT_EQ(query.FieldByName(field)->GetAsDateTime(), 0) << field;
+            }
+            EXPECT_EQ(query.FieldByName("K")->GetAsString(), "30/12/1899");
+            query.Edit();
+            query.FieldByName("N")->SetAsString("edited");
+            EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
+            EXPECT_EQ(name(zeroDay, zero), "edited");
+            EXPECT_EQ(name(nextDay, next), "next");
+            EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table), "2");
+            // 30/12/1899 typed into the next day's time stamp.
+            query.Next();
+            query.Edit();
+            query.FieldByName("T")->SetAsDateTime(0);
+            EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
+            EXPECT_EQ(name(nextDay, zero), "next");
+            query.Close();
+            query.Open();
+            query.Next();
+            EXPECT_FALSE(query.FieldByName("T")->IsNull());
+            EXPECT_EQ(query.FieldByName("T")->GetAsDateTime(), 0);
+            query.Edit();
+            query.FieldByName("N")->SetAsString("found");
+            EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
+            query.Close();
+            EXPECT_EQ(name(nextDay, zero), "found");
+            EXPECT_EQ(name(zeroDay, zero), "edited");
+        }
+    }
+
 private:
     TDsConnection& FConnection;
     std::string FPrefix;

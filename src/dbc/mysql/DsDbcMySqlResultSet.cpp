@@ -183,10 +183,6 @@ int64_t TextToLong(const char* Text) {
     return ReadPlainInteger<int64_t, 18>(Text, Length, number) ? number : TextToLongAny(Text);
 }
 
-// Day 0 of the date-time scale: a date the server holds, where every other
-// text that reads as 0 is a date the calendar lacks.
-bool IsDayZero(std::string_view Text) { return Text.starts_with("1899-12-30"); }
-
 // A zero date ("0000-00-00") and one that does not read are null; the
 // date 1899-12-30 is not, though it reads as 0 too. The
 // forms the server sends, told by Length (the client's length of the text,
@@ -199,7 +195,7 @@ bool IsDayZero(std::string_view Text) { return Text.starts_with("1899-12-30"); }
     TDateTime result = 0;
     if (TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) {
         if (Length != 10) result = std::trunc(result);
-        IsNull = result == 0 && !IsDayZero(std::string_view(Text, Length));
+        IsNull = result == 0 && !IsScaleDayZeroText(std::string_view(Text, Length));
         return result;
     }
     return TextToDateAny(Text, IsNull);
@@ -214,7 +210,7 @@ TDateTime TextToDateAny(const char* Text, bool& IsNull) {
     } else {
         result = std::trunc(ReadDateTime(text, StartsWithDate(text)));
     }
-    IsNull = result == 0 && !IsDayZero(text);
+    IsNull = result == 0 && !IsScaleDayZeroText(text);
     return result;
 }
 
@@ -242,7 +238,7 @@ TDateTime TextToTime(const char* Text, bool& IsNull) {
     if (!TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) result = TextToTimestampAny(Text);
     // A date the calendar lacks with a time ("2020-00-10 10:00:00") reads as
     // that time of day 0, and is null as the date alone is.
-    const bool dayZero = IsDayZero(std::string_view(Text, Length));
+    const bool dayZero = IsScaleDayZeroText(std::string_view(Text, Length));
     if (result > -1 && result < 1 && result != 0 && !dayZero) result = 0;
     IsNull = result == 0 && !dayZero;
     return result;
@@ -720,7 +716,7 @@ bool TDsMySQLResultSet::IsNull(int32_t ColumnIndex) {
     if (!value) return true;
     const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
     if (type == stDate || type == stTimestamp)
-        return AnsiSqlDateToDateTime(value) == 0 && TimestampStrToDateTime(value) == 0 && !IsDayZero(value);
+        return AnsiSqlDateToDateTime(value) == 0 && TimestampStrToDateTime(value) == 0 && !IsScaleDayZeroText(value);
     return false;
 }
 
@@ -905,9 +901,8 @@ template <typename TLength>
     }
     if (!isNull) return;
     Row.SetNull(Column);
-    // A date the calendar lacks ("0000-00-00"), or the day a row keeps as 0,
-    // is held as no value: marked, so that a post leaves it as stored until
-    // it is written, null too.
+    // A date the calendar lacks ("0000-00-00") is held as no value: marked,
+    // so that a post leaves it as stored until it is written, null too.
     if (Type == stDate || Type == stTimestamp) Row.MarkInexact(Column);
 }
 

@@ -493,10 +493,10 @@ bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Valu
 
 bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.IsNull(ColumnIndex); });
-    // A date or timestamp of 0 is held as null.
+    // A date or time stamp is null as its getter read it into the row.
     const int held = Held(ColumnIndex);
     if (held == stDate || held == stTimestamp) return Copied(ColumnIndex).IsNull(ColumnIndex);
-    // So is a whole number beyond the 32 bits of its column (NativeInt).
+    // A whole number beyond the 32 bits of its column is null too (NativeInt).
     if ((held == stByte || held == stShort || held == stInteger) && FTyped && Cell(ColumnIndex) == SQLiteInteger) {
         const int64_t number = FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
         return number < INT32_MIN || number > INT32_MAX;
@@ -742,7 +742,7 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     Value = 0;
     if (cell->Class != SQLiteText || !TryReadPlainSqlDateTime(FastText(*cell), Value, &cell->Memo)) return false;
     if (Type == stDate) Value = std::trunc(Value);
-    FLastWasNull = Value == 0;
+    FLastWasNull = Value == 0 && !IsScaleDayZeroText(FastText(*cell));
     return true;
 }
 
@@ -759,7 +759,7 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
         if (cell->Class == SQLiteText &&
             TryReadPlainSqlDateTime(FastText(*cell), value, &cell->Memo)) {
             if (DateOnly) value = std::trunc(value);
-            FLastWasNull = value == 0;
+            FLastWasNull = value == 0 && !IsScaleDayZeroText(FastText(*cell));
             return value;
         }
     }
@@ -767,7 +767,9 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     if (!value) return 0;
     TDateTime result = ReadDateTime(value, DatePattern);
     if (DateOnly) result = std::trunc(result);
-    FLastWasNull = result == 0;
+    // 0 is a text of no date, or one the calendar lacks (null), or the day
+    // 1899-12-30 itself.
+    FLastWasNull = result == 0 && !IsScaleDayZeroText(value);
     return result;
 }
 
@@ -946,8 +948,8 @@ bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type, TDateTime 
             return text && FPlainDriver->ColumnBytes(FVM, Column - 1) == 1 && (text[0] == 'Y' || text[0] == 'N');
         }
         // A date, time or time stamp as the very text the driver writes for
-        // it. One read as null (a date the calendar lacks, or the day a row
-        // keeps as 0) is marked as well: set to null, it is still written.
+        // it. One read as null (a date the calendar lacks) is marked as
+        // well: set to null, it is still written.
         case stDate:
         case stTime:
         case stTimestamp: {
@@ -986,10 +988,10 @@ template <typename T>
                                                                      uint8_t* PackedRow, TDsMonthMemo& Memo) {
     TDateTime value = 0;
     if (!TryReadPlainSqlDateTime(Text, value, &Memo)) return false;
-    // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null, which
-    // ReadColumn marks, as a date with a time. A time stamp of a time of
-    // day alone goes the general way too (ReadColumn tells a date the
-    // calendar lacks).
+    // 0 (a date the calendar lacks, null, or the day 1899-12-30) goes the
+    // general way, which tells them apart, as a date with a time. A time
+    // stamp of a time of day alone goes the general way too (ReadColumn
+    // tells a date the calendar lacks).
     if (value == 0) return false;
     if (Fill.Fill == TFill::Date) {
         if (Text.size() != 10) return false;
@@ -1413,8 +1415,8 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                     break;
                 case TPlace::DayAt: {
                     // As GetDate: the whole days. A date with a time, and
-                    // 0 (1899-12-30, null), go the general way, which marks
-                    // them.
+                    // 0 (1899-12-30, or a date the calendar lacks, null),
+                    // go the general way, which tells them apart.
                     TDateTime day = 0;
                     const std::string_view chars = text();
                     if (chars.size() != 10 || !moment(chars, day) || day == 0) break;
@@ -1425,8 +1427,8 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                 case TPlace::TimestampAt: {
                     TDateTime stamp = 0;
                     // A time of day alone is the time of a date the calendar
-                    // lacks, or of 1899-12-30: the general way tells; it
-                    // marks 0 (1899-12-30 at midnight, null).
+                    // lacks, or of 1899-12-30: the general way tells (a
+                    // date the calendar lacks at midnight is null).
                     if (!moment(text(), stamp) || (stamp >= 0 && stamp < 1)) break;
                     lastNull = false;
                     TDsRowAccessor::FillAt(PackedRow, fill->Offset, stamp);

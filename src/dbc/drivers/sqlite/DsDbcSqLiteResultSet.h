@@ -61,11 +61,13 @@ public:
     double GetDouble(int32_t ColumnIndex) override;
     long double GetBigDecimal(int32_t ColumnIndex) override;
     TByteDynArray GetBytes(int32_t ColumnIndex) override;
-    // The whole-day part; a value of 0 (1899-12-30) reads as null.
+    // The whole-day part; a date the calendar lacks reads as null (0),
+    // 1899-12-30 as 0 and not null.
     TDateTime GetDate(int32_t ColumnIndex) override;
     // The fraction-of-day part.
     TDateTime GetTime(int32_t ColumnIndex) override;
-    // A value of 0 reads as null.
+    // A date the calendar lacks reads as null (0), 1899-12-30 at midnight
+    // as 0 and not null.
     TDateTime GetTimestamp(int32_t ColumnIndex) override;
     std::unique_ptr<TStream> GetAsciiStream(int32_t ColumnIndex) override;
     // None.

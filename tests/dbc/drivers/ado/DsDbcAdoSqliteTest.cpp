@@ -7,6 +7,7 @@
 #include "AdoDriverSupport.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/ExactValueChecks.h"
 #include "dbc/drivers/ado/DsDbcAdoStatement.h"
 #include "dbc/drivers/ado/DsDbcAdoUtils.h"
 #include "rtl/DateUtils.h"
@@ -191,6 +192,20 @@ TEST_F(AdoSqlite, ATimeStampBeforeTheCalendarsDayZeroReadsAsStored) {
         EXPECT_EQ(query.FieldByName("t")->GetAsString(), c.Shown);
         query.Next();
     }
+}
+
+TEST_F(AdoSqlite, TheDayTheScaleCountsFromIsADateNotNull) {
+    TDsConnection component(nullptr);
+    component.SetProtocol("ado");
+    component.SetHostName("localhost");
+    component.SetDatabase(SQLiteConnectionString(File));
+    component.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues(component, where == wmWhereAll ? "dayzero_all" : "dayzero_key")
+            .CheckDayZero("DATE", "TIMESTAMP", where, " 00:00:00.000");
+    }
+    component.Disconnect();
 }
 
 TEST(AdoMappings, TypesAndSchemaIdentifiers) {

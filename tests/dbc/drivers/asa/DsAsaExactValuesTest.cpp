@@ -106,6 +106,11 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     }
 }
 
+TEST_P(AsaExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
+    // The library keeps a time stamp at midnight as its date alone.
+    Values->CheckDayZero("DATE", "TIMESTAMP", GetParam(), "");
+}
+
 TEST_P(AsaExactValues, AnEditFindsItsRowByTheExactKey) {
     Values->CheckKeys({{"BIGINT", "9223372036854775806", "9223372036854775807"},
                        {"BIGINT", "-9223372036854775808", "-9223372036854775807"},

@@ -105,6 +105,11 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     }
 }
 
+TEST_P(OracleExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
+    // A DATE holds a time of day too, which the library keeps.
+    Values->CheckDayZero("DATE", "DATE", GetParam(), " 00:00:00", " 00:00:00");
+}
+
 TEST_P(OracleExactValues, AnEditFindsItsRowByTheExactKey) {
     Values->CheckKeys({{"NUMBER(19)", "9223372036854775806", "9223372036854775807"},
                        {"NUMBER(19)", "-9223372036854775808", "-9223372036854775807"},

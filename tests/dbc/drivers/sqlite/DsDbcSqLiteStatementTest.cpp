@@ -73,9 +73,15 @@ TEST_F(SqLiteStatementTest, ReadsColumnsByTheirDeclaredTypes) {
     EXPECT_FALSE(rows->Next());
 }
 
-TEST_F(SqLiteStatementTest, TheZeroDateReadsAsNull) {
+// The day the date-time scale counts from reads as 0 and is no null; a day
+// the calendar lacks is.
+TEST_F(SqLiteStatementTest, TheZeroDateReadsAsADate) {
     Run("INSERT INTO people (name, born) VALUES ('Zé', '1899-12-30')");
-    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT born FROM people");
+    Run("INSERT INTO people (name, born) VALUES ('Bia', '2001-02-30')");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT born FROM people ORDER BY id");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetDate(1), 0);
+    EXPECT_FALSE(rows->WasNull());
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetDate(1), 0);
     EXPECT_TRUE(rows->WasNull());
@@ -563,8 +569,8 @@ TEST_F(SqLiteRowReaderTest, CellsOfEveryClassReadAlikeEveryWay) {
         EXPECT_EQ(read->GetString(9), "memo");
         ASSERT_TRUE(read->Next());
         EXPECT_EQ(read->GetDate(5), EncodeDate(2001, 2, 3));
-        read->GetTimestamp(6);
-        EXPECT_TRUE(read->WasNull());
+        EXPECT_EQ(read->GetTimestamp(6), 0);  // 1899-12-30 at midnight, a date
+        EXPECT_FALSE(read->WasNull());
         EXPECT_EQ(read->GetString(8), "longer than eight");
         EXPECT_EQ(read->GetString(9), longMemo);
         ASSERT_TRUE(read->Next());
@@ -583,13 +589,15 @@ TEST_F(SqLiteRowReaderTest, CellsOfEveryClassReadAlikeEveryWay) {
         ASSERT_TRUE(read->Next());
         EXPECT_EQ(read->GetInt(2), INT32_MAX);
         EXPECT_EQ(read->GetString(4), "99");
-        read->GetDate(5);
-        EXPECT_TRUE(read->WasNull());
+        EXPECT_EQ(read->GetDate(5), 0);  // 1899-12-30
+        EXPECT_FALSE(read->WasNull());
         EXPECT_EQ(read->GetDouble(7), 0.001953125);
         EXPECT_EQ(read->GetString(8), "");
         EXPECT_FALSE(read->WasNull());
         ASSERT_TRUE(read->Next());
         ASSERT_TRUE(read->Next());
+        read->GetDate(5);  // a day the calendar lacks
+        EXPECT_TRUE(read->WasNull());
         EXPECT_EQ(read->GetInt(2), -7);
         EXPECT_EQ(read->GetString(4), "-0.01");
         EXPECT_EQ(read->GetString(8), std::string("z\0", 2));
@@ -639,7 +647,7 @@ TEST_F(SqLiteRowReaderTest, TheGettersReadATextWithItsZeroBytes) {
 }
 
 // Plain dates read in the one pass as the date reader reads them: a moment
-// of 0 (1899-12-30) is null, a day outside the calendar gives 0 (null), a
+// of 0 (1899-12-30) is a date, a day outside the calendar gives 0 (null), a
 // time out of range is left out, an earlier day counts its time back. Rows
 // after each other that share a month or a day (which the pass remembers)
 // still read each by its own text: a day valid in one year or month and not
@@ -658,7 +666,7 @@ TEST_F(SqLiteRowReaderTest, PlainMomentsReadAsTheDateReader) {
     const TDateTime leapDay = EncodeDate(2024, 2, 29), february = EncodeDate(2023, 2, 28),
                     first = EncodeDate(1, 1, 1);
     const std::vector<std::pair<double, double>> expected{
-        {-1, -1},
+        {0, 0},
         {-1, 36925},
         {36925, -1.25},
         {leapDay, leapDay + EncodeTime(10, 0, 0, 0)},

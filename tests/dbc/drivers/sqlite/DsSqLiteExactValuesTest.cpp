@@ -107,6 +107,12 @@ TEST_P(SqLiteExactValues, MomentsBeforeTheOriginSortAndFilterInTimeOrder) {
     Values->CheckMomentsInTimeOrder("DATETIME");
 }
 
+// 1899-12-30 read as null made a row keyed by it refused, and a date typed
+// as that day was shown empty once posted.
+TEST_P(SqLiteExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
+    Values->CheckDayZero("DATE", "DATETIME", GetParam());
+}
+
 TEST_P(SqLiteExactValues, AValueThatIsNotANumberIsRefusedByName) {
     const auto read = [&](const std::string& Table, int Id) {
         return Stored("SELECT typeof(MEASURE) || ':' || quote(MEASURE) FROM " + Table + " WHERE ID = " +
@@ -523,9 +529,10 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
 
 // A value the user sets over one its column's type cannot hold is written,
 // also when it is the value the field shows ('abc' in an INTEGER column
-// shows 0, and 0 is set; a date or time stamp the calendar lacks, or the
-// day a row keeps as 0, shows null, and null is set): the post used to
-// succeed and leave the stored value as it was. The row's other such cell (W, 'xyz') stays as stored through this
+// shows 0, and 0 is set; a date or time stamp the calendar lacks shows
+// null, and null is set): the post used to succeed and leave the stored
+// value as it was. The day 1899-12-30 shows as itself, and cleared is
+// written as null too. The row's other such cell (W, 'xyz') stays as stored through this
 // post and the next edit of another column, and the other row holding the
 // same values is not reached. A value set to the one its cell holds
 // exactly (7) is still not written where only changed columns are.

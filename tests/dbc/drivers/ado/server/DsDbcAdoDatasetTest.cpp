@@ -3,20 +3,27 @@
 #include "AdoServerFixture.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/ExactValueChecks.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 
+// Connection, a connection component of the "ado" protocol, connected to
+// the private MariaDB server.
+void ConnectComponent(TDsConnection& Connection) {
+    Connection.SetProtocol("ado");
+    Connection.SetHostName("localhost");
+    Connection.SetDatabase(MariaDbConnectionString());
+    Connection.SetUser(TestServer().User);
+    Connection.SetPassword(TestServer().Password);
+    Connection.Connect();
+}
+
 TEST_F(AdoServer, AQueryReadsAndEditsATableThroughTheAdoProtocol) {
     Run("INSERT INTO ado_items (name, qty) VALUES ('one', 1), ('two', 2), ('three', 3)");
     TDsConnection connection(nullptr);
-    connection.SetProtocol("ado");
-    connection.SetHostName("localhost");
-    connection.SetDatabase(MariaDbConnectionString());
-    connection.SetUser(TestServer().User);
-    connection.SetPassword(TestServer().Password);
-    connection.Connect();
+    ConnectComponent(connection);
     ASSERT_TRUE(connection.GetConnected());
 
     TDsQuery query(nullptr);
@@ -55,12 +62,7 @@ TEST_F(AdoServer, AQueryReadsAndEditsATableThroughTheAdoProtocol) {
 TEST_F(AdoServer, AnApplyWithoutALevelStoresEachRowOnce) {
     Run("ALTER TABLE ado_items ADD CONSTRAINT ado_items_named CHECK (name <> 'bad')");
     TDsConnection connection(nullptr);
-    connection.SetProtocol("ado");
-    connection.SetHostName("localhost");
-    connection.SetDatabase(MariaDbConnectionString());
-    connection.SetUser(TestServer().User);
-    connection.SetPassword(TestServer().Password);
-    connection.Connect();
+    ConnectComponent(connection);
     ASSERT_EQ(connection.GetTransactIsolationLevel(), tiNone);
 
     TDsQuery query(nullptr);
@@ -85,6 +87,17 @@ TEST_F(AdoServer, AnApplyWithoutALevelStoresEachRowOnce) {
     connection.Disconnect();
     EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT(name, ':', qty) FROM ado_items ORDER BY qty"),
               (Strings{"one:1", "two:2", "three:3"}));
+}
+
+TEST_F(AdoServer, TheDayTheScaleCountsFromIsADateNotNull) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues(connection, where == wmWhereAll ? "ado_dayzero_all" : "ado_dayzero_key")
+            .CheckDayZero("DATE", "DATETIME", where);
+    }
+    connection.Disconnect();
 }
 
 }  // namespace

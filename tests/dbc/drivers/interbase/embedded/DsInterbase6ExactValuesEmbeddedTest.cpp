@@ -44,6 +44,14 @@ TEST_F(FirebirdEmbeddedExact, ADatasetPostsDecimalsExactly) {
     fbexact::CheckDataset(*Connection, "QV_EXACT");
 }
 
+TEST_F(FirebirdEmbeddedExact, TheDayTheScaleCountsFromIsADateNotNull) {
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues(*Connection, where == wmWhereAll ? "QV_DAYZERO_A" : "QV_DAYZERO_K")
+            .CheckDayZero("DATE", "TIMESTAMP", where);
+    }
+}
+
 TEST_F(FirebirdEmbeddedExact, ReadersAndParametersKeepEveryDigit) {
     fbexact::CheckReadersAndParameters(*Connection, "QV_EXACT_READ");
 }

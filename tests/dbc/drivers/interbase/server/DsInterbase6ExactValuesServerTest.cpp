@@ -40,6 +40,14 @@ TEST_F(FirebirdServerExact, MomentsBeforeTheOriginSortAndFilterInTimeOrder) {
     ExactValues(*Connection, "QV_MOMENTS").CheckMomentsInTimeOrder("TIMESTAMP");
 }
 
+TEST_F(FirebirdServerExact, TheDayTheScaleCountsFromIsADateNotNull) {
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues(*Connection, where == wmWhereAll ? "QV_DAYZERO_A" : "QV_DAYZERO_K")
+            .CheckDayZero("DATE", "TIMESTAMP", where);
+    }
+}
+
 // Times keep ten-thousandths of a second, finer than a row keeps: an edit of
 // another column finds the row without them and leaves them as they were,
 // also when the post writes every column; so too the first and last days

@@ -135,6 +135,10 @@ TEST_P(PgExactValues, MomentsBeforeTheOriginSortAndFilterInTimeOrder) {
     Values->CheckMomentsInTimeOrder("timestamp");
 }
 
+TEST_P(PgExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
+    Values->CheckDayZero("date", "timestamp", GetParam());
+}
+
 TEST_P(PgExactValues, TextsAsLongAsTheirColumnsTravelWhole) {
     Values->CheckFullTexts("varchar(4)", "char(2)", GetParam());
 }

@@ -163,6 +163,32 @@ TEST_F(SqLite28Test, ColumnsReadByTheirDeclaredTypesAndExpressionsByTheirValues)
     EXPECT_FALSE(rows->Next());
 }
 
+// The day the date-time scale counts from, 1899-12-30, reads as 0 and no
+// null, forward and from the cached rows, where it read as null; a day the
+// calendar lacks still reads as null.
+TEST_F(SqLite28Test, TheDayTheScaleCountsFromIsADateNotNull) {
+    Connect28();
+    Run("CREATE TABLE d (id INTEGER, born DATE, seen DATETIME)");
+    Run("INSERT INTO d VALUES (1, '1899-12-30', '1899-12-30 00:00:00')");
+    Run("INSERT INTO d VALUES (2, '2001-02-30', '2001-02-30 00:00:00')");
+    for (const TDsResultSetType type : {rtForwardOnly, rtScrollInsensitive}) {
+        SCOPED_TRACE(type == rtForwardOnly ? "forward only" : "cached rows");
+        IDsStatementPtr statement = Connection->CreateStatement();
+        statement->SetResultSetType(type);
+        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT born, seen FROM d ORDER BY id");
+        for (const bool null : {false, true}) {
+            ASSERT_TRUE(rows->Next());
+            EXPECT_EQ(rows->IsNull(1), null);
+            EXPECT_EQ(rows->GetDate(1), 0);
+            EXPECT_EQ(rows->WasNull(), null);
+            EXPECT_EQ(rows->IsNull(2), null);
+            EXPECT_EQ(rows->GetTimestamp(2), 0);
+            EXPECT_EQ(rows->WasNull(), null);
+        }
+        EXPECT_FALSE(rows->Next());
+    }
+}
+
 // The 2.8 library, too, keeps texts of any length in a VARCHAR(4) or
 // CHAR(2) column: the forward reader and the cache read them whole, the
 // cache also the rows it read before a longer one came.

@@ -333,7 +333,9 @@ TEST_F(DsIntegrityServer, ATableMadeAgainIsDescribedAsItIsNow) {
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(Query->FieldByName("V")->GetDataType(), c.Type);
         EXPECT_EQ(Query->FieldByName("V")->GetRequired(), c.Required);
-        if (c.Type == ftString) EXPECT_EQ(Query->FieldByName("V")->GetSize(), c.Size);
+        if (c.Type == ftString) {
+            EXPECT_EQ(Query->FieldByName("V")->GetSize(), c.Size);
+        }
         ASSERT_TRUE(Query->Locate("ID", Variant(2), {}));
         Query->Edit();
         Query->FieldByName("V")->SetAsString("7");

@@ -416,7 +416,9 @@ TEST(GdGridPictures, ABitmapOfMoreThan50MegapixelsIsNotRead) {
         60, size_t(1024) << 20);
     EXPECT_EQ(result, 0);
     for (size_t i = 0; i < std::size(cases); ++i)
-        if (cases[i].second > 0) EXPECT_TRUE(reads(i)) << i;
+        if (cases[i].second > 0) {
+            EXPECT_TRUE(reads(i)) << i;
+        }
 }
 
 TYPED_TEST(GdGridTest, DatePickerEditsADate) {

@@ -667,7 +667,8 @@ TEST_P(DsEdgeValuesServer, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
 // it: a Locate or Lookup by that number as text (of more digits than a
 // double keeps, whose nearest double lay further off than the tolerance of
 // two floats), and a filter comparing it with an integer on either side
-// (where the float was cut to an integer, so that 2 = K held for 2.4).
+// (where the float was cut to an integer, so that 2 = K held for 2.4, and an
+// integer column's 1 was taken for 1.5).
 TEST_P(DsEdgeValuesServer, ADoubleIsFoundByTheNumberItWasStoredAs) {
     const char* const stored[] = {"2.4", "123456789012345678", "9007199254740993", "1.7976931348623157e308",
                                   "-1.7976931348623157e308", "0.1"};
@@ -698,6 +699,10 @@ TEST_P(DsEdgeValuesServer, ADoubleIsFoundByTheNumberItWasStoredAs) {
         {"2 < K AND K < 3", "2.4"},
         {"3 > K AND K >= 0", "2.4,0.1"},
         {"K <> 2", "2.4,123456789012345678,9007199254740993,1.7976931348623157e308,-1.7976931348623157e308,0.1"},
+        // An integer column beside a float.
+        {"ID = 1.5", ""},
+        {"ID < 1.5", "2.4"},
+        {"ID > 5.5", "0.1"},
     };
     for (const auto& f : filters) {
         SCOPED_TRACE(f.Filter);

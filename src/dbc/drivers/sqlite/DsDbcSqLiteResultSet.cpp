@@ -1555,20 +1555,12 @@ void TDsSQLiteCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     // A decimal column keeps a number beyond 64 bits, or one of more digits
     // than a double keeps, as its nearest real: such a value, written new
     // or changed, is refused rather than stored as another number.
-    if (UpdateType == utInserted || UpdateType == utModified) {
-        const IDsResultSetMetadataPtr& metadata = GetMetadata();
-        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
-            if (metadata->GetColumnType(i) != stBigDecimal || !HasTable(i) || !HasName(i) ||
-                !metadata->IsWritable(i) || NewRowAccessor->IsNull(i))
-                continue;
-            if (UpdateType == utModified &&
-                NewRowAccessor->CompareBuffers(OldRowAccessor->GetRowBuffer(), NewRowAccessor->GetRowBuffer(),
-                                               {i}, {true}) == 0)
-                continue;
-            bool isNull = false;
-            if (!SQLiteKeepsDecimal(NewRowAccessor->GetString(i, isNull)))
-                throw EDsSQLException(Format(SValueNotKeptWhole, metadata->GetColumnName(i)));
-        }
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        bool isNull = false;
+        if (metadata->GetColumnType(i) == stBigDecimal && WritesValue(i, UpdateType, OldRowAccessor, NewRowAccessor) &&
+            !SQLiteKeepsDecimal(NewRowAccessor->GetString(i, isNull)))
+            throw EDsSQLException(Format(SValueNotKeptWhole, metadata->GetColumnName(i)));
     }
     TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
     if (UpdateType != utInserted) return;

@@ -255,31 +255,27 @@ TEST_P(SqLiteExactValues, ADecimalTheFileWouldKeepAsAnotherNumberIsRefused) {
         TDsQuery query(nullptr);
         Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
         query.Open();
+        // Posts the row being edited, whose ID is Id, and checks what the
+        // file keeps there; Before: what it kept before the post.
+        const auto post = [&](int Id, const std::string& Before) {
+            query.FieldByName("V")->SetAsString(typed);
+            if (c.Stored) {
+                query.Post();
+                EXPECT_EQ(stored(Id), c.Stored);
+                return;
+            }
+            const std::string error = ErrorOf([&] { query.Post(); });
+            EXPECT_EQ(error.rfind(refusal, 0), 0u) << error;
+            query.Cancel();
+            EXPECT_EQ(stored(Id), Before);
+        };
         // Over the stored row, then in a new row.
         query.Edit();
-        query.FieldByName("V")->SetAsString(typed);
         query.FieldByName("N")->SetAsString("b");
-        if (c.Stored) {
-            query.Post();
-            EXPECT_EQ(stored(1), c.Stored);
-        } else {
-            const std::string error = ErrorOf([&] { query.Post(); });
-            EXPECT_EQ(error.rfind(refusal, 0), 0u) << error;
-            query.Cancel();
-            EXPECT_EQ(stored(1), "integer:5");
-        }
+        post(1, "integer:5");
         query.Append();
         query.FieldByName("ID")->SetAsInteger(2);
-        query.FieldByName("V")->SetAsString(typed);
-        if (c.Stored) {
-            query.Post();
-            EXPECT_EQ(stored(2), c.Stored);
-        } else {
-            const std::string error = ErrorOf([&] { query.Post(); });
-            EXPECT_EQ(error.rfind(refusal, 0), 0u) << error;
-            query.Cancel();
-            EXPECT_EQ(stored(2), "<no row>");
-        }
+        post(2, "<no row>");
         EXPECT_EQ(Stored("SELECT N FROM " + table + " WHERE ID = 1"), c.Stored ? "b" : "a");
     }
 }

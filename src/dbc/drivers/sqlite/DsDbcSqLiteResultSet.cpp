@@ -1555,10 +1555,13 @@ void TDsSQLiteCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     // A decimal column keeps a number beyond 64 bits, or one of more digits
     // than a double keeps, as its nearest real: such a value, written new
     // or changed, is refused rather than stored as another number.
+    // (The 2.8 library keeps every value as its text.)
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+    const bool typed = FPlainDriver->GetProtocol() == "sqlite-3";
+    for (int32_t i = 1; typed && i <= metadata->GetColumnCount(); ++i) {
         bool isNull = false;
-        if (metadata->GetColumnType(i) == stBigDecimal && WritesValue(i, UpdateType, OldRowAccessor, NewRowAccessor) &&
+        if (metadata->GetColumnType(i) == stBigDecimal &&
+            WritesValue(i, UpdateType, OldRowAccessor, NewRowAccessor) &&
             !SQLiteKeepsDecimal(NewRowAccessor->GetString(i, isNull)))
             throw EDsSQLException(Format(SValueNotKeptWhole, metadata->GetColumnName(i)));
     }

@@ -835,7 +835,7 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     break;
                 case stFloat:
                 case stDouble:
-                    equal = std::fabs(value.FloatValue - ResultSet.GetBigDecimal(column)) < 1e-5L;
+                    equal = CompareFloatValues(value.FloatValue, ResultSet.GetBigDecimal(column)) == 0;
                     break;
                 case stUnicodeString:
                     equal = FCaseInsensitive

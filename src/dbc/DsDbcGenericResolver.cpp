@@ -83,6 +83,16 @@ bool TDsGenericCachedResolver::HasName(int32_t ColumnIndex) {
     return !FMetadata->GetColumnName(ColumnIndex).empty();
 }
 
+bool TDsGenericCachedResolver::WritesValue(int32_t ColumnIndex, TDsRowUpdateType UpdateType,
+                                           const TDsRowAccessor* OldRow, TDsRowAccessor* NewRow) {
+    if (UpdateType != utInserted && UpdateType != utModified) return false;
+    if (!HasTable(ColumnIndex) || !HasName(ColumnIndex) || !FMetadata->IsWritable(ColumnIndex) ||
+        NewRow->IsNull(ColumnIndex))
+        return false;
+    return UpdateType == utInserted ||
+           NewRow->CompareBuffers(OldRow->GetRowBuffer(), NewRow->GetRowBuffer(), {ColumnIndex}, {true}) != 0;
+}
+
 bool TDsGenericCachedResolver::IsSearchable(int32_t ColumnIndex) {
     const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
     return HasTable(ColumnIndex) && HasName(ColumnIndex) && FMetadata->IsSearchable(ColumnIndex) &&

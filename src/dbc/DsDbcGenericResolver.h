@@ -207,6 +207,10 @@ protected:
     // Column tests of the metadata.
     bool HasTable(int32_t ColumnIndex);
     bool HasName(int32_t ColumnIndex);
+    // Whether a post of UpdateType writes a value to the column: one not
+    // null of a new row, or one a change made.
+    bool WritesValue(int32_t ColumnIndex, TDsRowUpdateType UpdateType, const TDsRowAccessor* OldRow,
+                     TDsRowAccessor* NewRow);
     bool IsStreamType(TDsSQLType Type) const {
         return Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
     }

@@ -19,6 +19,9 @@ inline constexpr char SKeyApproximate[] =
 inline constexpr char SValueNotExact[] =
     "The value of %s cannot be bound: the dataset does not keep it exactly (a number of more digits "
     "than it keeps, or a value its column's type does not hold)";
+inline constexpr char SValueNotKeptWhole[] =
+    "The value of %s cannot be stored whole: the database keeps a number beyond 64 bits, or of more "
+    "digits than a double keeps, as its nearest float";
 inline constexpr char SOldTimeNotExact[] =
     "The old value of %s cannot be bound: its column holds fractions of a second finer than a "
     "millisecond, which the dataset does not keep";

@@ -264,6 +264,10 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
         case vtInteger:
             if (Value2.Kind == vtDecimal)
                 return CompareDecimals({Value1.IntegerValue, 0}, Value2.DecimalValue);
+            // A float beside an integer is not cut to an integer: 2 is
+            // below 2.4, not equal to it.
+            if (Value2.Kind == vtFloat)
+                return CompareFloatValues(static_cast<long double>(Value1.IntegerValue), Value2.FloatValue);
             return CompareIntegerValues(Value1.IntegerValue, GetAsInteger(Value2));
         case vtFloat:
             if (TDsDecimal left; Value2.Kind == vtDecimal && TryFloatToDecimal(Value1.FloatValue, left))

@@ -78,15 +78,20 @@ inline void CopyVariantValue(const TDsVariant& Src, TDsVariant& Dst) {
 }
 
 // The order Compare gives two integers, and two floats (equal when they
-// differ by at most 0.00001): -1, 0 or 1. A decimal beside an integer, a
-// float or a decimal is compared exactly by its digits.
+// differ by at most 0.00001, or round to the same double): -1, 0 or 1. A
+// decimal beside an integer, a float or a decimal is compared exactly by its
+// digits.
 inline int CompareIntegerValues(int64_t Left, int64_t Right) {
     return Left < Right ? -1 : (Right < Left ? 1 : 0);
 }
 inline int CompareFloatValues(long double Left, long double Right) {
     const long double delta = Left - Right;
-    if (delta < -0.00001L) return -1;
-    if (delta > 0.00001L) return 1;
+    // A number written with more digits than a double keeps (an integer
+    // constant, a key typed as text) is the double column's value where it
+    // rounds to it: from about 10^11 on, the nearest double lies further
+    // off than the tolerance (123456789012345678 is 123456789012345680).
+    if (delta < -0.00001L) return static_cast<double>(Left) == static_cast<double>(Right) ? 0 : -1;
+    if (delta > 0.00001L) return static_cast<double>(Left) == static_cast<double>(Right) ? 0 : 1;
     return 0;
 }
 

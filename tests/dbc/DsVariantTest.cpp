@@ -120,6 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CompareCase{"FloatsWithinTolerance", Float(1.000001L), Float(1.000009L), 0},
         CompareCase{"FloatsBeyondTolerance", Float(1.0L), Float(1.0001L), -1},
+        // A float beside an integer is not cut to an integer.
+        CompareCase{"IntegerBelowAFloatAboveIt", Int(2), Float(2.4L), -1},
+        CompareCase{"IntegerAboveAFloatBelowIt", Int(-2), Float(-2.4L), 1},
+        CompareCase{"IntegerEqualToItsFloat", Int(2), Float(2.0L), 0},
+        // Beyond about 10^11 a number of more digits than a double keeps is
+        // the double it rounds to; the next double is not.
+        CompareCase{"FloatEqualToTheIntegerItRoundsFrom", Float(123456789012345680.0L), Int(123456789012345678LL), 0},
+        CompareCase{"IntegerEqualToTheFloatItRoundsTo", Int(123456789012345678LL), Float(123456789012345680.0L), 0},
+        CompareCase{"IntegerBelowTheNextDouble", Int(123456789012345678LL), Float(123456789012345696.0L), -1},
+        CompareCase{"LongFloatEqualToTheDoubleItRoundsTo", Float(1.7976931348623157e308L), Float(1.7976931348623157081e308L), 0},
+        CompareCase{"DoubleAboveTheDoubleBelowIt", Float(1.7976931348623157e308), Float(1.7976931348623155e308), 1},
         CompareCase{"BigIntegers", Int(4294967296LL), Int(0), 1},
         CompareCase{"IntegerBelowBig", Int(0), Int(3000000000LL), -1},
         CompareCase{"NullAgainstNull", Null(), Null(), 0},

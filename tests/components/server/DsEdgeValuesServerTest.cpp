@@ -663,6 +663,57 @@ TEST_P(DsEdgeValuesServer, NeighboursAtTheEdgesOfTheirTypesAreToldApart) {
     }, GetParam());
 }
 
+// A DOUBLE is found by the number it was stored as, as the server finds
+// it: a Locate or Lookup by that number as text (of more digits than a
+// double keeps, whose nearest double lay further off than the tolerance of
+// two floats), and a filter comparing it with an integer on either side
+// (where the float was cut to an integer, so that 2 = K held for 2.4, and an
+// integer column's 1 was taken for 1.5).
+TEST_P(DsEdgeValuesServer, ADoubleIsFoundByTheNumberItWasStoredAs) {
+    const char* const stored[] = {"2.4", "123456789012345678", "9007199254740993", "1.7976931348623157e308",
+                                  "-1.7976931348623157e308", "0.1"};
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, K DOUBLE, N VARCHAR(30)");
+    int id = 0;
+    for (const char* value : stored)
+        Values->Run("INSERT INTO " + table + " VALUES (" + std::to_string(++id) + ", " + value + ", '" + value + "')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, K, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    for (const char* value : stored) {
+        SCOPED_TRACE(value);
+        ASSERT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE K = " + value), value);
+        query.First();
+        EXPECT_TRUE(query.Locate("K", Variant(std::string(value)), TLocateOptions{}));
+        EXPECT_EQ(query.FieldByName("N")->GetAsString(), value);
+        EXPECT_EQ(query.Lookup("K", Variant(std::string(value)), "N").ToString(), value);
+    }
+    const struct {
+        const char* Filter;
+        const char* Names;
+    } filters[] = {
+        {"K = 123456789012345678", "123456789012345678"},
+        {"123456789012345678 = K", "123456789012345678"},
+        {"K > 0 AND K = 9007199254740993", "9007199254740993"},
+        {"2 = K", ""},
+        {"K = 2", ""},
+        {"2 < K AND K < 3", "2.4"},
+        {"3 > K AND K >= 0", "2.4,0.1"},
+        {"K <> 2", "2.4,123456789012345678,9007199254740993,1.7976931348623157e308,-1.7976931348623157e308,0.1"},
+        // An integer column beside a float.
+        {"ID = 1.5", ""},
+        {"ID < 1.5", "2.4"},
+        {"ID > 5.5", "0.1"},
+    };
+    for (const auto& f : filters) {
+        SCOPED_TRACE(f.Filter);
+        query.SetFilter(f.Filter);
+        query.SetFiltered(true);
+        std::string names;
+        for (const std::string& name : FieldValues(query, "N")) names += (names.empty() ? "" : ",") + name;
+        EXPECT_EQ(names, f.Names);
+    }
+}
+
 // Every byte value, in a hexadecimal literal.
 std::string EveryByte() {
     std::string literal = "X'";

@@ -237,16 +237,9 @@ void TDsPostgreSQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sende
                                               TDsRowAccessor* NewRowAccessor) {
     // The amounts written: those of a new row, and those changed (an
     // unchanged one is never written, see IsUnwritable).
-    if (UpdateType == utInserted || UpdateType == utModified) {
-        const IDsResultSetMetadataPtr& metadata = GetMetadata();
-        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
-            if (!metadata->IsCurrency(i) || !HasTable(i) || !HasName(i) || !metadata->IsWritable(i) ||
-                NewRowAccessor->IsNull(i))
-                continue;
-            if (UpdateType == utModified &&
-                NewRowAccessor->CompareBuffers(OldRowAccessor->GetRowBuffer(), NewRowAccessor->GetRowBuffer(),
-                                               {i}, {true}) == 0)
-                continue;
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        if (metadata->IsCurrency(i) && WritesValue(i, UpdateType, OldRowAccessor, NewRowAccessor)) {
             bool isNull = false;
             const double amount = NewRowAccessor->GetDouble(i, isNull);
             __int128 cents = 0;

@@ -1,5 +1,6 @@
 #include "dbc/drivers/sqlite/DsDbcSqLiteResultSet.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1533,10 +1534,48 @@ std::string TDsSQLiteCachedResolver::ReturningClause(const std::string& Columns)
     return " RETURNING " + Columns;
 }
 
+namespace {
+
+// Whether the library keeps Text, a decimal written into a column of
+// numeric affinity, as that very number: a whole number of 64 bits as an
+// integer, any other as a real, which reads back by its shortest digits or,
+// where those are not its own, by every digit of the real. A text that is
+// no number is kept as written.
+bool SQLiteKeepsDecimal(const std::string& Text) {
+    std::string plain;
+    if (!TryTextToPlainDecimal(Text, plain)) return true;
+    if (int64_t whole = 0; plain.find('.') == std::string::npos && TryStrToInt64(plain, whole)) return true;
+    double real = 0;
+    const std::from_chars_result read = std::from_chars(plain.data(), plain.data() + plain.size(), real);
+    if (read.ec != std::errc() || !std::isfinite(real)) return false;
+    std::string back;
+    if (TDsDecimal shortest; TryFloatToDecimal(real, shortest) &&
+                             TryTextToPlainDecimal(DecimalToText(shortest), back) && back == plain)
+        return true;
+    char number[ExactDoubleRoom];
+    return TryTextToPlainDecimal(std::string_view(number, FiniteDoubleToExactSqlChars(real, number)), back) &&
+           back == plain;
+}
+
+}  // namespace
+
 void TDsSQLiteCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                           TDsRowUpdateType UpdateType,
                                           TDsRowAccessor* OldRowAccessor,
                                           TDsRowAccessor* NewRowAccessor) {
+    // A decimal column keeps a number beyond 64 bits, or one of more digits
+    // than a double keeps, as its nearest real: such a value, written new
+    // or changed, is refused rather than stored as another number.
+    // (The 2.8 library keeps every value as its text.)
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    const bool typed = FPlainDriver->GetProtocol() == "sqlite-3";
+    for (int32_t i = 1; typed && i <= metadata->GetColumnCount(); ++i) {
+        bool isNull = false;
+        if (metadata->GetColumnType(i) == stBigDecimal &&
+            WritesValue(i, UpdateType, OldRowAccessor, NewRowAccessor) &&
+            !SQLiteKeepsDecimal(NewRowAccessor->GetString(i, isNull)))
+            throw EDsSQLException(Format(SValueNotKeptWhole, metadata->GetColumnName(i)));
+    }
     TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
     if (UpdateType != utInserted) return;
     const int32_t column = GetAutoColumnIndex();

@@ -9,6 +9,7 @@
 #include "components/DsAbstractDataset.h"
 #include "components/ExactValueChecks.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -216,6 +217,72 @@ TEST_P(SqLiteExactValues, ValuesWithZeroBytesAreFoundAndWritten) {
         param->SetValue(Variant(c.Value));
         EXPECT_NO_THROW(find.Open());
         EXPECT_EQ(find.GetActive() ? find.GetRecordCount() : -1, 1);
+    }
+}
+
+// A decimal column keeps a whole number of 64 bits as it is and any other
+// number as its nearest real: a value typed into a new row or over a stored
+// one that the real would change (a number beyond 64 bits, or of more
+// digits than a double keeps) is refused by name and nothing is stored,
+// where it was stored as another number and the post told success; a value
+// the real keeps is stored.
+TEST_P(SqLiteExactValues, ADecimalTheFileWouldKeepAsAnotherNumberIsRefused) {
+    const struct {
+        const char* Type;
+        const char* Typed;
+        const char* Stored;  // as the file keeps it, nullptr: refused
+    } cases[] = {
+        {"DECIMAL(30,0)", "123456789012345678901234567890", nullptr},
+        {"DECIMAL(20,0)", "18446744073709551615", nullptr},
+        {"NUMERIC(19,0)", "9223372036854775808", "real:9.22337203685478e+18"},
+        {"NUMERIC(19,0)", "-9223372036854775809", nullptr},
+        {"DECIMAL(18,4)", "12345678901234.5678", nullptr},
+        {"DECIMAL(18,2)", "0.12345678901234567", nullptr},
+        {"NUMERIC(19,0)", "9223372036854775807", "integer:9223372036854775807"},
+        {"NUMERIC(19,0)", "-9223372036854775808", "integer:-9223372036854775808"},
+        {"DECIMAL(18,2)", "12.25", "real:12.25"},
+        {"DECIMAL(18,2)", "0.1", "real:0.1"},
+        {"DECIMAL(18,6)", "-0.000001", "real:-1.0e-06"},
+        {"DECIMAL(20,0)", "18446744073709551616", "real:1.84467440737096e+19"},
+    };
+    const std::string refusal = "The value of V cannot be stored whole";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Typed);
+        const std::string table =
+            Values->NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type + ", N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, 5, 'a')");
+        const auto stored = [&](int Id) {
+            return Stored("SELECT typeof(V) || ':' || V FROM " + table + " WHERE ID = " + std::to_string(Id));
+        };
+        // Typed as a user types it, with the format's decimal point.
+        std::string typed = c.Typed;
+        for (char& ch : typed)
+            if (ch == '.') ch = FormatSettings().DecimalSeparator;
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        // Posts the row being edited, whose ID is Id, and checks what the
+        // file keeps there; Before: what it kept before the post.
+        const auto post = [&](int Id, const std::string& Before) {
+            query.FieldByName("V")->SetAsString(typed);
+            if (c.Stored) {
+                query.Post();
+                EXPECT_EQ(stored(Id), c.Stored);
+                return;
+            }
+            const std::string error = ErrorOf([&] { query.Post(); });
+            EXPECT_EQ(error.rfind(refusal, 0), 0u) << error;
+            query.Cancel();
+            EXPECT_EQ(stored(Id), Before);
+        };
+        // Over the stored row, then in a new row.
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        post(1, "integer:5");
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(2);
+        post(2, "<no row>");
+        EXPECT_EQ(Stored("SELECT N FROM " + table + " WHERE ID = 1"), c.Stored ? "b" : "a");
     }
 }
 

@@ -204,9 +204,10 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
                 i = j;
             } else if (createsTable && DateTimeType(first) && TypeAfterName(out) &&
                        (j == n || in[std::min(in.find_first_not_of(" \t\r\n", j), n - 1)] != '(')) {
-                // The server compares moments, not the texts that wrote them.
+                // Kept as the text that wrote it (never read as a number,
+                // as "20010206" would be), compared as the moment it names.
                 out.append(in, i, j - i);
-                out += std::string(" COLLATE ") +
+                out += std::string(" text COLLATE ") +
                        (first == "smalldatetime" ? standin::SmallDateTimeCollation : standin::DateTimeCollation);
                 i = j;
             } else {

@@ -206,7 +206,7 @@ TEST(StandinKit, ReadsDateTextsAndCountsDays) {
 
 // A column of a date-time collation compares the moments its texts name,
 // to its tick: "=" finds a moment however it was written, a key refuses it
-// twice, and ORDER BY puts texts that name no moment last.
+// twice, and a text that names no moment sorts after every moment.
 TEST_F(KitFile, DateTimeCollationsCompareMoments) {
     struct Case {
         const char* collation;

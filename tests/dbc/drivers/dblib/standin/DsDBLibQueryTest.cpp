@@ -274,7 +274,8 @@ TEST_P(DBLibQuery, TheCalendarsDayZeroAsAKeyReadsAndIsEdited) {
 // key: the server compares moments, to its 1/300-second tick (a
 // SMALLDATETIME to the minute), not the texts. A key stored as
 // "2001-02-03 00:00:00" was looked for as "20010203 00:00:00:000" and no
-// row was found. A neighbour one tick away is another row.
+// row was found; one written "20010206" was kept as a number. A neighbour
+// one tick away is another row.
 TEST_P(DBLibQuery, AnEditFindsTheRowOfItsDateTimeKey) {
     const struct {
         const char* Type;
@@ -284,10 +285,10 @@ TEST_P(DBLibQuery, AnEditFindsTheRowOfItsDateTimeKey) {
          {"2001-02-03 00:00:00", "2001-02-03 10:20:30.123", "2001-02-03 10:20:30.127",
           "2001-02-03 10:20:30.13", "1900-01-01 00:00:00", "1899-12-31 23:59:59.997",
           "1753-01-01 00:00:00", "1753-01-01 00:00:00.003", "9999-12-31 23:59:59.997",
-          "20010204 10:20:30:500", "2001-02-05"}},
+          "20010204 10:20:30:500", "2001-02-05", "20010206"}},
         {"smalldatetime",
          {"2001-02-03 00:00:00", "2001-02-03 10:20:00", "2001-02-03 10:21:00", "1900-01-01 00:00:00",
-          "2079-06-06 23:59:00", "20010204 08:30"}},
+          "2079-06-06 23:59:00", "20010204 08:30", "20010206"}},
     };
     Connect();
     int tables = 0;

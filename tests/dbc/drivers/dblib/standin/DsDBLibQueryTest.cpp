@@ -23,6 +23,18 @@ protected:
         Connection.SetUser("sa");
         Connection.SetPassword("secret");
     }
+    // Connects Connection and opens Query on it, reading SQL, finding its
+    // rows by Where and writing by Update.
+    void OpenQuery(TDsConnection& Connection, TDsQuery& Query, TDsWhereMode Where, TDsUpdateMode Update,
+                   const std::string& SQL) {
+        PointAtServer(Connection);
+        Connection.Connect();
+        Query.SetConnection(&Connection);
+        Query.SetWhereMode(Where);
+        Query.SetUpdateMode(Update);
+        Query.GetSQL()->SetText(SQL);
+        Query.Open();
+    }
 };
 QV_DBLIB_PROTOCOLS(DBLibQuery);
 
@@ -236,14 +248,8 @@ TEST_P(DBLibQuery, ADateTimeBeforeTheCalendarsDayZeroReadsAndStaysAsStored) {
     const std::string stored = "select quote(born) from moments order by id";
     const std::vector<std::string> before = Stored(stored);
     TDsConnection connection(nullptr);
-    PointAtServer(connection);
-    connection.Connect();
     TDsQuery query(nullptr);
-    query.SetConnection(&connection);
-    query.SetWhereMode(wmWhereAll);
-    query.SetUpdateMode(umUpdateAll);
-    query.GetSQL()->SetText("select id, born, n from moments order by id");
-    query.Open();
+    OpenQuery(connection, query, wmWhereAll, umUpdateAll, "select id, born, n from moments order by id");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Literal);
         EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", query.FieldByName("born")->GetAsDateTime()), c.Shown);
@@ -305,14 +311,8 @@ TEST_P(DBLibQuery, AnEditFindsTheRowOfItsDateTimeKey) {
         const std::string keys = "select k from " + table + " order by id";
         const std::vector<std::string> before = Column(keys);
         TDsConnection connection(nullptr);
-        PointAtServer(connection);
-        connection.Connect();
         TDsQuery query(nullptr);
-        query.SetConnection(&connection);
-        query.SetWhereMode(where);
-        query.SetUpdateMode(update);
-        query.GetSQL()->SetText("select k, id, n from " + table + " order by id");
-        query.Open();
+        OpenQuery(connection, query, where, update, "select k, id, n from " + table + " order by id");
         std::vector<std::string> expected;
         for (const char* key : c.Keys) {
             SCOPED_TRACE(key);

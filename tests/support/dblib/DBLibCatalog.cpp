@@ -131,8 +131,10 @@ int SystemType(const ColumnDesc& c, const standin::DeclaredType& t) {
 
 std::string TypeName(const standin::Database::ColumnInfo& col) {
     std::string name = standin::Lower(col.type.name.empty() ? "varchar" : col.type.name);
-    // A money column is declared to SQLite as "money text" (see Rewrite).
-    if (name == "money text") name = "money";
+    // Money and date-time columns are declared to SQLite with "text" after
+    // their type (see Rewrite).
+    for (const char* type : {"money", "datetime", "smalldatetime", "date", "time"})
+        if (name == std::string(type) + " text") name = type;
     if (col.identity) name += " identity";
     return name;
 }

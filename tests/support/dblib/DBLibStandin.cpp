@@ -90,6 +90,20 @@ bool SwitchDatabase(DBPROCESS* p, const std::string& name) {
 
 // ---- batch text -----------------------------------------------------------
 
+// A type the stand-in holds as a date and time of day.
+bool DateTimeType(const std::string& lowerName) {
+    return lowerName == "datetime" || lowerName == "smalldatetime" || lowerName == "date" || lowerName == "time";
+}
+
+// Whether a word that follows the text written so far stands where a
+// column's type does: right after the column's name.
+bool TypeAfterName(const std::string& written) {
+    const size_t last = written.find_last_not_of(" \t\r\n");
+    if (last == std::string::npos || last + 1 == written.size()) return false;
+    const unsigned char c = static_cast<unsigned char>(written[last]);
+    return std::isalnum(c) || c == '_' || c == '"' || c == ']' || c == '#' || c == '$';
+}
+
 // Rewrites what SQLite does not read: N'...' literals, 0x... binary
 // literals, and (MS) a backslash before a line break inside a literal,
 // which continues the line unless the backslash is doubled.
@@ -187,6 +201,14 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
                 i += skip;
             } else if (createsTable && first == "money") {
                 out += "money text";
+                i = j;
+            } else if (createsTable && DateTimeType(first) && TypeAfterName(out) &&
+                       (j == n || in[std::min(in.find_first_not_of(" \t\r\n", j), n - 1)] != '(')) {
+                // Kept as the text that wrote it (never read as a number,
+                // as "20010206" would be), compared as the moment it names.
+                out.append(in, i, j - i);
+                out += std::string(" text COLLATE ") +
+                       (first == "smalldatetime" ? standin::SmallDateTimeCollation : standin::DateTimeCollation);
                 i = j;
             } else {
                 out.append(in, i, j - i);

@@ -200,10 +200,10 @@ ColumnDesc DescribeDeclared(const std::string& name, const std::string& declared
     } else if (is({"SMALLMONEY"})) {
         c.type = SYBMONEY4;
         c.length = 4;
-    } else if (is({"DATETIME", "DATE", "TIME"})) {
+    } else if (is({"DATETIME", "DATE", "TIME", "DATETIME TEXT", "DATE TEXT", "TIME TEXT"})) {
         c.type = SYBDATETIME;
         c.length = 8;
-    } else if (is({"SMALLDATETIME"})) {
+    } else if (is({"SMALLDATETIME", "SMALLDATETIME TEXT"})) {
         c.type = SYBDATETIME4;
         c.length = 4;
     } else {

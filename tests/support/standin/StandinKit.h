@@ -38,7 +38,9 @@
 //      LikeMatch (the SQL LIKE wildcards % and _, with an escape character).
 //   8. Date and time values: ParseDateTime reads the texts SQLite keeps
 //      ("yyyy-mm-dd hh:mm:ss.fff", a date or a time alone) and
-//      DaysFromCivil / CivilFromDays convert to and from day numbers.
+//      DaysFromCivil / CivilFromDays convert to and from day numbers. A
+//      date-time column declared with one of the kit's date-time collations
+//      compares moments, not texts.
 //
 // Untrusted input: every length handed over by a caller is checked by the
 // stand-in before use; the kit bounds what it reads by the given sizes.
@@ -334,5 +336,15 @@ std::string FormatDateTime(const DateTime& value);
 // Days from 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t DaysFromCivil(int year, int month, int day);
 void CivilFromDays(int64_t days, int& year, int& month, int& day);
+
+// Collations every Database has: a column declared "COLLATE
+// STANDIN_DATETIME" compares its texts as the moments ParseDateTime reads
+// in them, to the 1/300 of a second its server counts a time of day in (the
+// nearest tick), and "COLLATE STANDIN_SMALLDATETIME" to the minute (the
+// seconds dropped), as a server that stores such a column compares it: the
+// same moment written in two ways is one value, also in a key. A text that
+// names no moment sorts after every moment, by its bytes.
+inline constexpr const char* DateTimeCollation = "STANDIN_DATETIME";
+inline constexpr const char* SmallDateTimeCollation = "STANDIN_SMALLDATETIME";
 
 }  // namespace standin

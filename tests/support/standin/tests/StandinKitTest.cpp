@@ -203,3 +203,50 @@ TEST(StandinKit, ReadsDateTextsAndCountsDays) {
     CivilFromDays(DaysFromCivil(2008, 2, 29), y, m, d);
     EXPECT_EQ(y * 10000 + m * 100 + d, 20080229);
 }
+
+// A column of a date-time collation compares the moments its texts name,
+// to its tick: "=" finds a moment however it was written, a key refuses it
+// twice, and a text that names no moment sorts after every moment.
+TEST_F(KitFile, DateTimeCollationsCompareMoments) {
+    struct Case {
+        const char* collation;
+        const char* stored;
+        const char* given;
+        int order;  // of stored against given: -1, 0, 1
+    } cases[] = {
+        {DateTimeCollation, "2001-02-03 00:00:00", "20010203 00:00:00:000", 0},
+        {DateTimeCollation, "2001-02-03", "2001-02-03T00:00", 0},
+        {DateTimeCollation, "2001-02-03 10:20:30.123", "20010203 10:20:30:124", 0},
+        {DateTimeCollation, "2001-02-03 10:20:30.123", "2001-02-03 10:20:30.127", -1},
+        {DateTimeCollation, "1899-12-31 23:59:59.999", "1900-01-01", 0},
+        {DateTimeCollation, "9999-12-31 23:59:59.997", "99991231 23:59:59:996", 0},
+        {DateTimeCollation, "1753-01-01 00:00:00.003", "1753-01-01", 1},
+        {DateTimeCollation, "2001-02-10", "2001-02-09 23:59:59", 1},
+        {DateTimeCollation, "not a date", "9999-12-31", 1},
+        {DateTimeCollation, "abc", "abd", -1},
+        {SmallDateTimeCollation, "2001-02-03 10:20:30", "20010203 10:20:00:000", 0},
+        {SmallDateTimeCollation, "2001-02-03 10:20:59", "2001-02-03 10:21", -1},
+    };
+    Database db;
+    db.Open(path.string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.collation) + " " + c.stored + " " + c.given);
+        db.ExecuteAll(std::string("DROP TABLE IF EXISTS t; CREATE TABLE t (k DATETIME COLLATE ") + c.collation +
+                      " PRIMARY KEY)");
+        db.Execute("INSERT INTO t VALUES (?)", {Value::Str(c.stored)});
+        const auto count = [&](const char* op) {
+            return db.Execute(std::string("SELECT COUNT(*) FROM t WHERE k ") + op + " ?", {Value::Str(c.given)})
+                .rows.rows.at(0)
+                .at(0)
+                .AsInt();
+        };
+        EXPECT_EQ(count("="), c.order == 0 ? 1 : 0);
+        EXPECT_EQ(count("<"), c.order < 0 ? 1 : 0);
+        EXPECT_EQ(count(">"), c.order > 0 ? 1 : 0);
+        if (c.order == 0) EXPECT_THROW(db.Execute("INSERT INTO t VALUES (?)", {Value::Str(c.given)}), SqlError);
+    }
+    db.Close();
+    // Reopened, the file's rows are still the texts that stored them.
+    db.Open(path.string());
+    EXPECT_EQ(db.Execute("SELECT k FROM t").rows.rows.at(0).at(0).AsText(), "2001-02-03 10:20:59");
+}

@@ -57,6 +57,8 @@ TEST_P(DBLibMetadata, ColumnsCarryTheFlagsOfTheSystemTables) {
               (std::vector<std::string>{"True", "False", "False", "False"}));
     EXPECT_EQ(Values(columns, "NULLABLE"), (std::vector<std::string>{"1", "0", "1", "1"}));
     EXPECT_EQ(Values(columns, "SEARCHABLE")[2], "False");
+    // The type as the table declared it.
+    EXPECT_EQ(Values(columns, "TYPE_NAME")[3], "datetime");
     EXPECT_EQ(Values(columns, "TABLE_CAT")[0], MSSql() ? Database : "");
     EXPECT_EQ(Values(columns, "TABLE_SCHEM")[0], MSSql() ? "dbo" : "");
 

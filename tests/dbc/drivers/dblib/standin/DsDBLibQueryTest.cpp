@@ -23,6 +23,18 @@ protected:
         Connection.SetUser("sa");
         Connection.SetPassword("secret");
     }
+    // Connects Connection and opens Query on it, reading SQL, finding its
+    // rows by Where and writing by Update.
+    void OpenQuery(TDsConnection& Connection, TDsQuery& Query, TDsWhereMode Where, TDsUpdateMode Update,
+                   const std::string& SQL) {
+        PointAtServer(Connection);
+        Connection.Connect();
+        Query.SetConnection(&Connection);
+        Query.SetWhereMode(Where);
+        Query.SetUpdateMode(Update);
+        Query.GetSQL()->SetText(SQL);
+        Query.Open();
+    }
 };
 QV_DBLIB_PROTOCOLS(DBLibQuery);
 
@@ -236,14 +248,8 @@ TEST_P(DBLibQuery, ADateTimeBeforeTheCalendarsDayZeroReadsAndStaysAsStored) {
     const std::string stored = "select quote(born) from moments order by id";
     const std::vector<std::string> before = Stored(stored);
     TDsConnection connection(nullptr);
-    PointAtServer(connection);
-    connection.Connect();
     TDsQuery query(nullptr);
-    query.SetConnection(&connection);
-    query.SetWhereMode(wmWhereAll);
-    query.SetUpdateMode(umUpdateAll);
-    query.GetSQL()->SetText("select id, born, n from moments order by id");
-    query.Open();
+    OpenQuery(connection, query, wmWhereAll, umUpdateAll, "select id, born, n from moments order by id");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Literal);
         EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", query.FieldByName("born")->GetAsDateTime()), c.Shown);
@@ -255,6 +261,75 @@ TEST_P(DBLibQuery, ADateTimeBeforeTheCalendarsDayZeroReadsAndStaysAsStored) {
     query.Close();
     EXPECT_EQ(Stored(stored), before);
     EXPECT_EQ(Stored("select group_concat(n, '') from moments"), std::vector<std::string>{"bbbbb"});
+}
+
+// The day the date-time scale counts from as a date key and a time stamp:
+// read as 0, and an edit finds its row.
+TEST_P(DBLibQuery, TheCalendarsDayZeroAsAKeyReadsAndIsEdited) {
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key only");
+        ExactValues(connection, where == wmWhereAll ? "qv_day_zero_a" : "qv_day_zero_k")
+            .CheckDayZero("DATE", "DATETIME", where);
+    }
+}
+
+// A row keyed by a date-time is found by an edit whatever text stored its
+// key: the server compares moments, to its 1/300-second tick (a
+// SMALLDATETIME to the minute), not the texts. A key stored as
+// "2001-02-03 00:00:00" was looked for as "20010203 00:00:00:000" and no
+// row was found; one written "20010206" was kept as a number. A neighbour
+// one tick away is another row.
+TEST_P(DBLibQuery, AnEditFindsTheRowOfItsDateTimeKey) {
+    const struct {
+        const char* Type;
+        std::vector<const char*> Keys;
+    } cases[] = {
+        {"datetime",
+         {"2001-02-03 00:00:00", "2001-02-03 10:20:30.123", "2001-02-03 10:20:30.127",
+          "2001-02-03 10:20:30.13", "1900-01-01 00:00:00", "1899-12-31 23:59:59.997",
+          "1753-01-01 00:00:00", "1753-01-01 00:00:00.003", "9999-12-31 23:59:59.997",
+          "20010204 10:20:30:500", "2001-02-05", "20010206"}},
+        {"smalldatetime",
+         {"2001-02-03 00:00:00", "2001-02-03 10:20:00", "2001-02-03 10:21:00", "1900-01-01 00:00:00",
+          "2079-06-06 23:59:00", "20010204 08:30", "20010206"}},
+    };
+    Connect();
+    int tables = 0;
+    for (const auto& c : cases)
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+    for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+        SCOPED_TRACE(std::string(c.Type) + (where == wmWhereAll ? ", where all" : ", where key only") +
+                     (update == umUpdateAll ? ", writing all" : ""));
+        const std::string table = "keyed" + std::to_string(++tables);
+        Run("create table " + table + " (k " + c.Type + " not null primary key, id int, n varchar(10))");
+        int id = 0;
+        for (const char* key : c.Keys)
+            Run("insert into " + table + " values ('" + key + "', " + std::to_string(++id) + ", 'a')");
+        const std::string keys = "select k from " + table + " order by id";
+        const std::vector<std::string> before = Column(keys);
+        TDsConnection connection(nullptr);
+        TDsQuery query(nullptr);
+        OpenQuery(connection, query, where, update, "select k, id, n from " + table + " order by id");
+        std::vector<std::string> expected;
+        for (const char* key : c.Keys) {
+            SCOPED_TRACE(key);
+            const std::string name = "e" + query.FieldByName("id")->GetAsString();
+            query.Edit();
+            query.FieldByName("n")->SetAsString(name);
+            const std::string error = ErrorOf([&] { query.Post(); });
+            EXPECT_EQ(error, "no error");
+            if (error != "no error") query.Cancel();
+            expected.push_back(query.FieldByName("id")->GetAsString() + ":" + name);
+            query.Next();
+        }
+        query.Close();
+        // Each row holds its own edit, the keys read as before.
+        EXPECT_EQ(Stored("select id || ':' || n from " + table + " order by id"), expected);
+        EXPECT_EQ(Column(keys), before);
+    }
 }
 
 // A long text holding a zero byte cannot go inside a statement's text: its

@@ -122,6 +122,17 @@ public:
         };
         Escolhe(Jan_Inicial->TrancarDisc);
     }
+    // The row editor of 23C003's MAT101 in the transcript.
+    void AbreEditorDeNota(const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        VaiPara("MAT101");
+        NaJanela = [&Acao](TCustomForm* form) {
+            if (form != frmEditaHistorico) return;
+            Acao();
+            frmEditaHistorico->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+    }
 protected:
     // A folder of the test photo as 23C002.jpg and 24C001.jpg, for the bulk
     // photo load.
@@ -1658,6 +1669,75 @@ TEST_F(ReinicioTest, ARowTypedAfterOneWhoseAnswerWasLostIsStoredAsTyped) {
                        "'Geometria cursada na UFMG'"),
               "EQ3,EQ4");
     if (frmHistorico->GetVisible()) frmHistorico->Close();
+}
+
+// A change whose commit the server never took, going down after the row
+// was posted and before the commit (the grade in the transcript's row
+// editor, the registration record): the user is told it was not saved, and
+// the window stays in edit with what was typed, where it showed the row as
+// if saved (the navigator's Post off, closing the window dropped it without
+// a question); once the server answers, the same Post stores it.
+TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStored) {
+    TConexaoPeloCorte corte;   // a private connection, not the other tests'
+    using Caso = TLinhaDoNavegador;
+    const Caso casos[] = {
+        {"transcript grade", &ReinicioTest::AbreEditorDeNota, [] { return frmEditaHistorico->DBNavigator1; },
+         []() -> TDataSet* { return Bases->Notas; }, nbEdit,
+         [] {
+             frmEditaHistorico->DBEditNota->SetText("");
+             TypeText(frmEditaHistorico->DBEditNota, "9,5");
+         },
+         "SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "9,5"},
+        {"registration record", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; }, nbEdit,
+         [] { Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("88"); },
+         "SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "88"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        std::string antes, semServidor;
+        std::vector<std::string> mensagens, depois;
+        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
+        bool postar = false;
+        (this->*caso.Abre)([&] {
+            TDBNavigator* navegador = caso.Navegador();
+            TDataSet* dados = caso.Dados();
+            antes = Guardado(caso.Consulta);
+            Click(navegador->GetButton(caso.Comeca));
+            caso.Digita();
+            // The server goes down once the row was posted, before the commit.
+            const auto depoisDoPost = dados->AfterPost;
+            dados->AfterPost = [&, depoisDoPost](TDataSet* d) {
+                if (depoisDoPost) depoisDoPost(d);
+                corte.Parado = true;
+                Servidor("halt");
+            };
+            Click(navegador->GetButton(nbPost));
+            dados->AfterPost = depoisDoPost;
+            mensagens = Mensagens();
+            estado = dados->GetState();
+            postar = navegador->GetButton(nbPost)->GetEnabled();
+            corte.Retoma();
+            semServidor = Guardado(caso.Consulta);
+            Dialogos.Responder.Messages.clear();
+            Click(navegador->GetButton(nbPost));
+            depois = Mensagens();
+            estadoDepois = dados->GetState();
+        });
+        NaJanela = nullptr;
+        corte.Retoma();
+        EXPECT_EQ(mensagens, std::vector<std::string>{NaoGravada});
+        EXPECT_EQ(estado, dsEdit);
+        EXPECT_TRUE(postar);
+        EXPECT_EQ(semServidor, antes);
+        EXPECT_EQ(depois, std::vector<std::string>{});
+        EXPECT_EQ(estadoDepois, dsBrowse);
+        EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
 }
 
 }  // namespace

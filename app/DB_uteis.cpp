@@ -218,9 +218,8 @@ std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
         if (!dados->GetActive()) continue;
         const auto post = PostsNaoConfirmados().find(dados);
-        if (post != PostsNaoConfirmados().end() && dados->GetState() == dsBrowse)
-            abertos.push_back(post->second);
-        else if (post != PostsNaoConfirmados().end() && dados->GetState() == dsEdit)
+        // Left browsing, the user gave up what was typed (see GravaEdicao).
+        if (post != PostsNaoConfirmados().end() && dados->GetState() == dsEdit)
             abertos.push_back(PostNaoConfirmadoEmEdicao(post->second));
         else
             abertos.push_back(GuardaDados(dados));

@@ -1740,4 +1740,62 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
     }
 }
 
+// The grade of a commit the server never took, given up on closing the
+// editor while the server is down: nothing is told as saved, and once the
+// server answers the row is read as stored, not put back in edit with the
+// grade given up.
+TEST_F(ReinicioTest, AGradeGivenUpAfterItsCommitWasLostIsNeitherToldSavedNorBroughtBack) {
+    const std::string pergunta = "As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?";
+    TConexaoPeloCorte corte;   // a private connection, not the other tests'
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    VaiPara("MAT101");
+    const std::string consulta = "SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'";
+    const std::string antes = Guardado(consulta);
+    std::vector<std::string> aoFechar;
+    std::string reaberta;
+    TDataSetState estado = dsInactive;
+    int vezes = 0;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        TfrmEditaHistorico* editor = frmEditaHistorico;
+        if (++vezes == 2) {
+            reaberta = editor->DBEditNota->GetText();
+            estado = Bases->Notas->GetState();
+            editor->Close();
+            return;
+        }
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        editor->DBEditNota->SetText("");
+        TypeText(editor->DBEditNota, "9,5");
+        const auto depoisDoPost = Bases->Notas->AfterPost;
+        Bases->Notas->AfterPost = [&, depoisDoPost](TDataSet* d) {
+            if (depoisDoPost) depoisDoPost(d);
+            corte.Parado = true;
+            Servidor("halt");
+        };
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        Bases->Notas->AfterPost = depoisDoPost;
+        // Closing asks; the answer gives the grade up.
+        Dialogos.Responder.MessageAnswers = {mrNo};
+        editor->Close();
+    };
+    Click(frmHistorico->BitBtn1);
+    aoFechar = Mensagens();
+    corte.Retoma();
+    Dialogos.Responder.Messages.clear();
+    // The transcript, read again on the new connection, may ask for the row
+    // to be chosen again first.
+    for (int i = 0; i < 2 && vezes < 2; ++i) {
+        VaiPara("MAT101");
+        Click(frmHistorico->BitBtn1);
+    }
+    NaJanela = nullptr;
+    EXPECT_EQ(aoFechar, (std::vector<std::string>{NaoGravada, pergunta}));
+    EXPECT_EQ(vezes, 2);
+    EXPECT_EQ(reaberta, antes);
+    EXPECT_EQ(estado, dsBrowse);
+    EXPECT_EQ(Guardado(consulta), antes);
+    frmHistorico->Close();
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -181,6 +182,13 @@ std::map<TDataSet*, TDadosAbertos>& PostsNaoConfirmados() {
     return posts;
 }
 
+// Those of PostsNaoConfirmados put back in edit while the server did not
+// answer (see GravaEdicao).
+std::set<TDataSet*>& PostsDevolvidosAEdicao() {
+    static std::set<TDataSet*> devolvidos;
+    return devolvidos;
+}
+
 // Puts what was typed (Aberto's values) in the record of its dataset, being
 // edited or inserted.
 void PoeDigitados(const TDadosAbertos& Aberto) {
@@ -218,13 +226,17 @@ std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
         if (!dados->GetActive()) continue;
         const auto post = PostsNaoConfirmados().find(dados);
-        // Left browsing, the user gave up what was typed (see GravaEdicao).
+        const bool devolvido = PostsDevolvidosAEdicao().count(dados) > 0;
         if (post != PostsNaoConfirmados().end() && dados->GetState() == dsEdit)
             abertos.push_back(PostNaoConfirmadoEmEdicao(post->second));
+        // Put back in edit and left since, the user gave up what was typed.
+        else if (post != PostsNaoConfirmados().end() && dados->GetState() == dsBrowse && !devolvido)
+            abertos.push_back(post->second);
         else
             abertos.push_back(GuardaDados(dados));
     }
     PostsNaoConfirmados().clear();
+    PostsDevolvidosAEdicao().clear();
     return abertos;
 }
 
@@ -1047,6 +1059,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                             if (Dados->GetState() == dsBrowse && PostsNaoConfirmados().count(Dados) > 0) {
                                 Dados->Edit();
                                 PoeDigitados(digitado);
+                                PostsDevolvidosAEdicao().insert(Dados);
                             }
                         }
                         if (gravada) return;

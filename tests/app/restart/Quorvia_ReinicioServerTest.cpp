@@ -1673,7 +1673,8 @@ TEST_F(ReinicioTest, ARowTypedAfterOneWhoseAnswerWasLostIsStoredAsTyped) {
 
 // A change whose commit the server never took, going down after the row
 // was posted and before the commit (the grade in the transcript's row
-// editor, the registration record): the user is told it was not saved, and
+// editor, the registration record, an equivalence note, an enrolment
+// lock): the user is told it was not saved, and
 // the window stays in edit with what was typed, where it showed the row as
 // if saved (the navigator's Post off, closing the window dropped it without
 // a question); once the server answers, the same Post stores it.
@@ -1692,6 +1693,15 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
          [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; }, nbEdit,
          [] { Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("88"); },
          "SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "88"},
+        {"equivalence note", &ReinicioTest::AbreNotaDeEquivalencia,
+         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; }, nbEdit,
+         [] { Bases->Obs_Eqv->FieldByName("OBS")->SetAsString("Outra nota"); },
+         "SELECT GROUP_CONCAT(OBS) FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1'",
+         "Outra nota"},
+        {"enrolment lock", &ReinicioTest::AbreTrancamentos,
+         [] { return frmTrancamento->DBNavigator1; }, []() -> TDataSet* { return Bases->Inf_Trancamento; }, nbEdit,
+         [] { Bases->Inf_Trancamento->FieldByName("PERIODOS")->SetAsInteger(3); },
+         "SELECT GROUP_CONCAT(PERIODOS) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "3"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.Nome);

@@ -226,10 +226,12 @@ std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
         if (!dados->GetActive()) continue;
         const auto post = PostsNaoConfirmados().find(dados);
+        // A record still showing its post goes back in edit with what it
+        // held; one put back in edit already and left since was given up
+        // by the user, and is read as stored.
         const bool devolvido = PostsDevolvidosAEdicao().count(dados) > 0;
         if (post != PostsNaoConfirmados().end() && dados->GetState() == dsEdit)
             abertos.push_back(PostNaoConfirmadoEmEdicao(post->second));
-        // Put back in edit and left since, the user gave up what was typed.
         else if (post != PostsNaoConfirmados().end() && dados->GetState() == dsBrowse && !devolvido)
             abertos.push_back(post->second);
         else

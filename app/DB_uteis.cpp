@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -181,17 +182,63 @@ std::map<TDataSet*, TDadosAbertos>& PostsNaoConfirmados() {
     return posts;
 }
 
+// Those of PostsNaoConfirmados put back in edit while the server did not
+// answer (see GravaEdicao).
+std::set<TDataSet*>& PostsDevolvidosAEdicao() {
+    static std::set<TDataSet*> devolvidos;
+    return devolvidos;
+}
+
+// Puts what was typed (Aberto's values) in the record of its dataset, being
+// edited or inserted.
+void PoeDigitados(const TDadosAbertos& Aberto) {
+    for (const auto& [campo, valor] : Aberto.Valores)
+        if (TField* novo = Aberto.Dados->FindField(campo)) novo->SetValue(valor);
+    for (const auto& [campo, valor] : Aberto.Binarios) {
+        TField* novo = Aberto.Dados->FindField(campo);
+        if (!novo) continue;
+        if (valor)
+            novo->SetAsString(*valor);
+        else
+            novo->Clear();
+    }
+}
+
+// A record posted whose commit the server did not confirm, put back in edit
+// while the server does not answer (Post): what it held before that post,
+// with what was typed in it since.
+TDadosAbertos PostNaoConfirmadoEmEdicao(const TDadosAbertos& Post) {
+    TDadosAbertos aberto = Post;
+    const TDadosAbertos agora = GuardaDados(Post.Dados);
+    const auto poe = [](auto& Lista, const auto& Par) {
+        for (auto& item : Lista)
+            if (item.first == Par.first) return void(item.second = Par.second);
+        Lista.push_back(Par);
+    };
+    for (const auto& valor : agora.Valores) poe(aberto.Valores, valor);
+    for (const auto& binario : agora.Binarios) poe(aberto.Binarios, binario);
+    aberto.Digitados.insert(aberto.Digitados.end(), agora.Digitados.begin(), agora.Digitados.end());
+    return aberto;
+}
+
 std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     std::vector<TDadosAbertos> abertos;
     for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
         if (!dados->GetActive()) continue;
         const auto post = PostsNaoConfirmados().find(dados);
-        if (post != PostsNaoConfirmados().end() && dados->GetState() == dsBrowse)
+        // A record still showing its post goes back in edit with what it
+        // held; one put back in edit already and left since was given up
+        // by the user, and is read as stored.
+        const bool devolvido = PostsDevolvidosAEdicao().count(dados) > 0;
+        if (post != PostsNaoConfirmados().end() && dados->GetState() == dsEdit)
+            abertos.push_back(PostNaoConfirmadoEmEdicao(post->second));
+        else if (post != PostsNaoConfirmados().end() && dados->GetState() == dsBrowse && !devolvido)
             abertos.push_back(post->second);
         else
             abertos.push_back(GuardaDados(dados));
     }
     PostsNaoConfirmados().clear();
+    PostsDevolvidosAEdicao().clear();
     return abertos;
 }
 
@@ -340,16 +387,7 @@ std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>
                 if (aberto.RecNo > 1) dados->MoveBy(aberto.RecNo - 1);
                 continue;
             }
-            for (const auto& [campo, valor] : aberto.Valores)
-                if (TField* novo = dados->FindField(campo)) novo->SetValue(valor);
-            for (const auto& [campo, valor] : aberto.Binarios) {
-                TField* novo = dados->FindField(campo);
-                if (!novo) continue;
-                if (valor)
-                    novo->SetAsString(*valor);
-                else
-                    novo->Clear();
-            }
+            PoeDigitados(aberto);
         } catch (const std::exception&) {
             // Left as far as it came; its window reads it again.
         }
@@ -1030,7 +1068,16 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                         try {
                             gravada = EdicaoJaGravada(Dados);
                         } catch (const std::exception&) {
-                            // The server does not answer yet.
+                            // The server does not answer yet: the record
+                            // goes back in edit with what was typed, to be
+                            // saved again (or asked about on closing) as
+                            // the user is told; the connection made again
+                            // brings it over the row as stored.
+                            if (Dados->GetState() == dsBrowse && PostsNaoConfirmados().count(Dados) > 0) {
+                                Dados->Edit();
+                                PoeDigitados(digitado);
+                                PostsDevolvidosAEdicao().insert(Dados);
+                            }
                         }
                         if (gravada) return;
                     } else {

@@ -171,7 +171,13 @@ bool TfrmEditaHistorico::GravaLinha() {
     }
     // Owed from before the row is stored until the editor closes.
     FigurasDevidas(frmHistorico->NumeroAluno());
-    if (!GravaEdicao(Bases->Notas)) return false;
+    // A save that stored nothing (its commit lost with the server, say,
+    // after the row took the post) changed nothing the figures count.
+    const bool alteradosAntes = DadosAlterados;
+    if (!GravaEdicao(Bases->Notas)) {
+        DadosAlterados = alteradosAntes;
+        return false;
+    }
     // The server may store a value otherwise than typed (a percentage
     // rounded to its two decimals): the editor shows the row as stored.
     Bases->Notas->Refresh();

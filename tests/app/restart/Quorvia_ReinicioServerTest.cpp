@@ -122,6 +122,17 @@ public:
         };
         Escolhe(Jan_Inicial->TrancarDisc);
     }
+    // The row editor of 23C003's MAT101 in the transcript.
+    void AbreEditorDeNota(const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        VaiPara("MAT101");
+        NaJanela = [&Acao](TCustomForm* form) {
+            if (form != frmEditaHistorico) return;
+            Acao();
+            frmEditaHistorico->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+    }
 protected:
     // A folder of the test photo as 23C002.jpg and 24C001.jpg, for the bulk
     // photo load.
@@ -1658,6 +1669,143 @@ TEST_F(ReinicioTest, ARowTypedAfterOneWhoseAnswerWasLostIsStoredAsTyped) {
                        "'Geometria cursada na UFMG'"),
               "EQ3,EQ4");
     if (frmHistorico->GetVisible()) frmHistorico->Close();
+}
+
+// A change whose commit the server never took, going down after the row
+// was posted and before the commit (the grade in the transcript's row
+// editor, the registration record, an equivalence note, an enrolment
+// lock): the user is told it was not saved, and
+// the window stays in edit with what was typed, where it showed the row as
+// if saved (the navigator's Post off, closing the window dropped it without
+// a question); once the server answers, the same Post stores it.
+TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStored) {
+    TConexaoPeloCorte corte;   // a private connection, not the other tests'
+    using Caso = TLinhaDoNavegador;
+    const Caso casos[] = {
+        {"transcript grade", &ReinicioTest::AbreEditorDeNota, [] { return frmEditaHistorico->DBNavigator1; },
+         []() -> TDataSet* { return Bases->Notas; }, nbEdit,
+         [] {
+             frmEditaHistorico->DBEditNota->SetText("");
+             TypeText(frmEditaHistorico->DBEditNota, "9,5");
+         },
+         "SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "9,5"},
+        {"registration record", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; }, nbEdit,
+         [] { Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("88"); },
+         "SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "88"},
+        {"equivalence note", &ReinicioTest::AbreNotaDeEquivalencia,
+         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; }, nbEdit,
+         [] { Bases->Obs_Eqv->FieldByName("OBS")->SetAsString("Outra nota"); },
+         "SELECT GROUP_CONCAT(OBS) FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1'",
+         "Outra nota"},
+        {"enrolment lock", &ReinicioTest::AbreTrancamentos,
+         [] { return frmTrancamento->DBNavigator1; }, []() -> TDataSet* { return Bases->Inf_Trancamento; }, nbEdit,
+         [] { Bases->Inf_Trancamento->FieldByName("PERIODOS")->SetAsInteger(3); },
+         "SELECT GROUP_CONCAT(PERIODOS) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "3"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        std::string antes, semServidor;
+        std::vector<std::string> mensagens, depois;
+        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
+        bool postar = false;
+        (this->*caso.Abre)([&] {
+            TDBNavigator* navegador = caso.Navegador();
+            TDataSet* dados = caso.Dados();
+            antes = Guardado(caso.Consulta);
+            Click(navegador->GetButton(caso.Comeca));
+            caso.Digita();
+            // The server goes down once the row was posted, before the commit.
+            const auto depoisDoPost = dados->AfterPost;
+            dados->AfterPost = [&, depoisDoPost](TDataSet* d) {
+                if (depoisDoPost) depoisDoPost(d);
+                corte.Parado = true;
+                Servidor("halt");
+            };
+            Click(navegador->GetButton(nbPost));
+            dados->AfterPost = depoisDoPost;
+            mensagens = Mensagens();
+            estado = dados->GetState();
+            postar = navegador->GetButton(nbPost)->GetEnabled();
+            corte.Retoma();
+            semServidor = Guardado(caso.Consulta);
+            Dialogos.Responder.Messages.clear();
+            Click(navegador->GetButton(nbPost));
+            depois = Mensagens();
+            estadoDepois = dados->GetState();
+        });
+        NaJanela = nullptr;
+        corte.Retoma();
+        EXPECT_EQ(mensagens, std::vector<std::string>{NaoGravada});
+        EXPECT_EQ(estado, dsEdit);
+        EXPECT_TRUE(postar);
+        EXPECT_EQ(semServidor, antes);
+        EXPECT_EQ(depois, std::vector<std::string>{});
+        EXPECT_EQ(estadoDepois, dsBrowse);
+        EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
+// The grade of a commit the server never took, given up on closing the
+// editor while the server is down: nothing is told as saved, and once the
+// server answers the row is read as stored, not put back in edit with the
+// grade given up.
+TEST_F(ReinicioTest, AGradeGivenUpAfterItsCommitWasLostIsNeitherToldSavedNorBroughtBack) {
+    const std::string pergunta = "As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?";
+    TConexaoPeloCorte corte;   // a private connection, not the other tests'
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    VaiPara("MAT101");
+    const std::string consulta = "SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'";
+    const std::string antes = Guardado(consulta);
+    std::vector<std::string> aoFechar;
+    std::string reaberta;
+    TDataSetState estado = dsInactive;
+    int vezes = 0;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        TfrmEditaHistorico* editor = frmEditaHistorico;
+        if (++vezes == 2) {
+            reaberta = editor->DBEditNota->GetText();
+            estado = Bases->Notas->GetState();
+            editor->Close();
+            return;
+        }
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        editor->DBEditNota->SetText("");
+        TypeText(editor->DBEditNota, "9,5");
+        const auto depoisDoPost = Bases->Notas->AfterPost;
+        Bases->Notas->AfterPost = [&, depoisDoPost](TDataSet* d) {
+            if (depoisDoPost) depoisDoPost(d);
+            corte.Parado = true;
+            Servidor("halt");
+        };
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        Bases->Notas->AfterPost = depoisDoPost;
+        // Closing asks; the answer gives the grade up.
+        Dialogos.Responder.MessageAnswers = {mrNo};
+        editor->Close();
+    };
+    Click(frmHistorico->BitBtn1);
+    aoFechar = Mensagens();
+    corte.Retoma();
+    Dialogos.Responder.Messages.clear();
+    // The transcript, read again on the new connection, may ask for the row
+    // to be chosen again first.
+    for (int i = 0; i < 2 && vezes < 2; ++i) {
+        VaiPara("MAT101");
+        Click(frmHistorico->BitBtn1);
+    }
+    NaJanela = nullptr;
+    EXPECT_EQ(aoFechar, (std::vector<std::string>{NaoGravada, pergunta}));
+    EXPECT_EQ(vezes, 2);
+    EXPECT_EQ(reaberta, antes);
+    EXPECT_EQ(estado, dsBrowse);
+    EXPECT_EQ(Guardado(consulta), antes);
+    frmHistorico->Close();
 }
 
 }  // namespace

@@ -243,7 +243,9 @@ TEST_F(KitFile, DateTimeCollationsCompareMoments) {
         EXPECT_EQ(count("="), c.order == 0 ? 1 : 0);
         EXPECT_EQ(count("<"), c.order < 0 ? 1 : 0);
         EXPECT_EQ(count(">"), c.order > 0 ? 1 : 0);
-        if (c.order == 0) EXPECT_THROW(db.Execute("INSERT INTO t VALUES (?)", {Value::Str(c.given)}), SqlError);
+        if (c.order == 0) {
+            EXPECT_THROW(db.Execute("INSERT INTO t VALUES (?)", {Value::Str(c.given)}), SqlError);
+        }
     }
     db.Close();
     // Reopened, the file's rows are still the texts that stored them.

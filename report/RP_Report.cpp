@@ -311,6 +311,9 @@ bool TrpReport::PrepareReport()
     InstallParserHooks();
     FFirstPass = true;
     Terminated = false;
+    // A report of one pass knows no page count: TOTALPAGES is 0, not the
+    // count of a report prepared or exported before it.
+    if (!DoublePass) rpTotalPages = 0;
     if (OnBeginDoc) OnBeginDoc(this);
     bool done = false;
     try {

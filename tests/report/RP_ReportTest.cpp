@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "report/RP_Memo.h"
 #include "report/RP_Progr.h"
 #include "report/RP_Report.h"
+#include "report/RP_Rich.h"
 #include "report/RP_Stream.h"
 #include "RpTestSupport.h"
 
@@ -834,6 +836,46 @@ TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
 }  // namespace
 
 namespace {
+
+// The page count of a report of two passes, shown on every page, is the
+// count of its pages when a memo or a rich text of a breaked band goes over
+// many of them: the first pass counted each piece left as the whole text,
+// and the count came out larger. A report of one pass shows 0 for it, also
+// after a report of two passes.
+TEST_F(ReportTest, ThePageCountOfTwoPassesIsThatOfTheFinalPass)
+{
+    std::string words;
+    for (int i = 0; words.size() < 20000; ++i) words += "palavra" + std::to_string(i) + " ";
+    rpRichStartup();
+    const std::function<void(TrpView*)> fills[] = {
+        [&](TrpView* v) { v->Memo->SetText(words); },
+        [&](TrpView* v) { static_cast<TrpRichView*>(v)->RichEdit->LoadFromString(words); },
+    };
+    for (const bool rich : {false, true}) {
+        SCOPED_TRACE(rich ? "rich text" : "memo");
+        page->Clear();
+        Band(page, btPageHeader, 10, 20)->Flags = flOnFirstPage;
+        Text(page, 20, 12, "[PAGE#]/[TOTALPAGES]");
+        Band(page, btMasterData, 60, 20, "2")->Flags |= flBreaked | flStretched;
+        TrpView* text = rich ? static_cast<TrpView*>(new TrpRichView) : new TrpMemoView;
+        text->SetBounds(20, 62, 200, 18);
+        text->Flags = flWordWrap | flStretched;
+        fills[rich](text);
+        page->Objects.push_back(text);
+        for (const bool twoPasses : {true, false}) {
+            report->DoublePass = twoPasses;
+            ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+            const int count = report->EMFPages->GetCount();
+            ASSERT_GT(count, 3);
+            std::vector<std::string> expected, shown;
+            for (int i = 1; i <= count; ++i) expected.push_back(std::to_string(i) + ":" + std::to_string(i) + "/" +
+                                                                std::to_string(twoPasses ? count : 0));
+            for (const std::string& line : Output(report))
+                if (line.find('/') != std::string::npos) shown.push_back(line);
+            EXPECT_EQ(shown, expected) << (twoPasses ? "two passes" : "one pass");
+        }
+    }
+}
 
 // A paragraph split over pages is drawn in the lines it was laid out in,
 // also on a page where none of its lines ends it.

@@ -132,6 +132,19 @@ std::string ExactText(const std::string& plain) {
 // A band's running exact value is kept after this mark, a float's without.
 constexpr char ExactMark = '#';
 
+// The line of a band's aggregate entry: its key (the function and its
+// expression, which may hold "=", as in IF([A] = 1, [B], 0)), "=", the flag
+// and the running value, which holds no "=". The key ends at the line's
+// last "=", and is compared as a name of the list is.
+int AggregateEntry(const TStringList* values, const std::string& key) {
+    for (int i = 0; i < values->GetCount(); ++i) {
+        const std::string& line = values->Line(i);
+        const std::size_t eq = line.rfind('=');
+        if (eq == key.size() && AnsiSameText(std::string_view(line).substr(0, eq), key)) return i;
+    }
+    return -1;
+}
+
 int PropIndex(const std::string& name) {
     for (int i = 0; i < 16; ++i)
         if (SameText(name, rpPropNames[i])) return i;
@@ -328,7 +341,7 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
     TStringList* values = rpAggrBand->Values;
     if (!rpAggrBand->Visible) {
         if (!rpCurBand || !rpCurBand->View || !AnsiSameText(rpCurBand->View->Name, bandName)) return;
-        int index = values->IndexOfName(key);
+        int index = AggregateEntry(values, key);
         std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
         if (!entry.empty() && entry[0] == '1') return;  // this record was counted already
         const Variant value = FNo == fnCount ? Variant(0) : rpParser->Calc(arg1);
@@ -367,7 +380,7 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
         else values->Add(line);
         return;
     }
-    int index = values->IndexOfName(key);
+    int index = AggregateEntry(values, key);
     std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
     Val = entry.empty() ? std::string() : entry.substr(1);
     if (!Val.empty() && Val[0] == ExactMark) {

@@ -645,9 +645,11 @@ bool TrpBand::DoShow()
 
 void TrpBand::DoAggregate()
 {
+    // Each entry's flag follows the last "=" of its line: its key may hold
+    // others.
     for (int i = 0; i < Values->GetCount(); ++i) {
         std::string line = Values->Get(i);
-        const auto eq = line.find('=');
+        const auto eq = line.rfind('=');
         if (eq != std::string::npos && eq + 1 < line.size()) {
             line[eq + 1] = '0';
             Values->Put(i, line);

@@ -837,6 +837,37 @@ TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
 
 namespace {
 
+// Band totals over expressions holding "=" (a comparison, "<=", ">=")
+// add up every record: the entry of such a total was taken apart at the
+// first "=" of its expression, so that each record began a new entry and
+// the footer found none and showed nothing.
+TEST_F(ReportTest, TotalsOverExpressionsHoldingAnEqualsSignAddUpEveryRecord)
+{
+    struct TCase {
+        const char* Total;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"SUM(IF([Alunos.NOTA] >= 8, 1, 0), MasterData1)", "2"},
+        {"SUM(IF([NOME] = 'Ana', 10, 1), MasterData1)", "12"},
+        {"MAX([Alunos.NOTA] <= 8, MasterData1)", "1"},
+        {"MIN([NOME] = 'Carla', MasterData1)", "0"},
+        {"SUM([Alunos.NOTA] * 4, MasterData1)", "99"},
+    };
+    Band(page, btMasterData, 60, 20, "rpAluno")->Name = "MasterData1";
+    Text(page, 20, 62, "[NOME]");
+    Band(page, btMasterFooter, 100, 20);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        Text(page, 20 + 40 * static_cast<int32_t>(i), 102, std::string("[") + cases[i].Total + "]");
+    Band(page, btReportSummary, 140, 20);
+    Text(page, 20, 142, std::string("[") + cases[0].Total + "]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    std::vector<std::string> expected = {"1:Ana", "1:Bruno", "1:Carla"};
+    for (const TCase& c : cases) expected.push_back(std::string("1:") + c.Shown);
+    expected.push_back(std::string("1:") + cases[0].Shown);
+    EXPECT_EQ(Output(report), expected);
+}
+
 // The page count of a report of two passes, shown on every page, is the
 // count of its pages when a memo or a rich text of a breaked band goes over
 // many of them: the first pass counted each piece left as the whole text,

@@ -368,6 +368,9 @@ TEST(PageListTest, ParsesItemsAndRanges)
         {"3", {3}},
     };
     for (const auto& [text, pages] : cases) EXPECT_EQ(rpParsePageList(text), pages) << text;
+    // Past the last page a range lists one number more, or its start.
+    EXPECT_EQ(rpParsePageList("2-2147483647", 3), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(rpParsePageList("5-9, 1", 3), (std::vector<int>{5, 1}));
     for (const char* bad : {"1,,2", "a", "1-x", "1,"}) EXPECT_THROW(rpParsePageList(bad), EConvertError) << bad;
 }
 
@@ -385,6 +388,36 @@ TEST_F(ReportTest, PrintsTheListedPagesWithTheirCopiesToPdf)
     for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1))
         ++pages;
     EXPECT_EQ(pages, 10u);
+}
+
+// A page range reaching far past the report's pages prints the pages it
+// names, in moments: "2-2147483647" listed every number up to its end (the
+// last one never came, the count going round), taking gigabytes and
+// forever; a range past them all still prints nothing, and "7-5" all.
+TEST_F(ReportTest, PageRangesFarPastTheLastPagePrintThePagesTheyName)
+{
+    for (int i = 0; i < 3; ++i) report->EMFPages->Add(page);
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"2-2147483647", {2, 3}},
+        {"3, 1-1000000000", {1, 2, 3}},
+        {"2147483647", {}},
+        {"5-2147483647", {}},
+        {"7-5", {1, 2, 3}},
+    };
+    for (const auto& [list, pages] : cases) {
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          std::vector<int> printed;
+                          report->OnProgress = [&](int n) { printed.push_back(n); };
+                          Printer()->SetPrinterIndex(-1);
+                          Printer()->OutputFileName = (dir / "faixa.pdf").string();
+                          report->PrintPreparedReport(list, 1);
+                          return printed == pages;
+                      },
+                      20, rlim_t(1) << 30),
+                  "")
+            << list;
+    }
 }
 
 // A fitted line on a PDF page is the canvas's text spread evenly after its

@@ -521,6 +521,10 @@ void rpLanguageStartup() {
     rpParser->OnGetValue = rpGetVariableValue;
     rpParser->OnFunction = rpDispatchFunction;
     rpInterpreter = new TInterpretator;
+    // A script that never ends (a WHILE whose condition stays true) stops
+    // the build with an error instead of holding the program for ever: no
+    // window message, and so no Cancel, reaches a running script.
+    rpInterpreter->StepLimit = 1000000;
     rpVariables = new TrpVariables;
     rpLanguage.ExpandVariable = rpExpandVariable;
     rpLanguage.Calc = [](const std::string& expression) { return rpParser->Calc(expression); };

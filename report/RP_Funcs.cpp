@@ -135,12 +135,14 @@ constexpr char ExactMark = '#';
 // The line of a band's aggregate entry: its key (the function and its
 // expression, which may hold "=", as in IF([A] = 1, [B], 0)), "=", the flag
 // and the running value, which holds no "=". The key ends at the line's
-// last "=", and is compared as a name of the list is.
+// last "=", and is compared letter case and all: IF([A] = 'a', ...) and
+// IF([A] = 'A', ...) are totals of their own.
 int AggregateEntry(const TStringList* values, const std::string& key) {
     for (int i = 0; i < values->GetCount(); ++i) {
         const std::string& line = values->Line(i);
-        const std::size_t eq = line.rfind('=');
-        if (eq == key.size() && AnsiSameText(std::string_view(line).substr(0, eq), key)) return i;
+        if (line.size() > key.size() && line[key.size()] == '=' && line.compare(0, key.size(), key) == 0 &&
+            line.find('=', key.size() + 1) == std::string::npos)
+            return i;
     }
     return -1;
 }

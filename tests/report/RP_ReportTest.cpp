@@ -873,7 +873,8 @@ namespace {
 // Band totals over expressions holding "=" (a comparison, "<=", ">=")
 // add up every record: the entry of such a total was taken apart at the
 // first "=" of its expression, so that each record began a new entry and
-// the footer found none and showed nothing.
+// the footer found none and showed nothing. Expressions that differ in
+// letter case alone are totals of their own.
 TEST_F(ReportTest, TotalsOverExpressionsHoldingAnEqualsSignAddUpEveryRecord)
 {
     struct TCase {
@@ -883,6 +884,7 @@ TEST_F(ReportTest, TotalsOverExpressionsHoldingAnEqualsSignAddUpEveryRecord)
     const TCase cases[] = {
         {"SUM(IF([Alunos.NOTA] >= 8, 1, 0), MasterData1)", "2"},
         {"SUM(IF([NOME] = 'Ana', 10, 1), MasterData1)", "12"},
+        {"SUM(IF([NOME] = 'ana', 10, 1), MasterData1)", "3"},
         {"MAX([Alunos.NOTA] <= 8, MasterData1)", "1"},
         {"MIN([NOME] = 'Carla', MasterData1)", "0"},
         {"SUM([Alunos.NOTA] * 4, MasterData1)", "99"},

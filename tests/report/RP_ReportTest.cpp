@@ -903,6 +903,27 @@ TEST_F(ReportTest, TotalsOverExpressionsHoldingAnEqualsSignAddUpEveryRecord)
     EXPECT_EQ(Output(report), expected);
 }
 
+// Totals of a master band beside its detail band take the master's
+// records alone: COUNT(MasterData1) counted the detail's records too (it
+// took its flag for the band's name) and AVG divided the master's sum by
+// the records of both.
+TEST_F(ReportTest, MasterTotalsBesideADetailTakeTheMastersRecordsAlone)
+{
+    Band(page, btMasterData, 60, 20, "rpAluno")->Name = "MasterData1";
+    Text(page, 20, 62, "[NOME]");
+    Band(page, btDetailData, 100, 20, "2")->Name = "DetailData1";
+    Text(page, 20, 102, "det");
+    Band(page, btMasterFooter, 140, 20);
+    Text(page, 20, 142, "[AVG([Alunos.NOTA], MasterData1)] [COUNT(MasterData1)] [COUNT(DetailData1)]");
+    Band(page, btReportSummary, 180, 20);
+    Text(page, 20, 182, "[AVG([Alunos.NOTA], MasterData1)] [COUNT(MasterData1, 1)] [SUM(1, DetailData1)]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    const std::vector<std::string> shown = Output(report);
+    ASSERT_EQ(shown.size(), 11u);
+    EXPECT_EQ(shown[9], "1:8,25 3 6");
+    EXPECT_EQ(shown[10], "1:8,25 3 6");
+}
+
 // The page count of a report of two passes, shown on every page, is the
 // count of its pages when a memo or a rich text of a breaked band goes over
 // many of them: the first pass counted each piece left as the whole text,

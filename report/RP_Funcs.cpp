@@ -131,6 +131,23 @@ std::string ExactText(const std::string& plain) {
 
 // A band's running exact value is kept after this mark, a float's without.
 constexpr char ExactMark = '#';
+// Before an average's key, the key of the count of the records it took.
+constexpr char AverageCountMark = '#';
+
+// The line of a band's aggregate entry: its key (the function and its
+// expression, which may hold "=", as in IF([A] = 1, [B], 0)), "=", the flag
+// and the running value, which holds no "=". The key ends at the line's
+// last "=", and is compared letter case and all: IF([A] = 'a', ...) and
+// IF([A] = 'A', ...) are totals of their own.
+int AggregateEntry(const TStringList* values, const std::string& key) {
+    for (int i = 0; i < values->GetCount(); ++i) {
+        const std::string& line = values->Line(i);
+        if (line.size() > key.size() && line[key.size()] == '=' && line.compare(0, key.size(), key) == 0 &&
+            line.find('=', key.size() + 1) == std::string::npos)
+            return i;
+    }
+    return -1;
+}
 
 int PropIndex(const std::string& name) {
     for (int i = 0; i < 16; ++i)
@@ -307,7 +324,11 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
 
     // Band form: collected while the footer's band is invisible, shown when visible.
     if (!rpAggrBand) return;
-    std::string bandName = Trim(arg2);
+    // COUNT names its band first (COUNT(MasterData1)), the others second;
+    // without a name, the band being output. COUNT took its second
+    // argument, its flag, for the name, and so counted the records of a
+    // detail band too.
+    std::string bandName = Trim(FNo == fnCount ? arg1 : arg2);
     if (bandName.empty() && rpCurBand && rpCurBand->View) bandName = rpCurBand->View->Name;
     std::string flag = Trim(FNo == fnCount ? arg2 : arg3);
     switch (rpAggrBand->Typ) {
@@ -328,7 +349,7 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
     TStringList* values = rpAggrBand->Values;
     if (!rpAggrBand->Visible) {
         if (!rpCurBand || !rpCurBand->View || !AnsiSameText(rpCurBand->View->Name, bandName)) return;
-        int index = values->IndexOfName(key);
+        int index = AggregateEntry(values, key);
         std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
         if (!entry.empty() && entry[0] == '1') return;  // this record was counted already
         const Variant value = FNo == fnCount ? Variant(0) : rpParser->Calc(arg1);
@@ -365,9 +386,21 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
         std::string line = key + "=1" + shown;
         if (index >= 0) values->Put(index, line);
         else values->Add(line);
+        if (FNo == fnAvg) {
+            // The records an average divides by: those of its band alone,
+            // where the footer's count takes those of its detail bands too.
+            const std::string countKey = AverageCountMark + key;
+            const int at = AggregateEntry(values, countKey);
+            const int64_t n = at >= 0 ? StrToInt64(values->Get(at).substr(countKey.size() + 2)) + 1 : 1;
+            if (at >= 0) values->Put(at, countKey + "=1" + IntToStr(n));
+            else values->Add(countKey + "=1" + IntToStr(n));
+        }
         return;
     }
-    int index = values->IndexOfName(key);
+    int64_t averageCount = rpAggrBand->Count;
+    if (const int at = FNo == fnAvg ? AggregateEntry(values, AverageCountMark + key) : -1; at >= 0)
+        averageCount = StrToInt64(values->Get(at).substr(key.size() + 3));
+    int index = AggregateEntry(values, key);
     std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
     Val = entry.empty() ? std::string() : entry.substr(1);
     if (!Val.empty() && Val[0] == ExactMark) {
@@ -375,15 +408,15 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
         std::string average;
         if (FNo != fnAvg) Val = ExactText(running);
         // The average of no record is nothing, as its sum is.
-        else if (rpAggrBand->Count <= 0) Val.clear();
-        else if (ExactAverage(running, rpAggrBand->Count, average)) Val = ExactText(average);
-        else Val = FloatText(StrToFloat(running, TFormatSettings::Invariant()) / rpAggrBand->Count);
+        else if (averageCount <= 0) Val.clear();
+        else if (ExactAverage(running, averageCount, average)) Val = ExactText(average);
+        else Val = FloatText(StrToFloat(running, TFormatSettings::Invariant()) / static_cast<long double>(averageCount));
         return;
     }
     if (int64_t i; FNo != fnAvg && TryStrToInt64(Val, i)) Val = IntegerText(i);
     // The average of no record is nothing, as its sum is.
     if (FNo == fnAvg && !Val.empty())
-        Val = rpAggrBand->Count > 0 ? FloatText(StrToFloat(Val) / rpAggrBand->Count) : std::string();
+        Val = averageCount > 0 ? FloatText(StrToFloat(Val) / static_cast<long double>(averageCount)) : std::string();
 }
 
 // ---------------------------------------------------------------------------
@@ -508,6 +541,10 @@ void rpLanguageStartup() {
     rpParser->OnGetValue = rpGetVariableValue;
     rpParser->OnFunction = rpDispatchFunction;
     rpInterpreter = new TInterpretator;
+    // A script that never ends (a WHILE whose condition stays true) stops
+    // the build with an error instead of holding the program for ever: no
+    // window message, and so no Cancel, reaches a running script.
+    rpInterpreter->StepLimit = 1000000;
     rpVariables = new TrpVariables;
     rpLanguage.ExpandVariable = rpExpandVariable;
     rpLanguage.Calc = [](const std::string& expression) { return rpParser->Calc(expression); };

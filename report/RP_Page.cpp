@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
@@ -212,15 +213,23 @@ void TrpBand::DrawObject(TrpView* view)
     if (view->Parent != this) return;
     // Progress of the forming, counted in the first of two passes too.
     if (Parent->BreakDepth == 0) ++gOutputCount;
-    if (rpSkipOutput) return;
+    // The first of two passes writes nothing. A piece of a text split over
+    // pages is still taken, into a stream that is thrown away: what it
+    // leaves for the next page, and so the pages the first pass counts,
+    // are those of the final pass.
+    const auto* piece = dynamic_cast<const TrpStretcheable*>(view);
+    const bool takesPiece = piece && piece->DrawMode == 3;
+    if (rpSkipOutput && !takesPiece) return;
+    std::optional<TMemoryStream> discarded;
+    if (rpSkipOutput) discarded.emplace();
     const int32_t left = view->Left, top = view->Top;
     try {
         view->Left = Parent->XAdjust + view->Left - Parent->LeftMargin();
         view->Top += y;
-        view->Print(CurrentPageStream());
+        view->Print(discarded ? &*discarded : CurrentPageStream());
         view->Left = left;
         view->Top = top;
-        if (view->Typ == otMemo)
+        if (view->Typ == otMemo && !discarded)
             for (TrpView* n : rpNotifyList) n->MemoPrintedHook(view);
     } catch (const std::exception& e) {
         view->Left = left;
@@ -636,9 +645,11 @@ bool TrpBand::DoShow()
 
 void TrpBand::DoAggregate()
 {
+    // Each entry's flag follows the last "=" of its line: its key may hold
+    // others.
     for (int i = 0; i < Values->GetCount(); ++i) {
         std::string line = Values->Get(i);
-        const auto eq = line.find('=');
+        const auto eq = line.rfind('=');
         if (eq != std::string::npos && eq + 1 < line.size()) {
             line[eq + 1] = '0';
             Values->Put(i, line);

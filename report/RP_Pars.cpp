@@ -201,7 +201,9 @@ Variant Negate(const Variant& b) {
     if (b.IsEmpty() || b.IsOrdinal()) {
         const int64_t i = b.ToInt64();
         if (i != std::numeric_limits<int64_t>::min()) return IntegerValue(-i);
-        return IntResult(-static_cast<long double>(i));
+        // The lowest 64-bit value negated is one beyond 64 bits: a decimal
+        // of every digit, as the same value made by a subtraction is.
+        return rpExactValue("9223372036854775808");
     }
     if (std::string x; rpExactDigits(b, x)) return rpExactValue(x == "0" ? x : x[0] == '-' ? x.substr(1) : "-" + x);
     return Variant(static_cast<double>(-b.ToExtended()));

@@ -311,6 +311,9 @@ bool TrpReport::PrepareReport()
     InstallParserHooks();
     FFirstPass = true;
     Terminated = false;
+    // A report of one pass knows no page count: TOTALPAGES is 0, not the
+    // count of a report prepared or exported before it.
+    if (!DoublePass) rpTotalPages = 0;
     if (OnBeginDoc) OnBeginDoc(this);
     bool done = false;
     try {
@@ -665,7 +668,7 @@ void TrpReport::SetPrinterTo(const std::string& printerName)
     if (index >= 0) printer->SetPrinterIndex(index);
 }
 
-std::vector<int> rpParsePageList(const std::string& text)
+std::vector<int> rpParsePageList(const std::string& text, int lastPage)
 {
     std::string s;
     for (char c : text)
@@ -682,7 +685,10 @@ std::vector<int> rpParsePageList(const std::string& text)
         } else {
             const int a = StrToInt(item.substr(0, dash));
             const int b = StrToInt(item.substr(dash + 1));
-            for (int n = a; n <= b; ++n) pages.push_back(n);
+            // "1-2000000000" would list two thousand million numbers, and
+            // one ending at the largest integer would never end.
+            const int64_t end = std::min<int64_t>(b, std::max<int64_t>(a, int64_t{lastPage} + 1));
+            for (int64_t n = a; n <= end; ++n) pages.push_back(static_cast<int>(n));
         }
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -729,7 +735,10 @@ void TrpReport::PrintPreparedReport(const std::string& pages, int copies)
     TPrinter* device = Printer();
     TrpPrinter* printer = rpGlobalPrinter();
     printer->SetPrinter(device);
-    const std::vector<int> list = rpParsePageList(pages);
+    const std::vector<int> list = rpParsePageList(pages, EMFPages->GetCount());
+    std::vector<bool> listed(static_cast<std::size_t>(EMFPages->GetCount()) + 1, list.empty());
+    for (int n : list)
+        if (n >= 1 && n <= EMFPages->GetCount()) listed[static_cast<std::size_t>(n)] = true;
     if (copies < 1) copies = 1;
     const TrpPageInfo* firstPage = EMFPages->GetPageInfo(0);
     printer->SetPrinterInfo(firstPage->pgSize, firstPage->pgWidth, firstPage->pgHeight, firstPage->pgOr);
@@ -741,7 +750,7 @@ void TrpReport::PrintPreparedReport(const std::string& pages, int copies)
     bool first = true;
     TrpRecordViews views;
     for (int i = 0; i < EMFPages->GetCount(); ++i) {
-        if (!list.empty() && std::find(list.begin(), list.end(), i + 1) == list.end()) continue;
+        if (!listed[static_cast<std::size_t>(i) + 1]) continue;
         for (int c = 0; c < copies; ++c) {
             PrintPage(i, first, views);
             first = false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -211,8 +212,12 @@ void rpShowUnsupportedFormat();
 
 // The 1-based page numbers of a page list: blanks ignored, items separated
 // by commas, "a-b" for a range (none when b < a). An empty text gives an
-// empty list (all pages); a non-numeric item raises EConvertError.
-std::vector<int> rpParsePageList(const std::string& text);
+// empty list (all pages); a non-numeric item raises EConvertError. A range
+// reaching past lastPage lists its numbers only to the first one past it
+// (or its start, when that lies past it), so that it selects the same pages
+// of a report of lastPage pages without listing numbers no page has.
+std::vector<int> rpParsePageList(const std::string& text,
+                                 int lastPage = std::numeric_limits<int>::max());
 
 // Engine start-up: the report language, and the report printer bound to the
 // platform printer. Calling it again changes nothing. rpShutdown undoes it.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "report/RP_Class.h"
 #include "report/RP_Fmt.h"
@@ -173,15 +175,21 @@ TModalResult TrpEditorForm::ShowEditor()
     Arrange();
     M1->GetLines()->Assign(View->Memo);
     M2->GetLines()->Assign(View->Script);
+    // The lines as the editors hold them: some stored lines they cannot
+    // hold as they are (a zero byte, bytes of no character, a line
+    // separator or a lone CR they take for a line break, empty last lines).
+    const std::vector<std::string> shownMemo = M1->GetLines()->ToVector();
+    const std::vector<std::string> shownScript = M2->GetLines()->ToVector();
     FCurrent = M1;
     Button5->SetVisible(dynamic_cast<TrpMemoView*>(View) != nullptr);
     const TModalResult result = ShowModal();
     if (result == mrOk) {
         if (rpDesigner) rpDesigner->BeforeChange();
-        // The stored lines are the typed ones, whatever the wrapping showed.
+        // The stored lines are the typed ones, whatever the wrapping showed;
+        // a text nobody changed keeps its stored lines.
         M1->SetWordWrap(false);
-        View->Memo->Assign(M1->GetLines());
-        View->Script->Assign(M2->GetLines());
+        if (M1->GetLines()->ToVector() != shownMemo) View->Memo->Assign(M1->GetLines());
+        if (M2->GetLines()->ToVector() != shownScript) View->Script->Assign(M2->GetLines());
     }
     return result;
 }

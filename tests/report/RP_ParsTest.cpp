@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -75,6 +76,7 @@ TEST(ParserTest, DecimalsAndWideIntegersComputeWithEveryDigit) {
         if (name == "W") v = VarFromPlainDecimal(widest);
         else if (name == "D") v = VarFromPlainDecimal("2.5000000000000000001");
         else if (name == "K") v = Variant(9223372036854775807LL);
+        else if (name == "L") v = Variant(static_cast<long long>(std::numeric_limits<int64_t>::min()));
         else if (name == "F") v = Variant(0.1);
     };
     struct Case {
@@ -89,6 +91,9 @@ TEST(ParserTest, DecimalsAndWideIntegersComputeWithEveryDigit) {
         {"-K - 2", "-9223372036854775809"},
         {"K * K", "85070591730234615847396907784232501249"},
         {"K / 2", "4611686018427387903.5"},
+        {"-L", "9223372036854775808"},
+        {"-(-L)", "-9223372036854775808"},
+        {"-L = 0 - L", "1"},
         {"123456789012345678901234567890", "123456789012345678901234567890"},
         {"W + 0.000000000000000000000000000001", "100000000000000000000000000000000000"},
         {"W - W", "0"},

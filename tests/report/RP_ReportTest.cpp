@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "report/RP_Memo.h"
 #include "report/RP_Progr.h"
 #include "report/RP_Report.h"
+#include "report/RP_Rich.h"
 #include "report/RP_Stream.h"
 #include "RpTestSupport.h"
 
@@ -366,6 +368,9 @@ TEST(PageListTest, ParsesItemsAndRanges)
         {"3", {3}},
     };
     for (const auto& [text, pages] : cases) EXPECT_EQ(rpParsePageList(text), pages) << text;
+    // Past the last page a range lists one number more, or its start.
+    EXPECT_EQ(rpParsePageList("2-2147483647", 3), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(rpParsePageList("5-9, 1", 3), (std::vector<int>{5, 1}));
     for (const char* bad : {"1,,2", "a", "1-x", "1,"}) EXPECT_THROW(rpParsePageList(bad), EConvertError) << bad;
 }
 
@@ -383,6 +388,36 @@ TEST_F(ReportTest, PrintsTheListedPagesWithTheirCopiesToPdf)
     for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1))
         ++pages;
     EXPECT_EQ(pages, 10u);
+}
+
+// A page range reaching far past the report's pages prints the pages it
+// names, in moments: "2-2147483647" listed every number up to its end (the
+// last one never came, the count going round), taking gigabytes and
+// forever; a range past them all still prints nothing, and "7-5" all.
+TEST_F(ReportTest, PageRangesFarPastTheLastPagePrintThePagesTheyName)
+{
+    for (int i = 0; i < 3; ++i) report->EMFPages->Add(page);
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"2-2147483647", {2, 3}},
+        {"3, 1-1000000000", {1, 2, 3}},
+        {"2147483647", {}},
+        {"5-2147483647", {}},
+        {"7-5", {1, 2, 3}},
+    };
+    for (const auto& [list, pages] : cases) {
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          std::vector<int> printed;
+                          report->OnProgress = [&](int n) { printed.push_back(n); };
+                          Printer()->SetPrinterIndex(-1);
+                          Printer()->OutputFileName = (dir / "faixa.pdf").string();
+                          report->PrintPreparedReport(list, 1);
+                          return printed == pages;
+                      },
+                      20, rlim_t(1) << 30),
+                  "")
+            << list;
+    }
 }
 
 // A fitted line on a PDF page is the canvas's text spread evenly after its
@@ -834,6 +869,100 @@ TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
 }  // namespace
 
 namespace {
+
+// Band totals over expressions holding "=" (a comparison, "<=", ">=")
+// add up every record: the entry of such a total was taken apart at the
+// first "=" of its expression, so that each record began a new entry and
+// the footer found none and showed nothing. Expressions that differ in
+// letter case alone are totals of their own.
+TEST_F(ReportTest, TotalsOverExpressionsHoldingAnEqualsSignAddUpEveryRecord)
+{
+    struct TCase {
+        const char* Total;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"SUM(IF([Alunos.NOTA] >= 8, 1, 0), MasterData1)", "2"},
+        {"SUM(IF([NOME] = 'Ana', 10, 1), MasterData1)", "12"},
+        {"SUM(IF([NOME] = 'ana', 10, 1), MasterData1)", "3"},
+        {"MAX([Alunos.NOTA] <= 8, MasterData1)", "1"},
+        {"MIN([NOME] = 'Carla', MasterData1)", "0"},
+        {"SUM([Alunos.NOTA] * 4, MasterData1)", "99"},
+    };
+    Band(page, btMasterData, 60, 20, "rpAluno")->Name = "MasterData1";
+    Text(page, 20, 62, "[NOME]");
+    Band(page, btMasterFooter, 100, 20);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        Text(page, 20 + 40 * static_cast<int32_t>(i), 102, std::string("[") + cases[i].Total + "]");
+    Band(page, btReportSummary, 140, 20);
+    Text(page, 20, 142, std::string("[") + cases[0].Total + "]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    std::vector<std::string> expected = {"1:Ana", "1:Bruno", "1:Carla"};
+    for (const TCase& c : cases) expected.push_back(std::string("1:") + c.Shown);
+    expected.push_back(std::string("1:") + cases[0].Shown);
+    EXPECT_EQ(Output(report), expected);
+}
+
+// Totals of a master band beside its detail band take the master's
+// records alone: COUNT(MasterData1) counted the detail's records too (it
+// took its flag for the band's name) and AVG divided the master's sum by
+// the records of both.
+TEST_F(ReportTest, MasterTotalsBesideADetailTakeTheMastersRecordsAlone)
+{
+    Band(page, btMasterData, 60, 20, "rpAluno")->Name = "MasterData1";
+    Text(page, 20, 62, "[NOME]");
+    Band(page, btDetailData, 100, 20, "2")->Name = "DetailData1";
+    Text(page, 20, 102, "det");
+    Band(page, btMasterFooter, 140, 20);
+    Text(page, 20, 142, "[AVG([Alunos.NOTA], MasterData1)] [COUNT(MasterData1)] [COUNT(DetailData1)]");
+    Band(page, btReportSummary, 180, 20);
+    Text(page, 20, 182, "[AVG([Alunos.NOTA], MasterData1)] [COUNT(MasterData1, 1)] [SUM(1, DetailData1)]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    const std::vector<std::string> shown = Output(report);
+    ASSERT_EQ(shown.size(), 11u);
+    EXPECT_EQ(shown[9], "1:8,25 3 6");
+    EXPECT_EQ(shown[10], "1:8,25 3 6");
+}
+
+// The page count of a report of two passes, shown on every page, is the
+// count of its pages when a memo or a rich text of a breaked band goes over
+// many of them: the first pass counted each piece left as the whole text,
+// and the count came out larger. A report of one pass shows 0 for it, also
+// after a report of two passes.
+TEST_F(ReportTest, ThePageCountOfTwoPassesIsThatOfTheFinalPass)
+{
+    std::string words;
+    for (int i = 0; words.size() < 20000; ++i) words += "palavra" + std::to_string(i) + " ";
+    rpRichStartup();
+    const std::function<void(TrpView*)> fills[] = {
+        [&](TrpView* v) { v->Memo->SetText(words); },
+        [&](TrpView* v) { static_cast<TrpRichView*>(v)->RichEdit->LoadFromString(words); },
+    };
+    for (const bool rich : {false, true}) {
+        SCOPED_TRACE(rich ? "rich text" : "memo");
+        page->Clear();
+        Band(page, btPageHeader, 10, 20)->Flags = flOnFirstPage;
+        Text(page, 20, 12, "[PAGE#]/[TOTALPAGES]");
+        Band(page, btMasterData, 60, 20, "2")->Flags |= flBreaked | flStretched;
+        TrpView* text = rich ? static_cast<TrpView*>(new TrpRichView) : new TrpMemoView;
+        text->SetBounds(20, 62, 200, 18);
+        text->Flags = flWordWrap | flStretched;
+        fills[rich](text);
+        page->Objects.push_back(text);
+        for (const bool twoPasses : {true, false}) {
+            report->DoublePass = twoPasses;
+            ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+            const int count = report->EMFPages->GetCount();
+            ASSERT_GT(count, 3);
+            std::vector<std::string> expected, shown;
+            for (int i = 1; i <= count; ++i) expected.push_back(std::to_string(i) + ":" + std::to_string(i) + "/" +
+                                                                std::to_string(twoPasses ? count : 0));
+            for (const std::string& line : Output(report))
+                if (line.find('/') != std::string::npos) shown.push_back(line);
+            EXPECT_EQ(shown, expected) << (twoPasses ? "two passes" : "one pass");
+        }
+    }
+}
 
 // A paragraph split over pages is drawn in the lines it was laid out in,
 // also on a page where none of its lines ends it.

@@ -103,6 +103,25 @@ TEST_F(RobustnessTest, ScriptThatDoesNotCompileIsReportedNotRun)
               "");
 }
 
+// A script that never ends, of an object or of a band, stops the build with
+// an error naming the object's text and the cause, where it held the program
+// for ever: no message, and so no Cancel, reaches a running script.
+TEST_F(RobustnessTest, AScriptThatNeverEndsStopsTheBuild)
+{
+    for (const bool ofBand : {false, true}) {
+        SCOPED_TRACE(ofBand ? "band" : "memo");
+        page->Clear();
+        TrpBandView* data = Band(btMasterData, 20, 20, "rpAluno");
+        TrpMemoView* m = Text(20, 22, "[NOME]");
+        (ofBand ? data->Script : m->Script)->SetText("begin\r\n  x := 0;\r\n  while 1 = 1 do x := x + 1\r\nend");
+        EXPECT_EQ(RunInChild([&] {
+                      if (!PreparesWithRecordedError()) return false;
+                      return rpErrorText.find("Script runs too long") != std::string::npos;
+                  }, 30),
+                  "");
+    }
+}
+
 // Expressions that fail outside an object's own output: the build records
 // the error, ends, and leaves nothing engine-wide pointing at what it freed.
 TEST_F(RobustnessTest, ExpressionErrorsOfBandsEndTheBuildCleanly)

@@ -2203,3 +2203,38 @@ TEST_F(DesignerTest, WithoutItsHelpFileTheDesignerSaysWhichFileItLookedFor)
     }
     EXPECT_EQ(Application->GetHelpFile(), "");
 }
+
+// The memo editor closed with OK and nothing typed keeps the text and
+// script lines it was opened on, also those it cannot hold as they are: a
+// zero byte and what follows it, bytes of no character, a line separator
+// or a lone CR it takes for a line break, and empty lines at the end were
+// changed or lost though nobody touched them.
+TEST_F(DesignerTest, MemoEditorKeepsUntouchedLinesOnOk)
+{
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        const std::vector<std::vector<std::string>> cases = {
+            {std::string("Nota\0[T.NOTA]", 14)},
+            {"Concei\xE7\xE3o"},
+            {"linha\xE2\x80\xA8separada", "CR\rsozinho"},
+            {"", ""},
+            {"[NOME]", "", ""},
+            {"🎓 e\xCC\x81 \xC2\xA0[NOME]"},
+        };
+        for (const auto& lines : cases) {
+            SCOPED_TRACE(lines.front());
+            inside->Memo->Clear();
+            inside->Script->Clear();
+            for (const std::string& line : lines) {
+                inside->Memo->Add(line);
+                inside->Script->Add(line);
+            }
+            onDialog = [&](TCustomForm* f) { f->SetModalResult(mrOk); };
+            Key(VK_RETURN);
+            EXPECT_EQ(inside->Memo->ToVector(), lines);
+            EXPECT_EQ(inside->Script->ToVector(), lines);
+        }
+        onDialog = nullptr;
+    });
+}

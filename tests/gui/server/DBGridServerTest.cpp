@@ -348,6 +348,72 @@ TEST_F(DBGridServer, DecimalsOfManyDigitsShowEveryDigit) {
     }
 }
 
+// A decimal typed into a grid cell with more digits after the point than
+// its column keeps (which the server would round with no more than a note)
+// is refused when the row is posted, naming the column: the row stays as
+// it was, every column of it. Trailing zeros, and values within the
+// column's digits, are stored as typed.
+TEST_F(DBGridServer, ADecimalBeyondItsColumnsScaleIsRefusedNotRounded) {
+    Execute({"DROP TABLE IF EXISTS dbctl_scales",
+             "CREATE TABLE dbctl_scales (ID INT PRIMARY KEY, W DECIMAL(65,30), P DECIMAL(5,2), F DOUBLE, N VARCHAR(10))",
+             "INSERT INTO dbctl_scales VALUES (1, -99999999999999999999999999999999999.999999999999999999999999999999, "
+             "-999.99, 0.1, 'x')"});
+    struct TCase {
+        const char* Column;
+        const char* Typed;
+        const char* Stored;   // the column afterwards; null: refused, the row as it was
+    };
+    const TCase cases[] = {
+        {"W", "0,0000000000000000000000000000001", nullptr},
+        {"W", "-1,0000000000000000000000000000005", nullptr},
+        {"W", "0,000000000000000000000000000001", "0.000000000000000000000000000001"},
+        {"W", "1,0000000000000000000000000000000000", "1.000000000000000000000000000000"},
+        {"P", "1,005", nullptr},
+        {"P", "-0,001", nullptr},
+        {"P", "12,5", "12.50"},
+    };
+    const auto row = [&] {
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection);
+        query.GetSQL()->SetText("SELECT CONCAT_WS('|', W, P, HEX(F), HEX(N)) AS R FROM dbctl_scales WHERE ID = 1");
+        query.Open();
+        return query.FieldByName("R")->GetAsString();
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_scales");
+    Name->SetDataField("N");
+    Query->Open();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Typed);
+        const std::string before = row();
+        TField* field = Query->FieldByName(c.Column);
+        Grid->SetFocus();
+        Grid->SetSelectedField(field);
+        Grid->SetEditorMode(true);
+        Grid->GetInplaceEditor()->SelectAll();
+        TypeText(Grid->GetInplaceEditor(), c.Typed);
+        Grid->SetEditorMode(false);   // the cell's text goes to the field
+        ASSERT_EQ(Query->GetState(), dsEdit);
+        if (!c.Stored) {
+            try {
+                Query->Post();
+                ADD_FAILURE() << "posted";
+            } catch (const Exception& e) {
+                EXPECT_NE(std::string(e.what()).find(c.Column), std::string::npos) << e.what();
+            }
+            Query->Cancel();
+            EXPECT_EQ(row(), before);
+        } else {
+            Query->Post();
+            std::string expected = before;
+            const size_t from = std::string("WP").find(c.Column[0]);
+            size_t start = 0;
+            for (size_t k = 0; k < from; ++k) start = expected.find('|', start) + 1;
+            expected.replace(start, expected.find('|', start) - start, c.Stored);
+            EXPECT_EQ(row(), expected);
+        }
+    }
+}
+
 // One edit shown over one field after another, from a VARCHAR(5) on: each
 // takes the limit of the field it shows, so values at the ends of their
 // types are typed whole and reach the server exactly; a text field of

@@ -414,6 +414,56 @@ TEST_F(DBGridServer, ADecimalBeyondItsColumnsScaleIsRefusedNotRounded) {
     }
 }
 
+// A grid cell or a data-aware edit typed into and back again leaves its
+// column as it was, though its text shows the value rounded: a time stamp
+// without its microseconds, a double by fifteen digits (the largest one
+// shows as a number beyond every double), a FLOAT by six. Writing that text
+// back stored another value, or was refused.
+TEST_F(DBGridServer, ATextTypedBackAgainLeavesItsColumnAsItWas) {
+    Execute({"DROP TABLE IF EXISTS dbctl_rounded",
+             "CREATE TABLE dbctl_rounded (ID INT PRIMARY KEY, TS DATETIME(6), F DOUBLE, R FLOAT, N VARCHAR(10))",
+             "INSERT INTO dbctl_rounded VALUES (1, '9999-12-31 23:59:59.999999', 1.7976931348623157e308, "
+             "3.4028234e38, 'x'), (2, '2020-02-29 10:00:00.123456', 0.1 + 0.2, -1.17549435e-38, 'y')"});
+    const auto row = [&](int id) {
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection);
+        query.GetSQL()->SetText("SELECT CONCAT_WS('|', TS, HEX(CAST(F AS BINARY)), F, R, N) AS R FROM dbctl_rounded "
+                                "WHERE ID = " + std::to_string(id));
+        query.Open();
+        return query.FieldByName("R")->GetAsString();
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_rounded ORDER BY ID");
+    Name->SetDataField("N");
+    Query->Open();
+    for (const bool inGrid : {true, false}) {
+        for (const int id : {1, 2}) {
+            for (const char* column : {"TS", "F", "R"}) {
+                SCOPED_TRACE(std::string(inGrid ? "grid " : "edit ") + column + " " + std::to_string(id));
+                ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+                const std::string before = row(id);
+                TField* field = Query->FieldByName(column);
+                TCustomEdit* typed = Name;
+                if (inGrid) {
+                    Grid->SetFocus();
+                    Grid->SetSelectedField(field);
+                    Grid->SetEditorMode(true);
+                    typed = Grid->GetInplaceEditor();
+                } else {
+                    Name->SetDataField(column);
+                    Name->SetFocus();
+                }
+                typed->SetSelStart(static_cast<int>(typed->GetText().size()));
+                TypeKeys(typed, "1\b");
+                EXPECT_EQ(Query->GetState(), dsEdit);
+                if (inGrid) Grid->SetEditorMode(false);
+                Grid->SetFocus();
+                Query->Post();
+                EXPECT_EQ(row(id), before);
+            }
+        }
+    }
+}
+
 // One edit shown over one field after another, from a VARCHAR(5) on: each
 // takes the limit of the field it shows, so values at the ends of their
 // types are typed whole and reach the server exactly; a text field of

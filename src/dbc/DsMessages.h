@@ -22,9 +22,6 @@ inline constexpr char SValueNotExact[] =
 inline constexpr char SValueNotKeptWhole[] =
     "The value of %s cannot be stored whole: the database keeps a number beyond 64 bits, or of more "
     "digits than a double keeps, as its nearest float";
-inline constexpr char SValueBeyondScale[] =
-    "The value of %s cannot be stored whole: its column keeps %d digits after the decimal point, and "
-    "the server would round it";
 inline constexpr char SOldTimeNotExact[] =
     "The old value of %s cannot be bound: its column holds fractions of a second finer than a "
     "millisecond, which the dataset does not keep";

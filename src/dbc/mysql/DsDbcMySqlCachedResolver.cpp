@@ -3,23 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "dbc/DsDecimal.h"
-#include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySql.h"
-
-namespace {
-
-// The digits after the point of a decimal's plain text, its trailing zeros
-// left out; 0 for a text that is no number.
-int32_t FractionDigits(const std::string& Text) {
-    std::string plain;
-    if (!TryTextToPlainDecimal(Text, plain)) return 0;
-    const size_t point = plain.find('.');
-    return point == std::string::npos ? 0 : static_cast<int32_t>(plain.size() - point - 1);
-}
-
-}  // namespace
 
 TDsMySQLCachedResolver::TDsMySQLCachedResolver(const IDsMySQLPlainDriverPtr& PlainDriver,
                                                PMYSQL Handle, const IDsStatementPtr& Statement,
@@ -32,24 +17,6 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                          TDsRowUpdateType UpdateType,
                                          TDsRowAccessor* OldRowAccessor,
                                          TDsRowAccessor* NewRowAccessor) {
-    // A DECIMAL rounds a value of more digits after the point than it
-    // keeps, with a note and no error even in strict SQL mode: such a value,
-    // written new or changed, is refused rather than stored as another
-    // number. A scale beyond the 38 a column declares at most is none.
-    if (UpdateType == utInserted || UpdateType == utModified) {
-        const IDsResultSetMetadataPtr& metadata = GetMetadata();
-        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
-            if (metadata->GetColumnType(i) != stBigDecimal || !HasTable(i) || !HasName(i) ||
-                !metadata->IsWritable(i) || NewRowAccessor->IsNull(i))
-                continue;
-            const int32_t scale = metadata->GetScale(i);
-            if (scale < 0 || scale > 38) continue;
-            if (UpdateType == utModified && !ColumnWritten(*OldRowAccessor, *NewRowAccessor, i)) continue;
-            bool isNull = false;
-            if (FractionDigits(NewRowAccessor->GetString(i, isNull)) > scale)
-                throw EDsSQLException(Format(SValueBeyondScale, metadata->GetColumnName(i), scale));
-        }
-    }
     TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
     // The row takes the texts it wrote as the server stored them (see
     // ColumnsStoredOtherwise). Asked before any other statement runs.
@@ -100,7 +67,7 @@ std::vector<int32_t> TDsMySQLCachedResolver::ColumnsStoredOtherwise(const std::v
     for (const int32_t i : Columns) {
         if (i < 1 || i > metadata->GetColumnCount()) continue;
         const TDsSQLType type = metadata->GetColumnType(i);
-        if (type != stString && type != stUnicodeString && type != stAsciiStream) continue;
+        if (type != stString && type != stUnicodeString && type != stAsciiStream && type != stBigDecimal) continue;
         if (HasTable(i) && HasName(i) && metadata->IsWritable(i)) warned.push_back(i);
     }
     return warned;

@@ -349,11 +349,10 @@ TEST_F(DBGridServer, DecimalsOfManyDigitsShowEveryDigit) {
 }
 
 // A decimal typed into a grid cell with more digits after the point than
-// its column keeps (which the server would round with no more than a note)
-// is refused when the row is posted, naming the column: the row stays as
-// it was, every column of it. Trailing zeros, and values within the
-// column's digits, are stored as typed.
-TEST_F(DBGridServer, ADecimalBeyondItsColumnsScaleIsRefusedNotRounded) {
+// its column keeps is stored rounded by the server (with a note, in any SQL
+// mode), and once posted the cell shows it as stored, not as typed; the
+// row's other columns stay as they were.
+TEST_F(DBGridServer, ADecimalBeyondItsColumnsScaleShowsAsStored) {
     Execute({"DROP TABLE IF EXISTS dbctl_scales",
              "CREATE TABLE dbctl_scales (ID INT PRIMARY KEY, W DECIMAL(65,30), P DECIMAL(5,2), F DOUBLE, N VARCHAR(10))",
              "INSERT INTO dbctl_scales VALUES (1, -99999999999999999999999999999999999.999999999999999999999999999999, "
@@ -361,16 +360,17 @@ TEST_F(DBGridServer, ADecimalBeyondItsColumnsScaleIsRefusedNotRounded) {
     struct TCase {
         const char* Column;
         const char* Typed;
-        const char* Stored;   // the column afterwards; null: refused, the row as it was
+        const char* Stored;   // the column afterwards, as the server gives it
+        const char* Shown;    // the field's text afterwards
     };
     const TCase cases[] = {
-        {"W", "0,0000000000000000000000000000001", nullptr},
-        {"W", "-1,0000000000000000000000000000005", nullptr},
-        {"W", "0,000000000000000000000000000001", "0.000000000000000000000000000001"},
-        {"W", "1,0000000000000000000000000000000000", "1.000000000000000000000000000000"},
-        {"P", "1,005", nullptr},
-        {"P", "-0,001", nullptr},
-        {"P", "12,5", "12.50"},
+        {"W", "0,0000000000000000000000000000001", "0.000000000000000000000000000000", "0"},
+        {"W", "-1,0000000000000000000000000000005", "-1.000000000000000000000000000001",
+         "-1,000000000000000000000000000001"},
+        {"W", "0,000000000000000000000000000002", "0.000000000000000000000000000002", "2E-30"},
+        {"P", "1,005", "1.01", "1,01"},
+        {"P", "-0,001", "0.00", "0"},
+        {"P", "12,5", "12.50", "12,5"},
     };
     const auto row = [&] {
         TDsQuery query(nullptr);
@@ -384,7 +384,7 @@ TEST_F(DBGridServer, ADecimalBeyondItsColumnsScaleIsRefusedNotRounded) {
     Query->Open();
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Column) + " " + c.Typed);
-        const std::string before = row();
+        std::string expected = row();
         TField* field = Query->FieldByName(c.Column);
         Grid->SetFocus();
         Grid->SetSelectedField(field);
@@ -393,24 +393,11 @@ TEST_F(DBGridServer, ADecimalBeyondItsColumnsScaleIsRefusedNotRounded) {
         TypeText(Grid->GetInplaceEditor(), c.Typed);
         Grid->SetEditorMode(false);   // the cell's text goes to the field
         ASSERT_EQ(Query->GetState(), dsEdit);
-        if (!c.Stored) {
-            try {
-                Query->Post();
-                ADD_FAILURE() << "posted";
-            } catch (const Exception& e) {
-                EXPECT_NE(std::string(e.what()).find(c.Column), std::string::npos) << e.what();
-            }
-            Query->Cancel();
-            EXPECT_EQ(row(), before);
-        } else {
-            Query->Post();
-            std::string expected = before;
-            const size_t from = std::string("WP").find(c.Column[0]);
-            size_t start = 0;
-            for (size_t k = 0; k < from; ++k) start = expected.find('|', start) + 1;
-            expected.replace(start, expected.find('|', start) - start, c.Stored);
-            EXPECT_EQ(row(), expected);
-        }
+        Query->Post();
+        const size_t start = c.Column[0] == 'W' ? 0 : expected.find('|') + 1;
+        expected.replace(start, expected.find('|', start) - start, c.Stored);
+        EXPECT_EQ(row(), expected);
+        EXPECT_EQ(field->GetText(), c.Shown);
     }
 }
 

@@ -98,9 +98,14 @@ protected:
     // HEX() of a column of the row of a table with ID id: the bytes the
     // server holds.
     std::string StoredHex(const std::string& table, const std::string& column, int id = 1) const {
+        return Stored(table, "HEX(" + column + ")", id);
+    }
+    // An expression over the row of a table with ID id, as the server
+    // gives it.
+    std::string Stored(const std::string& table, const std::string& expression, int id = 1) const {
         TDsQuery query(nullptr);
         query.SetConnection(Connection);
-        query.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM " + table + " WHERE ID = " + std::to_string(id));
+        query.GetSQL()->SetText("SELECT " + expression + " AS H FROM " + table + " WHERE ID = " + std::to_string(id));
         query.Open();
         return query.FieldByName("H")->GetAsString();
     }
@@ -372,13 +377,7 @@ TEST_F(DBGridServer, ADecimalBeyondItsColumnsScaleShowsAsStored) {
         {"P", "-0,001", "0.00", "0"},
         {"P", "12,5", "12.50", "12,5"},
     };
-    const auto row = [&] {
-        TDsQuery query(nullptr);
-        query.SetConnection(Connection);
-        query.GetSQL()->SetText("SELECT CONCAT_WS('|', W, P, HEX(F), HEX(N)) AS R FROM dbctl_scales WHERE ID = 1");
-        query.Open();
-        return query.FieldByName("R")->GetAsString();
-    };
+    const auto row = [&] { return Stored("dbctl_scales", "CONCAT_WS('|', W, P, HEX(F), HEX(N))"); };
     Query->GetSQL()->SetText("SELECT * FROM dbctl_scales");
     Name->SetDataField("N");
     Query->Open();
@@ -412,12 +411,7 @@ TEST_F(DBGridServer, ATextTypedBackAgainLeavesItsColumnAsItWas) {
              "INSERT INTO dbctl_rounded VALUES (1, '9999-12-31 23:59:59.999999', 1.7976931348623157e308, "
              "3.4028234e38, 'x'), (2, '2020-02-29 10:00:00.123456', 0.1 + 0.2, -1.17549435e-38, 'y')"});
     const auto row = [&](int id) {
-        TDsQuery query(nullptr);
-        query.SetConnection(Connection);
-        query.GetSQL()->SetText("SELECT CONCAT_WS('|', TS, HEX(CAST(F AS BINARY)), F, R, N) AS R FROM dbctl_rounded "
-                                "WHERE ID = " + std::to_string(id));
-        query.Open();
-        return query.FieldByName("R")->GetAsString();
+        return Stored("dbctl_rounded", "CONCAT_WS('|', TS, HEX(CAST(F AS BINARY)), F, R, N)", id);
     };
     Query->GetSQL()->SetText("SELECT * FROM dbctl_rounded ORDER BY ID");
     Name->SetDataField("N");

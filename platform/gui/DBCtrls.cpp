@@ -292,7 +292,12 @@ void TDBEdit::EditingChange() { TCustomEdit::SetReadOnly(!FDataLink->GetEditing(
 
 void TDBEdit::UpdateData() {
     TField* field = FDataLink->GetField();
-    if (field && !FBytesKept) field->SetText(GetText());
+    if (!field || FBytesKept) return;
+    // The field's own text, typed over and back again, is not written: it
+    // may show the value rounded (a time stamp's microseconds, a double's
+    // digits past the fifteenth), and written it would store that instead.
+    const std::string text = GetText();
+    if (text != field->GetText()) field->SetText(text);
 }
 
 void TDBEdit::Change() {

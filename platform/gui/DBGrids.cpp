@@ -1066,7 +1066,9 @@ void TCustomDBGrid::RecordChanged(TField* field) {
 }
 
 void TCustomDBGrid::UpdateData() {
-    if (TField* field = GetSelectedField()) field->SetText(FEditText);
+    // A cell's text typed over and back again is not written, as a
+    // data-aware edit's is not: the field's text may show its value rounded.
+    if (TField* field = GetSelectedField(); field && FEditText != field->GetText()) field->SetText(FEditText);
 }
 
 // ---------------------------------------------------------------------------

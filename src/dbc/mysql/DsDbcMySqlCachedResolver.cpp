@@ -67,7 +67,7 @@ std::vector<int32_t> TDsMySQLCachedResolver::ColumnsStoredOtherwise(const std::v
     for (const int32_t i : Columns) {
         if (i < 1 || i > metadata->GetColumnCount()) continue;
         const TDsSQLType type = metadata->GetColumnType(i);
-        if (type != stString && type != stUnicodeString && type != stAsciiStream) continue;
+        if (type != stString && type != stUnicodeString && type != stAsciiStream && type != stBigDecimal) continue;
         if (HasTable(i) && HasName(i) && metadata->IsWritable(i)) warned.push_back(i);
     }
     return warned;

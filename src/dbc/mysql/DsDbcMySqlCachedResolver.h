@@ -58,8 +58,10 @@ public:
     std::string ExactComparison(int32_t ColumnIndex, const std::string& QuotedColumn) override;
     // Outside strict SQL mode the server stores a text it cannot hold
     // changed, with a warning (cut to the column's length, a character its
-    // character set lacks as "?"): when the last statement left a warning,
-    // the text columns of a table among Columns.
+    // character set lacks as "?"), and in any mode a decimal of more digits
+    // after the point than its column keeps rounded, with a note: when the
+    // last statement left a warning or a note, the text and decimal columns
+    // of a table among Columns.
     std::vector<int32_t> ColumnsStoredOtherwise(const std::vector<int32_t>& Columns) override;
     // Reads the columns of Row the server made and the post left unread,
     // or stored otherwise than written (Columns, from 1), from the row the

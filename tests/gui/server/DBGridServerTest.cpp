@@ -98,9 +98,14 @@ protected:
     // HEX() of a column of the row of a table with ID id: the bytes the
     // server holds.
     std::string StoredHex(const std::string& table, const std::string& column, int id = 1) const {
+        return Stored(table, "HEX(" + column + ")", id);
+    }
+    // An expression over the row of a table with ID id, as the server
+    // gives it.
+    std::string Stored(const std::string& table, const std::string& expression, int id = 1) const {
         TDsQuery query(nullptr);
         query.SetConnection(Connection);
-        query.GetSQL()->SetText("SELECT HEX(" + column + ") AS H FROM " + table + " WHERE ID = " + std::to_string(id));
+        query.GetSQL()->SetText("SELECT " + expression + " AS H FROM " + table + " WHERE ID = " + std::to_string(id));
         query.Open();
         return query.FieldByName("H")->GetAsString();
     }
@@ -345,6 +350,98 @@ TEST_F(DBGridServer, DecimalsOfManyDigitsShowEveryDigit) {
         EXPECT_EQ(field->GetDisplayText(), shown(c.Shown));
         EXPECT_EQ(field->GetText(), shown(c.Shown));
         EXPECT_EQ(Name->GetText(), shown(c.Shown));
+    }
+}
+
+// A decimal typed into a grid cell with more digits after the point than
+// its column keeps is stored rounded by the server (with a note, in any SQL
+// mode), and once posted the cell shows it as stored, not as typed; the
+// row's other columns stay as they were.
+TEST_F(DBGridServer, ADecimalBeyondItsColumnsScaleShowsAsStored) {
+    Execute({"DROP TABLE IF EXISTS dbctl_scales",
+             "CREATE TABLE dbctl_scales (ID INT PRIMARY KEY, W DECIMAL(65,30), P DECIMAL(5,2), F DOUBLE, N VARCHAR(10))",
+             "INSERT INTO dbctl_scales VALUES (1, -99999999999999999999999999999999999.999999999999999999999999999999, "
+             "-999.99, 0.1, 'x')"});
+    struct TCase {
+        const char* Column;
+        const char* Typed;
+        const char* Stored;   // the column afterwards, as the server gives it
+        const char* Shown;    // the field's text afterwards
+    };
+    const TCase cases[] = {
+        {"W", "0,0000000000000000000000000000001", "0.000000000000000000000000000000", "0"},
+        {"W", "-1,0000000000000000000000000000005", "-1.000000000000000000000000000001",
+         "-1,000000000000000000000000000001"},
+        {"W", "0,000000000000000000000000000002", "0.000000000000000000000000000002", "2E-30"},
+        {"P", "1,005", "1.01", "1,01"},
+        {"P", "-0,001", "0.00", "0"},
+        {"P", "12,5", "12.50", "12,5"},
+    };
+    const auto row = [&] { return Stored("dbctl_scales", "CONCAT_WS('|', W, P, HEX(F), HEX(N))"); };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_scales");
+    Name->SetDataField("N");
+    Query->Open();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Typed);
+        std::string expected = row();
+        TField* field = Query->FieldByName(c.Column);
+        Grid->SetFocus();
+        Grid->SetSelectedField(field);
+        Grid->SetEditorMode(true);
+        Grid->GetInplaceEditor()->SelectAll();
+        TypeText(Grid->GetInplaceEditor(), c.Typed);
+        Grid->SetEditorMode(false);   // the cell's text goes to the field
+        ASSERT_EQ(Query->GetState(), dsEdit);
+        Query->Post();
+        const size_t start = c.Column[0] == 'W' ? 0 : expected.find('|') + 1;
+        expected.replace(start, expected.find('|', start) - start, c.Stored);
+        EXPECT_EQ(row(), expected);
+        EXPECT_EQ(field->GetText(), c.Shown);
+    }
+}
+
+// A grid cell or a data-aware edit typed into and back again leaves its
+// column as it was, though its text shows the value rounded: a time stamp
+// without its microseconds, a double by fifteen digits (the largest one
+// shows as a number beyond every double), a FLOAT by six. Writing that text
+// back stored another value, or was refused.
+TEST_F(DBGridServer, ATextTypedBackAgainLeavesItsColumnAsItWas) {
+    Execute({"DROP TABLE IF EXISTS dbctl_rounded",
+             "CREATE TABLE dbctl_rounded (ID INT PRIMARY KEY, TS DATETIME(6), F DOUBLE, R FLOAT, N VARCHAR(10))",
+             "INSERT INTO dbctl_rounded VALUES (1, '9999-12-31 23:59:59.999999', 1.7976931348623157e308, "
+             "3.4028234e38, 'x'), (2, '2020-02-29 10:00:00.123456', 0.1 + 0.2, -1.17549435e-38, 'y')"});
+    const auto row = [&](int id) {
+        return Stored("dbctl_rounded", "CONCAT_WS('|', TS, HEX(CAST(F AS BINARY)), F, R, N)", id);
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_rounded ORDER BY ID");
+    Name->SetDataField("N");
+    Query->Open();
+    for (const bool inGrid : {true, false}) {
+        for (const int id : {1, 2}) {
+            for (const char* column : {"TS", "F", "R"}) {
+                SCOPED_TRACE(std::string(inGrid ? "grid " : "edit ") + column + " " + std::to_string(id));
+                ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+                const std::string before = row(id);
+                TField* field = Query->FieldByName(column);
+                TCustomEdit* typed = Name;
+                if (inGrid) {
+                    Grid->SetFocus();
+                    Grid->SetSelectedField(field);
+                    Grid->SetEditorMode(true);
+                    typed = Grid->GetInplaceEditor();
+                } else {
+                    Name->SetDataField(column);
+                    Name->SetFocus();
+                }
+                typed->SetSelStart(static_cast<int>(typed->GetText().size()));
+                TypeKeys(typed, "1\b");
+                EXPECT_EQ(Query->GetState(), dsEdit);
+                if (inGrid) Grid->SetEditorMode(false);
+                Grid->SetFocus();
+                Query->Post();
+                EXPECT_EQ(row(id), before);
+            }
+        }
     }
 }
 

@@ -183,6 +183,14 @@ TIntegerDynArray ColumnsOfFields(const TDsFieldTable& FieldTable, const TDsField
 // ---------------------------------------------------------------------------
 // Copying rows
 
+void SetBytesValue(TDsRowAccessor& RowAccessor, int32_t Column, const TByteDynArray& Value) {
+    // SetBytes takes an empty array for null.
+    if (Value.empty() && RowAccessor.ColumnTypeOf(Column) == stBytes)
+        RowAccessor.SetString(Column, {});
+    else
+        RowAccessor.SetBytes(Column, Value);
+}
+
 void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
                           TDsRowAccessor& RowAccessor) {
     TDsRowBuffer* buffer = RowAccessor.GetRowBuffer();
@@ -236,7 +244,7 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
                 RowAccessor.SetTimestamp(column, ResultSet.GetTimestamp(source));
                 break;
             case ftBytes:
-                RowAccessor.SetBytes(column, ResultSet.GetBytes(source));
+                SetBytesValue(RowAccessor, column, ResultSet.GetBytes(source));
                 break;
             case ftWideString:
                 RowAccessor.SetUnicodeString(column, ResultSet.GetUnicodeString(source));
@@ -537,6 +545,10 @@ std::u16string UpperWide(const std::u16string& Value) {
     return Utf8ToUtf16(AnsiUpperCase(Utf16ToUtf8(Value)));
 }
 
+// A column of bytes, compared byte by byte (NULs included) whatever the
+// search options.
+bool IsBytesColumn(TDsSQLType Type) { return Type == stBytes || Type == stBinaryStream; }
+
 }   // namespace
 
 std::vector<TDsSQLType> ColumnTypesOfFields(const TDsFieldArray& Fields, IDsResultSet& ResultSet) {
@@ -609,6 +621,12 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
         TDsVariant& value = Values[i];
         if (manager->IsNull(value)) continue;
         const TDsSQLType type = Types[i];
+        if (IsBytesColumn(type)) {
+            // Bytes are looked for whole and as they are: neither case nor
+            // a prefix means anything to them.
+            value = manager->Convert(value, vtString);
+            continue;
+        }
         if (PartialKey) {
             if (type == stUnicodeString) {
                 value = manager->Convert(value, vtUnicodeString);
@@ -796,7 +814,9 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
         }
         const TDsSQLType type = key.Type;
         bool equal = false;
-        if (FPartialKey) {
+        if (IsBytesColumn(type)) {
+            equal = value.StringValue == ResultSet.GetString(column);
+        } else if (FPartialKey) {
             std::string text = type == stUnicodeString
                                    ? Utf16ToUtf8(ResultSet.GetUnicodeString(column))
                                    : ResultSet.GetString(column);

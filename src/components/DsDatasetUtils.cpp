@@ -545,8 +545,8 @@ std::u16string UpperWide(const std::u16string& Value) {
     return Utf8ToUtf16(AnsiUpperCase(Utf16ToUtf8(Value)));
 }
 
-// A column of bytes, compared byte by byte (NULs included) whatever the
-// search options.
+// A column of bytes, compared byte by byte (NULs included), whole or as a
+// prefix, never without case.
 bool IsBytesColumn(TDsSQLType Type) { return Type == stBytes || Type == stBinaryStream; }
 
 }   // namespace
@@ -622,8 +622,7 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
         if (manager->IsNull(value)) continue;
         const TDsSQLType type = Types[i];
         if (IsBytesColumn(type)) {
-            // Bytes are looked for whole and as they are: neither case nor
-            // a prefix means anything to them.
+            // Bytes are looked for as they are: case means nothing to them.
             value = manager->Convert(value, vtString);
             continue;
         }
@@ -815,7 +814,11 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
         const TDsSQLType type = key.Type;
         bool equal = false;
         if (IsBytesColumn(type)) {
-            equal = value.StringValue == ResultSet.GetString(column);
+            // Every byte, or those of the prefix for a partial key.
+            const std::string cell = ResultSet.GetString(column);
+            const std::string& bytes = value.StringValue;
+            equal = FPartialKey ? cell.size() >= bytes.size() && cell.compare(0, bytes.size(), bytes) == 0
+                                : cell == bytes;
         } else if (FPartialKey) {
             std::string text = type == stUnicodeString
                                    ? Utf16ToUtf8(ResultSet.GetUnicodeString(column))

@@ -1,7 +1,8 @@
 // Locate, Lookup and lookup fields by the value of a bytes column, checked
 // on a real server: a byte array given for one key field is that field's
-// value, compared byte by byte (NULs included, no case, no prefix). Each
-// server's test gives its bytes type and how it writes a literal of bytes.
+// value, compared byte by byte (NULs included; whole, or as a prefix for a
+// partial key; never without case). Each server's test gives its bytes
+// type and how it writes a literal of bytes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -62,8 +63,8 @@ public:
     }
 
     // Every row is found again by the value its K field gives, with and
-    // without the text options, by Locate and by Lookup; a key K holds
-    // twice leads to its first row.
+    // without case, by Locate and by Lookup; a key K holds twice leads to
+    // its first row.
     void CheckOneKeyByFieldValue() {
         TDsQuery query(nullptr);
         Open(query);
@@ -74,9 +75,7 @@ public:
             ASSERT_TRUE(query.Locate("ID", Variant(row.Id), {}));
             const Variant value = query.FieldByName("K")->GetValue();
             ASSERT_TRUE(value.IsArray());
-            for (const TLocateOptions options :
-                 {TLocateOptions{}, TLocateOptions{loCaseInsensitive}, TLocateOptions{loPartialKey},
-                  TLocateOptions{loCaseInsensitive, loPartialKey}}) {
+            for (const TLocateOptions options : {TLocateOptions{}, TLocateOptions{loCaseInsensitive}}) {
                 query.First();
                 EXPECT_TRUE(query.Locate("K", value, options));
                 EXPECT_EQ(query.FieldByName("ID")->GetAsInteger(), expected);
@@ -89,22 +88,28 @@ public:
     void CheckOneKeyByBytes() {
         TDsQuery query(nullptr);
         Open(query);
+        const TLocateOptions ci{loCaseInsensitive}, partial{loCaseInsensitive, loPartialKey};
         const struct {
             Variant Key;
+            TLocateOptions Options;
             int Id;  // 0: no row
         } cases[] = {
-            {Bytes({0x41, 0xFF, 0x01}), 4}, {Bytes({0x41, 0xFF, 0x00}), 3}, {Bytes({0x41, 0xFF}), 0},
-            {Bytes({0x41, 0xFF, 0x00, 0x00}), 0}, {Bytes({}), 5}, {Variant::Null(), 6},
-            {Bytes({0x00}), 1}, {Bytes({0x00, 0x00}), 2}, {Bytes({0x00, 0x00, 0x00}), 0},
-            {Bytes({0xFF}), 9}, {Bytes({0x41}), 8}, {Bytes({0x61}), 7}, {Bytes({0x42}), 0},
+            {Bytes({0x41, 0xFF, 0x01}), ci, 4}, {Bytes({0x41, 0xFF, 0x00}), ci, 3}, {Bytes({0x41, 0xFF}), ci, 0},
+            {Bytes({0x41, 0xFF, 0x00, 0x00}), ci, 0}, {Bytes({}), ci, 5}, {Variant::Null(), ci, 6},
+            {Bytes({0x00}), ci, 1}, {Bytes({0x00, 0x00}), ci, 2}, {Bytes({0x00, 0x00, 0x00}), ci, 0},
+            {Bytes({0xFF}), ci, 9}, {Bytes({0x41}), ci, 8}, {Bytes({0x61}), ci, 7}, {Bytes({0x42}), ci, 0},
+            // A prefix of bytes, NULs and the case of letters its own.
+            {Bytes({0x41, 0xFF}), partial, 3}, {Bytes({0x41, 0xFF, 0x01}), partial, 4},
+            {Bytes({0x00, 0x00}), partial, 2}, {Bytes({0x61}), partial, 7}, {Bytes({0x41}), partial, 3},
+            {Bytes({0x41, 0xFF, 0x02}), partial, 0}, {Bytes({0xFF}), partial, 9},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE("case of row " + std::to_string(c.Id));
             query.Last();
-            const bool found = query.Locate("K", c.Key, {loCaseInsensitive, loPartialKey});
+            const bool found = query.Locate("K", c.Key, c.Options);
             EXPECT_EQ(found, c.Id != 0);
             if (found) EXPECT_EQ(query.FieldByName("ID")->GetAsInteger(), c.Id);
-            EXPECT_EQ(Shown(query.Lookup("K", c.Key, "ID")), ShownId(c.Id));
+            if (c.Options == ci) EXPECT_EQ(Shown(query.Lookup("K", c.Key, "ID")), ShownId(c.Id));
         }
     }
 

@@ -1879,7 +1879,7 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
                     accessor.SetBlobText(column, std::string_view(reinterpret_cast<const char*>(bytes.data()),
                                                                   bytes.size()));
                 else
-                    SetBytesValue(accessor, column, bytes);
+                    accessor.SetBytes(column, bytes);
                 break;
             }
             default:

@@ -183,13 +183,19 @@ TIntegerDynArray ColumnsOfFields(const TDsFieldTable& FieldTable, const TDsField
 // ---------------------------------------------------------------------------
 // Copying rows
 
+namespace {
+
+// Bytes read into a column of the accessor's current buffer: no byte is a
+// value there, as it is on the server (SetBytes takes an empty array for
+// null).
 void SetBytesValue(TDsRowAccessor& RowAccessor, int32_t Column, const TByteDynArray& Value) {
-    // SetBytes takes an empty array for null.
     if (Value.empty() && RowAccessor.ColumnTypeOf(Column) == stBytes)
         RowAccessor.SetString(Column, {});
     else
         RowAccessor.SetBytes(Column, Value);
 }
+
+}  // namespace
 
 void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
                           TDsRowAccessor& RowAccessor) {

@@ -47,9 +47,6 @@ TDsFieldTable BuildFieldTable(const TFields& Fields);
 int32_t ColumnOfField(const TDsFieldTable& FieldTable, const TField* Field);
 TIntegerDynArray ColumnsOfFields(const TDsFieldTable& FieldTable, const TDsFieldArray& Fields);
 
-// Bytes into a column of the accessor's current buffer; no byte is a value
-// there, not null.
-void SetBytesValue(TDsRowAccessor& RowAccessor, int32_t Column, const TByteDynArray& Value);
 // The result set's current row into the accessor's current buffer: every
 // data and internal-calculated field bound to a column of the result set.
 void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,

@@ -173,6 +173,31 @@ public:
         EXPECT_EQ(shown, (std::vector<std::string>{"1:1", "2:2", "3:3", "4:4", "5:5", "7:7", "8:8", "9:9", "10:3"}));
     }
 
+    // A detail linked to its master by a bytes field shows the rows of the
+    // master's bytes, every byte compared.
+    void CheckMasterDetail() {
+        TDsQuery master(nullptr);
+        Open(master);
+        TDataSource source(nullptr);
+        source.SetDataSet(&master);
+        TDsQuery detail(nullptr);
+        detail.SetConnection(&FConnection);
+        detail.GetSQL()->SetText("SELECT ID, K FROM " + FTable + " ORDER BY ID");
+        detail.SetMasterSource(&source);
+        detail.SetMasterFields("K");
+        detail.SetLinkedFields("K");
+        detail.Open();
+        std::vector<std::string> shown;
+        for (master.First(); !master.GetEof(); master.Next()) {
+            std::string ids;
+            for (detail.First(); !detail.GetEof(); detail.Next())
+                ids += (ids.empty() ? "" : ",") + detail.FieldByName("ID")->GetAsString();
+            shown.push_back(master.FieldByName("ID")->GetAsString() + ":" + ids);
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{"1:1", "2:2", "3:3,10", "4:4", "5:5", "6:6", "7:7", "8:8",
+                                                   "9:9", "10:3,10"}));
+    }
+
 private:
     void Run(const std::string& SQL) {
         TDsQuery query(nullptr);

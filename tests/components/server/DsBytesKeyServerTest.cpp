@@ -27,4 +27,6 @@ TEST_F(DsBytesKeyServer, TwoKeyFieldsTakeAnArrayOfValuesThatMayHoldBytes) { Chec
 
 TEST_F(DsBytesKeyServer, ALookupFieldFindsItsRowByABytesKey) { Checks->CheckLookupField(); }
 
+TEST_F(DsBytesKeyServer, ADetailFollowsItsMasterByBytes) { Checks->CheckMasterDetail(); }
+
 }  // namespace

@@ -38,4 +38,6 @@ TEST_F(PgBytesKey, TwoKeyFieldsTakeAnArrayOfValuesThatMayHoldBytes) { Checks->Ch
 
 TEST_F(PgBytesKey, ALookupFieldFindsItsRowByABytesKey) { Checks->CheckLookupField(); }
 
+TEST_F(PgBytesKey, ADetailFollowsItsMasterByBytes) { Checks->CheckMasterDetail(); }
+
 }  // namespace

@@ -378,7 +378,8 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
     if (nullA || nullB) return nullA == nullB ? 0 : nullA ? -1 : 1;
     // Bytes (a column of bytes is read as their text) go byte by byte, as
     // the file orders them, whatever case the order ignores.
-    if (IsByteArray(a) || IsByteArray(b)) return CompareText(BytesAsText(a).ToString(), BytesAsText(b).ToString(), false);
+    if (IsByteArray(a) || IsByteArray(b))
+        return CompareText(BytesAsText(a).ToString(), BytesAsText(b).ToString(), false);
     if ((a.IsNumeric() || a.BaseType() == varDate || a.BaseType() == varBoolean) &&
         (b.IsNumeric() || b.BaseType() == varDate || b.BaseType() == varBoolean)) {
         // Integers and decimals by their digits: 64-bit neighbours have one

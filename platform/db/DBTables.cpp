@@ -147,6 +147,9 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
             std::string data(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
             if (column.Type == ftDate || column.Type == ftTime || column.Type == ftDateTime)
                 return DateFromText(column.Type, data);
+            // A bytes field keeps its value as a byte array.
+            if (column.Type == ftBytes || column.Type == ftVarBytes)
+                return Variant::FromBytes(std::vector<uint8_t>(data.begin(), data.end()));
             return Variant(std::move(data));
         }
     }
@@ -357,9 +360,26 @@ void TBDECursor::SetFilterText(const std::string& text) {
     Reload();
 }
 
+namespace {
+
+bool IsByteArray(const Variant& value) { return value.IsArray() && value.BaseType() == varByte; }
+
+// A byte array's bytes as a text; any other value as it is.
+Variant BytesAsText(const Variant& value) {
+    if (!IsByteArray(value)) return value;
+    const std::vector<uint8_t> bytes = value.ToBytes();
+    return Variant(std::string(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
 int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
     const bool nullA = a.IsNull() || a.IsEmpty(), nullB = b.IsNull() || b.IsEmpty();
     if (nullA || nullB) return nullA == nullB ? 0 : nullA ? -1 : 1;
+    // Bytes (a column of bytes is read as their text) go byte by byte, as
+    // the file orders them, whatever case the order ignores.
+    if (IsByteArray(a) || IsByteArray(b))
+        return CompareText(BytesAsText(a).ToString(), BytesAsText(b).ToString(), false);
     if ((a.IsNumeric() || a.BaseType() == varDate || a.BaseType() == varBoolean) &&
         (b.IsNumeric() || b.BaseType() == varDate || b.BaseType() == varBoolean)) {
         // Integers and decimals by their digits: 64-bit neighbours have one

@@ -2366,7 +2366,7 @@ int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Vari
     bool onlyDataFields = true;
     const TDsFieldArray fields = ParseFieldList(*this, KeyFields, onlyDataFields);
     if (fields.empty() || !FResultSet) return -1;
-    TDsVariantDynArray values = OleVariantToZVariantArray(KeyValues);
+    TDsVariantDynArray values = OleVariantToKeyValues(KeyValues, fields.size());
     if (values.size() != fields.size()) throw EDsDatabaseError(SIncorrectSearchFieldsNumber);
     const bool caseInsensitive = Options.Contains(loCaseInsensitive);
     const bool partialKey = Options.Contains(loPartialKey);

@@ -183,6 +183,20 @@ TIntegerDynArray ColumnsOfFields(const TDsFieldTable& FieldTable, const TDsField
 // ---------------------------------------------------------------------------
 // Copying rows
 
+namespace {
+
+// Bytes read into a column of the accessor's current buffer: no byte is a
+// value there, as it is on the server (SetBytes takes an empty array for
+// null).
+void SetBytesValue(TDsRowAccessor& RowAccessor, int32_t Column, const TByteDynArray& Value) {
+    if (Value.empty() && RowAccessor.ColumnTypeOf(Column) == stBytes)
+        RowAccessor.SetString(Column, {});
+    else
+        RowAccessor.SetBytes(Column, Value);
+}
+
+}  // namespace
+
 void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
                           TDsRowAccessor& RowAccessor) {
     TDsRowBuffer* buffer = RowAccessor.GetRowBuffer();
@@ -236,7 +250,7 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
                 RowAccessor.SetTimestamp(column, ResultSet.GetTimestamp(source));
                 break;
             case ftBytes:
-                RowAccessor.SetBytes(column, ResultSet.GetBytes(source));
+                SetBytesValue(RowAccessor, column, ResultSet.GetBytes(source));
                 break;
             case ftWideString:
                 RowAccessor.SetUnicodeString(column, ResultSet.GetUnicodeString(source));
@@ -537,6 +551,10 @@ std::u16string UpperWide(const std::u16string& Value) {
     return Utf8ToUtf16(AnsiUpperCase(Utf16ToUtf8(Value)));
 }
 
+// A column of bytes, compared byte by byte (NULs included), whole or as a
+// prefix, never without case.
+bool IsBytesColumn(TDsSQLType Type) { return Type == stBytes || Type == stBinaryStream; }
+
 }   // namespace
 
 std::vector<TDsSQLType> ColumnTypesOfFields(const TDsFieldArray& Fields, IDsResultSet& ResultSet) {
@@ -609,6 +627,11 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
         TDsVariant& value = Values[i];
         if (manager->IsNull(value)) continue;
         const TDsSQLType type = Types[i];
+        if (IsBytesColumn(type)) {
+            // Bytes are looked for as they are: case means nothing to them.
+            value = manager->Convert(value, vtString);
+            continue;
+        }
         if (PartialKey) {
             if (type == stUnicodeString) {
                 value = manager->Convert(value, vtUnicodeString);
@@ -796,7 +819,13 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
         }
         const TDsSQLType type = key.Type;
         bool equal = false;
-        if (FPartialKey) {
+        if (IsBytesColumn(type)) {
+            // Every byte, or those of the prefix for a partial key.
+            const std::string cell = ResultSet.GetString(column);
+            const std::string& bytes = value.StringValue;
+            equal = FPartialKey ? cell.size() >= bytes.size() && cell.compare(0, bytes.size(), bytes) == 0
+                                : cell == bytes;
+        } else if (FPartialKey) {
             std::string text = type == stUnicodeString
                                    ? Utf16ToUtf8(ResultSet.GetUnicodeString(column))
                                    : ResultSet.GetString(column);

@@ -816,10 +816,23 @@ Variant DsVariantArrayToOleVariant(const TDsVariantDynArray& Values) {
     return result;
 }
 
+namespace {
+
+bool IsByteArray(const Variant& Value) {
+    return Value.IsArray() && Value.BaseType() == varByte;
+}
+
+}  // namespace
+
 TDsVariant OleVariantToZVariant(const Variant& Value) {
     TDsVariant result;
-    if (Value.IsArray()) return result;
     const auto& manager = DefaultVariantManager();
+    if (IsByteArray(Value)) {
+        const std::vector<uint8_t> bytes = Value.ToBytes();
+        manager->SetAsString(result, std::string(bytes.begin(), bytes.end()));
+        return result;
+    }
+    if (Value.IsArray()) return result;
     switch (Value.BaseType()) {
         case varSmallint:
         case varInteger:
@@ -883,4 +896,9 @@ TDsVariantDynArray OleVariantToZVariantArray(const Variant& Value) {
     const int high = Value.ArrayHighBound();
     for (int i = low; i <= high; ++i) result.push_back(OleVariantToZVariant(Value.GetElement(i)));
     return result;
+}
+
+TDsVariantDynArray OleVariantToKeyValues(const Variant& Value, size_t Count) {
+    if (Count == 1 && IsByteArray(Value)) return {OleVariantToZVariant(Value)};
+    return OleVariantToZVariantArray(Value);
 }

@@ -281,5 +281,12 @@ private:
 // Interfaces travel in a Variant as their IInterface reference.
 Variant DsVariantToOleVariant(const TDsVariant& Value);
 Variant DsVariantArrayToOleVariant(const TDsVariantDynArray& Values);
+// A byte array (of varByte elements) becomes a vtString holding its bytes,
+// NULs included; any other array a null value.
 TDsVariant OleVariantToZVariant(const Variant& Value);
+// An array's elements, one value each; a value that is no array alone.
 TDsVariantDynArray OleVariantToZVariantArray(const Variant& Value);
+// The values of Count keys: an array of values, one per key (any of which
+// may be a byte array), or the one key's value. A byte array given for a
+// single key is that key's value, not a list of values.
+TDsVariantDynArray OleVariantToKeyValues(const Variant& Value, size_t Count);

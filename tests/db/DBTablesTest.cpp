@@ -291,3 +291,49 @@ TEST_F(DBTables, QueriesRunTheirText) {
 }
 
 }  // namespace
+
+// A column of bytes: its field gives the bytes, and Locate, Lookup and a key
+// search by them find their own row, every byte compared (NULs, 0xFF, no
+// byte against null, a letter against its other case).
+TEST(DBTablesBytesKeys, BytesFindTheirOwnRow) {
+    TBDETestDatabase db("CREATE TABLE CHAVE (K VARBYTES(4), N VARCHAR(10));"
+                        "CREATE INDEX CHAVE_K ON CHAVE (K);"
+                        "INSERT INTO CHAVE VALUES (X'00', 'nul'), (X'0000', 'nul2'), (X'41FF00', 'AFF0'),"
+                        " (X'41FF01', 'AFF1'), (X'', 'vazio'), (NULL, 'nulo'), (X'61', 'a'), (X'41', 'A');");
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("CHAVE");
+    table.Open();
+    const struct {
+        std::vector<uint8_t> Bytes;
+        const char* Name;
+    } cases[] = {
+        {{0x00}, "nul"}, {{0x00, 0x00}, "nul2"}, {{0x41, 0xFF, 0x00}, "AFF0"}, {{0x41, 0xFF, 0x01}, "AFF1"},
+        {{}, "vazio"},   {{0x61}, "a"},          {{0x41}, "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        table.SetIndexFieldNames("");
+        ASSERT_TRUE(table.Locate("N", Variant(c.Name), {}));
+        const Variant value = table.FieldByName("K")->GetValue();
+        ASSERT_TRUE(value.IsArray());
+        EXPECT_EQ(value.ToBytes(), c.Bytes);
+        const Variant bytes = Variant::FromBytes(c.Bytes);
+        table.First();
+        EXPECT_TRUE(table.Locate("K", bytes, {loCaseInsensitive}));
+        EXPECT_EQ(table.FieldByName("N")->GetAsString(), c.Name);
+        EXPECT_EQ(table.Lookup("K", bytes, "N").ToString(), c.Name);
+        table.First();
+        EXPECT_TRUE(table.Locate("K;N", VarArrayOf({bytes, Variant(c.Name)}), {}));
+        EXPECT_EQ(table.FieldByName("N")->GetAsString(), c.Name);
+        table.SetIndexFieldNames("K");
+        table.First();
+        EXPECT_TRUE(table.FindKey({bytes}));
+        EXPECT_EQ(table.FieldByName("N")->GetAsString(), c.Name);
+    }
+    table.SetIndexFieldNames("");
+    EXPECT_FALSE(table.Locate("K", Variant::FromBytes({0x41, 0xFF}), {}));
+    EXPECT_FALSE(table.Locate("K", Variant::FromBytes({0x00, 0x00, 0x00}), {}));
+    EXPECT_TRUE(table.Locate("K", Variant::Null(), {}));
+    EXPECT_EQ(table.FieldByName("N")->GetAsString(), "nulo");
+}

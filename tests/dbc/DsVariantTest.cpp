@@ -338,6 +338,33 @@ TEST(DsVariantOle, FromOleVariant) {
     EXPECT_EQ(back.InterfaceValue, IInterfacePtr(object));
 }
 
+// A byte array is one value of bytes (NULs and 0xFF kept) for one key, and
+// the values of as many keys as it has bytes otherwise; in an array of
+// values it is one of them.
+TEST(DsVariantOle, AByteArrayIsOneValueOfBytesForOneKey) {
+    const std::string bytes("\0A\xFF\0", 4);
+    const Variant array = Variant::FromBytes({0x00, 0x41, 0xFF, 0x00});
+    TDsVariantDynArray values = OleVariantToKeyValues(array, 1);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].Kind, vtString);
+    EXPECT_EQ(values[0].StringValue, bytes);
+    values = OleVariantToKeyValues(Variant::FromBytes({}), 1);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].Kind, vtString);
+    EXPECT_EQ(values[0].StringValue, "");
+    values = OleVariantToKeyValues(array, 4);
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[2].Kind, vtInteger);
+    EXPECT_EQ(values[2].IntegerValue, 255);
+    values = OleVariantToKeyValues(VarArrayOf({array, Variant(7)}), 2);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].StringValue, bytes);
+    EXPECT_EQ(values[1].IntegerValue, 7);
+    values = OleVariantToKeyValues(VarArrayOf({array}), 1);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].StringValue, bytes);
+}
+
 TEST(DsVariantOle, DecimalsKeepSignAndScale) {
     TDecimal d;
     d.Lo64 = 1250;

@@ -375,6 +375,19 @@ TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotSto
     }
 }
 
+// Posts the record of Dados with the navigator's button, the server going
+// down once the row was posted, before the commit.
+void PostaEParaOServidor(TDBNavigator* Navegador, TDataSet* Dados, TConexaoPeloCorte& Corte) {
+    const auto depoisDoPost = Dados->AfterPost;
+    Dados->AfterPost = [&Corte, depoisDoPost](TDataSet* d) {
+        if (depoisDoPost) depoisDoPost(d);
+        Corte.Parado = true;
+        Servidor("halt");
+    };
+    Click(Navegador->GetButton(nbPost));
+    Dados->AfterPost = depoisDoPost;
+}
+
 // A row changed with the navigator of its window: how the window opens, its
 // navigator and dataset, the button that starts the change, what is typed,
 // and what a query then reads stored.
@@ -1717,15 +1730,7 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
             antes = Guardado(caso.Consulta);
             Click(navegador->GetButton(caso.Comeca));
             caso.Digita();
-            // The server goes down once the row was posted, before the commit.
-            const auto depoisDoPost = dados->AfterPost;
-            dados->AfterPost = [&, depoisDoPost](TDataSet* d) {
-                if (depoisDoPost) depoisDoPost(d);
-                corte.Parado = true;
-                Servidor("halt");
-            };
-            Click(navegador->GetButton(nbPost));
-            dados->AfterPost = depoisDoPost;
+            PostaEParaOServidor(navegador, dados, corte);
             mensagens = Mensagens();
             estado = dados->GetState();
             postar = navegador->GetButton(nbPost)->GetEnabled();
@@ -1799,15 +1804,7 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostShowsTheStoredRowOnceCancelled) {
             mostradoAntes = dados->FieldByName(caso.Campo)->GetAsString();
             Click(navegador->GetButton(nbEdit));
             caso.Digita();
-            // The server goes down once the row was posted, before the commit.
-            const auto depoisDoPost = dados->AfterPost;
-            dados->AfterPost = [&, depoisDoPost](TDataSet* d) {
-                if (depoisDoPost) depoisDoPost(d);
-                corte.Parado = true;
-                Servidor("halt");
-            };
-            Click(navegador->GetButton(nbPost));
-            dados->AfterPost = depoisDoPost;
+            PostaEParaOServidor(navegador, dados, corte);
             mensagens = Mensagens();
             estado = dados->GetState();
             digitado = dados->FieldByName(caso.Campo)->GetAsString();

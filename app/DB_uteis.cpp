@@ -221,6 +221,28 @@ TDadosAbertos PostNaoConfirmadoEmEdicao(const TDadosAbertos& Post) {
     return aberto;
 }
 
+// The record of Dados, put back in edit over a row whose post the server
+// never committed, shows that post once the edit is left (a navigator's
+// cancel, a window given up): values stored nowhere. Left so, it is read
+// again (the connection made again where the server went, which reads
+// every dataset as stored); while the server does not answer, the next
+// command that reaches it reads it so.
+void LeDeNovoAoCancelar(TDsAbstractRODataset* Dados) {
+    Dados->AfterCancel = [Dados](TDataSet*) {
+        if (PostsDevolvidosAEdicao().count(Dados) == 0) return;
+        try {
+            TDsConnection* conexao = Dados->GetConnection();
+            if (!conexao || !GaranteConexao(conexao)) {
+                PostsDevolvidosAEdicao().erase(Dados);
+                PostsNaoConfirmados().erase(Dados);
+                Dados->Refresh();
+            }
+        } catch (const std::exception& e) {
+            if (!ConexaoPerdida(e)) throw;
+        }
+    };
+}
+
 std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     std::vector<TDadosAbertos> abertos;
     for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
@@ -1077,6 +1099,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                                 Dados->Edit();
                                 PoeDigitados(digitado);
                                 PostsDevolvidosAEdicao().insert(Dados);
+                                LeDeNovoAoCancelar(Dados);
                             }
                         }
                         if (gravada) return;

@@ -279,6 +279,10 @@ int32_t rpEncodeFrameWidth(float width)
     constexpr double highest = std::numeric_limits<int32_t>::max();
     if (std::isnan(w)) return 0;
     if (w == std::floor(w) && w <= 10) return static_cast<int32_t>(std::max(w, lowest));
+    // Every stored width below zero is read back as whole units, never as
+    // thousandths: a negative fraction goes in as its nearest whole width
+    // rather than a thousand times wider.
+    if (w < 0) return static_cast<int32_t>(std::max(std::nearbyint(w), lowest));
     // Anything else goes in thousandths. A value of 10 or less would be read
     // back as whole units, so the thinnest non-zero width stored this way is
     // 0.011; widths above 10 are stored in thousandths too, never as

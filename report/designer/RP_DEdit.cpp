@@ -239,7 +239,9 @@ void TrpDesignerForm::PstBClick(TObject*)
     if (!Page || rpDesignerClipboard().empty()) return;
     PageView->HideMarks();
     Unselect();
-    int minX = 32767, minY = 32767;
+    // The pasted objects keep their layout from the top-left one; objects
+    // may lie anywhere, so the least of their own positions is the start.
+    int minX = rpDesignerClipboard().front()->Left, minY = rpDesignerClipboard().front()->Top;
     for (TrpView* v : rpDesignerClipboard()) {
         minX = std::min(minX, v->Left);
         minY = std::min(minY, v->Top);
@@ -372,11 +374,16 @@ void TrpDesignerForm::DoClick(TObject* sender)
     auto* control = dynamic_cast<TControl*>(sender);
     if (!control) return;
     const int tag = control->Tag;
+    // The width is read before anything changes: a width that is no number,
+    // or one below zero (no frame is drawn thinner than none), is refused.
+    float width = 0;
+    if (tag == 6) {
+        width = ParseWidth(E1->GetText());
+        if (!(width >= 0)) throw EConvertError("'" + E1->GetText() + "' is not a valid value");
+    }
     AddUndoAction(acEdit);
     PageView->HideMarks();
     rpBuildSelectionRegion();
-    float width = 0;
-    if (tag == 6) width = ParseWidth(E1->GetText());
     int fontSize = 0;
     if (tag == 8) fontSize = StrToInt(Trim(C3->GetText()));
     auto down = [](TControl* c) { return static_cast<TrpSpeedButton*>(c)->GetDown(); };
@@ -451,6 +458,7 @@ void TrpDesignerForm::ApplyFrameWidthStep(int delta)
     } catch (const EConvertError&) {
         value = 1;
     }
+    if (value < 0) value = 1;
     value += delta;
     if (delta < 0 && value <= 0) value = 1;
     E1->SetText(FloatToStrF(value, TFloatFormat::ffGeneral, 2, 0));

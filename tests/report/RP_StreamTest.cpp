@@ -147,6 +147,9 @@ TEST(RpStreamEncoding, FrameWidthRoundTrips)
         // A width that would be stored as 10 or less is kept at the thinnest
         // fraction the format can say instead of turning into whole units.
         {0.004f, 11, 0.011f},
+        // A stored width below zero is read as whole units: a negative
+        // fraction is stored as its nearest whole width, not in thousandths.
+        {-2.0f, -2, -2.0f}, {-1.6f, -2, -2.0f}, {-0.4f, 0, 0.0f}, {-12.0f, -12, -12.0f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rpEncodeFrameWidth(c.width), c.stored) << c.width;

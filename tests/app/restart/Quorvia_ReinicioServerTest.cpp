@@ -375,6 +375,19 @@ TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotSto
     }
 }
 
+// Posts the record of Dados with the navigator's button, the server going
+// down once the row was posted, before the commit.
+void PostaEParaOServidor(TDBNavigator* Navegador, TDataSet* Dados, TConexaoPeloCorte& Corte) {
+    const auto depoisDoPost = Dados->AfterPost;
+    Dados->AfterPost = [&Corte, depoisDoPost](TDataSet* d) {
+        if (depoisDoPost) depoisDoPost(d);
+        Corte.Parado = true;
+        Servidor("halt");
+    };
+    Click(Navegador->GetButton(nbPost));
+    Dados->AfterPost = depoisDoPost;
+}
+
 // A row changed with the navigator of its window: how the window opens, its
 // navigator and dataset, the button that starts the change, what is typed,
 // and what a query then reads stored.
@@ -1717,15 +1730,7 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
             antes = Guardado(caso.Consulta);
             Click(navegador->GetButton(caso.Comeca));
             caso.Digita();
-            // The server goes down once the row was posted, before the commit.
-            const auto depoisDoPost = dados->AfterPost;
-            dados->AfterPost = [&, depoisDoPost](TDataSet* d) {
-                if (depoisDoPost) depoisDoPost(d);
-                corte.Parado = true;
-                Servidor("halt");
-            };
-            Click(navegador->GetButton(nbPost));
-            dados->AfterPost = depoisDoPost;
+            PostaEParaOServidor(navegador, dados, corte);
             mensagens = Mensagens();
             estado = dados->GetState();
             postar = navegador->GetButton(nbPost)->GetEnabled();
@@ -1745,6 +1750,78 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
         EXPECT_EQ(depois, std::vector<std::string>{});
         EXPECT_EQ(estadoDepois, dsBrowse);
         EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
+// A change whose commit the server never took, put back in edit with what
+// was typed, then cancelled with the navigator once the server answers:
+// the record shows the row as stored, not what was typed and never stored.
+TEST_F(ReinicioTest, AChangeWhoseCommitWasLostShowsTheStoredRowOnceCancelled) {
+    TConexaoPeloCorte corte;   // a private connection, not the other tests'
+    struct Caso {
+        const char* Nome;
+        void (ReinicioTest::*Abre)(const std::function<void()>&);
+        std::function<TDBNavigator*()> Navegador;
+        TDataSet* (*Dados)();
+        std::function<void()> Digita;
+        const char* Campo;
+        const char* Consulta;
+    };
+    const Caso casos[] = {
+        {"transcript grade", &ReinicioTest::AbreEditorDeNota, [] { return frmEditaHistorico->DBNavigator1; },
+         []() -> TDataSet* { return Bases->Notas; },
+         [] {
+             frmEditaHistorico->DBEditNota->SetText("");
+             TypeText(frmEditaHistorico->DBEditNota, "9,5");
+         },
+         "NOTA", "SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"},
+        {"registration record", &ReinicioTest::AbreNotasDoVestibular,
+         [] { return frmCadastro->DBNavigator1; }, []() -> TDataSet* { return Bases->Aluno; },
+         [] { Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("88"); }, "END_NUMERO",
+         "SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'"},
+        {"equivalence note", &ReinicioTest::AbreNotaDeEquivalencia,
+         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; },
+         [] { Bases->Obs_Eqv->FieldByName("OBS")->SetAsString("Outra nota"); }, "OBS",
+         "SELECT GROUP_CONCAT(OBS) FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1'"},
+        {"enrolment lock", &ReinicioTest::AbreTrancamentos,
+         [] { return frmTrancamento->DBNavigator1; }, []() -> TDataSet* { return Bases->Inf_Trancamento; },
+         [] { Bases->Inf_Trancamento->FieldByName("PERIODOS")->SetAsInteger(3); }, "PERIODOS",
+         "SELECT GROUP_CONCAT(PERIODOS) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        std::string antes, mostradoAntes, digitado, mostrado;
+        std::vector<std::string> mensagens;
+        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
+        (this->*caso.Abre)([&] {
+            TDBNavigator* navegador = caso.Navegador();
+            TDataSet* dados = caso.Dados();
+            antes = Guardado(caso.Consulta);
+            mostradoAntes = dados->FieldByName(caso.Campo)->GetAsString();
+            Click(navegador->GetButton(nbEdit));
+            caso.Digita();
+            PostaEParaOServidor(navegador, dados, corte);
+            mensagens = Mensagens();
+            estado = dados->GetState();
+            digitado = dados->FieldByName(caso.Campo)->GetAsString();
+            corte.Retoma();
+            Dialogos.Responder.Messages.clear();
+            Click(navegador->GetButton(nbCancel));
+            estadoDepois = dados->GetState();
+            mostrado = dados->FieldByName(caso.Campo)->GetAsString();
+        });
+        NaJanela = nullptr;
+        corte.Retoma();
+        EXPECT_EQ(mensagens, std::vector<std::string>{NaoGravada});
+        EXPECT_EQ(estado, dsEdit);
+        EXPECT_NE(digitado, mostradoAntes);
+        EXPECT_EQ(estadoDepois, dsBrowse);
+        EXPECT_EQ(mostrado, mostradoAntes);
+        EXPECT_EQ(Guardado(caso.Consulta), antes);
         if (frmHistorico->GetVisible()) frmHistorico->Close();
         if (frmCadastro->GetVisible()) frmCadastro->Close();
     }

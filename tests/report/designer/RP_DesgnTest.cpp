@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -513,6 +514,94 @@ TEST_F(DesignerTest, PasteSkipsASecondUniqueBandAndRenamesTakenNames)
         form->Undo();
         EXPECT_TRUE(report->Pages->GetPage(2)->Objects.empty());
     });
+}
+
+// A frame width typed in the bar: one below zero is refused as text that
+// is no number is, with nothing changed and nothing to undo; a width of
+// zero or more is taken.
+TEST_F(DesignerTest, AFrameWidthBelowZeroIsRefusedWhereItIsTyped)
+{
+    struct Case {
+        const char* typed;
+        bool taken;
+        float width;
+    };
+    const Case cases[] = {{"-0,5", false, 0}, {"-2", false, 0}, {"abc", false, 0},
+                          {"0,5", true, 0.5f}, {"0", true, 0.0f}, {"2,25", true, 2.25f}};
+    Design([&] {
+        form->Unselect();
+        inside->Selected = 1;
+        SelNum = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            inside->FrameWidth = 1.5f;
+            const std::size_t steps = form->UndoList.size();
+            form->E1->SetText(c.typed);
+            if (c.taken) {
+                form->DoClick(form->E1);
+                EXPECT_FLOAT_EQ(inside->FrameWidth, c.width);
+                EXPECT_EQ(form->UndoList.size(), steps + 1);
+            } else {
+                try {
+                    form->DoClick(form->E1);
+                    ADD_FAILURE() << "taken";
+                } catch (const EConvertError& e) {
+                    if (c.typed[0] == '-') EXPECT_EQ(std::string(e.what()), "'" + std::string(c.typed) + "' is not a valid value");
+                }
+                EXPECT_FLOAT_EQ(inside->FrameWidth, 1.5f);
+                EXPECT_EQ(form->UndoList.size(), steps);
+            }
+        }
+        // A step from a width below zero starts from 1, as from text that is
+        // no number.
+        form->E1->SetText("-3");
+        form->ApplyFrameWidthStep(1);
+        EXPECT_EQ(form->E1->GetText(), "2");
+        EXPECT_FLOAT_EQ(inside->FrameWidth, 2.0f);
+        LastFrameWidth = 1;
+    });
+}
+
+// Two objects copied and pasted land where two such objects always land,
+// however far right or low they were: the offset is taken from their own
+// top-left.
+TEST_F(DesignerTest, PastedObjectsLandAtTheSamePlaceWhereverTheyWereCopiedFrom)
+{
+    struct Case {
+        int left, top;
+    };
+    const Case cases[] = {{40, 170}, {20000, 30000}, {40000, 50000}, {32767, 32767}, {100000, 5}};
+    std::vector<std::string> landed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+        Design([&] {
+            inside->SetBounds(c.left, c.top, 96, 18);
+            outside->SetBounds(c.left + 100, c.top + 200, 96, 18);
+            form->Unselect();
+            inside->Selected = 1;
+            outside->Selected = 1;
+            SelNum = 2;
+            form->CopyToClipboard();
+            const std::size_t before = Page0()->Objects.size();
+            form->PstBClick(form->PstB);
+            ASSERT_EQ(Page0()->Objects.size(), before + 2);
+            // The pasted objects are the selection.
+            std::vector<const TrpView*> pasted;
+            for (const TrpView* v : Page0()->Objects)
+                if (v->Selected) pasted.push_back(v);
+            ASSERT_EQ(pasted.size(), 2u);
+            const TrpView* first = pasted[0]->Left < pasted[1]->Left ? pasted[0] : pasted[1];
+            const TrpView* second = first == pasted[0] ? pasted[1] : pasted[0];
+            landed.push_back(std::to_string(first->Left) + "," + std::to_string(first->Top) + " " +
+                             std::to_string(second->Left) + "," + std::to_string(second->Top));
+            EXPECT_EQ(second->Left - first->Left, 100);
+            EXPECT_EQ(second->Top - first->Top, 200);
+            EXPECT_GE(first->Left, 0);
+            EXPECT_GE(first->Top, 0);
+        });
+    }
+    ASSERT_EQ(landed.size(), std::size(cases));
+    for (const std::string& at : landed) EXPECT_EQ(at, landed.front());
 }
 
 TEST_F(DesignerTest, SelectionMarksDrawnTwiceLeaveTheSurfaceAsBefore)

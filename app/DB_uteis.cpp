@@ -905,15 +905,38 @@ void MudaEspera(TDsConnection* Conexao, const std::string& Segundos) {
                                                                   Segundos);
 }
 
-// The session's wait put back as it was; a connection that is gone took
-// the session with it (a new one starts with the server's own wait).
-void DevolveEspera(TDsConnection* Conexao, const std::string& Segundos) {
+// Runs Sql, which puts a setting of the session back as it was; a
+// connection that is gone took the session with it (a new one starts with
+// the server's own settings).
+void DevolveNaSessao(TDsConnection* Conexao, const std::string& Sql) {
     try {
-        if (Conexao->GetConnected()) MudaEspera(Conexao, Segundos);
+        if (Conexao->GetConnected()) Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(Sql);
     } catch (const std::exception&) {
         // The connection went meanwhile.
     }
 }
+
+// The session's wait put back as it was.
+void DevolveEspera(TDsConnection* Conexao, const std::string& Segundos) {
+    DevolveNaSessao(Conexao, "SET SESSION innodb_lock_wait_timeout = " + Segundos);
+}
+
+// The statement that gives the session of Conexao back its isolation level:
+// empty where the level already reads without locks (or the server names
+// none this program knows), so that nothing is to change.
+std::string IsolamentoDaSessao(TDsConnection* Conexao) {
+    // Older servers name the variable tx_isolation, newer ones
+    // transaction_isolation; some both, with one value.
+    const IDsResultSetPtr nivel = Conexao->GetDbcConnection()->CreateStatement()->ExecuteQuery(
+        "SHOW SESSION VARIABLES WHERE Variable_name IN ('tx_isolation', 'transaction_isolation')");
+    if (!nivel->Next()) return {};
+    const std::string valor = UpperCase(nivel->GetString(2));
+    if (valor == "REPEATABLE-READ") return "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ";
+    if (valor == "SERIALIZABLE") return "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE";
+    return {};
+}
+
+}  // namespace
 
 void AvisaGravacaoEmCurso(TOperacao Operacao) {
     const char* texto = "A alteração não foi gravada: outro usuário está gravando estes mesmos dados neste momento, "
@@ -939,7 +962,20 @@ void AvisaGravacaoEmCurso(TOperacao Operacao) {
     MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
-}  // namespace
+void CopiaSemTravar(TDsConnection* Conexao, const std::function<void()>& Copia) {
+    const TConexaoGarantida garantida(Conexao);
+    const std::string anterior = IsolamentoDaSessao(Conexao);
+    if (anterior.empty()) return Copia();
+    Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(
+        "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    try {
+        Copia();
+    } catch (...) {
+        DevolveNaSessao(Conexao, anterior);
+        throw;
+    }
+    DevolveNaSessao(Conexao, anterior);
+}
 
 bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const std::function<void()>& Transacao) {
     const std::string anterior = EsperaDaSessao(Conexao);

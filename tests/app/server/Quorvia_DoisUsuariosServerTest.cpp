@@ -1081,12 +1081,12 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
 // The transcript's list read while another station, in the middle of its
 // own save, holds one of the student's rows locked (having changed it, not
 // yet committed): opening the transcript from the menu, listing the
-// subjects to lock ("Trancar Disciplinas") and making the transcript again
-// after a grade saved show at once the rows as committed, as they show
-// with no row held, where each froze the window for the server's lock
-// timeout (its copy of the rows into the transcript's temporary tables
-// waited for the row) and then showed its English error. Each case runs in
-// a child process under a time limit.
+// subjects to lock ("Trancar Disciplinas"), making the transcript again
+// after a grade saved and checking an optional subject's prerequisites
+// read at once the rows as committed, as they show with no row held, where
+// each froze the window for the server's lock timeout (its copy of the
+// rows into temporary tables waited for the row) and then showed its
+// English error. Each case runs in a child process under a time limit.
 TEST_F(DoisUsuariosTest, TheTranscriptOpensAtOnceWithTheCommittedRowsWhileAnotherStationHoldsOneLocked) {
     struct Caso {
         const char* Nome;
@@ -1162,6 +1162,35 @@ TEST_F(DoisUsuariosTest, TheTranscriptOpensAtOnceWithTheCommittedRowsWhileAnothe
              return transcrito(avisos);
          },
          "FIS101:7:B:Aprovado"},
+        // DCC401's prerequisite DCC102 read among the passed subjects.
+        {"optional subject added",
+         "UPDATE quorvdb.NOTAS SET STATUS = 'R' WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC102'",
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC102' FOR UPDATE",
+         [&](const TTentativa& Trava) {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+             Trava();
+             Dialogos.Responder.Messages.clear();
+             Dialogos.Responder.MessageAnswers = {mrYes};
+             NaJanela = [](TCustomForm* form) {
+                 if (form == frmInsereDadosTurma) {
+                     // A past semester's class: no offer is looked for.
+                     frmInsereDadosTurma->Semestre->SetItemIndex(1);
+                     TypeText(frmInsereDadosTurma->Ano, "2020");
+                     TypeText(frmInsereDadosTurma->Turma, "B");
+                     Click(frmInsereDadosTurma->BitBtn1);
+                     return;
+                 }
+                 ASSERT_EQ(form, frmSelecionaDisciplina);
+                 ASSERT_TRUE(Bases->Query3->Locate("COD_DISC", Variant(std::string("DCC401")), {}));
+                 frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+                 Click(frmSelecionaDisciplina->BitBtn1);
+                 Click(frmSelecionaDisciplina->BitBtn2);
+             };
+             Escolhe(Jan_Inicial->Optativa1);
+             NaJanela = nullptr;
+             return transcrito(Mensagens());
+         },
+         "DCC401::B:Cursando"},
     };
     CadaCasoNumFilho(casos, [&](const Caso& Caso) {
         // As the window shows it with no row held...

@@ -964,10 +964,18 @@ void AvisaGravacaoEmCurso(TOperacao Operacao) {
 
 void CopiaSemTravar(TDsConnection* Conexao, const std::function<void()>& Copia) {
     const TConexaoGarantida garantida(Conexao);
-    const std::string anterior = IsolamentoDaSessao(Conexao);
+    std::string anterior;
+    try {
+        anterior = IsolamentoDaSessao(Conexao);
+        if (!anterior.empty())
+            Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(
+                "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    } catch (const std::exception& e) {
+        // A connection lost meanwhile is let go, as by the query routines.
+        DescartaConexaoPerdida(Conexao, e);
+        throw;
+    }
     if (anterior.empty()) return Copia();
-    Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(
-        "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
     try {
         Copia();
     } catch (...) {

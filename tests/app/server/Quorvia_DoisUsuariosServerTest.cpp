@@ -1172,14 +1172,7 @@ TEST_F(DoisUsuariosTest, TheTranscriptOpensAtOnceWithTheCommittedRowsWhileAnothe
              Dialogos.Responder.Messages.clear();
              Dialogos.Responder.MessageAnswers = {mrYes};
              NaJanela = [](TCustomForm* form) {
-                 if (form == frmInsereDadosTurma) {
-                     // A past semester's class: no offer is looked for.
-                     frmInsereDadosTurma->Semestre->SetItemIndex(1);
-                     TypeText(frmInsereDadosTurma->Ano, "2020");
-                     TypeText(frmInsereDadosTurma->Turma, "B");
-                     Click(frmInsereDadosTurma->BitBtn1);
-                     return;
-                 }
+                 if (form == frmInsereDadosTurma) return ConfirmaTurmaPassada(form);
                  ASSERT_EQ(form, frmSelecionaDisciplina);
                  ASSERT_TRUE(Bases->Query3->Locate("COD_DISC", Variant(std::string("DCC401")), {}));
                  frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);

@@ -900,9 +900,10 @@ std::string EsperaDaSessao(TDsConnection* Conexao) {
     return InteiroSQL(espera->GetString(1));
 }
 
+std::string EsperaSQL(const std::string& Segundos) { return "SET SESSION innodb_lock_wait_timeout = " + Segundos; }
+
 void MudaEspera(TDsConnection* Conexao, const std::string& Segundos) {
-    Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate("SET SESSION innodb_lock_wait_timeout = " +
-                                                                  Segundos);
+    Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(EsperaSQL(Segundos));
 }
 
 // Runs Sql, which puts a setting of the session back as it was; a
@@ -918,7 +919,7 @@ void DevolveNaSessao(TDsConnection* Conexao, const std::string& Sql) {
 
 // The session's wait put back as it was.
 void DevolveEspera(TDsConnection* Conexao, const std::string& Segundos) {
-    DevolveNaSessao(Conexao, "SET SESSION innodb_lock_wait_timeout = " + Segundos);
+    DevolveNaSessao(Conexao, EsperaSQL(Segundos));
 }
 
 // The statement that gives the session of Conexao back its isolation level:

@@ -960,20 +960,44 @@ std::string EsperaDaSessao(TDsConnection* Conexao) {
     return InteiroSQL(espera->GetString(1));
 }
 
+std::string EsperaSQL(const std::string& Segundos) { return "SET SESSION innodb_lock_wait_timeout = " + Segundos; }
+
 void MudaEspera(TDsConnection* Conexao, const std::string& Segundos) {
-    Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate("SET SESSION innodb_lock_wait_timeout = " +
-                                                                  Segundos);
+    Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(EsperaSQL(Segundos));
 }
 
-// The session's wait put back as it was; a connection that is gone took
-// the session with it (a new one starts with the server's own wait).
-void DevolveEspera(TDsConnection* Conexao, const std::string& Segundos) {
+// Runs Sql, which puts a setting of the session back as it was; a
+// connection that is gone took the session with it (a new one starts with
+// the server's own settings).
+void DevolveNaSessao(TDsConnection* Conexao, const std::string& Sql) {
     try {
-        if (Conexao->GetConnected()) MudaEspera(Conexao, Segundos);
+        if (Conexao->GetConnected()) Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(Sql);
     } catch (const std::exception&) {
         // The connection went meanwhile.
     }
 }
+
+// The session's wait put back as it was.
+void DevolveEspera(TDsConnection* Conexao, const std::string& Segundos) {
+    DevolveNaSessao(Conexao, EsperaSQL(Segundos));
+}
+
+// The statement that gives the session of Conexao back its isolation level:
+// empty where the level already reads without locks (or the server names
+// none this program knows), so that nothing is to change.
+std::string IsolamentoDaSessao(TDsConnection* Conexao) {
+    // Older servers name the variable tx_isolation, newer ones
+    // transaction_isolation; some both, with one value.
+    const IDsResultSetPtr nivel = Conexao->GetDbcConnection()->CreateStatement()->ExecuteQuery(
+        "SHOW SESSION VARIABLES WHERE Variable_name IN ('tx_isolation', 'transaction_isolation')");
+    if (!nivel->Next()) return {};
+    const std::string valor = UpperCase(nivel->GetString(2));
+    if (valor == "REPEATABLE-READ") return "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ";
+    if (valor == "SERIALIZABLE") return "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE";
+    return {};
+}
+
+}  // namespace
 
 void AvisaGravacaoEmCurso(TOperacao Operacao) {
     const char* texto = "A alteração não foi gravada: outro usuário está gravando estes mesmos dados neste momento, "
@@ -999,7 +1023,28 @@ void AvisaGravacaoEmCurso(TOperacao Operacao) {
     MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
-}  // namespace
+void CopiaSemTravar(TDsConnection* Conexao, const std::function<void()>& Copia) {
+    const TConexaoGarantida garantida(Conexao);
+    std::string anterior;
+    try {
+        anterior = IsolamentoDaSessao(Conexao);
+        if (!anterior.empty())
+            Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(
+                "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    } catch (const std::exception& e) {
+        // A connection lost meanwhile is let go, as by the query routines.
+        DescartaConexaoPerdida(Conexao, e);
+        throw;
+    }
+    if (anterior.empty()) return Copia();
+    try {
+        Copia();
+    } catch (...) {
+        DevolveNaSessao(Conexao, anterior);
+        throw;
+    }
+    DevolveNaSessao(Conexao, anterior);
+}
 
 bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const std::function<void()>& Transacao) {
     const std::string anterior = EsperaDaSessao(Conexao);

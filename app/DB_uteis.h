@@ -168,6 +168,23 @@ enum class TOperacao { Gravacao, Remocao, Lote, Figuras };
 // left as it is. Other errors reach the caller.
 bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const std::function<void()>& Transacao);
 
+// Tells the user that another user is saving the same data right now, in
+// another station, and to try again in a moment (what Operacao was to
+// store was not stored; of figures: that they stay owed), as
+// TransacaoComEsperaCurta does when its wait runs out.
+void AvisaGravacaoEmCurso(TOperacao Operacao);
+
+// Runs Copia, statements that copy rows of the database into temporary
+// tables of Conexao (CREATE TEMPORARY TABLE ... SELECT, INSERT ... SELECT),
+// reading the rows as last committed, without locking them: for the run the
+// session reads at READ COMMITTED, where such a copy takes no lock on the
+// rows it reads, and afterwards at the level it had. So a row another
+// station holds locked (its own save under way) is copied as stored, not
+// waited for. Conexao is made sure of once, before (TConexaoGarantida), so
+// that no session made anew meanwhile reads at the server's own level.
+// Errors reach the caller, the session's level put back.
+void CopiaSemTravar(TDsConnection* Conexao, const std::function<void()>& Copia);
+
 // Tells the user that what a command was to read (a search, a list, a
 // window's data, a print) could not be read because the server cannot be
 // reached; the command is to be repeated once it answers.

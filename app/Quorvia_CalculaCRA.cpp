@@ -22,17 +22,21 @@ namespace {
 // on the server, from this station or another: the session holds a lock
 // named after the student. So a computation that read the rows before a
 // change stored elsewhere cannot store its figures after those computed
-// from the change: the later one waits, and reads the change.
+// from the change: the later one waits, and reads the change. It waits as
+// a save waits for a row another station holds locked, EsperaPorLinhaTravada
+// seconds at most; then it holds nothing (Obtida false).
 class TTravaDasFiguras {
 public:
     TTravaDasFiguras(TDsQuery* Query, const std::string& NumeroSQL)
         : FQuery(Query), FNome(Format("CONCAT(\"quorvdb.CRA.\", MD5(\"%s\"))", NumeroSQL)) {
-        if (!AbreSQL(FQuery, Format("SELECT GET_LOCK(%s, %d) AS TRAVA", FNome, EsperaMaxima)) ||
-            FQuery->FieldByName("TRAVA")->IsNull() || FQuery->FieldByName("TRAVA")->GetAsInteger() != 1)
+        if (!AbreSQL(FQuery, Format("SELECT GET_LOCK(%s, %d) AS TRAVA", FNome, EsperaPorLinhaTravada)) ||
+            FQuery->FieldByName("TRAVA")->IsNull())
             throw Exception("O CRA do aluno não pôde ser calculado: outro cálculo do mesmo aluno não terminou. "
                             "Tente de novo.");
+        FObtida = FQuery->FieldByName("TRAVA")->GetAsInteger() == 1;
     }
     ~TTravaDasFiguras() {
+        if (!FObtida) return;
         try {
             AbreSQL(FQuery, Format("SELECT RELEASE_LOCK(%s) AS TRAVA", FNome));
         } catch (const std::exception&) {
@@ -42,11 +46,14 @@ public:
     TTravaDasFiguras(const TTravaDasFiguras&) = delete;
     TTravaDasFiguras& operator=(const TTravaDasFiguras&) = delete;
 
+    // False when another computation of the student kept the lock past the
+    // wait.
+    bool Obtida() const { return FObtida; }
+
 private:
-    // Seconds another computation of the student may keep the lock.
-    static constexpr int EsperaMaxima = 60;
     TDsQuery* FQuery;
     std::string FNome;
+    bool FObtida = false;
 };
 
 }  // namespace
@@ -57,6 +64,12 @@ bool CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
     query->SetConnection(Conexao);
     const std::string n = TextoSQL(Conexao, Matricula);
     const TTravaDasFiguras trava(query.get(), n);
+    // Another station computing the same student's figures past the wait:
+    // they stay owed, and the user is told.
+    if (!trava.Obtida()) {
+        AvisaGravacaoEmCurso(TOperacao::Figuras);
+        return false;
+    }
 
     // A figure the graded rows leave undefined (their credits add up to
     // zero, or none has a grade) is stored empty, and shows empty, instead

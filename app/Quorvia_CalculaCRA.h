@@ -15,8 +15,9 @@ inline constexpr int CreditosOptativos = 8;
 
 // Recomputes every figure of Matricula on Conexao and replaces (or inserts)
 // its CRA row; true then. False when another station holds that row locked
-// past a short wait (TransacaoComEsperaCurta): nothing is stored, and the
-// user is told. SQL errors raise.
+// past a short wait (TransacaoComEsperaCurta), or computes the same
+// student's figures past the same wait: nothing is stored, and the user is
+// told. SQL errors raise.
 bool CalculaCRA(TDsConnection* Conexao, const std::string& Matricula);
 
 // The credits still missing: the curriculum total less the credits taken

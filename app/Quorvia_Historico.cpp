@@ -410,31 +410,36 @@ bool TfrmHistorico::MontaHistorico(const std::string& Numero) {
     // The list closes at the first statement and opens again at the last.
     const TReabertura reabertura(q);
     const std::string n = TextoSQL(Numero);
-    ExecutaSQL(q, "DROP TABLE IF EXISTS GRADE;");
-    ExecutaSQL(q, "DROP TABLE IF EXISTS HISTORICO;");
-    ExecutaSQL(q, "DROP TABLE IF EXISTS VIDA_ACADEMICA;");
-    ExecutaSQL(q, Format("Create Temporary Table GRADE select A.* From quorvdb.GRADE_CURRICULAR A, "
-                         "quorvdb.CAD_ALUNOS B Where B.MATRICULA = \"%s\" AND A.COD_GRADE = B.GRADE;",
-                         n));
-    ExecutaSQL(q, Format("Create Temporary Table HISTORICO select * From quorvdb.NOTAS Where MATRICULA = \"%s\";",
-                         n));
-    ExecutaSQL(q, Format("INSERT INTO HISTORICO (MATRICULA, COD_DISC, STATUS) SELECT \"%0:s\" AS MATRICULA, "
-                         "G.COD_DISC, NULL AS STATUS FROM NOTAS N RIGHT JOIN GRADE G ON N.COD_DISC = G.COD_DISC "
-                         "AND N.MATRICULA = \"%0:s\" WHERE N.MATRICULA IS NULL AND G.TIPO <> \"O\";",
-                         n));
-    ExecutaSQL(q,
-               "Create Temporary Table VIDA_ACADEMICA SELECT H.ITEM, H.COD_DISC, C.NOME, "
-               "CAST(REPLACE(H.NOTA,\".\",\",\") AS CHAR) AS NOTA, CAST(REPLACE(H.NOTA2,\".\",\",\") AS CHAR) AS "
-               "NOTA2, CAST(REPLACE(H.PERC_FREQ,\".00\",\"\") AS CHAR) AS PERC_FREQ, CASE H.SEMESTRE WHEN \"1\" "
-               "THEN \"1º\" WHEN \"2\" THEN \"2º\" ELSE \"\" END AS SEMESTRE, H.ANO, H.TURMA, CASE H.STATUS WHEN "
-               "\"A\" THEN \"Aprovado\" WHEN \"R\" THEN \"Reprovado\" WHEN \"C\" THEN \"Cursando\" WHEN \"D\" "
-               "THEN \"Dispensado\" WHEN \"E\" THEN \"Equivalência\" WHEN \"T\" THEN \"Trancou\" WHEN \"P\" THEN "
-               "\"Aproveitada\" WHEN \"Q\" THEN \"Aprov. Equiv.\" WHEN \"F\" THEN \"Repr./Freq.\" WHEN \"J\" THEN "
-               "\"Reprovado\" ELSE \"Não Cursou\" END AS STATUS, G.PRE_REQ, CAST(IF(G.PERIODO = 22, "
-               "\"Optativa\", IF(G.PERIODO = 20,\"Estágio\", IF(G.PERIODO IS NULL, \"Extra-Curr.\", "
-               "G.PERIODO))) AS CHAR) AS PERIODO, IF(G.PERIODO IS NULL, 99, G.PERIODO) AS ORDEM FROM HISTORICO "
-               "H LEFT JOIN GRADE G ON G.COD_DISC=H.COD_DISC LEFT JOIN CAD_DISCIPLINAS C ON H.COD_DISC = "
-               "C.CODIGO ");
+    // The student's rows are copied as stored: a row another station holds
+    // locked, its save under way, is not waited for.
+    CopiaSemTravar(Bases->BD, [&] {
+        ExecutaSQL(q, "DROP TABLE IF EXISTS GRADE;");
+        ExecutaSQL(q, "DROP TABLE IF EXISTS HISTORICO;");
+        ExecutaSQL(q, "DROP TABLE IF EXISTS VIDA_ACADEMICA;");
+        ExecutaSQL(q, Format("Create Temporary Table GRADE select A.* From quorvdb.GRADE_CURRICULAR A, "
+                             "quorvdb.CAD_ALUNOS B Where B.MATRICULA = \"%s\" AND A.COD_GRADE = B.GRADE;",
+                             n));
+        ExecutaSQL(q, Format("Create Temporary Table HISTORICO select * From quorvdb.NOTAS Where MATRICULA = "
+                             "\"%s\";",
+                             n));
+        ExecutaSQL(q, Format("INSERT INTO HISTORICO (MATRICULA, COD_DISC, STATUS) SELECT \"%0:s\" AS MATRICULA, "
+                             "G.COD_DISC, NULL AS STATUS FROM NOTAS N RIGHT JOIN GRADE G ON N.COD_DISC = G.COD_DISC "
+                             "AND N.MATRICULA = \"%0:s\" WHERE N.MATRICULA IS NULL AND G.TIPO <> \"O\";",
+                             n));
+        ExecutaSQL(q,
+                   "Create Temporary Table VIDA_ACADEMICA SELECT H.ITEM, H.COD_DISC, C.NOME, "
+                   "CAST(REPLACE(H.NOTA,\".\",\",\") AS CHAR) AS NOTA, CAST(REPLACE(H.NOTA2,\".\",\",\") AS CHAR) AS "
+                   "NOTA2, CAST(REPLACE(H.PERC_FREQ,\".00\",\"\") AS CHAR) AS PERC_FREQ, CASE H.SEMESTRE WHEN \"1\" "
+                   "THEN \"1º\" WHEN \"2\" THEN \"2º\" ELSE \"\" END AS SEMESTRE, H.ANO, H.TURMA, CASE H.STATUS WHEN "
+                   "\"A\" THEN \"Aprovado\" WHEN \"R\" THEN \"Reprovado\" WHEN \"C\" THEN \"Cursando\" WHEN \"D\" "
+                   "THEN \"Dispensado\" WHEN \"E\" THEN \"Equivalência\" WHEN \"T\" THEN \"Trancou\" WHEN \"P\" THEN "
+                   "\"Aproveitada\" WHEN \"Q\" THEN \"Aprov. Equiv.\" WHEN \"F\" THEN \"Repr./Freq.\" WHEN \"J\" THEN "
+                   "\"Reprovado\" ELSE \"Não Cursou\" END AS STATUS, G.PRE_REQ, CAST(IF(G.PERIODO = 22, "
+                   "\"Optativa\", IF(G.PERIODO = 20,\"Estágio\", IF(G.PERIODO IS NULL, \"Extra-Curr.\", "
+                   "G.PERIODO))) AS CHAR) AS PERIODO, IF(G.PERIODO IS NULL, 99, G.PERIODO) AS ORDEM FROM HISTORICO "
+                   "H LEFT JOIN GRADE G ON G.COD_DISC=H.COD_DISC LEFT JOIN CAD_DISCIPLINAS C ON H.COD_DISC = "
+                   "C.CODIGO ");
+    });
     FAlunoDasTabelas = Numero;
     FConexaoDasTabelas = Bases->BD->GetDbcConnection();
     return AbreSQL(q, std::string(SelecionaVida) + OrdemPadrao);

@@ -128,10 +128,15 @@ std::string TfrmSelecionaDisciplina::VerificaPreRequisitos(const std::string& Ma
     q->Close();
     ExecutaSQL(q, "DROP TABLE IF EXISTS PR;");
     ExecutaSQL(q, "DROP TABLE IF EXISTS PR_CURSADOS;");
-    ExecutaSQL(q, Format("CREATE TEMPORARY TABLE PR SELECT CODIGO FROM CAD_DISCIPLINAS WHERE CODIGO IN (%s)", lista));
-    ExecutaSQL(q, Format("CREATE TEMPORARY TABLE PR_CURSADOS SELECT COD_DISC, STATUS FROM NOTAS WHERE COD_DISC IN "
-                         "(%s) AND MATRICULA = \"%s\" AND STATUS IN (\"A\", \"E\", \"D\", \"P\", \"Q\")",
-                         lista, n));
+    // Copied as stored, without waiting for a row another station holds
+    // locked.
+    CopiaSemTravar(Bases->BD, [&] {
+        ExecutaSQL(q,
+                   Format("CREATE TEMPORARY TABLE PR SELECT CODIGO FROM CAD_DISCIPLINAS WHERE CODIGO IN (%s)", lista));
+        ExecutaSQL(q, Format("CREATE TEMPORARY TABLE PR_CURSADOS SELECT COD_DISC, STATUS FROM NOTAS WHERE COD_DISC IN "
+                             "(%s) AND MATRICULA = \"%s\" AND STATUS IN (\"A\", \"E\", \"D\", \"P\", \"Q\")",
+                             lista, n));
+    });
     std::string resultado = "OK!";
     if (AbreSQL(q, "SELECT P.CODIGO FROM PR P LEFT JOIN PR_CURSADOS C ON P.CODIGO = C.COD_DISC WHERE C.COD_DISC IS "
                    "NULL")) {

@@ -152,6 +152,16 @@ protected:
         guitest::Click(frmInsereDadosTurma->BitBtn1);
     }
 
+    // The same for a class of a past semester (the first one of 2020,
+    // class "B"), for which no offer is looked for.
+    static void ConfirmaTurmaPassada(TCustomForm* Form) {
+        ASSERT_EQ(Form, frmInsereDadosTurma);
+        frmInsereDadosTurma->Semestre->SetItemIndex(0);
+        guitest::TypeText(frmInsereDadosTurma->Ano, "2020");
+        guitest::TypeText(frmInsereDadosTurma->Turma, "B");
+        guitest::Click(frmInsereDadosTurma->BitBtn1);
+    }
+
     // What the transcript's row editor, opened with "Editar" on the current
     // row, made of Nota typed over the grade shown and saved with Post, Antes
     // run between the typing and the save (another user's change, a

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "app/DB_uteis.h"
 #include "app/Funcoes_Uteis.h"
 #include "app/server/AppServerSupport.h"
@@ -115,6 +118,38 @@ TEST_F(QueryRoutinesTest, ErrorsReachTheCaller) {
     EXPECT_THROW(AbreSQL(Bases->Query, "SELECT * FROM quorvdb.TABELA_QUE_NAO_EXISTE"), Exception);
     EXPECT_THROW(ExecutaSQL(Bases->Query, "UPDATE quorvdb.NOTAS SET"), Exception);
     EXPECT_THROW(AbreSQL(Bases->Query, ""), Exception);
+}
+
+// The copies into temporary tables read at READ COMMITTED, where they lock
+// no row they read; the session gets its own level back afterwards, after
+// an error too, so that the checks of saves still read as they did.
+TEST_F(QueryRoutinesTest, CopiesReadWithoutLocksAndTheSessionKeepsItsLevel) {
+    TDsQuery* q = Bases->Query;
+    const auto nivel = [q] {
+        return AbreSQL(q, "SELECT @@SESSION.tx_isolation AS N") ? q->FieldByName("N")->GetAsString() : "";
+    };
+    for (const char* antes : {"REPEATABLE READ", "SERIALIZABLE", "READ COMMITTED"}) {
+        for (const bool falha : {false, true}) {
+            SCOPED_TRACE(std::string(antes) + (falha ? ", failing" : ""));
+            ExecutaSQL(q, std::string("SET SESSION TRANSACTION ISOLATION LEVEL ") + antes);
+            std::string durante;
+            const auto copia = [&] {
+                CopiaSemTravar(Bases->BD, [&] {
+                    durante = nivel();
+                    if (falha) ExecutaSQL(q, "CREATE TEMPORARY TABLE T_COPIA SELECT * FROM quorvdb.NAO_EXISTE");
+                });
+            };
+            if (falha)
+                EXPECT_THROW(copia(), Exception);
+            else
+                copia();
+            EXPECT_EQ(durante, "READ-COMMITTED");
+            std::string esperado = antes;
+            std::replace(esperado.begin(), esperado.end(), ' ', '-');
+            EXPECT_EQ(nivel(), esperado);
+        }
+    }
+    ExecutaSQL(q, "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ");
 }
 
 TEST_F(QueryRoutinesTest, EscapedTextsCannotLeaveTheirQuotes) {

@@ -570,22 +570,26 @@ TEST_F(DoisUsuariosTest, NoOtherUsersChangeComesBetweenTheCheckOfARowAndItsRemov
 }
 
 // Another station in the middle of its own save: a transaction of its own
-// connection that read rows with SELECT ... FOR UPDATE (Trava, the first
-// time only) and holds them locked until Solta commits it.
+// connection that changed rows (Muda, when given) and read rows with
+// SELECT ... FOR UPDATE (Trava, the first time only), or took a lock by
+// name with GET_LOCK, and holds them until Solta commits it and lets the
+// named locks go.
 class TOutraEstacao {
 public:
-    void Trava(const std::string& Sql) {
+    void Trava(const std::string& Sql, const std::string& Muda = {}) {
         if (FConexao) return;
         FConexao = NovaConexao();
         FConexao->StartTransaction();
         FLinhas = std::make_unique<TDsQuery>(nullptr);
         FLinhas->SetConnection(FConexao.get());
+        if (!Muda.empty()) ExecutaSQL(FLinhas.get(), Muda);
         FTravadas = AbreSQL(FLinhas.get(), Sql);
     }
     void Solta() {
         if (!FConexao || FConexao->GetExplicitTransactionCounter() == 0) return;
         FLinhas->Close();
         FConexao->Commit();
+        ExecutaSQL(FLinhas.get(), "DO RELEASE_ALL_LOCKS()");
     }
     // Trava read at least one row.
     bool Travou() const { return FTravadas; }
@@ -1007,6 +1011,16 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
          "SELECT CONCAT_WS('|', (SELECT CONCAT_WS(' ', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = "
          "'23C002'), (SELECT COUNT(*) FROM quorvdb.CRA))",
          "", "5.5 5.5 24|1", "23C002"},
+        // Another station computing the same student's figures (holding
+        // its lock by name) is waited for as a row held locked.
+        {"Calcular CRA, another computation of the student under way",
+         "INSERT INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C002', 1, 1)",
+         "SELECT GET_LOCK(CONCAT('quorvdb.CRA.', MD5('23C002')), 0)",
+         calcula("23C002"),
+         figuras, "23C002",
+         "SELECT CONCAT_WS('|', (SELECT CONCAT_WS(' ', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = "
+         "'23C002'), (SELECT COUNT(*) FROM quorvdb.CRA))",
+         "", "5.5 5.5 24|1", "23C002"},
         // The run goes on past the student held, whose figures stay owed.
         {"Calcular CRA, every student", "REPLACE INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C003', 1, 1)",
          "SELECT * FROM quorvdb.CRA WHERE MATRICULA = '23C003' FOR UPDATE",
@@ -1061,6 +1075,130 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
                                 Caso.AoTravar.empty() ? visto.Antes : Caso.AoTravar, Caso.Devida, Caso.Final, ""),
                        descreve(visto.Tentativas, visto.Travou, visto.AoTravar, devidas, visto.Final,
                                 PendentesNoIni()));
+    });
+}
+
+// The transcript's list read while another station, in the middle of its
+// own save, holds one of the student's rows locked (having changed it, not
+// yet committed): opening the transcript from the menu, listing the
+// subjects to lock ("Trancar Disciplinas"), making the transcript again
+// after a grade saved and checking an optional subject's prerequisites
+// read at once the rows as committed, as they show with no row held, where
+// each froze the window for the server's lock timeout (its copy of the
+// rows into temporary tables waited for the row) and then showed its
+// English error. Each case runs in a child process under a time limit.
+TEST_F(DoisUsuariosTest, TheTranscriptOpensAtOnceWithTheCommittedRowsWhileAnotherStationHoldsOneLocked) {
+    struct Caso {
+        const char* Nome;
+        const char* Muda;   // the other station's change, not committed
+        const char* Trava;  // the rows it holds locked
+        // Walks the command, Trava run when the other station is to hold
+        // the rows; what the window showed.
+        std::function<std::string(const TTentativa& Trava)> Faz;
+        const char* Mostra;  // part of what is to show
+    };
+    // The messages shown, the header's figures and the transcript's list.
+    const auto transcrito = [this](const std::vector<std::string>& Avisos) {
+        std::string texto;
+        for (const std::string& m : Avisos) texto += "[" + m + "] ";
+        if (!frmHistorico->GetVisible()) return texto + "(not shown)";
+        texto += "CRA " + frmHistorico->DBEdit5->GetText() + ":";
+        TDataSet* lista = Bases->Query2;
+        for (lista->First(); !lista->GetEof(); lista->Next()) {
+            texto += " " + lista->FieldByName("COD_DISC")->GetAsString() + ":" +
+                     lista->FieldByName("NOTA")->GetAsString() + ":" + lista->FieldByName("TURMA")->GetAsString() +
+                     ":" + lista->FieldByName("STATUS")->GetAsString();
+        }
+        return texto;
+    };
+    const Caso casos[] = {
+        {"transcript opened", "UPDATE quorvdb.NOTAS SET NOTA = 1 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101' FOR UPDATE",
+         [&](const TTentativa& Trava) {
+             Trava();
+             Dialogos.Responder.Messages.clear();
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             return transcrito(Mensagens());
+         },
+         "MAT101:7:A:Aprovado"},
+        {"Trancar Disciplinas",
+         "UPDATE quorvdb.NOTAS SET TURMA = 'Z' WHERE MATRICULA = '24C004' AND COD_DISC = 'EST201'",
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND COD_DISC = 'EST201' FOR UPDATE",
+         [&](const TTentativa& Trava) {
+             // The transcript's tables hold another student: with the
+             // transcript closed, the list builds them for the registration
+             // window's one.
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             Escolhe(Jan_Inicial->DadosPessoais1, "24C004");
+             frmHistorico->Close();
+             Trava();
+             Dialogos.Responder.Messages.clear();
+             std::string texto;
+             NaJanela = [&](TCustomForm* form) {
+                 if (form != frmTrancaDisciplinas) return;
+                 TListView* lista = frmTrancaDisciplinas->Disciplinas;
+                 for (int i = 0; i < lista->GetItems()->GetCount(); ++i) {
+                     TListItem* linha = lista->GetItems()->GetItem(i);
+                     texto += " " + linha->GetCaption();
+                     for (int j = 0; j < linha->GetSubItems()->GetCount(); ++j)
+                         texto += ":" + linha->GetSubItems()->Get(j);
+                 }
+             };
+             Escolhe(Jan_Inicial->TrancarDisc);
+             NaJanela = nullptr;
+             for (const std::string& m : Mensagens()) texto += " [" + m + "]";
+             return texto;
+         },
+         "Probabilidade e Estatística"},
+        {"transcript made again after a save",
+         "UPDATE quorvdb.NOTAS SET NOTA = 1 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101' FOR UPDATE",
+         [&](const TTentativa& Trava) {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+             if (!Bases->Query2->Locate("COD_DISC", Variant("FIS101"), {})) return std::string("no FIS101 row");
+             const TNotaGravada gravada = GravaNota("7", Trava, [] { return std::string(); });
+             std::vector<std::string> avisos = gravada.AoGravar;
+             avisos.insert(avisos.end(), gravada.Depois.begin(), gravada.Depois.end());
+             return transcrito(avisos);
+         },
+         "FIS101:7:B:Aprovado"},
+        // DCC401's prerequisite DCC102 read among the passed subjects.
+        {"optional subject added",
+         "UPDATE quorvdb.NOTAS SET STATUS = 'R' WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC102'",
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC102' FOR UPDATE",
+         [&](const TTentativa& Trava) {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+             Trava();
+             Dialogos.Responder.Messages.clear();
+             Dialogos.Responder.MessageAnswers = {mrYes};
+             NaJanela = [](TCustomForm* form) {
+                 if (form == frmInsereDadosTurma) return ConfirmaTurmaPassada(form);
+                 ASSERT_EQ(form, frmSelecionaDisciplina);
+                 ASSERT_TRUE(Bases->Query3->Locate("COD_DISC", Variant(std::string("DCC401")), {}));
+                 frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+                 Click(frmSelecionaDisciplina->BitBtn1);
+                 Click(frmSelecionaDisciplina->BitBtn2);
+             };
+             Escolhe(Jan_Inicial->Optativa1);
+             NaJanela = nullptr;
+             return transcrito(Mensagens());
+         },
+         "DCC401::B:Cursando"},
+    };
+    CadaCasoNumFilho(casos, [&](const Caso& Caso) {
+        // As the window shows it with no row held...
+        const std::string livre = Caso.Faz([] {});
+        FechaJanelas();
+        CarregaBaseDemo();
+        // ... and with the other station holding one.
+        TOutraEstacao outra;
+        const std::string travado = Caso.Faz([&] { outra.Trava(Caso.Trava, Caso.Muda); });
+        outra.Solta();
+        FechaJanelas();
+        if (outra.Travou() && travado == livre && livre.find(Caso.Mostra) != std::string::npos) return 0;
+        std::fprintf(stderr, "travou: %d\nlivre:  %s\ntravado: %s\n", outra.Travou(), livre.c_str(),
+                     travado.c_str());
+        return 1;
     });
 }
 

@@ -1691,13 +1691,7 @@ TEST_F(EdicoesTest, TheExtraCurricularPickerOfAStudentInNoCurriculumListsTheCurr
     ASSERT_TRUE(frmHistorico->GetVisible());
     std::string codigos;
     NaJanela = [&codigos](TCustomForm* form) {
-        if (form == frmInsereDadosTurma) {
-            frmInsereDadosTurma->Semestre->SetItemIndex(0);
-            TypeText(frmInsereDadosTurma->Ano, "2020");
-            TypeText(frmInsereDadosTurma->Turma, "B");
-            Click(frmInsereDadosTurma->BitBtn1);
-            return;
-        }
+        if (form == frmInsereDadosTurma) return ConfirmaTurmaPassada(form);
         ASSERT_EQ(form, frmSelecionaDisciplina);
         TDsQuery* lista = Bases->Query3;
         for (lista->First(); !lista->GetEof(); lista->Next())

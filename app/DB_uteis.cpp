@@ -984,16 +984,30 @@ void DevolveEspera(TDsConnection* Conexao, const std::string& Segundos) {
 
 // The statement that gives the session of Conexao back its isolation level:
 // empty where the level already reads without locks (or the server names
-// none this program knows), so that nothing is to change.
+// none this program knows), so that nothing is to change. Empty as well
+// where the server logs statements as they are (log_bin on, binlog_format
+// STATEMENT): it refuses writes to InnoDB tables, temporary ones among them,
+// at READ COMMITTED, and the copy keeps the session's own level.
 std::string IsolamentoDaSessao(TDsConnection* Conexao) {
     // Older servers name the variable tx_isolation, newer ones
     // transaction_isolation; some both, with one value.
-    const IDsResultSetPtr nivel = Conexao->GetDbcConnection()->CreateStatement()->ExecuteQuery(
-        "SHOW SESSION VARIABLES WHERE Variable_name IN ('tx_isolation', 'transaction_isolation')");
-    if (!nivel->Next()) return {};
-    const std::string valor = UpperCase(nivel->GetString(2));
-    if (valor == "REPEATABLE-READ") return "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ";
-    if (valor == "SERIALIZABLE") return "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE";
+    const IDsResultSetPtr variaveis = Conexao->GetDbcConnection()->CreateStatement()->ExecuteQuery(
+        "SHOW SESSION VARIABLES WHERE Variable_name IN ('tx_isolation', 'transaction_isolation', 'log_bin', "
+        "'binlog_format')");
+    std::string nivel, registro, formato;
+    while (variaveis->Next()) {
+        const std::string nome = LowerCase(variaveis->GetString(1));
+        const std::string valor = UpperCase(variaveis->GetString(2));
+        if (nome == "log_bin")
+            registro = valor;
+        else if (nome == "binlog_format")
+            formato = valor;
+        else
+            nivel = valor;
+    }
+    if (registro == "ON" && formato == "STATEMENT") return {};
+    if (nivel == "REPEATABLE-READ") return "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ";
+    if (nivel == "SERIALIZABLE") return "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE";
     return {};
 }
 

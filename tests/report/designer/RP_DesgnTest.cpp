@@ -546,7 +546,9 @@ TEST_F(DesignerTest, AFrameWidthBelowZeroIsRefusedWhereItIsTyped)
                     form->DoClick(form->E1);
                     ADD_FAILURE() << "taken";
                 } catch (const EConvertError& e) {
-                    if (c.typed[0] == '-') EXPECT_EQ(std::string(e.what()), "'" + std::string(c.typed) + "' is not a valid value");
+                    if (c.typed[0] == '-') {
+                        EXPECT_EQ(std::string(e.what()), "'" + std::string(c.typed) + "' is not a valid value");
+                    }
                 }
                 EXPECT_FLOAT_EQ(inside->FrameWidth, 1.5f);
                 EXPECT_EQ(form->UndoList.size(), steps);

@@ -590,15 +590,6 @@ std::unique_ptr<TDsQuery> LeLinhaTravada(TDsAbstractRODataset* Dados, const std:
     return guardada;
 }
 
-// Another user's value of Campo, stored as Gravado, as the user is told it:
-// "label: stored value".
-std::string ValorDeOutro(TField* Campo, TField* Gravado) {
-    return Campo->GetDisplayLabel() + ": " +
-           (Gravado->IsNull() ? std::string("(vazio)")
-            : CampoBinario(Campo) ? Format("(%d bytes)", static_cast<int64_t>(Gravado->GetAsString().size()))
-                                  : TextoVisivel(Gravado->GetAsString()));
-}
-
 // What another user did to the row of a record being edited since it was
 // read.
 // JaGuardada: the row holds what was typed already (a save whose answer was
@@ -820,6 +811,18 @@ void AvisaComLinhas(std::string Texto, const std::vector<std::string>& Linhas) {
 }
 
 }  // namespace
+
+std::string ValorDeOutro(const std::string& Rotulo, const std::optional<std::string>& Gravado) {
+    return Rotulo + ": " + (Gravado ? TextoVisivel(*Gravado) : std::string("(vazio)"));
+}
+
+std::string ValorDeOutro(TField* Campo, TField* Gravado) {
+    std::optional<std::string> valor;
+    if (!Gravado->IsNull()) valor = Gravado->GetAsString();
+    if (valor && CampoBinario(Campo))
+        return Campo->GetDisplayLabel() + ": " + Format("(%d bytes)", static_cast<int64_t>(valor->size()));
+    return ValorDeOutro(Campo->GetDisplayLabel(), valor);
+}
 
 void AvisaAlteradosPorOutro(const std::vector<std::string>& Alterados) {
     AvisaComLinhas("A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram lidos. "

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -108,6 +109,12 @@ bool GravaEdicao(TDsAbstractRODataset* Dados);
 // Tells the user that a change was not saved because the server cannot be
 // reached, and that what was typed is still in the window.
 void AvisaNaoGravado();
+
+// A value another user stored in a column, as the user is told it among
+// Alterados below: "label: stored value", "(vazio)" for none.
+std::string ValorDeOutro(const std::string& Rotulo, const std::optional<std::string>& Gravado);
+// The same of field Campo, stored as Gravado; bytes are told by their count.
+std::string ValorDeOutro(TField* Campo, TField* Gravado);
 
 // Tells the user that another user changed what was typed over since it was
 // read (Alterados: "label: stored value"), that nothing was stored, and that

@@ -221,11 +221,6 @@ bool LeDisciplinaTravada(const std::string& Item) {
                                         InteiroSQL(Item)));
 }
 
-// A column another user stored Agora in, as the user is told it.
-std::string ValorDeOutro(const char* Rotulo, const std::optional<std::string>& Agora) {
-    return std::string(Rotulo) + ": " + (Agora ? TextoVisivel(*Agora) : std::string("(vazio)"));
-}
-
 }  // namespace
 
 void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {

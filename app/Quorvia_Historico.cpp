@@ -930,8 +930,7 @@ TNotaGuardada ConfereNota(int32_t Item, std::vector<std::string>& Alterados) {
         TField* agora = campos->GetField(i);
         TField* antes = lida.FindField(agora->GetFieldName());
         if (!antes || agora->GetValue() == antes->GetValue()) continue;
-        Alterados.push_back(agora->GetDisplayLabel() + ": " +
-                            (agora->IsNull() ? std::string("(vazio)") : TextoVisivel(agora->GetAsString())));
+        Alterados.push_back(ValorDeOutro(agora, agora));
     }
     return Alterados.empty() ? TNotaGuardada::Igual : TNotaGuardada::Alterada;
 }

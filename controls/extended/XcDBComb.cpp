@@ -140,7 +140,14 @@ void TCustomDBComboBox::HandleDataChange() {
 }
 
 void TCustomDBComboBox::HandleUpdateData() {
-    if (GetField() && !FBytesKept) GetField()->SetText(GetComboText());
+    TField* field = GetField();
+    if (!field || FBytesKept) return;
+    // The field's own text, typed over or chosen again, is not written, as
+    // a data-aware edit's is not: it may show the value rounded (a time
+    // stamp's microseconds, a double's digits past the fifteenth).
+    const std::string text = GetComboText();
+    bool kept = false;
+    if (text != FieldEditText(kept)) field->SetText(text);
 }
 
 void TCustomDBComboBox::HandleEditingChange() { SyncEditReadOnly(); }

@@ -236,3 +236,38 @@ TEST_F(XcLookupServer, TheListShowsTheBytesOfItsDisplayFields) {
         EXPECT_EQ(list->ItemText(false), c.Bytes + ", " + c.Binary);
     }
 }
+
+// A box typed into and back again leaves its column as it was, though its
+// text shows the value rounded: a time stamp without its microseconds, the
+// largest double by fifteen digits (beyond every double), a FLOAT by six.
+// Writing that text back stored another value, or was refused.
+TEST_F(XcDBCombServer, ATextTypedBackAgainLeavesItsColumnAsItWas) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS xccomb_rounded",
+                         "CREATE TABLE xccomb_rounded (ID INT PRIMARY KEY, TS DATETIME(6), F DOUBLE, R FLOAT)",
+                         "INSERT INTO xccomb_rounded VALUES (1, '9999-12-31 23:59:59.999999', "
+                         "1.7976931348623157e308, 3.4028234e38), (2, '2020-02-29 10:00:00.123456', 0.1 + 0.2, "
+                         "-1.17549435e-38)"});
+    const auto row = [&](int id) {
+        return ColumnOf(*Connection, "SELECT CONCAT_WS('|', TS, HEX(CAST(F AS BINARY)), R) FROM xccomb_rounded "
+                                     "WHERE ID = " + std::to_string(id))
+            .at(0);
+    };
+    Query->GetSQL()->SetText("SELECT * FROM xccomb_rounded ORDER BY ID");
+    Box->SetStyle(TComboBoxStyle::csDropDown);
+    Box->SetDataField("TS");
+    Query->Open();
+    for (const int id : {1, 2}) {
+        for (const char* column : {"TS", "F", "R"}) {
+            SCOPED_TRACE(std::string(column) + " " + std::to_string(id));
+            ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+            const std::string before = row(id);
+            Box->SetDataField(column);
+            Box->SetFocus();
+            PressKey(Box, VK_END);
+            TypeKeys(Box, "1\b");
+            EXPECT_EQ(Query->GetState(), dsEdit);
+            Leave();
+            EXPECT_EQ(row(id), before);
+        }
+    }
+}

@@ -1196,13 +1196,19 @@ void TGdGridCore<B, C>::HandleKeyPress(char16_t& key) {
         TField* field = this->GetSelectedField();
         if (!field) return;
         if (pending == 'C') {
-            Clipboard()->SetAsText(field->GetAsString());
+            Clipboard()->SetAsText(gdgrid::CellClipboardText(field));
         } else {
             const TDataSetState state = this->FDataLink->GetDataSet()->GetState();
-            if (state == dsEdit || state == dsInsert)
-                field->SetAsString(Clipboard()->GetAsText());
-            else
+            if (state == dsEdit || state == dsInsert) {
+                // The cell's own text pasted back is no change: the string
+                // value may show the value rounded (a time stamp's
+                // microseconds, a double's digits past the fifteenth).
+                const std::string text = Clipboard()->GetAsText();
+                if (text != field->GetAsString() && text != gdgrid::CellClipboardText(field))
+                    field->SetAsString(text);
+            } else {
                 MessageBeep(0);
+            }
         }
     });
 }

@@ -7,6 +7,7 @@
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdXcDBGrid.h"
 #include "gui/GuiTest.h"
+#include "gui/Messaging.h"
 
 using namespace guitest;
 
@@ -151,4 +152,65 @@ TEST_F(GdGridServer, TheMemoEditorKeepsTheLineBreaksOfItsText) {
     Query->Post();
     EXPECT_EQ(ColumnOf(*Connection, "SELECT HEX(OBS) FROM gdgrid_notes WHERE ID = 1").at(0),
               "756D0A646F697358");   // um LF doisX
+}
+
+// Ctrl+C puts a cell's value on the clipboard and Ctrl+V in the same cell
+// leaves its column as it was, though the cell's text shows the value
+// rounded: a time stamp without its microseconds, the largest double by
+// fifteen digits (beyond every double), a FLOAT by six. That text, pasted
+// back, stored another value or was refused. A double copied to another
+// row's cell arrives there whole.
+TEST_F(GdGridServer, ACellCopiedAndPastedBackLeavesItsColumnAsItWas) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_rounded",
+                         "CREATE TABLE gdgrid_rounded (ID INT PRIMARY KEY, TS DATETIME(6), F DOUBLE, R FLOAT)",
+                         "INSERT INTO gdgrid_rounded VALUES (1, '9999-12-31 23:59:59.999999', "
+                         "1.7976931348623157e308, 3.4028234e38), (2, '2020-02-29 10:00:00.123456', 0.1e0 + 0.2e0, "
+                         "-1.17549435e-38), (3, NULL, NULL, NULL)"});
+    // What the keys raise reaches the user.
+    std::vector<std::string> errors;
+    SetGuiExceptionHandler([&](TObject*) {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+    });
+    struct TRestore {
+        ~TRestore() { SetGuiExceptionHandler(nullptr); }
+    } restore;
+    const auto row = [&](int id) {
+        return ColumnOf(*Connection, "SELECT CONCAT_WS('|', COALESCE(TS, 'NULL'), COALESCE(HEX(CAST(F AS BINARY)), "
+                                     "'NULL'), COALESCE(R, 'NULL')) FROM gdgrid_rounded WHERE ID = " +
+                                         std::to_string(id))
+            .at(0);
+    };
+    Query->GetSQL()->SetText("SELECT * FROM gdgrid_rounded ORDER BY ID");
+    Query->Open();
+    const auto copyPaste = [&](int from, int to, const char* column) {
+        ASSERT_TRUE(Query->Locate("ID", Variant(from), {}));
+        Grid->SetFocus();
+        Grid->SetSelectedField(Query->FieldByName(column));
+        PressKey(Grid, 'C', Qt::ControlModifier, QString(QChar(3)));
+        ASSERT_TRUE(Query->Locate("ID", Variant(to), {}));
+        Query->Edit();
+        PressKey(Grid, 'V', Qt::ControlModifier, QString(QChar(22)));
+        Query->Post();
+    };
+    for (const int id : {1, 2}) {
+        for (const char* column : {"TS", "F", "R"}) {
+            SCOPED_TRACE(std::string(column) + " " + std::to_string(id));
+            const std::string before = row(id);
+            copyPaste(id, id, column);
+            EXPECT_EQ(row(id), before);
+        }
+    }
+    for (const int id : {1, 2}) {
+        SCOPED_TRACE(id);
+        copyPaste(id, 3, "F");
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT F = (SELECT F FROM gdgrid_rounded WHERE ID = " + std::to_string(id) +
+                                            ") FROM gdgrid_rounded WHERE ID = 3")
+                      .at(0),
+                  "1");
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }

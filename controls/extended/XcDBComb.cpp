@@ -96,7 +96,12 @@ std::string TCustomDBComboBox::FieldEditText(bool& kept) {
     kept = false;
     TField* field = GetField();
     if (!field) return {};
-    if (!FieldEditedAsBytes(field)) return field->GetText();
+    if (!FieldEditedAsBytes(field)) {
+        // A text holding a zero byte is kept, as bytes are that are no text.
+        std::string text = field->GetText();
+        kept = TextHoldsZeroByte(text);
+        return text;
+    }
     std::string text;
     kept = !FieldBytesEditText(field, GetMaxLength(), text);
     return kept ? field->GetDisplayText() : text;

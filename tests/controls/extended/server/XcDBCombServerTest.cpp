@@ -271,3 +271,36 @@ TEST_F(XcDBCombServer, ATextTypedBackAgainLeavesItsColumnAsItWas) {
         }
     }
 }
+
+// A box over a text holding a zero byte shows it up to that byte and keeps
+// it as it is: keys and pastes change nothing and the bytes after the zero
+// stay stored, where typing wrote the text cut at the zero byte.
+TEST_F(XcDBCombServer, ATextHoldingAZeroByteIsKeptAsItIs) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS xccomb_zero",
+                         "CREATE TABLE xccomb_zero (ID INT PRIMARY KEY, V VARCHAR(10), M TEXT)",
+                         "INSERT INTO xccomb_zero VALUES (1, 0x610062, 0x6D006E), (2, 'ab', 'mn')"});
+    Query->GetSQL()->SetText("SELECT * FROM xccomb_zero ORDER BY ID");
+    Box->SetStyle(TComboBoxStyle::csDropDown);
+    Box->SetDataField("ID");
+    Query->Open();
+    struct TCase {
+        int Id;
+        const char* Field;
+        std::string Stored;   // HEX() of the column afterwards
+    };
+    for (const TCase& c : {TCase{1, "V", "610062"}, TCase{1, "M", "6D006E"}, TCase{2, "V", HexOf("abxzz")}}) {
+        SCOPED_TRACE(std::to_string(c.Id) + " " + c.Field);
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
+        Box->SetDataField(c.Field);
+        Box->SetFocus();
+        PressKey(Box, VK_END);
+        TypeText(Box, "x");
+        QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
+        PressKey(Box, 'V', Qt::ControlModifier, QString(QChar(22)));
+        Leave();
+        EXPECT_EQ(ColumnOf(*Connection, std::string("SELECT HEX(") + c.Field + ") FROM xccomb_zero WHERE ID = " +
+                                            std::to_string(c.Id))
+                      .at(0),
+                  c.Stored);
+    }
+}

@@ -304,3 +304,47 @@ TEST_F(XcDBCombServer, ATextHoldingAZeroByteIsKeptAsItIs) {
                   c.Stored);
     }
 }
+
+// A lookup combo and list keyed by a date, a date-time or a decimal with a
+// fraction show the name of the key each user holds, wherever the lookup
+// query stands: the key's text (03/02/2021, 2,5) was searched for as the
+// query reads a text in SQL ("2021-02-03", "2.5"), found nothing and left
+// the control empty. A wide decimal is found by every digit.
+TEST_F(XcLookupServer, LookupsKeyedByDatesAndDecimalsShowTheirNames) {
+    RunSQL(*Connection,
+           {"DROP TABLE IF EXISTS xclookup_terms",
+            "CREATE TABLE xclookup_terms (ID INT PRIMARY KEY, D DATE, TS DATETIME, DS DECIMAL(10,2), "
+            "DW DECIMAL(65,30), NAME VARCHAR(20))",
+            "INSERT INTO xclookup_terms VALUES (1, '2020-01-01', '2020-01-01 10:00:00', 1.5, "
+            "1.000000000000000000000000000001, 'um'), (2, '2021-02-03', '2021-02-03 11:12:13', 2.5, "
+            "1.000000000000000000000000000002, 'dois'), (3, '0001-01-01', '9999-12-31 23:59:59', -3.75, "
+            "-99999999999999999999999999999999999.999999999999999999999999999999, 'tres')",
+            "DROP TABLE IF EXISTS xclookup_terms_of",
+            "CREATE TABLE xclookup_terms_of (ID INT PRIMARY KEY, D DATE, TS DATETIME, DS DECIMAL(10,2), "
+            "DW DECIMAL(65,30))",
+            "INSERT INTO xclookup_terms_of SELECT ID, D, TS, DS, DW FROM xclookup_terms"});
+    Kinds->GetSQL()->SetText("SELECT * FROM xclookup_terms ORDER BY ID");
+    Query->GetSQL()->SetText("SELECT * FROM xclookup_terms_of ORDER BY ID DESC");
+    Kinds->Open();
+    Query->Open();
+    for (const char* key : {"D", "TS", "DS", "DW"}) {
+        for (const bool inList : {false, true}) {
+            TXcLookupControl* control = inList ? static_cast<TXcLookupControl*>(new TXcDBLookupList(Form))
+                                               : static_cast<TXcLookupControl*>(new TXcDBLookupCombo(Form));
+            control->SetParent(Form);
+            control->SetBounds(8, 100, 300, 60);
+            control->SetLookupSource(KindSource);
+            control->SetLookupField(key);
+            control->SetLookupDisplay("NAME");
+            control->SetDataSource(Source);
+            control->SetDataField(key);
+            for (const auto& [id, name] : {std::pair{3, "tres"}, std::pair{2, "dois"}, std::pair{1, "um"}}) {
+                SCOPED_TRACE(std::string(key) + (inList ? " list " : " combo ") + std::to_string(id));
+                Kinds->First();
+                ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+                EXPECT_EQ(control->GetDisplayValue(), name);
+            }
+            delete control;
+        }
+    }
+}

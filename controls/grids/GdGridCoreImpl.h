@@ -1342,6 +1342,10 @@ void TGdGridCore<B, C>::PrepareDatePicker() {
 
 template <class B, class C>
 void TGdGridCore<B, C>::ShowDatePicker() {
+    // A date the picker cannot show (before the year 100) is not offered
+    // to it: it would show another day, and a key there would store that.
+    TField* field = this->GetSelectedField();
+    if (field && !field->IsNull() && !TDateTimePicker::Shows(field->GetAsDateTime())) return;
     PrepareDatePicker();
     Application->ProcessMessages();
     FDatePicker->Show();

@@ -214,3 +214,37 @@ TEST_F(GdGridServer, ACellCopiedAndPastedBackLeavesItsColumnAsItWas) {
     }
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
+
+// The date picker shows a cell's day as it is from the year 100 on, and an
+// arrow key moves that day: a day before 1752 showed as 14/09/1752, and a
+// key stored a day centuries away. A day before the year 100, which the
+// picker cannot show, opens no picker and stays as it is.
+TEST_F(GdGridServer, TheDatePickerMovesTheDayItsCellHolds) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_days", "CREATE TABLE gdgrid_days (ID INT PRIMARY KEY, D DATE)",
+                         "INSERT INTO gdgrid_days VALUES (1, '1500-06-15'), (2, '0050-01-01'), (3, '2020-02-28'), "
+                         "(4, '9999-12-30')"});
+    Query->GetSQL()->SetText("SELECT ID, D FROM gdgrid_days ORDER BY ID");
+    Query->Open();
+    struct TCase {
+        int Id;
+        bool Shown;
+        const char* Stored;   // after Up and Enter in the picker
+    };
+    for (const TCase& c : {TCase{1, true, "1500-06-16"}, TCase{2, false, "0050-01-01"}, TCase{3, true, "2020-02-29"},
+                           TCase{4, true, "9999-12-31"}}) {
+        SCOPED_TRACE(c.Id);
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
+        Grid->SetFocus();
+        Grid->SetSelectedField(Query->FieldByName("D"));
+        Grid->ShowDatePicker();
+        TGdDateTimePicker* picker = Grid->GetDatePicker();
+        EXPECT_EQ(picker && picker->GetVisible(), c.Shown);
+        if (c.Shown) {
+            PressKey(picker, VK_UP);
+            PressKey(picker, VK_RETURN, Qt::NoModifier, "\r");
+        }
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT CAST(D AS CHAR) FROM gdgrid_days WHERE ID = " + std::to_string(c.Id)).at(0),
+                  c.Stored);
+    }
+}

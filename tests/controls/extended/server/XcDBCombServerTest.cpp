@@ -39,7 +39,7 @@ protected:
                 "INSERT INTO xccomb_rows (ID, VB, B, BL, V) VALUES (1, 'ab', NULL, NULL, NULL), "
                 "(2, 0x00FF41, NULL, NULL, NULL), (3, NULL, 'ab', NULL, NULL), (4, NULL, NULL, 0x6F6CC3A1, NULL), "
                 "(5, NULL, NULL, 0xFFD8FFE0, NULL), (6, NULL, NULL, NULL, NULL), "
-                "(7, NULL, NULL, NULL, REPEAT('a', 39990)), (8, 'cd', NULL, NULL, NULL)"});
+                "(7, NULL, NULL, NULL, REPEAT('a', 39990)), (8, 'cd', NULL, NULL, NULL), (9, NULL, NULL, NULL, 0x610062)"});
         Query = new TDsQuery(Form);
         Query->SetConnection(Connection.get());
         Query->GetSQL()->SetText("SELECT * FROM xccomb_rows ORDER BY ID");
@@ -140,7 +140,9 @@ const TShownKind kShownKinds[] = {
 // holds where they are text, and keys and pastes add to them; bytes that
 // are no text show the field's kind and take no key, so nothing is written
 // over them. Emptied, bytes are stored as NULL, as an edit stores them. A
-// text longer than 32767 characters is shown and written whole.
+// text longer than 32767 characters is shown and written whole. A text
+// holding a zero byte shows up to it and is kept so too: typing after it
+// wrote the text cut at the zero byte.
 TEST_F(XcDBCombServer, ABoxOverBytesTypesAfterThemOrKeepsThem) {
     Box->SetStyle(TComboBoxStyle::csDropDown);
     Box->SetDataField("ID");
@@ -162,6 +164,7 @@ TEST_F(XcDBCombServer, ABoxOverBytesTypesAfterThemOrKeepsThem) {
         {5, "BL", "x", false, "(Blob)", "FFD8FFE0"},
         {6, "VB", "x", true, "", "NULL"},
         {7, "V", "x", false, many + "xzz", HexOf(many + "xzz")},
+        {9, "V", "x", false, "a", "610062"},   // a text holding a zero byte is kept
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Id) + " " + c.Field);
@@ -269,39 +272,6 @@ TEST_F(XcDBCombServer, ATextTypedBackAgainLeavesItsColumnAsItWas) {
             Leave();
             EXPECT_EQ(row(id), before);
         }
-    }
-}
-
-// A box over a text holding a zero byte shows it up to that byte and keeps
-// it as it is: keys and pastes change nothing and the bytes after the zero
-// stay stored, where typing wrote the text cut at the zero byte.
-TEST_F(XcDBCombServer, ATextHoldingAZeroByteIsKeptAsItIs) {
-    RunSQL(*Connection, {"DROP TABLE IF EXISTS xccomb_zero",
-                         "CREATE TABLE xccomb_zero (ID INT PRIMARY KEY, V VARCHAR(10), M TEXT)",
-                         "INSERT INTO xccomb_zero VALUES (1, 0x610062, 0x6D006E), (2, 'ab', 'mn')"});
-    Query->GetSQL()->SetText("SELECT * FROM xccomb_zero ORDER BY ID");
-    Box->SetStyle(TComboBoxStyle::csDropDown);
-    Box->SetDataField("ID");
-    Query->Open();
-    struct TCase {
-        int Id;
-        const char* Field;
-        std::string Stored;   // HEX() of the column afterwards
-    };
-    for (const TCase& c : {TCase{1, "V", "610062"}, TCase{1, "M", "6D006E"}, TCase{2, "V", HexOf("abxzz")}}) {
-        SCOPED_TRACE(std::to_string(c.Id) + " " + c.Field);
-        ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
-        Box->SetDataField(c.Field);
-        Box->SetFocus();
-        PressKey(Box, VK_END);
-        TypeText(Box, "x");
-        QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
-        PressKey(Box, 'V', Qt::ControlModifier, QString(QChar(22)));
-        Leave();
-        EXPECT_EQ(ColumnOf(*Connection, std::string("SELECT HEX(") + c.Field + ") FROM xccomb_zero WHERE ID = " +
-                                            std::to_string(c.Id))
-                      .at(0),
-                  c.Stored);
     }
 }
 

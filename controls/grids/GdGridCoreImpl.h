@@ -548,7 +548,8 @@ bool TGdGridCore<B, C>::IsDateField(TField* field) {
 
 template <class B, class C>
 bool TGdGridCore<B, C>::IsChecked(TField* field) const {
-    if (OnIsBooleanField) return field->GetAsInteger() != ValueUnChecked;
+    // The whole value: a 64-bit one cut to 32 bits could read as unchecked.
+    if (OnIsBooleanField) return field->GetAsLargeInt() != ValueUnChecked;
     return field->GetAsBoolean();
 }
 
@@ -1091,7 +1092,7 @@ void TGdGridCore<B, C>::HandleCellClick(TColumn* column) {
                 // A failing toggle leaves the value as it was and the error
                 // reaches the user.
                 if (OnIsBooleanField)
-                    field->SetAsInteger(field->GetAsInteger() == ValueUnChecked ? ValueChecked : ValueUnChecked);
+                    field->SetAsInteger(field->GetAsLargeInt() == ValueUnChecked ? ValueChecked : ValueUnChecked);
                 else
                     field->SetAsBoolean(!field->GetAsBoolean());
             }

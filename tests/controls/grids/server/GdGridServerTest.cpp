@@ -69,6 +69,28 @@ TEST_F(GdGridServer, CheckBoxClickWritesTheOtherValueToTheServer) {
     SaveGrab(Form, "gdgrid-server");
 }
 
+// A check box over a BIGINT is checked for every value but ValueUnChecked,
+// however far beyond 32 bits: 2^32 read as 0 (unchecked), and a click made
+// it ValueChecked where it goes to ValueUnChecked.
+TEST_F(GdGridServer, CheckBoxesOverWideIntegersToggleByTheirWholeValue) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_flags",
+                         "CREATE TABLE gdgrid_flags (ID INT PRIMARY KEY, NOME VARCHAR(40), ATIVO BIGINT)",
+                         "INSERT INTO gdgrid_flags VALUES (1, 'a', 4294967296), (2, 'b', -9223372036854775808), "
+                         "(3, 'c', 0)"});
+    Query->GetSQL()->SetText("SELECT ID, NOME, ATIVO FROM gdgrid_flags ORDER BY ID");
+    Query->Open();
+    for (int i = 0; i < Grid->GetColumns()->GetCount(); ++i) Grid->GetColumns()->GetItem(i)->SetWidth(80);
+    Grid->SetFocus();
+    for (const auto& [id, stored] : {std::pair{1, "0"}, std::pair{2, "0"}, std::pair{3, "1"}}) {
+        SCOPED_TRACE(id);
+        const TRect cell = Grid->CellRect(3, id);
+        Click(Grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        ASSERT_EQ(Query->FieldByName("ID")->GetAsInteger(), id);
+        Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT ATIVO FROM gdgrid_flags WHERE ID = " + std::to_string(id)).at(0), stored);
+    }
+}
+
 TEST_F(GdGridServer, ProportionalWidthsFillTheClientArea) {
     Query->Open();
     Grid->SetGridAutoWidth(awProportional);

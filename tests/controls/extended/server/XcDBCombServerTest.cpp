@@ -285,7 +285,7 @@ TEST_F(XcLookupServer, LookupsKeyedByDatesAndDecimalsShowTheirNames) {
            {"DROP TABLE IF EXISTS xclookup_terms",
             "CREATE TABLE xclookup_terms (ID INT PRIMARY KEY, D DATE, TS DATETIME, DS DECIMAL(10,2), "
             "DW DECIMAL(65,30), NAME VARCHAR(20))",
-            "INSERT INTO xclookup_terms VALUES (1, '2020-01-01', '2020-01-01 10:00:00', 1.5, "
+            "INSERT INTO xclookup_terms VALUES (1, '2020-01-01', '2020-01-01 00:00:00', 1.5, "
             "1.000000000000000000000000000001, 'um'), (2, '2021-02-03', '2021-02-03 11:12:13', 2.5, "
             "1.000000000000000000000000000002, 'dois'), (3, '0001-01-01', '9999-12-31 23:59:59', -3.75, "
             "-99999999999999999999999999999999999.999999999999999999999999999999, 'tres')",

@@ -1,10 +1,13 @@
 #include "controls/extended/DBUtils.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "controls/extended/AppUtils.h"
 #include "controls/extended/StrUtils.h"
 #include "gui/Forms.h"
+#include "rtl/DateUtils.h"
 
 namespace {
 
@@ -18,6 +21,57 @@ int LayoutWord(const std::string& value, int n, int def) {
     const std::string word = ExtractNthWord(n, value, TCharSet{' ', ','});
     int result = def;
     return !word.empty() && TryStrToInt(word, result) ? result : def;
+}
+
+// Whether a text is a number in the plain form of VarFromPlainDecimal:
+// [-]digits[.digits], no zero before the whole part but a lone 0, none
+// after the last digit of the fraction, no sign for zero.
+bool IsPlainDecimal(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || !digits(whole) || !digits(fraction) || (whole.size() > 1 && whole.front() == '0'))
+        return false;
+    if (point != std::string_view::npos && (fraction.empty() || fraction.back() == '0')) return false;
+    return !negative || whole != "0" || !fraction.empty();
+}
+
+// The value the dataset's locate looks for. The lookup value is a field's
+// text, dates and numbers in the display format (03/02/2021, 2,5), where
+// the locate reads a text as SQL writes them ("2021-02-03", "2.5"): an
+// exact date goes as a date, an exact number with the point; a partial key,
+// a text the field would not take and any other text go as they are.
+Variant LocateValue(const TField* field, const std::string& value, bool exact) {
+    if (value.empty()) return Variant();
+    if (!exact) return Variant(value);
+    const TFormatSettings& settings = FormatSettings();
+    TDateTime moment = 0;
+    switch (field->GetDataType()) {
+        case ftDate:
+            return TryStrToDate(value, moment, settings) ? Variant::FromDate(moment) : Variant(value);
+        case ftTime:
+            return TryStrToTime(value, moment, settings) ? Variant::FromDate(moment) : Variant(value);
+        case ftDateTime:
+            return TryStrToDateTime(value, moment, settings) ? Variant::FromDate(moment) : Variant(value);
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD: {
+            // A decimal keeps every digit, so a wide one is found by all of them.
+            std::string plain = value;
+            for (char& c : plain)
+                if (c == settings.DecimalSeparator) c = '.';
+            if (IsPlainDecimal(plain)) return VarFromPlainDecimal(plain);
+            long double number = 0;
+            return TryStrToFloat(value, number) ? Variant(static_cast<double>(number)) : Variant(value);
+        }
+        default:
+            return Variant(value);
+    }
 }
 
 }  // namespace
@@ -52,7 +106,7 @@ bool TLocateObject::SearchWithLocate() {
         TLocateOptions options;
         if (!FCaseSensitive) options.Include(loCaseInsensitive);
         if (!FLookupExact) options.Include(loPartialKey);
-        const Variant value = FLookupValue.empty() ? Variant() : Variant(FLookupValue);
+        const Variant value = LocateValue(FLookupField, FLookupValue, FLookupExact);
         const bool found = FDataSet->Locate(FLookupField->GetFieldName(), value, options);
         Screen->SetCursor(oldCursor);
         return found;

@@ -96,7 +96,12 @@ std::string TCustomDBComboBox::FieldEditText(bool& kept) {
     kept = false;
     TField* field = GetField();
     if (!field) return {};
-    if (!FieldEditedAsBytes(field)) return field->GetText();
+    if (!FieldEditedAsBytes(field)) {
+        // A text holding a zero byte is kept, as bytes are that are no text.
+        std::string text = field->GetText();
+        kept = TextHoldsZeroByte(text);
+        return text;
+    }
     std::string text;
     kept = !FieldBytesEditText(field, GetMaxLength(), text);
     return kept ? field->GetDisplayText() : text;
@@ -140,7 +145,14 @@ void TCustomDBComboBox::HandleDataChange() {
 }
 
 void TCustomDBComboBox::HandleUpdateData() {
-    if (GetField() && !FBytesKept) GetField()->SetText(GetComboText());
+    TField* field = GetField();
+    if (!field || FBytesKept) return;
+    // The field's own text, typed over or chosen again, is not written, as
+    // a data-aware edit's is not: it may show the value rounded (a time
+    // stamp's microseconds, a double's digits past the fifteenth).
+    const std::string text = GetComboText();
+    bool kept = false;
+    if (text != FieldEditText(kept)) field->SetText(text);
 }
 
 void TCustomDBComboBox::HandleEditingChange() { SyncEditReadOnly(); }

@@ -40,7 +40,8 @@ protected:
     // The field's edit text. A field edited as bytes (FieldEditedAsBytes)
     // gives its bytes where they are text of one line within the box's
     // limit, and its kind's name otherwise: kept is then true, and the box
-    // takes no change over them and writes nothing back.
+    // takes no change over them and writes nothing back. A text holding a
+    // zero byte is kept so too.
     std::string FieldEditText(bool& kept);
     // Asks the link to edit, refused over bytes the box keeps.
     bool EditField();

@@ -141,4 +141,24 @@ void RecolourCheckMark(QImage& image, const QColor& colour) {
     }
 }
 
+std::string CellClipboardText(TField* field) {
+    std::string text = field->GetAsString();
+    auto* number = dynamic_cast<TFloatField*>(field);
+    if (!number || field->IsNull()) return text;
+    // The string value shows fifteen digits, which may stand for another
+    // double (the largest one for a number beyond every double): a few
+    // more digits are given until the text reads back as the value.
+    const double value = number->GetAsFloat();
+    const auto readsBack = [value](const std::string& candidate) {
+        long double read = 0;
+        return TryStrToFloat(candidate, read) && static_cast<double>(read) == value;
+    };
+    if (readsBack(text)) return text;
+    for (int precision = 16; precision <= 18; ++precision) {
+        std::string digits = FloatToStrF(value, TFloatFormat::ffGeneral, precision, 0);
+        if (readsBack(digits)) return digits;
+    }
+    return text;
+}
+
 }  // namespace gdgrid

@@ -94,6 +94,9 @@ std::unique_ptr<TGraphic> ReadBitmap(const std::string& bytes, size_t offset);
 // The picture a blob field of the current record holds, as its cell shows
 // it: a bitmap file, a bitmap behind an embedded object's header, or a JPEG.
 std::unique_ptr<TGraphic> LoadBlobPicture(TField* field);
+// The text Ctrl+C puts on the clipboard for a cell: the field's string
+// value; a double's with as many digits as read back to that very double.
+std::string CellClipboardText(TField* field);
 }  // namespace gdgrid
 
 // ---------------------------------------------------------------------------

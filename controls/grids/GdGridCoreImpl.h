@@ -548,7 +548,8 @@ bool TGdGridCore<B, C>::IsDateField(TField* field) {
 
 template <class B, class C>
 bool TGdGridCore<B, C>::IsChecked(TField* field) const {
-    if (OnIsBooleanField) return field->GetAsInteger() != ValueUnChecked;
+    // The whole value: a 64-bit one cut to 32 bits could read as unchecked.
+    if (OnIsBooleanField) return field->GetAsLargeInt() != ValueUnChecked;
     return field->GetAsBoolean();
 }
 
@@ -1091,7 +1092,7 @@ void TGdGridCore<B, C>::HandleCellClick(TColumn* column) {
                 // A failing toggle leaves the value as it was and the error
                 // reaches the user.
                 if (OnIsBooleanField)
-                    field->SetAsInteger(field->GetAsInteger() == ValueUnChecked ? ValueChecked : ValueUnChecked);
+                    field->SetAsInteger(field->GetAsLargeInt() == ValueUnChecked ? ValueChecked : ValueUnChecked);
                 else
                     field->SetAsBoolean(!field->GetAsBoolean());
             }
@@ -1196,13 +1197,19 @@ void TGdGridCore<B, C>::HandleKeyPress(char16_t& key) {
         TField* field = this->GetSelectedField();
         if (!field) return;
         if (pending == 'C') {
-            Clipboard()->SetAsText(field->GetAsString());
+            Clipboard()->SetAsText(gdgrid::CellClipboardText(field));
         } else {
             const TDataSetState state = this->FDataLink->GetDataSet()->GetState();
-            if (state == dsEdit || state == dsInsert)
-                field->SetAsString(Clipboard()->GetAsText());
-            else
+            if (state == dsEdit || state == dsInsert) {
+                // The cell's own text pasted back is no change: the string
+                // value may show the value rounded (a time stamp's
+                // microseconds, a double's digits past the fifteenth).
+                const std::string text = Clipboard()->GetAsText();
+                if (text != field->GetAsString() && text != gdgrid::CellClipboardText(field))
+                    field->SetAsString(text);
+            } else {
                 MessageBeep(0);
+            }
         }
     });
 }
@@ -1336,6 +1343,10 @@ void TGdGridCore<B, C>::PrepareDatePicker() {
 
 template <class B, class C>
 void TGdGridCore<B, C>::ShowDatePicker() {
+    // A date the picker cannot show (before the year 100) is not offered
+    // to it: it would show another day, and a key there would store that.
+    TField* field = this->GetSelectedField();
+    if (field && !field->IsNull() && !TDateTimePicker::Shows(field->GetAsDateTime())) return;
     PrepareDatePicker();
     Application->ProcessMessages();
     FDatePicker->Show();

@@ -441,6 +441,10 @@ QDateTime ToQDateTime(TDateTime value) {
     return QDateTime(date, time);
 }
 
+// The days the picker's widget shows: none before 1 January 100.
+const QDate kPickerFirstDay(100, 1, 1);
+const QDate kPickerLastDay(9999, 12, 31);
+
 TDateTime FromQDateTime(const QDateTime& value) {
     const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(value.date()));
     return DaysToDateTime(days + value.time().msecsSinceStartOfDay() / 86400000.0);
@@ -473,9 +477,14 @@ void TDateTimePicker::InitWidget() {
     const QSignalBlocker blocker(edit);
     TWinControl::InitWidget();
     edit->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    edit->setDateTimeRange(QDateTime(QDate(1752, 9, 14), QTime(0, 0)), QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
+    edit->setDateTimeRange(QDateTime(kPickerFirstDay, QTime(0, 0)), QDateTime(kPickerLastDay, QTime(23, 59, 59, 999)));
     ApplyFormat();
     edit->setDateTime(ToQDateTime(FDateTime));
+}
+
+bool TDateTimePicker::Shows(TDateTime value) {
+    const QDate day = ToQDateTime(value).date();
+    return day >= kPickerFirstDay && day <= kPickerLastDay;
 }
 
 void TDateTimePicker::ApplyFormat() {

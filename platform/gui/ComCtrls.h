@@ -143,6 +143,10 @@ public:
     void SetDateFormat(TDTDateFormat value);
     TDTDateMode GetDateMode() const { return FDateMode; }
     void SetDateMode(TDTDateMode value);
+    // Whether the picker shows the moment as it is: its days run from
+    // 1 January 100 to 31 December 9999, and it would show another day for
+    // one outside them.
+    static bool Shows(TDateTime value);
     TNotifyEvent OnChange;
 
 protected:

@@ -258,6 +258,8 @@ void TDBEdit::DataChange() {
             if (FBytesKept) text = field->GetDisplayText();
         } else {
             text = editText ? field->GetText() : field->GetDisplayText();
+            // A text holding a zero byte is kept, as bytes are that are no text.
+            FBytesKept = editText && TextHoldsZeroByte(text);
         }
     } else if (IsDesigning()) {
         text = GetName();
@@ -402,6 +404,11 @@ void TDBMemo::LoadMemo() {
     std::string text;
     if (IsMemoText(field)) {
         text = field->GetText();
+        // A text holding a zero byte is shown up to it and kept as it is.
+        if (TextHoldsZeroByte(text)) {
+            SetText(text);
+            return;
+        }
     } else if (!BlobText(field, text)) {
         SetText(field->GetDisplayText());
         return;
@@ -449,8 +456,9 @@ void TDBMemo::DataChange() {
         else
             SetText(field->GetDisplayText());
     } else {
-        ShowFieldText(field->GetText());
-        FMemoLoaded = true;
+        const std::string text = field->GetText();
+        ShowFieldText(text);
+        FMemoLoaded = !TextHoldsZeroByte(text);
     }
     EditingChange();
 }

@@ -61,6 +61,11 @@ bool FieldBytesText(const TField* field, std::string& text, bool lines = false);
 // for none); false where the control is to show the field's kind instead
 // and keep the bytes as they are (take no key, write nothing back).
 bool FieldBytesEditText(const TField* field, int MaxLength, std::string& text);
+// Whether a field's text holds a zero byte. A control shows such a text up
+// to that byte, and a text field takes none: an edit, memo, combo box or
+// grid cell shows it so and keeps it as it is (takes no key, writes nothing
+// back), where typing wrote the text cut at the byte, its rest lost unseen.
+inline bool TextHoldsZeroByte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 // The text a lookup list or combo box shows for a field of its list: the
 // bytes of a field edited as bytes where they are text of one line (as a
 // focused edit shows them), its display text otherwise.

@@ -1255,6 +1255,7 @@ bool TCustomDBGrid::CanEditModify() {
     // A field of no text is edited through its text handlers; bytes with no
     // OnGetText have their kind's name as their text, never to be written.
     if (IsNonTextType(field->GetDataType()) && (!field->OnSetText || FieldEditedAsBytes(field))) return false;
+    if (TextHoldsZeroByte(field->GetText())) return false;
     FDataLink->Edit();
     const bool editing = FDataLink->GetEditing();
     if (editing) FDataLink->Modified();

@@ -107,6 +107,9 @@ TEST(DBLocateEngine, SearchesThroughIndexesAndFilteredClones) {
         {"NOTA", "9", false, true, 2},        // no index: a filtered clone
         {"NOTA", "x", false, false, 2},       // not a number
         {"NASC", "20/10", false, true, 2},  // dates compare as shown
+        {"NOTA", "7,5", true, true, 1},       // a number and a date by their values
+        {"NASC", "20/10/2000", true, true, 2},
+        {"NOTA", "4,5", true, true, 4},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(locate->FindValue(c.Field, c.Value, c.Exact, false), c.Found) << c.Field << " " << c.Value;

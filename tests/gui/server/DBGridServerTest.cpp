@@ -918,3 +918,60 @@ TEST_F(DBGridServer, ALookupComboListsTheBytesOfItsListField) {
         EXPECT_EQ(combo->GetDisplayText(), c.Shown);
     }
 }
+
+// A text holding a zero byte shows up to it in an edit, a memo or a grid
+// cell, which keep it as it is: keys and pastes change nothing, and the
+// bytes after the zero stay stored. Typing after the shown part wrote the
+// text cut at the zero byte, its rest lost unseen. Another row's text of no
+// zero byte is still typed after.
+TEST_F(DBGridServer, ATextHoldingAZeroByteIsKeptAsItIs) {
+    Execute({"DROP TABLE IF EXISTS dbctl_zero",
+             "CREATE TABLE dbctl_zero (ID INT PRIMARY KEY, V VARCHAR(10), M TEXT) CHARACTER SET utf8mb4",
+             "INSERT INTO dbctl_zero VALUES (1, 0x610062, 0x6D006E), (2, 'ab', 'mn'), (3, 'cd', NULL)"});
+    auto* memo = new TDBMemo(Form);
+    memo->SetParent(Form);
+    memo->SetBounds(220, 8, 180, 30);
+    memo->SetDataSource(Source);
+    memo->SetDataField("ID");
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_zero ORDER BY ID");
+    Name->SetDataField("ID");
+    Query->Open();
+    enum TWay { InEdit, InMemo, InCell };
+    struct TCase {
+        TWay Way;
+        int Id;
+        const char* Field;
+        std::string Stored;   // HEX() of the column afterwards
+    };
+    const TCase cases[] = {
+        {InEdit, 1, "V", "610062"},        {InEdit, 1, "M", "6D006E"}, {InMemo, 1, "V", "610062"},
+        {InMemo, 1, "M", "6D006E"},        {InCell, 1, "V", "610062"}, {InEdit, 2, "V", HexOf("abxzz")},
+        {InMemo, 2, "M", HexOf("mnxzz")}, {InCell, 3, "V", HexOf("cdxzz")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Way) + " " + std::to_string(c.Id) + " " + c.Field);
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
+        TCustomEdit* control = Name;
+        if (c.Way == InCell) {
+            Grid->SetFocus();
+            Grid->SetSelectedField(Query->FieldByName(c.Field));
+            Grid->SetEditorMode(true);
+            control = Grid->GetInplaceEditor();
+        } else if (c.Way == InMemo) {
+            memo->SetDataField(c.Field);
+            control = memo;
+        } else {
+            Name->SetDataField(c.Field);
+        }
+        control->SetFocus();
+        control->SetSelStart(static_cast<int>(control->GetText().size()));
+        TypeText(control, "x");
+        QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
+        PressKey(control, 'V', Qt::ControlModifier, QString(QChar(22)));
+        if (c.Id == 1) EXPECT_EQ(Query->GetState(), dsBrowse);
+        if (c.Way == InCell) Grid->SetEditorMode(false);
+        Grid->SetFocus();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(StoredHex("dbctl_zero", c.Field, c.Id), c.Stored);
+    }
+}

@@ -39,7 +39,7 @@ protected:
                 "INSERT INTO xccomb_rows (ID, VB, B, BL, V) VALUES (1, 'ab', NULL, NULL, NULL), "
                 "(2, 0x00FF41, NULL, NULL, NULL), (3, NULL, 'ab', NULL, NULL), (4, NULL, NULL, 0x6F6CC3A1, NULL), "
                 "(5, NULL, NULL, 0xFFD8FFE0, NULL), (6, NULL, NULL, NULL, NULL), "
-                "(7, NULL, NULL, NULL, REPEAT('a', 39990)), (8, 'cd', NULL, NULL, NULL)"});
+                "(7, NULL, NULL, NULL, REPEAT('a', 39990)), (8, 'cd', NULL, NULL, NULL), (9, NULL, NULL, NULL, 0x610062)"});
         Query = new TDsQuery(Form);
         Query->SetConnection(Connection.get());
         Query->GetSQL()->SetText("SELECT * FROM xccomb_rows ORDER BY ID");
@@ -140,7 +140,9 @@ const TShownKind kShownKinds[] = {
 // holds where they are text, and keys and pastes add to them; bytes that
 // are no text show the field's kind and take no key, so nothing is written
 // over them. Emptied, bytes are stored as NULL, as an edit stores them. A
-// text longer than 32767 characters is shown and written whole.
+// text longer than 32767 characters is shown and written whole. A text
+// holding a zero byte shows up to it and is kept so too: typing after it
+// wrote the text cut at the zero byte.
 TEST_F(XcDBCombServer, ABoxOverBytesTypesAfterThemOrKeepsThem) {
     Box->SetStyle(TComboBoxStyle::csDropDown);
     Box->SetDataField("ID");
@@ -162,6 +164,7 @@ TEST_F(XcDBCombServer, ABoxOverBytesTypesAfterThemOrKeepsThem) {
         {5, "BL", "x", false, "(Blob)", "FFD8FFE0"},
         {6, "VB", "x", true, "", "NULL"},
         {7, "V", "x", false, many + "xzz", HexOf(many + "xzz")},
+        {9, "V", "x", false, "a", "610062"},   // a text holding a zero byte is kept
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Id) + " " + c.Field);
@@ -234,5 +237,84 @@ TEST_F(XcLookupServer, TheListShowsTheBytesOfItsDisplayFields) {
         ASSERT_TRUE(Query->Locate("ID", Variant(c.User), {}));
         EXPECT_EQ(list->GetDisplayValue(), c.Bytes);
         EXPECT_EQ(list->ItemText(false), c.Bytes + ", " + c.Binary);
+    }
+}
+
+// A box typed into and back again leaves its column as it was, though its
+// text shows the value rounded: a time stamp without its microseconds, the
+// largest double by fifteen digits (beyond every double), a FLOAT by six.
+// Writing that text back stored another value, or was refused.
+TEST_F(XcDBCombServer, ATextTypedBackAgainLeavesItsColumnAsItWas) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS xccomb_rounded",
+                         "CREATE TABLE xccomb_rounded (ID INT PRIMARY KEY, TS DATETIME(6), F DOUBLE, R FLOAT)",
+                         "INSERT INTO xccomb_rounded VALUES (1, '9999-12-31 23:59:59.999999', "
+                         "1.7976931348623157e308, 3.4028234e38), (2, '2020-02-29 10:00:00.123456', 0.1 + 0.2, "
+                         "-1.17549435e-38)"});
+    const auto row = [&](int id) {
+        return ColumnOf(*Connection, "SELECT CONCAT_WS('|', TS, HEX(CAST(F AS BINARY)), R) FROM xccomb_rounded "
+                                     "WHERE ID = " + std::to_string(id))
+            .at(0);
+    };
+    Query->GetSQL()->SetText("SELECT * FROM xccomb_rounded ORDER BY ID");
+    Box->SetStyle(TComboBoxStyle::csDropDown);
+    Box->SetDataField("TS");
+    Query->Open();
+    for (const int id : {1, 2}) {
+        for (const char* column : {"TS", "F", "R"}) {
+            SCOPED_TRACE(std::string(column) + " " + std::to_string(id));
+            ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+            const std::string before = row(id);
+            Box->SetDataField(column);
+            Box->SetFocus();
+            PressKey(Box, VK_END);
+            TypeKeys(Box, "1\b");
+            EXPECT_EQ(Query->GetState(), dsEdit);
+            Leave();
+            EXPECT_EQ(row(id), before);
+        }
+    }
+}
+
+// A lookup combo and list keyed by a date, a date-time or a decimal with a
+// fraction show the name of the key each user holds, wherever the lookup
+// query stands: the key's text (03/02/2021, 2,5) was searched for as the
+// query reads a text in SQL ("2021-02-03", "2.5"), found nothing and left
+// the control empty. A wide decimal is found by every digit.
+TEST_F(XcLookupServer, LookupsKeyedByDatesAndDecimalsShowTheirNames) {
+    RunSQL(*Connection,
+           {"DROP TABLE IF EXISTS xclookup_terms",
+            "CREATE TABLE xclookup_terms (ID INT PRIMARY KEY, D DATE, TS DATETIME, DS DECIMAL(10,2), "
+            "DW DECIMAL(65,30), NAME VARCHAR(20))",
+            "INSERT INTO xclookup_terms VALUES (1, '2020-01-01', '2020-01-01 00:00:00', 1.5, "
+            "1.000000000000000000000000000001, 'um'), (2, '2021-02-03', '2021-02-03 11:12:13', 2.5, "
+            "1.000000000000000000000000000002, 'dois'), (3, '0001-01-01', '9999-12-31 23:59:59', -3.75, "
+            "-99999999999999999999999999999999999.999999999999999999999999999999, 'tres')",
+            "DROP TABLE IF EXISTS xclookup_terms_of",
+            "CREATE TABLE xclookup_terms_of (ID INT PRIMARY KEY, D DATE, TS DATETIME, DS DECIMAL(10,2), "
+            "DW DECIMAL(65,30))",
+            "INSERT INTO xclookup_terms_of SELECT ID, D, TS, DS, DW FROM xclookup_terms"});
+    Kinds->GetSQL()->SetText("SELECT * FROM xclookup_terms ORDER BY ID");
+    Query->GetSQL()->SetText("SELECT * FROM xclookup_terms_of ORDER BY ID DESC");
+    Kinds->Open();
+    Query->Open();
+    for (const char* key : {"D", "TS", "DS", "DW"}) {
+        for (const bool inList : {false, true}) {
+            TXcLookupControl* control = inList ? static_cast<TXcLookupControl*>(new TXcDBLookupList(Form))
+                                               : static_cast<TXcLookupControl*>(new TXcDBLookupCombo(Form));
+            control->SetParent(Form);
+            control->SetBounds(8, 100, 300, 60);
+            control->SetLookupSource(KindSource);
+            control->SetLookupField(key);
+            control->SetLookupDisplay("NAME");
+            control->SetDataSource(Source);
+            control->SetDataField(key);
+            for (const auto& [id, name] : {std::pair{3, "tres"}, std::pair{2, "dois"}, std::pair{1, "um"}}) {
+                SCOPED_TRACE(std::string(key) + (inList ? " list " : " combo ") + std::to_string(id));
+                Kinds->First();
+                ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+                EXPECT_EQ(control->GetDisplayValue(), name);
+            }
+            delete control;
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdXcDBGrid.h"
 #include "gui/GuiTest.h"
+#include "gui/Messaging.h"
 
 using namespace guitest;
 
@@ -66,6 +67,28 @@ TEST_F(GdGridServer, CheckBoxClickWritesTheOtherValueToTheServer) {
     Query->Post();
     EXPECT_EQ(Stored(2), 0);
     SaveGrab(Form, "gdgrid-server");
+}
+
+// A check box over a BIGINT is checked for every value but ValueUnChecked,
+// however far beyond 32 bits: 2^32 read as 0 (unchecked), and a click made
+// it ValueChecked where it goes to ValueUnChecked.
+TEST_F(GdGridServer, CheckBoxesOverWideIntegersToggleByTheirWholeValue) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_flags",
+                         "CREATE TABLE gdgrid_flags (ID INT PRIMARY KEY, NOME VARCHAR(40), ATIVO BIGINT)",
+                         "INSERT INTO gdgrid_flags VALUES (1, 'a', 4294967296), (2, 'b', -9223372036854775808), "
+                         "(3, 'c', 0)"});
+    Query->GetSQL()->SetText("SELECT ID, NOME, ATIVO FROM gdgrid_flags ORDER BY ID");
+    Query->Open();
+    for (int i = 0; i < Grid->GetColumns()->GetCount(); ++i) Grid->GetColumns()->GetItem(i)->SetWidth(80);
+    Grid->SetFocus();
+    for (const auto& [id, stored] : {std::pair{1, "0"}, std::pair{2, "0"}, std::pair{3, "1"}}) {
+        SCOPED_TRACE(id);
+        const TRect cell = Grid->CellRect(3, id);
+        Click(Grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        ASSERT_EQ(Query->FieldByName("ID")->GetAsInteger(), id);
+        Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT ATIVO FROM gdgrid_flags WHERE ID = " + std::to_string(id)).at(0), stored);
+    }
 }
 
 TEST_F(GdGridServer, ProportionalWidthsFillTheClientArea) {
@@ -151,4 +174,99 @@ TEST_F(GdGridServer, TheMemoEditorKeepsTheLineBreaksOfItsText) {
     Query->Post();
     EXPECT_EQ(ColumnOf(*Connection, "SELECT HEX(OBS) FROM gdgrid_notes WHERE ID = 1").at(0),
               "756D0A646F697358");   // um LF doisX
+}
+
+// Ctrl+C puts a cell's value on the clipboard and Ctrl+V in the same cell
+// leaves its column as it was, though the cell's text shows the value
+// rounded: a time stamp without its microseconds, the largest double by
+// fifteen digits (beyond every double), a FLOAT by six. That text, pasted
+// back, stored another value or was refused. A double copied to another
+// row's cell arrives there whole.
+TEST_F(GdGridServer, ACellCopiedAndPastedBackLeavesItsColumnAsItWas) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_rounded",
+                         "CREATE TABLE gdgrid_rounded (ID INT PRIMARY KEY, TS DATETIME(6), F DOUBLE, R FLOAT)",
+                         "INSERT INTO gdgrid_rounded VALUES (1, '9999-12-31 23:59:59.999999', "
+                         "1.7976931348623157e308, 3.4028234e38), (2, '2020-02-29 10:00:00.123456', 0.1e0 + 0.2e0, "
+                         "-1.17549435e-38), (3, NULL, NULL, NULL)"});
+    // What the keys raise reaches the user.
+    std::vector<std::string> errors;
+    SetGuiExceptionHandler([&](TObject*) {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+    });
+    struct TRestore {
+        ~TRestore() { SetGuiExceptionHandler(nullptr); }
+    } restore;
+    const auto row = [&](int id) {
+        return ColumnOf(*Connection, "SELECT CONCAT_WS('|', COALESCE(TS, 'NULL'), COALESCE(HEX(CAST(F AS BINARY)), "
+                                     "'NULL'), COALESCE(R, 'NULL')) FROM gdgrid_rounded WHERE ID = " +
+                                         std::to_string(id))
+            .at(0);
+    };
+    Query->GetSQL()->SetText("SELECT * FROM gdgrid_rounded ORDER BY ID");
+    Query->Open();
+    const auto copyPaste = [&](int from, int to, const char* column) {
+        ASSERT_TRUE(Query->Locate("ID", Variant(from), {}));
+        Grid->SetFocus();
+        Grid->SetSelectedField(Query->FieldByName(column));
+        PressKey(Grid, 'C', Qt::ControlModifier, QString(QChar(3)));
+        ASSERT_TRUE(Query->Locate("ID", Variant(to), {}));
+        Query->Edit();
+        PressKey(Grid, 'V', Qt::ControlModifier, QString(QChar(22)));
+        Query->Post();
+    };
+    for (const int id : {1, 2}) {
+        for (const char* column : {"TS", "F", "R"}) {
+            SCOPED_TRACE(std::string(column) + " " + std::to_string(id));
+            const std::string before = row(id);
+            copyPaste(id, id, column);
+            EXPECT_EQ(row(id), before);
+        }
+    }
+    for (const int id : {1, 2}) {
+        SCOPED_TRACE(id);
+        copyPaste(id, 3, "F");
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT F = (SELECT F FROM gdgrid_rounded WHERE ID = " + std::to_string(id) +
+                                            ") FROM gdgrid_rounded WHERE ID = 3")
+                      .at(0),
+                  "1");
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The date picker shows a cell's day as it is from the year 100 on, and an
+// arrow key moves that day: a day before 1752 showed as 14/09/1752, and a
+// key stored a day centuries away. A day before the year 100, which the
+// picker cannot show, opens no picker and stays as it is.
+TEST_F(GdGridServer, TheDatePickerMovesTheDayItsCellHolds) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_days", "CREATE TABLE gdgrid_days (ID INT PRIMARY KEY, D DATE)",
+                         "INSERT INTO gdgrid_days VALUES (1, '1500-06-15'), (2, '0050-01-01'), (3, '2020-02-28'), "
+                         "(4, '9999-12-30')"});
+    Query->GetSQL()->SetText("SELECT ID, D FROM gdgrid_days ORDER BY ID");
+    Query->Open();
+    struct TCase {
+        int Id;
+        bool Shown;
+        const char* Stored;   // after Up and Enter in the picker
+    };
+    for (const TCase& c : {TCase{1, true, "1500-06-16"}, TCase{2, false, "0050-01-01"}, TCase{3, true, "2020-02-29"},
+                           TCase{4, true, "9999-12-31"}}) {
+        SCOPED_TRACE(c.Id);
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.Id), {}));
+        Grid->SetFocus();
+        Grid->SetSelectedField(Query->FieldByName("D"));
+        Grid->ShowDatePicker();
+        TGdDateTimePicker* picker = Grid->GetDatePicker();
+        EXPECT_EQ(picker && picker->GetVisible(), c.Shown);
+        if (c.Shown) {
+            PressKey(picker, VK_UP);
+            PressKey(picker, VK_RETURN, Qt::NoModifier, "\r");
+        }
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT CAST(D AS CHAR) FROM gdgrid_days WHERE ID = " + std::to_string(c.Id)).at(0),
+                  c.Stored);
+    }
 }

@@ -160,6 +160,12 @@ int main(int argc, char** argv) {
         // QUORVIA_BENCH_SQLITE_WAYS="Statement,DsQuery" keeps only those
         // ways beside the reference loop.
         KeepNamedWays(ways, "QUORVIA_BENCH_SQLITE_WAYS");
+        // Each way reads the table once before the rounds: the memory a
+        // connection keeps for the file (the library's page cache, filled by
+        // the first read through it) is then held by no way, where it was
+        // counted for whichever way read first through the connection that
+        // three of them share.
+        for (TWay& way : ways) way.Run([] {});
         RunRounds(ways, RoundCount, RowCount);
         PrintWays("SQLite: fetching every row and reading every column", ways, RowCount, RoundCount);
     });

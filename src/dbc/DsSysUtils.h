@@ -157,7 +157,7 @@ constexpr TDigitPattern DigitPattern(const char (&Pattern)[9]) {
 // Reads the eight characters at Text against Pattern: false when one of them
 // is not what the pattern wants. Else Pairs holds at byte i the two-digit
 // number of the digits at i and i + 1 (meaningful where both are digits).
-inline bool ReadDigitPairs(const char* Text, const TDigitPattern& Pattern, uint64_t& Pairs) {
+[[gnu::always_inline]] inline bool ReadDigitPairs(const char* Text, const TDigitPattern& Pattern, uint64_t& Pairs) {
     uint64_t word;
     std::memcpy(&word, Text, 8);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
@@ -243,11 +243,18 @@ inline bool IsScaleDayZeroText(std::string_view Text) { return Text.starts_with(
     if (withTime && (Str[10] != ' ' || !ReadDigitPairs(Str.data() + 11, HourMinuteSecond, clock)))
         return false;
     // The time is added to a date from 1899-12-30 on and subtracted from an
-    // earlier one, so that the fraction stays the time of day.
-    if (withTime && TryEncodeTime(PairAt(clock, 0), PairAt(clock, 3), PairAt(clock, 6), 0, time))
-        Value = days >= 0 ? days + time : days - time;
-    else
-        Value = days;
+    // earlier one, so that the fraction stays the time of day. It is the
+    // value TryEncodeTime gives, in the line: its whole milliseconds (a
+    // double holds them exactly) over the milliseconds of a day.
+    if (withTime) {
+        const int hour = PairAt(clock, 0), minute = PairAt(clock, 3), second = PairAt(clock, 6);
+        if (hour <= 23 && minute <= 59 && second <= 59) {
+            time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000) / MSecsPerDay;
+            Value = days >= 0 ? days + time : days - time;
+            return true;
+        }
+    }
+    Value = days;
     return true;
 }
 // Compact timestamps: "yyyymmddhhnnss", "yyyymmdd", "yymmddhhnnss", ...

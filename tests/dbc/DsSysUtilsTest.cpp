@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -302,6 +303,26 @@ TEST(DsSysUtils, DatesReadThroughAMonthMemoReadAsWithout) {
         EXPECT_EQ(TryReadPlainSqlDateTime(text, withMemo, &memo),
                   TryReadPlainSqlDateTime(text, without));
         EXPECT_EQ(withMemo, without);
+    }
+}
+
+// Every time of day in the servers' form reads as its date plus (before
+// 1899-12-30: minus) the time TryEncodeTime gives, to the last bit; an hour,
+// minute or second out of range leaves the date alone.
+TEST(DsSysUtils, PlainDateTimesReadTheTimeOfDayAsEncodeTimeGivesIt) {
+    for (const char* day : {"2008-09-01", "1899-12-29", "1899-12-30"}) {
+        TDateTime date = -1;
+        ASSERT_TRUE(TryReadPlainSqlDateTime(day, date));
+        for (int hour = 0; hour <= 24; ++hour)
+            for (int minute = 0; minute <= 60; ++minute)
+                for (int second = 0; second <= 60; ++second) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%s %02d:%02d:%02d", day, hour, minute, second);
+                    TDateTime time = 0, expected = date, read = -1;
+                    if (TryEncodeTime(hour, minute, second, 0, time)) expected = date >= 0 ? date + time : date - time;
+                    ASSERT_TRUE(TryReadPlainSqlDateTime(text, read)) << text;
+                    ASSERT_EQ(read, expected) << text;
+                }
     }
 }
 

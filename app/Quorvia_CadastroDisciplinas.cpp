@@ -100,13 +100,13 @@ bool TfrmCadDisciplinas::ReabreSePerdida() {
     return true;
 }
 
-void TfrmCadDisciplinas::Reposiciona(const std::string& Nome) {
+void TfrmCadDisciplinas::Reposiciona(const std::string& Campo, const Variant& Valor) {
     TDsQuery* disciplinas = Bases->Disciplinas;
     if (disciplinas->GetActive())
         disciplinas->Refresh();
     else
         AbreSQL(disciplinas, SelecionaCatalogo);
-    disciplinas->Locate("NOME", Variant(Nome), {loCaseInsensitive});
+    disciplinas->Locate(Campo, Valor, {});
 }
 
 bool TfrmCadDisciplinas::GravaDisciplina(const std::function<bool()>& Grava, const std::string& Conta) {
@@ -169,7 +169,9 @@ void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
                        codigo, nome, apelido, ch, cr)))
             break;
     }
-    Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
+    // The subject just added, by its code: the first of its name may be
+    // another subject, which the next command would then edit or remove.
+    Reposiciona("CODIGO", Variant(Trim(dialogo->CODIGO->GetText())));
 }
 
 namespace {
@@ -340,7 +342,7 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
         disciplinas->Refresh();
         return;
     }
-    Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
+    Reposiciona("ITEM", Variant(StrToInt64(item)));
 }
 
 void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {

@@ -34,8 +34,9 @@ public:
 
 private:
     // Re-reads the catalogue (reopening it when it was closed) and moves to
-    // the first subject named Nome.
-    void Reposiciona(const std::string& Nome);
+    // the subject whose Campo holds Valor: its key or its code, each of one
+    // subject alone (subjects may share a name).
+    void Reposiciona(const std::string& Campo, const Variant& Valor);
     // Before each command: a lost connection took the list with it; a new
     // connection is made and the list read again. True when that happened.
     bool ReabreSePerdida();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -214,7 +215,8 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
 }
 
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
-    FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = FotosEnormes = 0;
+    FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = FotosEnormes =
+        FotosRepetidas = 0;
     try {
         CarregaFotos();
     } catch (const std::exception& e) {
@@ -232,6 +234,8 @@ void TfrmCarregaFotos::CarregaFotos() {
     // one is left out (sent, it would make the server drop the connection
     // and stop the loading of the files after it).
     const int64_t limite = LimiteDoComando(Bases->BD);
+    // The students stored so far, by their numbers as the records hold them.
+    std::set<std::string> carregados;
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         // The row shows the name up to its first dot as the registration
@@ -271,6 +275,15 @@ void TfrmCarregaFotos::CarregaFotos() {
                                    TextoSQL(linha->GetCaption())))) {
             // Nobody to store it for: the row does not show it as loaded.
             ++FotosSemAluno;
+            continue;
+        }
+        // The server finds a student by his number in other capitals (or
+        // with blanks after it) too: a second file of a student already
+        // stored would replace that photo unseen, the count telling both
+        // loaded. The first file, in the list's order, stays; the others
+        // are told apart.
+        if (!carregados.insert(aluno->FieldByName("MATRICULA")->GetAsString()).second) {
+            ++FotosRepetidas;
             continue;
         }
         aluno->Edit();
@@ -325,6 +338,9 @@ void TfrmCarregaFotos::MostraResumo() {
     if (FotosEnormes > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): imagem com mais de %d megapixels.", FotosEnormes,
                          static_cast<int>(MaxPixelsFoto / 1'000'000));
+    if (FotosRepetidas > 0)
+        resumo += Format(" %d arquivo(s) não carregado(s): outra foto do mesmo aluno já foi carregada.",
+                         FotosRepetidas);
     Label2->SetCaption(resumo);
 }
 

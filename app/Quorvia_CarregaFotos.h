@@ -62,6 +62,9 @@ public:
     // Pictures the last loading did not store because they have more
     // pixels than a photo is let to have (MaxPixelsFoto).
     int FotosEnormes = 0;
+    // Files the last loading did not store because it had stored another
+    // file of the same student ("24c001.jpg" after "24C001.jpg").
+    int FotosRepetidas = 0;
 
 private:
     // The listed files' names, one per row of the list, in its order.

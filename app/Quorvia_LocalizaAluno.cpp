@@ -14,12 +14,13 @@ TfrmLocalizaAluno* frmLocalizaAluno = nullptr;
 
 namespace {
 
-// Typed text inside a LIKE pattern: a backslash would escape the character
-// after it, so it is doubled to stand for itself. "%" and "_" stay wildcards.
+// Typed text inside a LIKE pattern, each character standing for itself: a
+// backslash, "%" and "_" take the backslash that makes them plain (a typed
+// "50%" would find every name holding "50", and a "_" any character).
 std::string TextoLIKE(const std::string& Texto) {
     std::string padrao;
     for (char c : Texto) {
-        if (c == '\\') padrao += '\\';
+        if (c == '\\' || c == '%' || c == '_') padrao += '\\';
         padrao += c;
     }
     return padrao;

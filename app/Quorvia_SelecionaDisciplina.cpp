@@ -107,7 +107,10 @@ std::string TfrmSelecionaDisciplina::VerificaPreRequisitos(const std::string& Ma
                                                            const std::string& PreRequisitos,
                                                            int32_t CreditosCursados) {
     if (Vazio(PreRequisitos)) return "OK!";
-    if (Contem("CR", PreRequisitos)) {
+    // A number of credits, "(024 CR)", quotes no code: a list of codes one of
+    // which holds "CR" ("CRI101") is checked as codes (its characters 2 to 4
+    // are no number, and the subject could not be added at all).
+    if (Contem("CR", PreRequisitos) && PreRequisitos.find('"') == std::string::npos) {
         const int necessarios = StrToInt(PreRequisitos.substr(1, 3));
         if (CreditosCursados < necessarios)
             return Format("O aluno(a) não tem créditos suficientes para pedir matrícula nessa disciplina. Ele(a) "

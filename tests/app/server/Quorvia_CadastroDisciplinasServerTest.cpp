@@ -137,7 +137,7 @@ TEST_F(CadastroDisciplinasTest, EditingRewritesEveryColumnOfTheRow) {
     Catalogo([](TfrmCadDisciplinas* catalogo) {
         ASSERT_EQ(Bases->Disciplinas->FieldByName("CODIGO")->GetAsString(), "TST2");
         Click(catalogo->BitBtn4);
-        // Found again by name, ignoring case.
+        // The subject edited is shown after the save.
         EXPECT_EQ(Bases->Disciplinas->FieldByName("CODIGO")->GetAsString(), "TST3");
     });
     EXPECT_EQ(Titulo, "Editar Disciplina (RegNo:" + item + ")");
@@ -301,6 +301,44 @@ TEST_F(CadastroDisciplinasTest, TypedTextsStopWhereTheirColumnsEnd) {
     std::string esperado;
     for (int i = 0; i < 80; ++i) esperado += "é";
     EXPECT_EQ(Linha("TST4567890"), "TST4567890|" + esperado + "|" + std::string(30, 'a') + "|-|-");
+}
+
+// A subject saved under the name of others ("Física I" beside FIS101) is
+// the one the catalogue shows after the save, so the next command reaches
+// it: the list moved to the first subject of that name, and a removal
+// confirmed under that very name took another subject away.
+TEST_F(CadastroDisciplinasTest, AfterASaveTheListShowsTheSubjectSavedNotAnotherOfItsName) {
+    const std::string fisica = Linha("FIS101");
+    ASSERT_EQ(fisica, "FIS101|Física I|Física I|60|4");
+    std::vector<std::string> mostradas;
+    for (const char* nome : {"Física I", "Física I", "física i"}) {
+        Valores = TDisciplina{"TST" + std::to_string(mostradas.size()), nome, "", "", "4"};
+        Catalogo([&mostradas](TfrmCadDisciplinas* catalogo) {
+            Click(catalogo->Adiciona);
+            mostradas.push_back(catalogo->EdCodigo->GetText());
+        });
+    }
+    EXPECT_EQ(mostradas, (std::vector<std::string>{"TST0", "TST1", "TST2"}));
+
+    // Edited, it is shown, and removed, it alone goes.
+    ASSERT_TRUE(AbreSQL(Bases->Query, "SELECT ITEM FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = \"TST1\""));
+    const int64_t item = Bases->Query->FieldByName("ITEM")->GetAsLargeInt();
+    Valores = TDisciplina{"TST1", "Física I", "", "", "6"};
+    std::string mostrada;
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Catalogo([&mostrada, item](TfrmCadDisciplinas* catalogo) {
+        ASSERT_TRUE(Bases->Disciplinas->Locate("ITEM", Variant(item), {}));
+        Click(catalogo->BitBtn4);
+        mostrada = catalogo->EdCodigo->GetText();
+        Click(catalogo->BitBtn2);
+    });
+    EXPECT_EQ(mostrada, "TST1");
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Você quer realmente remover a disciplina \"Física I\" do cadastro?");
+    EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(CODIGO ORDER BY CODIGO) FROM quorvdb.CAD_DISCIPLINAS WHERE NOME = "
+                       "'Física I'"),
+              "FIS101,TST0,TST2");
+    EXPECT_EQ(Linha("FIS101"), fisica);
 }
 
 TEST_F(CadastroDisciplinasTest, CancellingOrANonNumericValueChangesNothing) {

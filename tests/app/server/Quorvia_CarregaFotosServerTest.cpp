@@ -257,6 +257,46 @@ TEST_F(CarregaFotosTest, AFileTheServerCannotTakeIsLeftOutAndTheOthersAreStored)
     frmCarregaFotos->Close();
 }
 
+// Files the server finds one student by (his number in other capitals, or
+// with a blank after it) give him the first of them in the list's order; the
+// others are not stored over it unseen, and the count tells them apart
+// (every file was stored, the last one staying, and all counted as loaded).
+// A file of his that is no picture leaves the next one to be his photo.
+TEST_F(CarregaFotosTest, ASecondFileOfAStudentAlreadyLoadedIsNotStoredOverTheFirst) {
+    std::ofstream(Fotos / "23C001.JPG") << "isto não é uma foto";
+    GravaJpeg(Fotos / "23C001.jpg", clRed);
+    GravaJpeg(Fotos / "23c001.jpg", clBlue);
+    GravaJpeg(Fotos / "24M001 .jpg", clGreen);
+    GravaJpeg(Fotos / "24M001.jpg", clYellow);
+    GravaJpeg(Fotos / "24M002.jpg", clAqua);
+    frmCarregaFotos->Show();
+    EscolhePasta(Fotos);
+    EXPECT_EQ(frmCarregaFotos->Label3->GetCaption(), "Fotos encontradas na pasta (6)");
+
+    Click(frmCarregaFotos->Carrega);
+    EXPECT_TRUE(FotoDe("23C001") == LeArquivo(Fotos / "23C001.jpg"));
+    EXPECT_TRUE(FotoDe("24M001") == LeArquivo(Fotos / "24M001 .jpg"));
+    EXPECT_TRUE(FotoDe("24M002") == LeArquivo(Fotos / "24M002.jpg"));
+    EXPECT_EQ(AlunosComFoto(), 3);
+    EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 3);
+    EXPECT_EQ(frmCarregaFotos->FotosRepetidas, 2);
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
+              "Fotos carregadas: 3. 1 arquivo(s) ignorado(s): não contêm uma imagem. 2 arquivo(s) não "
+              "carregado(s): outra foto do mesmo aluno já foi carregada.");
+    // Only the rows of the files stored show as loaded, in the list's order.
+    const std::vector<int> imagens = {-1, ImagemTemFoto, -1, ImagemTemFoto, -1, ImagemTemFoto};
+    std::vector<int> mostradas;
+    std::vector<std::string> nomes;
+    TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
+    for (int i = 0; i < linhas->GetCount(); ++i) {
+        mostradas.push_back(linhas->GetItem(i)->GetImageIndex());
+        nomes.push_back(linhas->GetItem(i)->GetCaption());
+    }
+    EXPECT_EQ(nomes, (std::vector<std::string>{"23C001", "23C001", "23c001", "24M001 ", "24M001", "24M002"}));
+    EXPECT_EQ(mostradas, imagens);
+    frmCarregaFotos->Close();
+}
+
 TEST_F(CarregaFotosTest, AnEmptyOrMissingFolderListsNothing) {
     for (const std::filesystem::path& pasta : {Fotos, Fotos / "nao-existe"}) {
         SCOPED_TRACE(pasta.string());

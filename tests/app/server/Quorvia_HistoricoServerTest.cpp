@@ -482,12 +482,22 @@ TEST_F(HistoricoTest, PrerequisiteAnswers) {
         {"23C002", "(024 CR)", 24, "OK!"},
         // Codes are escaped one by one: a stored list cannot reach the statement.
         {"23C002", "\"X\\\") OR (\"1\"", 0, "Não cumpriu o pré-requisito Abaixo:\r\n\r\n"},
+        // A code holding "CR" is a code, not a number of credits.
+        {"23C002", "\"CRI101\"", 300, "Não cumpriu o pré-requisito Abaixo:\r\n\r\nCriptografia."},
+        {"23C002", "\"DCC101\", \"CRI101\"", 0, "Não cumpriu o pré-requisito Abaixo:\r\n\r\nCriptografia."},
+        {"23C003", "\"MAT101\", \"CRI101\"", 0, "OK!"},
     };
+    ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, CH, CR) VALUES ('CRI101', 'Criptografia', 60, 4)");
+    ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS, NOTA) VALUES "
+                    "('23C003', 'CRI101', '1', '2024', 'A', 'A', 8)");
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.PreRequisitos);
-        EXPECT_EQ(frmSelecionaDisciplina->VerificaPreRequisitos(caso.Matricula, caso.PreRequisitos, caso.Creditos),
-                  caso.Resposta);
+        EXPECT_NO_THROW(EXPECT_EQ(
+            frmSelecionaDisciplina->VerificaPreRequisitos(caso.Matricula, caso.PreRequisitos, caso.Creditos),
+            caso.Resposta));
     }
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE COD_DISC = 'CRI101'");
+    ExecutaSQLTeste("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'CRI101'");
     EXPECT_EQ(ListaDeCodigosSQL("\"MAT101\", \"A'B\\\""), "\"MAT101\", \"A\\'B\\\\\"");
     EXPECT_THROW(frmSelecionaDisciplina->VerificaPreRequisitos("23C002", "(x CR)", 0), EConvertError);
 }

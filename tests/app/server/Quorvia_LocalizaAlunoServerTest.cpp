@@ -27,6 +27,29 @@ protected:
         };
         Jan_Inicial->DadosPessoais1->Click();
     }
+    // The numbers beginning with Prefixo that the search of Matricula and
+    // Nome listed (or opened at once), in the list's order; when none, the
+    // search said that nothing was found.
+    std::vector<std::string> Achados(const std::string& Matricula, const std::string& Nome,
+                                     const std::string& Prefixo) {
+        Dialogos.Responder.Messages.clear();
+        std::vector<std::string> achados;
+        Pesquisa(Matricula, Nome, [&](TfrmLocalizaAluno* busca) {
+            TDsQuery* lista = Bases->QueryLocaliza;
+            for (lista->First(); lista->GetActive() && !lista->GetEof(); lista->Next())
+                if (lista->FieldByName("MATRICULA")->GetAsString().rfind(Prefixo, 0) == 0)
+                    achados.push_back(lista->FieldByName("MATRICULA")->GetAsString());
+            if (busca->GetModalResult() == mrNone) busca->Close();
+        });
+        if (achados.empty()) {
+            EXPECT_EQ(Dialogos.Responder.Messages.size(), 1u);
+            if (!Dialogos.Responder.Messages.empty()) {
+                EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Não foram encontrados registros!");
+            }
+        }
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        return achados;
+    }
 };
 
 // The visible controls of the window that its bottom edge cuts through.
@@ -171,23 +194,32 @@ TEST_F(LocalizaAlunoTest, CharactersBeyondSixteenBitsFindOnlyNamesHoldingThem) {
                  {"🎓😀", {}}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Nome);
-        Dialogos.Responder.Messages.clear();
-        std::vector<std::string> achados;
-        Pesquisa("", caso.Nome, [&achados](TfrmLocalizaAluno* busca) {
-            TDsQuery* lista = Bases->QueryLocaliza;
-            for (lista->First(); lista->GetActive() && !lista->GetEof(); lista->Next())
-                if (lista->FieldByName("MATRICULA")->GetAsString().rfind("25X", 0) == 0)
-                    achados.push_back(lista->FieldByName("MATRICULA")->GetAsString());
-            if (busca->GetModalResult() == mrNone) busca->Close();
-        });
-        EXPECT_EQ(achados, caso.Achados);
-        if (caso.Achados.empty()) {
-            ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
-            EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Não foram encontrados registros!");
-        }
-        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        EXPECT_EQ(Achados("", caso.Nome, "25X"), caso.Achados);
     }
     ExecutaSQL(Bases->Query, "DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA LIKE \"25X%\"");
+}
+
+// A "%" or "_" in the number or the name searched for is that character,
+// not a wildcard: "50%" found every name holding "50", and a search whose
+// wildcard matched one other student alone opened that student's record.
+TEST_F(LocalizaAlunoTest, PercentAndUnderscoreAreSearchedLiterally) {
+    ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, STATUS) VALUES "
+                             "(\"25X001\", \"ANA 50% SOUZA\", \"A\"), (\"25X002\", \"ANA 500 SOUZA\", \"A\"), "
+                             "(\"25X003\", \"JOÃO_LIMA\", \"A\"), (\"25X004\", \"JOÃOALIMA\", \"A\"), "
+                             "(\"25X005\", \"BIA 😀_ REIS\", \"A\"), (\"25X006\", \"BIA 😀X REIS\", \"A\"), "
+                             "(\"25_%07\", \"CAIO\", \"A\")");
+    const struct {
+        const char* Matricula;
+        const char* Nome;
+        std::vector<std::string> Achados;
+    } casos[] = {{"", "50%", {"25X001"}},         {"", "O_L", {"25X003"}},   {"", "_", {"25X005", "25X003"}},
+                 {"", "%", {"25X001"}},           {"", "😀_", {"25X005"}},   {"25X00_", "", {}},
+                 {"25_", "", {"25_%07"}},         {"25_%", "CAIO", {"25_%07"}}, {"2_X", "", {}}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string("[") + caso.Matricula + "][" + caso.Nome + "]");
+        EXPECT_EQ(Achados(caso.Matricula, caso.Nome, "25"), caso.Achados);
+    }
+    ExecutaSQL(Bases->Query, "DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA LIKE \"25X%\" OR MATRICULA = \"25_%07\"");
 }
 
 }  // namespace

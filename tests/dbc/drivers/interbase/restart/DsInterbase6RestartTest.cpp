@@ -23,6 +23,7 @@
 #include "rtl/SysUtils.h"
 #include "support/ChildProcess.h"
 #include "support/ErrorText.h"
+#include "support/ReplyCutter.h"
 
 namespace {
 
@@ -403,6 +404,73 @@ TEST_F(FirebirdRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
     // not back in auto-commit; 8: a post after a reconnect was not stored;
     // 16: a transaction after a reconnect did not store its post.
     EXPECT_EQ(code, 0);
+}
+
+// A transaction's explicit Commit (of the connection component, or of the
+// driver's connection under it) through a relay that cuts the link right
+// after the server answered the commit, the server answering on or going
+// down with the answer: the rows are stored, and the commit says they may
+// have been, where it told only the lost connection (a caller making its
+// work again stored it twice). The client encrypts its requests, so the
+// relay cuts the one that follows its arming.
+TEST_F(FirebirdRestart, ACommitWhoseAnswerWasLostSaysItMayBeStored) {
+    const struct {
+        const char* Name;
+        bool Driver;  // the driver's commit
+        bool Down;    // the server goes down with the answer
+    } cases[] = {
+        {"commit", false, false},
+        {"commit, server down with the answer", false, true},
+        {"driver's commit", true, false},
+    };
+    int table = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++table;
+        const int code = childprocess::Run(
+            [&] {
+                PrepareFirebirdEnvironment();
+                DsRegisterDrivers();
+                ReplyCutter relay(FbTestServer().Host, FbTestServer().Port);
+                TDsConnection connection(nullptr);
+                PointAtServer(connection);
+                connection.SetHostName("127.0.0.1");
+                connection.SetPort(relay.Port());
+                connection.Connect();
+                ExactValues values(connection, "QV_RESTART_LOST_" + std::to_string(table));
+                const std::string name =
+                    values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4) CHARACTER SET UTF8");
+                if (c.Driver)
+                    connection.GetDbcConnection()->SetAutoCommit(false);
+                else
+                    connection.StartTransaction();
+                values.Run("INSERT INTO " + name + " VALUES (1, 'a')");
+                values.Run("INSERT INTO " + name + " VALUES (2, '😀')");
+                relay.CutReplyToNext([&] {
+                    if (c.Down) Server("halt");
+                });
+                const std::string error = ErrorOf([&] {
+                    if (c.Driver)
+                        connection.GetDbcConnection()->Commit();
+                    else
+                        connection.Commit();
+                });
+                int failed = relay.Cuts() == 1 ? 0 : 32;
+                if (error.find("was not confirmed") == std::string::npos ||
+                    error.find("may have been stored") == std::string::npos)
+                    failed |= 1;
+                if (!NamesTheLostConnection(error)) failed |= 2;
+                if (c.Down) Server("resume");
+                if (Stored(name) != "1:a,2:😀") failed |= 4;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), Stored(name).c_str());
+                return failed;
+            },
+            120);
+        // 1: the commit's error does not say the changes may be stored; 2:
+        // it does not name the lost connection; 4: not stored as the cut
+        // left it; 32: no cut made.
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // A dataset of many rows whose server goes down when part of them was read:

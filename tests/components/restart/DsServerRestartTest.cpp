@@ -441,6 +441,16 @@ TEST_P(DsServerRestart, AReadAnewKeepsCachedChangesNotAppliedWithTheServerUpOrDo
         }
 }
 
+// A new table of the link's holding the rows 1:a, 2:b and 3:c, and Query,
+// named "Names", prepared to read them; the table's name.
+std::string PrepareNames(TCutLink& Link, TDsQuery& Query) {
+    const std::string name = Link.Values.NewTable(Columns);
+    Link.Values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    Query.SetName("Names");
+    Link.Values.Prepare(Query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+    return name;
+}
+
 // Cached changes (an edit, a new row, a deletion) applied through a relay
 // that cuts the link right after the server answered one request, the server
 // answering on or going down with the answer. Cut after the commit, the
@@ -462,12 +472,9 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
         const int code = childprocess::Run(
             [&] {
                 TCutLink link(kind, true, "qv_restart_unconfirmed");
-                const std::string name = link.Values.NewTable(Columns);
-                link.Values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
-                const std::string before = Stored(kind, name);
                 TDsQuery query(nullptr);
-                query.SetName("Names");
-                link.Values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                const std::string name = PrepareNames(link, query);
+                const std::string before = Stored(kind, name);
                 MakeCachedChanges(query);
                 const std::string pending = Shown(query), statuses = Statuses(query);
                 link.Relay->CutReplyTo(c.Request, [&] {
@@ -514,12 +521,9 @@ TEST_P(DsServerRestart, AChangeStoredAsItRanWhoseAnswerWasLostSaysItMayBeStored)
         const int code = childprocess::Run(
             [&] {
                 TCutLink link(kind, false, "qv_restart_as_it_ran");
-                const std::string name = link.Values.NewTable(Columns);
-                link.Values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
-                const std::string before = Stored(kind, name);
                 TDsQuery query(nullptr);
-                query.SetName("Names");
-                link.Values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                const std::string name = PrepareNames(link, query);
+                const std::string before = Stored(kind, name);
                 if (cached) {
                     MakeCachedChanges(query);
                 } else {

@@ -19,6 +19,16 @@ TDBScreenCursor SavedCursor = dcrDefault;
 // A user name or password with ";" would end the URL's property list early.
 bool CutsUrlProperties(const std::string& Value) { return Value.find(';') != std::string::npos; }
 
+// What a disconnect tells of the datasets whose changes kept back were
+// dropped (Dropped) or may have been stored (MayBeStored); empty when none.
+std::string ChangesKeptBackText(const std::string& Dropped, const std::string& MayBeStored) {
+    std::string told;
+    if (!Dropped.empty()) told = Format(SPendingUpdatesOnDisconnect, Dropped);
+    if (!MayBeStored.empty())
+        told += (told.empty() ? "" : "; ") + Format(SPendingUpdatesMayBeStoredOnDisconnect, MayBeStored);
+    return told;
+}
+
 }   // namespace
 
 TDsConnection::TDsConnection(TComponent* AOwner)
@@ -175,13 +185,19 @@ void TDsConnection::Disconnect() {
         }
         IDsConnectionPtr connection = std::move(FConnection);
         FConnection.reset();
-        connection->Close();
+        try {
+            connection->Close();
+        } catch (const std::exception& E) {
+            // A closing that failed (a link already lost) still tells what
+            // became of the changes kept back, before its own error.
+            const std::string told = ChangesKeptBackText(dropped, mayBeStored);
+            if (told.empty()) throw;
+            const auto* error = dynamic_cast<const Exception*>(&E);
+            throw EDsDatabaseError(told + "; " + (error ? error->Message() : std::string(E.what())));
+        }
     }
     FireEvent(AfterDisconnect);
-    std::string told;
-    if (!dropped.empty()) told = Format(SPendingUpdatesOnDisconnect, dropped);
-    if (!mayBeStored.empty())
-        told += (told.empty() ? "" : "; ") + Format(SPendingUpdatesMayBeStoredOnDisconnect, mayBeStored);
+    const std::string told = ChangesKeptBackText(dropped, mayBeStored);
     if (!told.empty()) throw EDsDatabaseError(told);
 }
 

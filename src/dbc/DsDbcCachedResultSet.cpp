@@ -611,8 +611,12 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         try {
             PostUpdates();
         } catch (const std::exception& E) {
+            // A change stored as it ran whose answer was lost stays
+            // pending, told as perhaps stored, as an unconfirmed commit.
+            if (dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E)) RaiseMayBeStored(E);
             RaisePendingError(0, E);
         }
+        FCommitNotConfirmed = false;
         return;
     }
 
@@ -638,18 +642,7 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         // lost: the changes stay pending (nothing is dropped), told as
         // perhaps stored, so that they are not taken for unstored and
         // applied twice.
-        if (entry == FInitialRowsList.size() && !rolledBack) {
-            FCommitNotConfirmed = true;
-            const auto* unconfirmed = dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E);
-            const std::string message = unconfirmed ? unconfirmed->GetCause()
-                                        : dynamic_cast<const Exception*>(&E)
-                                            ? dynamic_cast<const Exception&>(E).Message()
-                                            : std::string(E.what());
-            const std::string text = Format(SCommitNotConfirmed, message);
-            if (const auto* sql = dynamic_cast<const EDsSQLThrowable*>(&E))
-                throw EDsSQLException::Create(text, sql->GetErrorCode(), sql->GetStatusCode());
-            throw EDsSQLException(text);
-        }
+        if (entry == FInitialRowsList.size() && !rolledBack) RaiseMayBeStored(E);
         // A failed commit is no row's: every row was posted.
         RaisePendingError(entry, E);
     }
@@ -662,6 +655,18 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
     }
     while (!FInitialRowsList.empty()) FinishPosted(0);
     ReleaseUpdateRows();
+}
+
+void TDsAbstractCachedResultSet::RaiseMayBeStored(const std::exception& E) {
+    FCommitNotConfirmed = true;
+    const auto* unconfirmed = dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E);
+    const std::string message = unconfirmed                          ? unconfirmed->GetCause()
+                                : dynamic_cast<const Exception*>(&E) ? dynamic_cast<const Exception&>(E).Message()
+                                                                     : std::string(E.what());
+    const std::string text = Format(SCommitNotConfirmed, message);
+    if (const auto* sql = dynamic_cast<const EDsSQLThrowable*>(&E))
+        throw EDsSQLException::Create(text, sql->GetErrorCode(), sql->GetStatusCode());
+    throw EDsSQLException(text);
 }
 
 void TDsAbstractCachedResultSet::RaisePendingError(size_t Entry, const std::exception& E) {

@@ -251,6 +251,10 @@ protected:
     // The error of pending entry Entry's post, naming its row; E's message
     // alone for an Entry beyond the pending ones (the commit failed).
     [[noreturn]] void RaisePendingError(size_t Entry, const std::exception& E);
+    // The error of changes that may have been stored, their answer lost
+    // (a commit, or a change stored as it ran): they stay pending, and
+    // CommitNotConfirmed tells it until they are applied or dropped.
+    [[noreturn]] void RaiseMayBeStored(const std::exception& E);
     // The checks before changing the current row: open, a current row, and
     // updatable (the read-only error otherwise).
     void CheckRowEditable();

@@ -61,6 +61,16 @@ public:
     void CutReplyTo(const std::string& Needle, std::function<void()> AfterAnswer = nullptr) {
         const std::lock_guard<std::mutex> lock(FMutex);
         FNeedle = Needle;
+        FAnyNext = false;
+        FAfterAnswer = std::move(AfterAnswer);
+    }
+    // As CutReplyTo, for the next request whatever it holds: for a link
+    // whose requests cannot be told apart by their bytes (one the client
+    // encrypts), armed right before the call whose request it is.
+    void CutReplyToNext(std::function<void()> AfterAnswer = nullptr) {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FNeedle.clear();
+        FAnyNext = true;
         FAfterAnswer = std::move(AfterAnswer);
     }
     int Cuts() const { return FCuts; }
@@ -95,6 +105,10 @@ private:
     // the cut when it is.
     bool IsTheOne(const char* Data, size_t Size) {
         const std::lock_guard<std::mutex> lock(FMutex);
+        if (FAnyNext) {
+            FAnyNext = false;
+            return true;
+        }
         if (FNeedle.empty() || std::string(Data, Size).find(FNeedle) == std::string::npos) return false;
         FNeedle.clear();
         return true;
@@ -164,6 +178,7 @@ private:
     int FStop[2] = {-1, -1};
     std::mutex FMutex;
     std::string FNeedle;
+    bool FAnyNext = false;
     std::function<void()> FAfterAnswer;
     std::atomic<int> FCuts{0};
     std::vector<TLink> FLinks;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "dbc/DsDbcConnection.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySql.h"
 
@@ -17,7 +18,19 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                          TDsRowUpdateType UpdateType,
                                          TDsRowAccessor* OldRowAccessor,
                                          TDsRowAccessor* NewRowAccessor) {
-    TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
+    try {
+        TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
+    } catch (const std::exception& E) {
+        // In auto-commit the server stores the statement as it runs: a
+        // change that failed on a link found dead may have been stored, only
+        // its answer lost. It is not told as failed, so that it is not made
+        // twice.
+        const IDsConnectionPtr& connection = GetConnection();
+        if (connection && !connection->IsClosed() && connection->GetAutoCommit() &&
+            !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E) && connection->PingServer() != 0)
+            RaiseCommitNotConfirmed(E);
+        throw;
+    }
     // The row takes the texts it wrote as the server stored them (see
     // ColumnsStoredOtherwise). Asked before any other statement runs.
     std::vector<int32_t> warned;

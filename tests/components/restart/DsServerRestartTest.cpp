@@ -441,6 +441,16 @@ TEST_P(DsServerRestart, AReadAnewKeepsCachedChangesNotAppliedWithTheServerUpOrDo
         }
 }
 
+// A new table of the link's holding the rows 1:a, 2:b and 3:c, and Query,
+// named "Names", prepared to read them; the table's name.
+std::string PrepareNames(TCutLink& Link, TDsQuery& Query) {
+    const std::string name = Link.Values.NewTable(Columns);
+    Link.Values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    Query.SetName("Names");
+    Link.Values.Prepare(Query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+    return name;
+}
+
 // Cached changes (an edit, a new row, a deletion) applied through a relay
 // that cuts the link right after the server answered one request, the server
 // answering on or going down with the answer. Cut after the commit, the
@@ -462,12 +472,9 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
         const int code = childprocess::Run(
             [&] {
                 TCutLink link(kind, true, "qv_restart_unconfirmed");
-                const std::string name = link.Values.NewTable(Columns);
-                link.Values.Run("INSERT INTO " + name + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
-                const std::string before = Stored(kind, name);
                 TDsQuery query(nullptr);
-                query.SetName("Names");
-                link.Values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                const std::string name = PrepareNames(link, query);
+                const std::string before = Stored(kind, name);
                 MakeCachedChanges(query);
                 const std::string pending = Shown(query), statuses = Statuses(query);
                 link.Relay->CutReplyTo(c.Request, [&] {
@@ -494,6 +501,75 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
         // 1: the apply's error does not tell the outcome as it is; 2: the
         // changes were not kept pending and shown; 4: not stored as the cut
         // left it; 8: the disconnect does not tell it; 32: no cut made.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A new row whose answer the relay cuts on a connection without an isolation
+// level, in an apply of cached changes (an edit, then the new row, then a
+// deletion) or posted alone in auto-commit. Where the server stores each
+// statement as it runs (a post, and PostgreSQL's apply) the row is stored:
+// the apply, the post and the disconnect say it may have been, where they
+// said it failed (posted again, the row was stored twice); the changes not
+// sent stay pending. Where the apply holds a transaction (MariaDB) nothing
+// is stored, and so it is told.
+TEST_P(DsServerRestart, AChangeStoredAsItRanWhoseAnswerWasLostSaysItMayBeStored) {
+    const TServerKind kind = GetParam();
+    for (const bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "apply" : "post");
+        const bool asItRuns = kind == skPostgreSQL || !cached;
+        const int code = childprocess::Run(
+            [&] {
+                TCutLink link(kind, false, "qv_restart_as_it_ran");
+                TDsQuery query(nullptr);
+                const std::string name = PrepareNames(link, query);
+                const std::string before = Stored(kind, name);
+                if (cached) {
+                    MakeCachedChanges(query);
+                } else {
+                    query.Open();
+                    query.Append();
+                    query.FieldByName("K")->SetAsLargeInt(9);
+                    query.FieldByName("N")->SetAsString("new");
+                }
+                link.Relay->CutReplyTo("INSERT INTO");
+                const std::string error = ErrorOf([&] {
+                    if (cached)
+                        query.SetCachedUpdates(false);
+                    else
+                        query.Post();
+                });
+                int failed = link.Relay->Cuts() == 1 ? 0 : 32;
+                const bool mayBe = error.find("was not confirmed") != std::string::npos &&
+                                   error.find("may have been stored") != std::string::npos;
+                if (mayBe != asItRuns || !NamesTheLostConnection(error)) failed |= 1;
+                if (cached) {
+                    if (!query.GetCachedUpdates() || Shown(query) != "1:ed,3:c,9:new," ||
+                        Statuses(query) != (asItRuns ? "uui" : "mui"))
+                        failed |= 2;
+                } else if (query.GetState() != dsInsert) {
+                    failed |= 2;
+                }
+                const std::string stored = cached ? "1:ed,2:b,3:c,9:new," : "1:a,2:b,3:c,9:new,";
+                if (Stored(kind, name) != (asItRuns ? stored : before)) failed |= 4;
+                if (cached) {
+                    const std::string told = ErrorOf([&] { link.Connection.Disconnect(); });
+                    if (told != (asItRuns ? "Disconnected with cached changes whose commit was not confirmed: the "
+                                            "changes of Names may have been stored"
+                                          : "Disconnected with cached changes not applied: the changes of Names "
+                                            "were not stored"))
+                        failed |= 8;
+                }
+                if (failed)
+                    std::fprintf(stderr, "%s | %s | %s\n", error.c_str(), Stored(kind, name).c_str(),
+                                 cached ? Statuses(query).c_str() : "");
+                return failed;
+            },
+            120);
+        // 1: the error does not tell the outcome as it is, or does not name
+        // the lost connection; 2: the changes were not kept pending; 4: not
+        // stored as the cut left it; 8: the disconnect does not tell it; 32:
+        // no cut made.
         EXPECT_EQ(code, 0);
     }
 }

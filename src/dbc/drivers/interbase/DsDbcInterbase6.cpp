@@ -246,7 +246,15 @@ void TDsInterbase6Connection::Commit() {
     } else {
         FPlainDriver->isc_commit_retaining(FStatusVector.data(), &FTransactionHandle);
     }
-    CheckStatusVector(FPlainDriver, FStatusVector, lcTransaction, "");
+    try {
+        CheckStatusVector(FPlainDriver, FStatusVector, lcTransaction, "");
+    } catch (const EDsSQLException& E) {
+        // A commit that failed on a link lost may have reached the server
+        // and been stored, only its answer lost: it is not told as failed,
+        // so that its work is not made twice.
+        if (E.GetErrorCode() == FbLostLinkSqlCode) RaiseCommitNotConfirmed(E);
+        throw;
+    }
     LogMessage(lcTransaction, "TRANSACTION COMMIT");
 }
 

@@ -439,12 +439,6 @@ void DropStatement(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handl
     CheckStatusVector(PlainDriver, status, lcOther, "");
 }
 
-namespace {
-// The SQL code of the errors after which the attachment runs nothing more
-// (a network link lost, a server shut down).
-constexpr int32_t FbLostLinkSqlCode = -902;
-}  // namespace
-
 void DropStatementBox(const IDsInterbasePlainDriverPtr& PlainDriver, TIscStatementBox& Box) {
     if (!Box) return;
     try {

@@ -77,6 +77,10 @@ int QueryStatementType(const IDsInterbasePlainDriverPtr& PlainDriver,
 // Drops a statement handle that is not 0 and clears it.
 void DropStatement(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handle& StmtHandle);
 
+// The SQL code of the errors after which the attachment runs nothing more
+// (a network link lost, a server shut down).
+inline constexpr int32_t FbLostLinkSqlCode = -902;
+
 // Where a statement handle lives from its allocation to its drop. The client
 // keeps the address a handle was allocated into and clears the handle there
 // when the statement is dropped or its attachment ends, so the handle never

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcConnection.h"
 #include "dbc/DsDecimal.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -250,7 +251,22 @@ void TDsPostgreSQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sende
             if (amount == 0 && std::signbit(amount)) NewRowAccessor->SetDouble(i, 0.0);
         }
     }
-    TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
+    try {
+        TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
+    } catch (const std::exception& E) {
+        // Without a transaction the server stores each statement as it
+        // runs: a change that failed on a link found dead may have been
+        // stored, only its answer lost. It is not told as failed, so that
+        // it is not made twice.
+        const IDsConnectionPtr& connection = GetConnection();
+        if (connection && !connection->HoldsTransactions() && !connection->IsClosed()) {
+            IDsPostgreSQLConnection* postgres = PostgreSQLConnection(connection);
+            if (postgres->Handle() && postgres->GetPlainDriver()->Status(postgres->Handle()) == CONNECTION_BAD &&
+                !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E))
+                RaiseCommitNotConfirmed(E);
+        }
+        throw;
+    }
 }
 
 bool TDsPostgreSQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& /*Row*/) {

@@ -19,10 +19,12 @@
 #include "components/ExactValueChecks.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
 #include "rtl/SysUtils.h"
 #include "support/ChildProcess.h"
 #include "support/ErrorText.h"
+#include "support/ReplyCutter.h"
 
 namespace {
 
@@ -403,6 +405,135 @@ TEST_F(FirebirdRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
     // not back in auto-commit; 8: a post after a reconnect was not stored;
     // 16: a transaction after a reconnect did not store its post.
     EXPECT_EQ(code, 0);
+}
+
+// A disconnect once the server went down, with cached changes not applied
+// (an edit, a new row, a deletion) that were tried or not: it closes, and
+// says the changes of the dataset were not stored, where the lost link's
+// error on closing was all it said. Connected anew, nothing is stored.
+TEST_F(FirebirdRestart, ADisconnectAfterTheServerWentDownTellsTheCachedChangesNotStored) {
+    for (const bool tried : {false, true}) {
+        SCOPED_TRACE(tried ? "apply tried" : "not tried");
+        const int code = childprocess::Run(
+            [&] {
+                PrepareFirebirdEnvironment();
+                DsRegisterDrivers();
+                TDsConnection connection(nullptr);
+                PointAtServer(connection);
+                connection.Connect();
+                ExactValues values(connection, std::string("QV_RESTART_DROPPED_") + (tried ? "T" : "N"));
+                const std::string name =
+                    values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4) CHARACTER SET UTF8");
+                values.Run("INSERT INTO " + name + " VALUES (1, 'a')");
+                values.Run("INSERT INTO " + name + " VALUES (2, 'b')");
+                TDsQuery query(nullptr);
+                query.SetName("Names");
+                values.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + name + " ORDER BY K");
+                query.SetCachedUpdates(true);
+                query.Open();
+                query.Edit();
+                query.FieldByName("N")->SetAsString("😀");
+                query.Post();
+                query.Append();
+                query.FieldByName("K")->SetAsLargeInt(9);
+                query.FieldByName("N")->SetAsString("new");
+                query.Post();
+                query.First();
+                query.Next();
+                query.Delete();
+                int failed = 0;
+                Server("halt");
+                if (tried && !NamesTheLostConnection(ErrorOf([&] { query.SetCachedUpdates(false); }))) failed |= 1;
+                const std::string told = ErrorOf([&] { connection.Disconnect(); });
+                if (told.rfind("Disconnected with cached changes not applied: the changes of Names were not stored",
+                               0) != 0)
+                    failed |= 2;
+                if (connection.GetConnected() || query.GetActive()) failed |= 4;
+                Server("resume");
+                if (Stored(name) != "1:a,2:b") failed |= 8;
+                if (failed) std::fprintf(stderr, "%s | %s\n", told.c_str(), Stored(name).c_str());
+                return failed;
+            },
+            120);
+        // 1: the apply did not fail naming the lost connection; 2: the
+        // disconnect did not say the changes were not stored; 4: not
+        // disconnected; 8: something was stored.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A transaction's explicit Commit (of the connection component, or of the
+// driver's connection under it) through a relay that cuts the link right
+// after the server answered the commit, the server answering on or going
+// down with the answer: the rows are stored, and the commit says they may
+// have been, where it told only the lost connection (a caller making its
+// work again stored it twice). The client encrypts its requests, so the
+// relay cuts the one that follows its arming.
+TEST_F(FirebirdRestart, ACommitWhoseAnswerWasLostSaysItMayBeStored) {
+    const struct {
+        const char* Name;
+        bool Driver;  // the driver's commit
+        bool Down;    // the server goes down with the answer
+    } cases[] = {
+        {"commit", false, false},
+        {"commit, server down with the answer", false, true},
+        {"driver's commit", true, false},
+    };
+    int table = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++table;
+        const int code = childprocess::Run(
+            [&] {
+                PrepareFirebirdEnvironment();
+                DsRegisterDrivers();
+                ReplyCutter relay(FbTestServer().Host, FbTestServer().Port);
+                TDsConnection connection(nullptr);
+                PointAtServer(connection);
+                connection.SetHostName("127.0.0.1");
+                connection.SetPort(relay.Port());
+                connection.Connect();
+                ExactValues values(connection, "QV_RESTART_LOST_" + std::to_string(table));
+                const std::string name =
+                    values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4) CHARACTER SET UTF8");
+                if (c.Driver)
+                    connection.GetDbcConnection()->SetAutoCommit(false);
+                else
+                    connection.StartTransaction();
+                values.Run("INSERT INTO " + name + " VALUES (1, 'a')");
+                values.Run("INSERT INTO " + name + " VALUES (2, '😀')");
+                // The client keeps a statement's drop back and sends it
+                // before its next request: a question of the database, which
+                // drops nothing, sends it first, and the relay cuts the
+                // commit, not that.
+                const auto attachment =
+                    std::dynamic_pointer_cast<IDsInterbase6Connection>(connection.GetDbcConnection());
+                QueryServerVersion(attachment->GetPlainDriver(), attachment->GetDBHandle());
+                relay.CutReplyToNext([&] {
+                    if (c.Down) Server("halt");
+                });
+                const std::string error = ErrorOf([&] {
+                    if (c.Driver)
+                        connection.GetDbcConnection()->Commit();
+                    else
+                        connection.Commit();
+                });
+                int failed = relay.Cuts() == 1 ? 0 : 32;
+                if (error.find("was not confirmed") == std::string::npos ||
+                    error.find("may have been stored") == std::string::npos)
+                    failed |= 1;
+                if (!NamesTheLostConnection(error)) failed |= 2;
+                if (c.Down) Server("resume");
+                if (Stored(name) != "1:a,2:😀") failed |= 4;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), Stored(name).c_str());
+                return failed;
+            },
+            120);
+        // 1: the commit's error does not say the changes may be stored; 2:
+        // it does not name the lost connection; 4: not stored as the cut
+        // left it; 32: no cut made.
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // A dataset of many rows whose server goes down when part of them was read:

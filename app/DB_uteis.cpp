@@ -1036,6 +1036,11 @@ void AvisaGravacaoEmCurso(TOperacao Operacao) {
                     "mesmos dados neste momento, em outra estação.\r\nEles serão calculados no próximo uso do "
                     "histórico do aluno, ou calcule-os de novo em alguns instantes.";
             break;
+        case TOperacao::Foto:
+            texto = "A foto de um aluno não foi gravada: outro usuário está gravando os dados deste aluno neste "
+                    "momento, em outra estação.\r\nAs demais fotos continuam sendo carregadas; carregue de novo em "
+                    "alguns instantes.";
+            break;
     }
     MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
@@ -1118,11 +1123,16 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // ... nor one made since the record was read: the row is read again
         // locked and the record posted in one transaction, so that no other
         // user's change comes between the two.
-        TDsConnection* conexao = Dados->GetState() == dsEdit ? Dados->GetConnection() : nullptr;
+        TDsConnection* conexao = Dados->GetConnection();
         if (!conexao) {
             PostaUmaVez(Dados);
             return true;
         }
+        // A new record meeting rows another station holds locked (a gap of
+        // its key) is waited for a few seconds only, as an edit is: then it
+        // stays in insert with what was typed, the user told.
+        if (Dados->GetState() == dsInsert)
+            return TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [Dados] { PostaUmaVez(Dados); });
         std::vector<std::string> alterados;
         TOutroUsuario outro = TOutroUsuario::Nada;
         bool gravada = false;

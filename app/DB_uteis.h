@@ -97,9 +97,10 @@ private:
 // told what was typed. The row is read for that check locked, in one
 // transaction with the post, so that no other user's change comes between
 // them; a row another station holds locked (its own save under way) is
-// waited for a few seconds only (TransacaoComEsperaCurta): still locked
-// then, the user is told, the record stays in edit with what was typed,
-// and false is returned. Other errors (a value the server refuses) reach
+// waited for a few seconds only (TransacaoComEsperaCurta), as are the
+// rows a new record's insert meets locked: still locked then, the user is
+// told, the record stays in edit (or insert) with what was typed, and false
+// is returned. Other errors (a value the server refuses) reach
 // the caller, the record still in edit. A row is stored once: a post whose
 // answer the server never sent is looked for once the server answers (at
 // once, or, for a new record, at the next save), and found stored the
@@ -157,8 +158,9 @@ constexpr int32_t EsperaPorLinhaTravada = 5;
 
 // What a transaction of TransacaoComEsperaCurta does: a record's save, a
 // row's removal, a command's changes stored together (ExecutaJuntos: an
-// enrolment lock or reopening, subjects locked), or the student's figures.
-enum class TOperacao { Gravacao, Remocao, Lote, Figuras };
+// enrolment lock or reopening, subjects locked), the student's figures, or
+// one photo of a bulk load (the load goes on with the next one).
+enum class TOperacao { Gravacao, Remocao, Lote, Figuras, Foto };
 
 // Runs Transacao: a save or a removal that, in a transaction of Conexao,
 // reads its row locked to check it for another user's change, and stores;

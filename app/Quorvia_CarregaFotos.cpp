@@ -214,7 +214,8 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
 }
 
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
-    FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = FotosEnormes = 0;
+    FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = FotosEnormes =
+        FotosTravadas = 0;
     try {
         CarregaFotos();
     } catch (const std::exception& e) {
@@ -276,7 +277,14 @@ void TfrmCarregaFotos::CarregaFotos() {
         aluno->Edit();
         try {
             aluno->FieldByName("FOTO")->SetAsString(foto);
-            aluno->Post();
+            // A student's row another station holds locked (its record's
+            // save under way) is waited for a few seconds only: the photo
+            // is then not stored, the user told, and the next file loaded.
+            if (!TransacaoComEsperaCurta(Bases->BD, TOperacao::Foto, [aluno] { aluno->Post(); })) {
+                aluno->Cancel();
+                ++FotosTravadas;
+                continue;
+            }
         } catch (const std::exception& e) {
             aluno->Cancel();
             // A store whose answer the server never sent may have been made:
@@ -322,6 +330,9 @@ void TfrmCarregaFotos::MostraResumo() {
         resumo += Format(" %d arquivo(s) não carregado(s): nome diferente de \"<matrícula>.jpg\".", FotosOutroNome);
     if (FotosGrandes > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): maior(es) do que o servidor aceita.", FotosGrandes);
+    if (FotosTravadas > 0)
+        resumo += Format(" %d foto(s) não carregada(s): outro usuário estava gravando os dados do aluno.",
+                         FotosTravadas);
     if (FotosEnormes > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): imagem com mais de %d megapixels.", FotosEnormes,
                          static_cast<int>(MaxPixelsFoto / 1'000'000));

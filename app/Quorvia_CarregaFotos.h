@@ -62,6 +62,9 @@ public:
     // Pictures the last loading did not store because they have more
     // pixels than a photo is let to have (MaxPixelsFoto).
     int FotosEnormes = 0;
+    // Photos the last loading did not store because another station held
+    // their student's row locked past a short wait.
+    int FotosTravadas = 0;
 
 private:
     // The listed files' names, one per row of the list, in its order.

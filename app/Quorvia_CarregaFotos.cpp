@@ -216,6 +216,7 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
     FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = FotosEnormes =
         FotosTravadas = 0;
+    FotoIncerta.clear();
     try {
         CarregaFotos();
     } catch (const std::exception& e) {
@@ -223,7 +224,15 @@ void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
         // up to there; the same button loads the rest once it answers.
         if (!ConexaoPerdida(e)) throw;
         MostraResumo();
-        AvisaNaoGravado();
+        if (FotoIncerta.empty()) {
+            AvisaNaoGravado();
+            return;
+        }
+        MessageDlg(Format("A foto do aluno \"%s\" pode ter sido gravada: a conexão com o servidor do banco de "
+                          "dados caiu antes que ele respondesse.\r\nAs fotos seguintes não foram carregadas; carregue "
+                          "de novo quando o servidor responder.",
+                          TextoVisivel(FotoIncerta)),
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     }
 }
 
@@ -275,12 +284,17 @@ void TfrmCarregaFotos::CarregaFotos() {
             continue;
         }
         aluno->Edit();
+        // The store was sent to the server (and may have been made there).
+        bool enviada = false;
         try {
             aluno->FieldByName("FOTO")->SetAsString(foto);
             // A student's row another station holds locked (its record's
             // save under way) is waited for a few seconds only: the photo
             // is then not stored, the user told, and the next file loaded.
-            if (!TransacaoComEsperaCurta(Bases->BD, TOperacao::Foto, [aluno] { aluno->Post(); })) {
+            if (!TransacaoComEsperaCurta(Bases->BD, TOperacao::Foto, [&] {
+                    enviada = true;
+                    aluno->Post();
+                })) {
                 aluno->Cancel();
                 ++FotosTravadas;
                 continue;
@@ -288,8 +302,12 @@ void TfrmCarregaFotos::CarregaFotos() {
         } catch (const std::exception& e) {
             aluno->Cancel();
             // A store whose answer the server never sent may have been made:
-            // the photo found stored once the server answers is loaded.
-            if (!FotoGuardada(e, linha->GetCaption(), foto)) {
+            // the photo found stored once the server answers is loaded; one
+            // the server cannot be asked about yet is told as maybe stored.
+            const TFotoGuardada guardada =
+                enviada ? FotoGuardada(e, linha->GetCaption(), foto) : TFotoGuardada::Nao;
+            if (guardada != TFotoGuardada::Sim) {
+                if (guardada == TFotoGuardada::Talvez) FotoIncerta = linha->GetCaption();
                 // What was stored up to here is told with the error.
                 MostraResumo();
                 throw;
@@ -301,21 +319,23 @@ void TfrmCarregaFotos::CarregaFotos() {
     MostraResumo();
 }
 
-bool TfrmCarregaFotos::FotoGuardada(const std::exception& Erro, const std::string& Matricula,
-                                    const std::string& Foto) {
-    if (!DescartaConexaoPerdida(Bases->BD, Erro)) return false;
+TfrmCarregaFotos::TFotoGuardada TfrmCarregaFotos::FotoGuardada(const std::exception& Erro,
+                                                               const std::string& Matricula,
+                                                               const std::string& Foto) {
+    if (!DescartaConexaoPerdida(Bases->BD, Erro)) return TFotoGuardada::Nao;
     try {
         TDsQuery* aluno = Bases->Query;
         if (!AbreSQL(aluno, Format("SELECT FOTO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
                                    TextoSQL(Matricula))))
-            return false;
+            return TFotoGuardada::Nao;
         TField* guardada = aluno->FieldByName("FOTO");
         const bool igual = !guardada->IsNull() && guardada->GetAsString() == Foto;
         aluno->Close();
-        return igual;
+        return igual ? TFotoGuardada::Sim : TFotoGuardada::Nao;
     } catch (const std::exception& e) {
-        // The server does not answer yet: the store stays failed.
-        if (ConexaoPerdida(e)) return false;
+        // The server does not answer yet: whether it stored the photo
+        // before it went is not known.
+        if (ConexaoPerdida(e)) return TFotoGuardada::Talvez;
         throw;
     }
 }
@@ -333,6 +353,9 @@ void TfrmCarregaFotos::MostraResumo() {
     if (FotosTravadas > 0)
         resumo += Format(" %d foto(s) não carregada(s): outro usuário estava gravando os dados do aluno.",
                          FotosTravadas);
+    if (!FotoIncerta.empty())
+        resumo += Format(" A foto do aluno \"%s\" pode ter sido gravada: a conexão caiu antes da resposta.",
+                         TextoVisivel(FotoIncerta));
     if (FotosEnormes > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): imagem com mais de %d megapixels.", FotosEnormes,
                          static_cast<int>(MaxPixelsFoto / 1'000'000));

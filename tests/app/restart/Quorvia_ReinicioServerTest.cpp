@@ -1244,9 +1244,14 @@ void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<voi
 // is made: once the server answers, the photo is found stored and counted
 // with the others, and the loading goes on with the next file, where the
 // summary counted one photo too few and the user was told nothing was
-// saved. With the server down with the answer the user is told so, and the
-// same button once it answers stores and counts both.
+// saved. With the server down with the answer the user is told, and the
+// summary says, that that photo may have been stored (where both told it
+// not saved), and the same button once the server answers stores and
+// counts both.
 TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
+    const std::string FotoIncerta = "A foto do aluno \"23C002\" pode ter sido gravada: a conexão com o servidor do "
+                                    "banco de dados caiu antes que ele respondesse.\r\nAs fotos seguintes não foram "
+                                    "carregadas; carregue de novo quando o servidor responder.";
     const std::filesystem::path fotos = PastaDeDuasFotos();
     TConexaoPeloCorte corte;
     for (const bool caiu : {false, true}) {
@@ -1274,8 +1279,10 @@ TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
         NaJanela = nullptr;
         corte.Retoma();
         EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
-        EXPECT_EQ(Mensagens(), caiu ? std::vector<std::string>{NaoGravada} : std::vector<std::string>{});
-        EXPECT_EQ(primeira, caiu ? "Fotos carregadas: 0." : "Fotos carregadas: 2.");
+        EXPECT_EQ(Mensagens(), caiu ? std::vector<std::string>{FotoIncerta} : std::vector<std::string>{});
+        EXPECT_EQ(primeira, caiu ? "Fotos carregadas: 0. A foto do aluno \"23C002\" pode ter sido gravada: a conexão "
+                                   "caiu antes da resposta."
+                                 : "Fotos carregadas: 2.");
         EXPECT_EQ(segunda, caiu ? "Fotos carregadas: 2." : "");
         EXPECT_EQ(Guardado("SELECT GROUP_CONCAT(HEX(LEFT(FOTO, 2)) ORDER BY MATRICULA) FROM quorvdb.CAD_ALUNOS "
                            "WHERE MATRICULA IN ('23C002', '24C001')"),

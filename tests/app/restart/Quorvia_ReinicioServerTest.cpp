@@ -17,6 +17,7 @@
 #include "app/DB_uteis.h"
 #include "app/Funcoes_Uteis.h"
 #include "app/Quorvia_CarregaFotos.h"
+#include "app/Quorvia_Historico.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 #include "components/DsConnection.h"
@@ -931,6 +932,59 @@ TEST_F(ReinicioTest, ACollectiveCraRunStoppedByTheServerCanBeStartedAgain) {
     EXPECT_TRUE(calcularSemServidor);
     EXPECT_FALSE(cancelarSemServidor);
     EXPECT_EQ(Guardado("SELECT COUNT(*) FROM quorvdb.CRA"), Guardado("SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS"));
+}
+
+// Figures computed with "Calcular CRA..." (of one student, or of every one)
+// whose store lost its answer, the server answering again at once or gone
+// with the answer: the user is told that the student's figures may have
+// been stored, where he was told that the data could not be read though the
+// server had stored them, and they stay owed, to be computed again when the
+// transcript is used next.
+TEST_F(ReinicioTest, FiguresWhoseStoreLostItsAnswerAreToldMaybeStoredAndStayOwed) {
+    const auto aviso = [](const std::string& Numero) {
+        return "O CRA e os demais números do aluno \"" + Numero +
+               "\" podem ter sido gravados: a conexão com o servidor do banco de dados caiu antes que ele "
+               "respondesse.\r\nEles serão calculados de novo no próximo uso do histórico do aluno, ou calcule-os "
+               "de novo quando o servidor responder.";
+    };
+    TConexaoPeloCorte corte;
+    for (const char* numero : {"23C002", ""})
+        for (const bool caiu : {false, true}) {
+            SCOPED_TRACE(std::string(*numero ? "one student" : "every student") +
+                         (caiu ? ", the server down with the answer" : ", the server answering"));
+            // The first student of the collective run.
+            const std::string aluno = *numero ? numero : "23C001";
+            ExecutaNoServidor("-e \"REPLACE INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('" + aluno +
+                              "', 1, 1)\"");
+            FigurasAtualizadas(aluno);
+            Dialogos.Responder.Messages.clear();
+            const int cortes = corte.Corte.Cuts();
+            NaJanela = [&](TCustomForm* form) {
+                ASSERT_EQ(form, frmCalculaCRA);
+                TfrmCalculaCRA* janela = frmCalculaCRA;
+                if (*numero) {
+                    Click(janela->Individual);
+                    janela->Edit1->SetText("");
+                    TypeText(janela->Edit1, numero);
+                } else {
+                    Click(janela->Individual);
+                    Click(janela->Coletivo);
+                }
+                corte.Corta("UPDATE quorvdb.CRA SET", caiu);
+                Click(janela->BitBtn1);
+                janela->Close();
+            };
+            Escolhe(Jan_Inicial->CalculoDoCRA);
+            NaJanela = nullptr;
+            corte.Retoma();
+            EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{aviso(aluno)});
+            EXPECT_TRUE(FigurasPendentes(aluno));
+            // Stored by the server before the answer was lost.
+            EXPECT_NE(Guardado("SELECT CONCAT_WS(' ', CRA, MEDIA) FROM quorvdb.CRA WHERE MATRICULA = '" + aluno + "'"),
+                      "1 1");
+            FigurasAtualizadas(aluno);
+        }
 }
 
 // The bulk photo load started while the server does not answer tells that

@@ -221,13 +221,37 @@ TDadosAbertos PostNaoConfirmadoEmEdicao(const TDadosAbertos& Post) {
     return aberto;
 }
 
+void TestaServidor(TDsConnection* Conexao);
+
+// Set while a window is given up (DesisteDaEdicao): its records leave their
+// edit without a question.
+bool EdicaoDesistida = false;
+
 // The record of Dados, put back in edit over a row whose post the server
 // never committed, shows that post once the edit is left (a navigator's
-// cancel, a window given up): values stored nowhere. Left so, it is read
-// again (the connection made again where the server went, which reads
-// every dataset as stored); while the server does not answer, the next
-// command that reaches it reads it so.
+// cancel, a window given up): values that may be stored nowhere. Left so,
+// it is read again (the connection made again where the server went, which
+// reads every dataset as stored). While the server does not answer, what
+// is stored cannot be read to be shown instead: a cancel then leaves the
+// record in edit with what was typed, the user told; a window given up
+// (DesisteDaEdicao) leaves it, and the next command that reaches the
+// server reads it as stored.
 void LeDeNovoAoCancelar(TDsAbstractRODataset* Dados) {
+    Dados->BeforeCancel = [Dados](TDataSet*) {
+        if (EdicaoDesistida || PostsDevolvidosAEdicao().count(Dados) == 0) return;
+        TDsConnection* conexao = Dados->GetConnection();
+        if (!conexao) return;
+        try {
+            TestaServidor(conexao);
+        } catch (const std::exception& e) {
+            if (!ConexaoPerdida(e)) throw;
+            MessageDlg("A alteração não foi desfeita: não há conexão com o servidor do banco de dados para ler o "
+                       "que está gravado.\r\nO que foi digitado continua na janela; cancele de novo quando o "
+                       "servidor responder.",
+                       TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+            throw EAbort("Cancelamento sem servidor");
+        }
+    };
     Dados->AfterCancel = [Dados](TDataSet*) {
         if (PostsDevolvidosAEdicao().count(Dados) == 0) return;
         try {
@@ -931,6 +955,18 @@ bool RemoveRegistro(TDsAbstractRODataset* Dados) {
     }
     AvisaNaoGravado();
     return false;
+}
+
+void DesisteDaEdicao(TDataSet* Dados) {
+    const bool anterior = EdicaoDesistida;
+    EdicaoDesistida = true;
+    try {
+        Dados->Cancel();
+    } catch (...) {
+        EdicaoDesistida = anterior;
+        throw;
+    }
+    EdicaoDesistida = anterior;
 }
 
 void ConfereRemocoes(TDsAbstractRODataset* Dados) {

@@ -111,6 +111,13 @@ bool GravaEdicao(TDsAbstractRODataset* Dados);
 // reached, and that what was typed is still in the window.
 void AvisaNaoGravado();
 
+// Leaves the edit of Dados as a window that is given up (closed without
+// saving) does: a record put back in edit after a save whose commit lost
+// its answer (see GravaEdicao) leaves it even while the server does not
+// answer, where a cancel of its own keeps it in edit, the user told that
+// what is stored cannot be read.
+void DesisteDaEdicao(TDataSet* Dados);
+
 // A value another user stored in a column, as the user is told it among
 // Alterados below: "label: stored value", "(vazio)" for none.
 std::string ValorDeOutro(const std::string& Rotulo, const std::optional<std::string>& Gravado);

@@ -1819,6 +1819,10 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
 // A change whose commit the server never took, put back in edit with what
 // was typed, then cancelled with the navigator once the server answers:
 // the record shows the row as stored, not what was typed and never stored.
+// Cancelled while the server still does not answer, it stays in edit with
+// what was typed and the user is told that what is stored cannot be read,
+// where it left the edit showing what was typed as if stored; cancelled
+// again once the server answers, it shows the row as stored.
 TEST_F(ReinicioTest, AChangeWhoseCommitWasLostShowsTheStoredRowOnceCancelled) {
     TConexaoPeloCorte corte;   // a private connection, not the other tests'
     struct Caso {
@@ -1851,41 +1855,57 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostShowsTheStoredRowOnceCancelled) {
          [] { Bases->Inf_Trancamento->FieldByName("PERIODOS")->SetAsInteger(3); }, "PERIODOS",
          "SELECT GROUP_CONCAT(PERIODOS) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'"},
     };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.Nome);
-        CarregaBaseDemo();
-        Dialogos.Responder.Messages.clear();
-        std::string antes, mostradoAntes, digitado, mostrado;
-        std::vector<std::string> mensagens;
-        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
-        (this->*caso.Abre)([&] {
-            TDBNavigator* navegador = caso.Navegador();
-            TDataSet* dados = caso.Dados();
-            antes = Guardado(caso.Consulta);
-            mostradoAntes = dados->FieldByName(caso.Campo)->GetAsString();
-            Click(navegador->GetButton(nbEdit));
-            caso.Digita();
-            PostaEParaOServidor(navegador, dados, corte);
-            mensagens = Mensagens();
-            estado = dados->GetState();
-            digitado = dados->FieldByName(caso.Campo)->GetAsString();
-            corte.Retoma();
+    const std::string naoDesfeita = "A alteração não foi desfeita: não há conexão com o servidor do banco de dados "
+                                    "para ler o que está gravado.\r\nO que foi digitado continua na janela; cancele "
+                                    "de novo quando o servidor responder.";
+    for (const Caso& caso : casos)
+        for (const bool semServidor : {false, true}) {
+            SCOPED_TRACE(std::string(caso.Nome) + (semServidor ? ", cancelled first with the server down" : ""));
+            CarregaBaseDemo();
             Dialogos.Responder.Messages.clear();
-            Click(navegador->GetButton(nbCancel));
-            estadoDepois = dados->GetState();
-            mostrado = dados->FieldByName(caso.Campo)->GetAsString();
-        });
-        NaJanela = nullptr;
-        corte.Retoma();
-        EXPECT_EQ(mensagens, std::vector<std::string>{NaoGravada});
-        EXPECT_EQ(estado, dsEdit);
-        EXPECT_NE(digitado, mostradoAntes);
-        EXPECT_EQ(estadoDepois, dsBrowse);
-        EXPECT_EQ(mostrado, mostradoAntes);
-        EXPECT_EQ(Guardado(caso.Consulta), antes);
-        if (frmHistorico->GetVisible()) frmHistorico->Close();
-        if (frmCadastro->GetVisible()) frmCadastro->Close();
-    }
+            std::string antes, mostradoAntes, digitado, mostrado, mostradoSemServidor;
+            std::vector<std::string> mensagens, mensagensSemServidor;
+            TDataSetState estado = dsInactive, estadoDepois = dsInactive, estadoSemServidor = dsInactive;
+            (this->*caso.Abre)([&] {
+                TDBNavigator* navegador = caso.Navegador();
+                TDataSet* dados = caso.Dados();
+                antes = Guardado(caso.Consulta);
+                mostradoAntes = dados->FieldByName(caso.Campo)->GetAsString();
+                Click(navegador->GetButton(nbEdit));
+                caso.Digita();
+                PostaEParaOServidor(navegador, dados, corte);
+                mensagens = Mensagens();
+                estado = dados->GetState();
+                digitado = dados->FieldByName(caso.Campo)->GetAsString();
+                if (semServidor) {
+                    Dialogos.Responder.Messages.clear();
+                    Click(navegador->GetButton(nbCancel));
+                    mensagensSemServidor = Mensagens();
+                    estadoSemServidor = dados->GetState();
+                    mostradoSemServidor = dados->FieldByName(caso.Campo)->GetAsString();
+                }
+                corte.Retoma();
+                Dialogos.Responder.Messages.clear();
+                Click(navegador->GetButton(nbCancel));
+                estadoDepois = dados->GetState();
+                mostrado = dados->FieldByName(caso.Campo)->GetAsString();
+            });
+            NaJanela = nullptr;
+            corte.Retoma();
+            EXPECT_EQ(mensagens, std::vector<std::string>{NaoGravada});
+            EXPECT_EQ(estado, dsEdit);
+            EXPECT_NE(digitado, mostradoAntes);
+            if (semServidor) {
+                EXPECT_EQ(mensagensSemServidor, std::vector<std::string>{naoDesfeita});
+                EXPECT_EQ(estadoSemServidor, dsEdit);
+                EXPECT_EQ(mostradoSemServidor, digitado);
+            }
+            EXPECT_EQ(estadoDepois, dsBrowse);
+            EXPECT_EQ(mostrado, mostradoAntes);
+            EXPECT_EQ(Guardado(caso.Consulta), antes);
+            if (frmHistorico->GetVisible()) frmHistorico->Close();
+            if (frmCadastro->GetVisible()) frmCadastro->Close();
+        }
 }
 
 // The grade of a commit the server never took, given up on closing the

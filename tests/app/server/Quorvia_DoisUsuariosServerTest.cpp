@@ -50,6 +50,16 @@ const TSalvamento Salvamentos[] = {
      "SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "9"},
 };
 
+// What a save or a removal walked twice as staff walk it saw: the messages
+// of the first try, made while another station held the row locked (a
+// removal's question left out), what the window kept of what was typed,
+// and the messages of the second try, made once that station committed.
+struct TDuasTentativas {
+    std::vector<std::string> Primeira;
+    std::string Mantido;
+    std::vector<std::string> Segunda;
+};
+
 class DoisUsuariosTest : public AppMenuDemoTest {
 protected:
     // The save of Salvamento walked as staff walk it, from the menu: what
@@ -84,6 +94,51 @@ protected:
         if (Bases->Aluno->GetState() == dsEdit) Click(frmCadastro->DBNavigator1->GetButton(nbPost));
         gravada.Depois = Mensagens();
         return gravada;
+    }
+    // One opening of a dialog that opens again on what was typed after a
+    // try that stored nothing: the first opening is filled (Preenche) and
+    // the other station locks (Trava); the second takes the first try's
+    // messages and what the dialog kept (Mantido), then the station commits
+    // (Solta); each is confirmed with Confirma. A third opening (the second
+    // try stored nothing either) takes its messages and is cancelled with
+    // Cancela. Aberturas counts the openings.
+    void AbreDeNovoAteGravar(int& Aberturas, TDuasTentativas& Tentativas, const std::function<void()>& Preenche,
+                             const std::function<std::string()>& Mantido, const std::function<void()>& Trava,
+                             const std::function<void()>& Solta, TBitBtn* Confirma, TBitBtn* Cancela) {
+        if (++Aberturas == 1) {
+            Preenche();
+            Trava();
+        } else if (Aberturas == 2) {
+            Tentativas.Primeira = Mensagens();
+            Tentativas.Mantido = Mantido();
+            Solta();
+        } else {
+            Tentativas.Segunda = Mensagens();
+            Click(Cancela);
+            return;
+        }
+        Dialogos.Responder.Messages.clear();
+        Click(Confirma);
+    }
+    // The record of Dados (in Estado: edit or insert) saved twice with the
+    // Post of Navegador: first once the other station locks (Trava), what
+    // field Campo holds kept while the record stays in Estado, then once the
+    // station committed (Solta).
+    TDuasTentativas PostaDuasVezes(TDBNavigator* Navegador, TDataSet* Dados, TDataSetState Estado,
+                                   const char* Campo, const std::function<void()>& Trava,
+                                   const std::function<void()>& Solta) {
+        TDuasTentativas tentativas;
+        Trava();
+        Dialogos.Responder.Messages.clear();
+        Click(Navegador->GetButton(nbPost));
+        tentativas.Primeira = Mensagens();
+        tentativas.Mantido =
+            Dados->GetState() == Estado ? Dados->FieldByName(Campo)->GetAsString() : "(left the edit)";
+        Solta();
+        Dialogos.Responder.Messages.clear();
+        Click(Navegador->GetButton(nbPost));
+        tentativas.Segunda = Mensagens();
+        return tentativas;
     }
     static TDsQuery* DadosDe(const TSalvamento& Salvamento) {
         return Salvamento.Registro ? Bases->Aluno : Bases->Notas;
@@ -601,16 +656,6 @@ private:
     bool FTravadas = false;
 };
 
-// What a save or a removal walked twice as staff walk it saw: the messages
-// of the first try, made while another station held the row locked (a
-// removal's question left out), what the window kept of what was typed,
-// and the messages of the second try, made once that station committed.
-struct TDuasTentativas {
-    std::vector<std::string> Primeira;
-    std::string Mantido;
-    std::vector<std::string> Segunda;
-};
-
 // The command Comando (a removal) asks to confirm, its question answered
 // Yes, Trava run when the question is shown: the messages that follow the
 // question.
@@ -746,23 +791,14 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
                      return;
                  }
                  TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
-                 ++dialogos;
-                 if (dialogos == 1) {
-                     dialogo->DISCIPLINA->SetText("");
-                     TypeText(dialogo->DISCIPLINA, "Algebra Nova");
-                     Trava();
-                 } else if (dialogos == 2) {
-                     tentativas.Primeira = Mensagens();
-                     tentativas.Mantido = dialogo->DISCIPLINA->GetText();
-                     Solta();
-                 } else {
-                     // A third time: the second save did not store either.
-                     tentativas.Segunda = Mensagens();
-                     Click(dialogo->BitBtn2);
-                     return;
-                 }
-                 Dialogos.Responder.Messages.clear();
-                 Click(dialogo->BitBtn1);
+                 AbreDeNovoAteGravar(
+                     dialogos, tentativas,
+                     [dialogo] {
+                         dialogo->DISCIPLINA->SetText("");
+                         TypeText(dialogo->DISCIPLINA, "Algebra Nova");
+                     },
+                     [dialogo] { return dialogo->DISCIPLINA->GetText(); }, Trava, Solta, dialogo->BitBtn1,
+                     dialogo->BitBtn2);
              };
              Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
              NaJanela = nullptr;
@@ -784,21 +820,14 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
                      return;
                  }
                  TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
-                 if (++dialogos == 1) {
-                     TypeText(dialogo->CODIGO, "NOV101");
-                     TypeText(dialogo->DISCIPLINA, "Algebra Nova");
-                     Trava();
-                 } else if (dialogos == 2) {
-                     tentativas.Primeira = Mensagens();
-                     tentativas.Mantido = dialogo->CODIGO->GetText() + " " + dialogo->DISCIPLINA->GetText();
-                     Solta();
-                 } else {
-                     tentativas.Segunda = Mensagens();
-                     Click(dialogo->BitBtn2);
-                     return;
-                 }
-                 Dialogos.Responder.Messages.clear();
-                 Click(dialogo->BitBtn1);
+                 AbreDeNovoAteGravar(
+                     dialogos, tentativas,
+                     [dialogo] {
+                         TypeText(dialogo->CODIGO, "NOV101");
+                         TypeText(dialogo->DISCIPLINA, "Algebra Nova");
+                     },
+                     [dialogo] { return dialogo->CODIGO->GetText() + " " + dialogo->DISCIPLINA->GetText(); }, Trava,
+                     Solta, dialogo->BitBtn1, dialogo->BitBtn2);
              };
              Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
              NaJanela = nullptr;
@@ -852,22 +881,15 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
                      return;
                  }
                  TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
-                 if (++dialogos == 1) {
-                     dados->Semestre->SetItemIndex(0);
-                     TypeText(dados->Ano, "2020");
-                     TypeText(dados->Turma, "B");
-                     Trava();
-                 } else if (dialogos == 2) {
-                     tentativas.Primeira = Mensagens();
-                     tentativas.Mantido = dados->Ano->GetText() + "/" + dados->Turma->GetText();
-                     Solta();
-                 } else {
-                     tentativas.Segunda = Mensagens();
-                     Click(dados->BitBtn2);
-                     return;
-                 }
-                 Dialogos.Responder.Messages.clear();
-                 Click(dados->BitBtn1);
+                 AbreDeNovoAteGravar(
+                     dialogos, tentativas,
+                     [dados] {
+                         dados->Semestre->SetItemIndex(0);
+                         TypeText(dados->Ano, "2020");
+                         TypeText(dados->Turma, "B");
+                     },
+                     [dados] { return dados->Ano->GetText() + "/" + dados->Turma->GetText(); }, Trava, Solta,
+                     dados->BitBtn1, dados->BitBtn2);
              };
              Escolhe(Jan_Inicial->Optativa1);
              NaJanela = nullptr;
@@ -889,16 +911,7 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
                  Click(navegador->GetButton(nbInsert));
                  notas->FieldByName("PROVA")->SetAsString("Redação Nova");
                  notas->FieldByName("PONTOS")->SetAsString("7");
-                 Trava();
-                 Dialogos.Responder.Messages.clear();
-                 Click(navegador->GetButton(nbPost));
-                 tentativas.Primeira = Mensagens();
-                 tentativas.Mantido = notas->GetState() == dsInsert ? notas->FieldByName("PROVA")->GetAsString()
-                                                                    : "(not in insert)";
-                 Solta();
-                 Dialogos.Responder.Messages.clear();
-                 Click(navegador->GetButton(nbPost));
-                 tentativas.Segunda = Mensagens();
+                 tentativas = PostaDuasVezes(navegador, notas, dsInsert, "PROVA", Trava, Solta);
              });
              return tentativas;
          },
@@ -913,16 +926,7 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
                  TDBNavigator* navegador = frmTrancamento->DBNavigator1;
                  Click(navegador->GetButton(nbEdit));
                  travas->FieldByName("PERIODOS")->SetAsInteger(3);
-                 Trava();
-                 Dialogos.Responder.Messages.clear();
-                 Click(navegador->GetButton(nbPost));
-                 tentativas.Primeira = Mensagens();
-                 tentativas.Mantido = travas->GetState() == dsEdit ? travas->FieldByName("PERIODOS")->GetAsString()
-                                                                   : "(not in edit)";
-                 Solta();
-                 Dialogos.Responder.Messages.clear();
-                 Click(navegador->GetButton(nbPost));
-                 tentativas.Segunda = Mensagens();
+                 tentativas = PostaDuasVezes(navegador, travas, dsEdit, "PERIODOS", Trava, Solta);
              });
              NaJanela = nullptr;
              return tentativas;

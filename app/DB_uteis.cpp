@@ -221,13 +221,37 @@ TDadosAbertos PostNaoConfirmadoEmEdicao(const TDadosAbertos& Post) {
     return aberto;
 }
 
+void TestaServidor(TDsConnection* Conexao);
+
+// Set while a window is given up (DesisteDaEdicao): its records leave their
+// edit without a question.
+bool EdicaoDesistida = false;
+
 // The record of Dados, put back in edit over a row whose post the server
 // never committed, shows that post once the edit is left (a navigator's
-// cancel, a window given up): values stored nowhere. Left so, it is read
-// again (the connection made again where the server went, which reads
-// every dataset as stored); while the server does not answer, the next
-// command that reaches it reads it so.
+// cancel, a window given up): values that may be stored nowhere. Left so,
+// it is read again (the connection made again where the server went, which
+// reads every dataset as stored). While the server does not answer, what
+// is stored cannot be read to be shown instead: a cancel then leaves the
+// record in edit with what was typed, the user told; a window given up
+// (DesisteDaEdicao) leaves it, and the next command that reaches the
+// server reads it as stored.
 void LeDeNovoAoCancelar(TDsAbstractRODataset* Dados) {
+    Dados->BeforeCancel = [Dados](TDataSet*) {
+        if (EdicaoDesistida || PostsDevolvidosAEdicao().count(Dados) == 0) return;
+        TDsConnection* conexao = Dados->GetConnection();
+        if (!conexao) return;
+        try {
+            TestaServidor(conexao);
+        } catch (const std::exception& e) {
+            if (!ConexaoPerdida(e)) throw;
+            MessageDlg("A alteração não foi desfeita: não há conexão com o servidor do banco de dados para ler o "
+                       "que está gravado.\r\nO que foi digitado continua na janela; cancele de novo quando o "
+                       "servidor responder.",
+                       TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+            throw EAbort("Cancelamento sem servidor");
+        }
+    };
     Dados->AfterCancel = [Dados](TDataSet*) {
         if (PostsDevolvidosAEdicao().count(Dados) == 0) return;
         try {
@@ -933,6 +957,18 @@ bool RemoveRegistro(TDsAbstractRODataset* Dados) {
     return false;
 }
 
+void DesisteDaEdicao(TDataSet* Dados) {
+    const bool anterior = EdicaoDesistida;
+    EdicaoDesistida = true;
+    try {
+        Dados->Cancel();
+    } catch (...) {
+        EdicaoDesistida = anterior;
+        throw;
+    }
+    EdicaoDesistida = anterior;
+}
+
 void ConfereRemocoes(TDsAbstractRODataset* Dados) {
     Dados->BeforeDelete = [Dados](TDataSet*) {
         // The deletion RemoveRegistro makes, once the row was checked.
@@ -1036,6 +1072,11 @@ void AvisaGravacaoEmCurso(TOperacao Operacao) {
                     "mesmos dados neste momento, em outra estação.\r\nEles serão calculados no próximo uso do "
                     "histórico do aluno, ou calcule-os de novo em alguns instantes.";
             break;
+        case TOperacao::Foto:
+            texto = "A foto de um aluno não foi gravada: outro usuário está gravando os dados deste aluno neste "
+                    "momento, em outra estação.\r\nAs demais fotos continuam sendo carregadas; carregue de novo em "
+                    "alguns instantes.";
+            break;
     }
     MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
@@ -1118,11 +1159,16 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // ... nor one made since the record was read: the row is read again
         // locked and the record posted in one transaction, so that no other
         // user's change comes between the two.
-        TDsConnection* conexao = Dados->GetState() == dsEdit ? Dados->GetConnection() : nullptr;
+        TDsConnection* conexao = Dados->GetConnection();
         if (!conexao) {
             PostaUmaVez(Dados);
             return true;
         }
+        // A new record meeting rows another station holds locked (a gap of
+        // its key) is waited for a few seconds only, as an edit is: then it
+        // stays in insert with what was typed, the user told.
+        if (Dados->GetState() == dsInsert)
+            return TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [Dados] { PostaUmaVez(Dados); });
         std::vector<std::string> alterados;
         TOutroUsuario outro = TOutroUsuario::Nada;
         bool gravada = false;

@@ -97,9 +97,10 @@ private:
 // told what was typed. The row is read for that check locked, in one
 // transaction with the post, so that no other user's change comes between
 // them; a row another station holds locked (its own save under way) is
-// waited for a few seconds only (TransacaoComEsperaCurta): still locked
-// then, the user is told, the record stays in edit with what was typed,
-// and false is returned. Other errors (a value the server refuses) reach
+// waited for a few seconds only (TransacaoComEsperaCurta), as are the
+// rows a new record's insert meets locked: still locked then, the user is
+// told, the record stays in edit (or insert) with what was typed, and false
+// is returned. Other errors (a value the server refuses) reach
 // the caller, the record still in edit. A row is stored once: a post whose
 // answer the server never sent is looked for once the server answers (at
 // once, or, for a new record, at the next save), and found stored the
@@ -109,6 +110,13 @@ bool GravaEdicao(TDsAbstractRODataset* Dados);
 // Tells the user that a change was not saved because the server cannot be
 // reached, and that what was typed is still in the window.
 void AvisaNaoGravado();
+
+// Leaves the edit of Dados as a window that is given up (closed without
+// saving) does: a record put back in edit after a save whose commit lost
+// its answer (see GravaEdicao) leaves it even while the server does not
+// answer, where a cancel of its own keeps it in edit, the user told that
+// what is stored cannot be read.
+void DesisteDaEdicao(TDataSet* Dados);
 
 // A value another user stored in a column, as the user is told it among
 // Alterados below: "label: stored value", "(vazio)" for none.
@@ -157,8 +165,9 @@ constexpr int32_t EsperaPorLinhaTravada = 5;
 
 // What a transaction of TransacaoComEsperaCurta does: a record's save, a
 // row's removal, a command's changes stored together (ExecutaJuntos: an
-// enrolment lock or reopening, subjects locked), or the student's figures.
-enum class TOperacao { Gravacao, Remocao, Lote, Figuras };
+// enrolment lock or reopening, subjects locked), the student's figures, or
+// one photo of a bulk load (the load goes on with the next one).
+enum class TOperacao { Gravacao, Remocao, Lote, Figuras, Foto };
 
 // Runs Transacao: a save or a removal that, in a transaction of Conexao,
 // reads its row locked to check it for another user's change, and stores;

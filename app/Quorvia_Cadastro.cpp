@@ -385,7 +385,7 @@ bool TfrmCadastro::ConfirmaAlteracoes() {
         // which would post what was typed in them.
         const auto editaveis = Editaveis();
         for (auto dados = editaveis.rbegin(); dados != editaveis.rend(); ++dados)
-            if (EmEdicao(*dados)) (*dados)->Cancel();
+            if (EmEdicao(*dados)) DesisteDaEdicao(*dados);
         return true;
     }
     if (resposta != mrYes) return false;

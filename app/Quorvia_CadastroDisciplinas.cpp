@@ -157,12 +157,19 @@ void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
         const std::string apelido = TextoOuNulo(dialogo->APELIDO->GetText());
         const std::string ch = NumeroOuNulo(dialogo->CH->GetText());
         const std::string cr = NumeroOuNulo(dialogo->CR->GetText());
+        // A code another station holds locked (its own addition or edit of
+        // it under way) is waited for a few seconds only: then nothing is
+        // stored, the user is told, and the dialog opens again on what was
+        // typed.
         if (GravaDisciplina(
                 [&] {
-                    ExecutaSQL(Bases->Query, Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) "
-                                                    "VALUES (%s, %s, %s, %s, %s)",
-                                                    codigo, nome, apelido, ch, cr));
-                    return true;
+                    TDsConnection* conexao = Bases->BD;
+                    const TConexaoGarantida garantida(conexao);
+                    return TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] {
+                        ExecutaSQL(Bases->Query, Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) "
+                                                        "VALUES (%s, %s, %s, %s, %s)",
+                                                        codigo, nome, apelido, ch, cr));
+                    });
                 },
                 Format("SELECT COUNT(*) FROM CAD_DISCIPLINAS WHERE CODIGO <=> %s AND NOME <=> %s AND APELIDO <=> %s "
                        "AND CH <=> %s AND CR <=> %s",

@@ -3,6 +3,7 @@
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
+#include "Quorvia_CalculaCRA.h"
 #include "Quorvia_Controles.h"
 #include "Quorvia_MenuPrinc.h"
 #include "gui/Dialogs.h"
@@ -108,7 +109,11 @@ void TfrmCalculaCRA::BitBtn1Click(TObject* Sender) {
                        {TMsgDlgBtn::mbOK});
             return;
         }
-        Jan_Inicial->AtualizaCRA(numero);
+        try {
+            Jan_Inicial->AtualizaCRA(numero);
+        } catch (const EFigurasIncertas&) {
+            AvisaFigurasIncertas(numero);
+        }
         return;
     }
     if (!Coletivo->GetChecked()) return;
@@ -123,8 +128,20 @@ void TfrmCalculaCRA::BitBtn1Click(TObject* Sender) {
         Label1->SetCaption("Cálculo interrompido!");
         BitBtn1->SetEnabled(true);
         BitBtn2->SetEnabled(false);
-        throw;
+        try {
+            throw;
+        } catch (const EFigurasIncertas&) {
+            AvisaFigurasIncertas(EmCalculo);
+        }
     }
+}
+
+void TfrmCalculaCRA::AvisaFigurasIncertas(const std::string& Numero) {
+    MessageDlg(Format("O CRA e os demais números do aluno \"%s\" podem ter sido gravados: a conexão com o servidor "
+                      "do banco de dados caiu antes que ele respondesse.\r\nEles serão calculados de novo no "
+                      "próximo uso do histórico do aluno, ou calcule-os de novo quando o servidor responder.",
+                      TextoVisivel(Numero)),
+               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 void TfrmCalculaCRA::CalculaTodos() {
@@ -148,6 +165,7 @@ void TfrmCalculaCRA::CalculaTodos() {
         Label1->SetCaption(
             Format("Calculando CRA Registro %d/%d (%s)", alunos->GetRecNo(), alunos->GetRecordCount(), matricula));
         Progresso->SetPosition(alunos->GetRecNo());
+        EmCalculo = matricula;
         Jan_Inicial->AtualizaCRA(matricula);
         Application->ProcessMessages();
         alunos->Next();

@@ -2,6 +2,8 @@
 // of every student, with progress and a cancel button.
 #pragma once
 
+#include <string>
+
 #include "Quorvia_Componentes.h"
 #include "gui/Buttons.h"
 #include "gui/ComCtrls.h"
@@ -34,6 +36,11 @@ public:
 private:
     // The collective run over every student, until the end or "Cancelar".
     void CalculaTodos();
+    // The student whose figures the collective run is computing.
+    std::string EmCalculo;
+    // Tells the user that the figures of Numero may have been stored, the
+    // connection lost before the server answered, and that they stay owed.
+    void AvisaFigurasIncertas(const std::string& Numero);
 };
 
 extern TfrmCalculaCRA* frmCalculaCRA;

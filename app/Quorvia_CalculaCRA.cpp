@@ -130,9 +130,22 @@ bool CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
     }
 
     // A row another station holds locked is waited for a few seconds only:
-    // then the figures are not stored, and the user is told.
+    // then the figures are not stored, and the user is told. A connection
+    // lost once the statement was sent may have lost only its answer.
     const auto grava = [&](const std::string& Sql) {
-        return TransacaoComEsperaCurta(Conexao, TOperacao::Figuras, [&] { ExecutaSQL(query.get(), Sql); });
+        bool enviada = false;
+        try {
+            return TransacaoComEsperaCurta(Conexao, TOperacao::Figuras, [&] {
+                enviada = true;
+                ExecutaSQL(query.get(), Sql);
+            });
+        } catch (const EDsDatabaseError& e) {
+            if (!enviada || !ConexaoPerdida(e)) throw;
+            throw EFigurasIncertas(e, e.ErrorCode);
+        } catch (const EDsSQLThrowable& e) {
+            if (!enviada || !ConexaoPerdida(e)) throw;
+            throw EFigurasIncertas(e, e.GetErrorCode());
+        }
     };
     if (AbreSQL(query.get(), Format("SELECT * FROM quorvdb.CRA WHERE MATRICULA = \"%s\"", n)))
         return grava(Format("UPDATE quorvdb.CRA SET CRA = %s,                TOTCH_EQV = %d,                "

@@ -216,7 +216,8 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
 
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
     FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = FotosEnormes =
-        FotosRepetidas = 0;
+        FotosRepetidas = FotosTravadas = 0;
+    FotoIncerta.clear();
     try {
         CarregaFotos();
     } catch (const std::exception& e) {
@@ -224,7 +225,15 @@ void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
         // up to there; the same button loads the rest once it answers.
         if (!ConexaoPerdida(e)) throw;
         MostraResumo();
-        AvisaNaoGravado();
+        if (FotoIncerta.empty()) {
+            AvisaNaoGravado();
+            return;
+        }
+        MessageDlg(Format("A foto do aluno \"%s\" pode ter sido gravada: a conexão com o servidor do banco de "
+                          "dados caiu antes que ele respondesse.\r\nAs fotos seguintes não foram carregadas; carregue "
+                          "de novo quando o servidor responder.",
+                          TextoVisivel(FotoIncerta)),
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     }
 }
 
@@ -280,47 +289,67 @@ void TfrmCarregaFotos::CarregaFotos() {
         // The server finds a student by his number in other capitals (or
         // with blanks after it) too: a second file of a student already
         // stored would replace that photo unseen, the count telling both
-        // loaded. The first file, in the list's order, stays; the others
-        // are told apart.
-        if (!carregados.insert(aluno->FieldByName("MATRICULA")->GetAsString()).second) {
+        // loaded. The first file stored, in the list's order, stays; the
+        // others are told apart.
+        const std::string matricula = aluno->FieldByName("MATRICULA")->GetAsString();
+        if (carregados.count(matricula) > 0) {
             ++FotosRepetidas;
             continue;
         }
         aluno->Edit();
+        // The store was sent to the server (and may have been made there).
+        bool enviada = false;
         try {
             aluno->FieldByName("FOTO")->SetAsString(foto);
-            aluno->Post();
+            // A student's row another station holds locked (its record's
+            // save under way) is waited for a few seconds only: the photo
+            // is then not stored, the user told, and the next file loaded.
+            if (!TransacaoComEsperaCurta(Bases->BD, TOperacao::Foto, [&] {
+                    enviada = true;
+                    aluno->Post();
+                })) {
+                aluno->Cancel();
+                ++FotosTravadas;
+                continue;
+            }
         } catch (const std::exception& e) {
             aluno->Cancel();
             // A store whose answer the server never sent may have been made:
-            // the photo found stored once the server answers is loaded.
-            if (!FotoGuardada(e, linha->GetCaption(), foto)) {
+            // the photo found stored once the server answers is loaded; one
+            // the server cannot be asked about yet is told as maybe stored.
+            const TFotoGuardada guardada =
+                enviada ? FotoGuardada(e, linha->GetCaption(), foto) : TFotoGuardada::Nao;
+            if (guardada != TFotoGuardada::Sim) {
+                if (guardada == TFotoGuardada::Talvez) FotoIncerta = linha->GetCaption();
                 // What was stored up to here is told with the error.
                 MostraResumo();
                 throw;
             }
         }
         ++FotosCarregadas;
+        carregados.insert(matricula);
         linha->SetImageIndex(ImagemTemFoto);
     }
     MostraResumo();
 }
 
-bool TfrmCarregaFotos::FotoGuardada(const std::exception& Erro, const std::string& Matricula,
-                                    const std::string& Foto) {
-    if (!DescartaConexaoPerdida(Bases->BD, Erro)) return false;
+TfrmCarregaFotos::TFotoGuardada TfrmCarregaFotos::FotoGuardada(const std::exception& Erro,
+                                                               const std::string& Matricula,
+                                                               const std::string& Foto) {
+    if (!DescartaConexaoPerdida(Bases->BD, Erro)) return TFotoGuardada::Nao;
     try {
         TDsQuery* aluno = Bases->Query;
         if (!AbreSQL(aluno, Format("SELECT FOTO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
                                    TextoSQL(Matricula))))
-            return false;
+            return TFotoGuardada::Nao;
         TField* guardada = aluno->FieldByName("FOTO");
         const bool igual = !guardada->IsNull() && guardada->GetAsString() == Foto;
         aluno->Close();
-        return igual;
+        return igual ? TFotoGuardada::Sim : TFotoGuardada::Nao;
     } catch (const std::exception& e) {
-        // The server does not answer yet: the store stays failed.
-        if (ConexaoPerdida(e)) return false;
+        // The server does not answer yet: whether it stored the photo
+        // before it went is not known.
+        if (ConexaoPerdida(e)) return TFotoGuardada::Talvez;
         throw;
     }
 }
@@ -335,6 +364,12 @@ void TfrmCarregaFotos::MostraResumo() {
         resumo += Format(" %d arquivo(s) não carregado(s): nome diferente de \"<matrícula>.jpg\".", FotosOutroNome);
     if (FotosGrandes > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): maior(es) do que o servidor aceita.", FotosGrandes);
+    if (FotosTravadas > 0)
+        resumo += Format(" %d foto(s) não carregada(s): outro usuário estava gravando os dados do aluno.",
+                         FotosTravadas);
+    if (!FotoIncerta.empty())
+        resumo += Format(" A foto do aluno \"%s\" pode ter sido gravada: a conexão caiu antes da resposta.",
+                         TextoVisivel(FotoIncerta));
     if (FotosEnormes > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): imagem com mais de %d megapixels.", FotosEnormes,
                          static_cast<int>(MaxPixelsFoto / 1'000'000));

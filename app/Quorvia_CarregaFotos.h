@@ -65,6 +65,12 @@ public:
     // Files the last loading did not store because it had stored another
     // file of the same student ("24c001.jpg" after "24C001.jpg").
     int FotosRepetidas = 0;
+    // Photos the last loading did not store because another station held
+    // their student's row locked past a short wait.
+    int FotosTravadas = 0;
+    // The registration number whose photo's store lost its answer with the
+    // server gone, so that it may have been stored; empty when none.
+    std::string FotoIncerta;
 
 private:
     // The listed files' names, one per row of the list, in its order.
@@ -73,8 +79,10 @@ private:
     void MostraResumo();
     // After Erro, the failed store of Foto for the student Matricula:
     // whether the server stored it with only its answer lost (Erro says the
-    // connection went; the server is asked once it answers again).
-    bool FotoGuardada(const std::exception& Erro, const std::string& Matricula, const std::string& Foto);
+    // connection went; the server is asked once it answers again), or,
+    // while it does not answer, that this is not known.
+    enum class TFotoGuardada { Sim, Nao, Talvez };
+    TFotoGuardada FotoGuardada(const std::exception& Erro, const std::string& Matricula, const std::string& Foto);
 };
 
 extern TfrmCarregaFotos* frmCarregaFotos;

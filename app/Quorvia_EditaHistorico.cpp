@@ -209,7 +209,7 @@ void TfrmEditaHistorico::FormCloseQuery(TObject* Sender, bool& CanClose) {
         return;
     }
     if (!notas->GetModified()) {
-        notas->Cancel();
+        DesisteDaEdicao(notas);
         return;
     }
     const TModalResult resposta =
@@ -224,7 +224,7 @@ void TfrmEditaHistorico::FormCloseQuery(TObject* Sender, bool& CanClose) {
             Application->ShowException(e);
         }
     } else if (resposta == mrNo) {
-        notas->Cancel();
+        DesisteDaEdicao(notas);
     } else {
         CanClose = false;
     }

@@ -840,8 +840,15 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
             if (JaGravada(Query, ContaDaNota(Codigo))) break;
             if (!VerificaAdicao(Codigo, Nome)) return false;
             FigurasDevidas(NumeroAluno());
-            InsereNota(Query, Codigo);
-            break;
+            // Rows another station holds locked (its own change of the
+            // student's transcript under way) are waited for a few seconds
+            // only: then nothing is stored, the user is told, and the
+            // dialog opens again on what was typed.
+            TDsConnection* conexao = Bases->BD;
+            const TConexaoGarantida garantida(conexao);
+            if (TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] { InsereNota(Query, Codigo); })) break;
+            dados->MantemDigitado = true;
+            continue;
         } catch (const std::exception& e) {
             if (!ConexaoPerdida(e)) throw;
         }

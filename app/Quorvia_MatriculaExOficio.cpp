@@ -203,14 +203,26 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
     FigurasDevidas(numero);
     try {
         // Stored once: found stored when the server ran it but its answer
-        // was lost, under the number it was stored with.
-        if (!GravaUmaVez(Bases->Query, ContaDosDados(), [&] {
-                ExecutaSQL(Bases->Query,
-                           Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, ANO_MATRICULA, CURSO, STATUS, "
-                                  "GRADE) VALUES (\"%s\",\"%s\",\"%s\",\"%s\", \"A\", \"%s\")",
-                                  TextoSQL(numero), TextoSQL(nome), TextoSQL(data), TextoSQL(CodCurso),
-                                  TextoSQL(CodGrade)));
+        // was lost, under the number it was stored with. A number another
+        // station holds locked (its own registration under way) is waited
+        // for a few seconds only: then nothing is stored, the user is told,
+        // and the window stays open on what was typed.
+        TDsConnection* conexao = Bases->BD;
+        const TConexaoGarantida garantida(conexao);
+        bool gravada = true;
+        if (!TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] {
+                gravada = GravaUmaVez(Bases->Query, ContaDosDados(), [&] {
+                    ExecutaSQL(Bases->Query,
+                               Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, ANO_MATRICULA, CURSO, "
+                                      "STATUS, GRADE) VALUES (\"%s\",\"%s\",\"%s\",\"%s\", \"A\", \"%s\")",
+                                      TextoSQL(numero), TextoSQL(nome), TextoSQL(data), TextoSQL(CodCurso),
+                                      TextoSQL(CodGrade)));
+                });
             })) {
+            SetModalResult(mrNone);
+            return;
+        }
+        if (!gravada) {
             numero = NumeroGravado();
             Edit2->SetText(numero);
         }

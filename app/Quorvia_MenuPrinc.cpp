@@ -217,7 +217,15 @@ void TJan_Inicial::Extracurricular1Click(TObject* Sender) { frmHistorico->Discip
 void TJan_Inicial::CalculoDoCRAClick(TObject* Sender) { frmCalculaCRA->ShowModal(); }
 
 void TJan_Inicial::AtualizaCRA(const std::string& Matricula) {
-    if (CalculaCRA(Bases->BD, Matricula))
+    bool gravadas = false;
+    try {
+        gravadas = CalculaCRA(Bases->BD, Matricula);
+    } catch (const std::exception& e) {
+        // Figures the server may not have stored stay owed.
+        if (ConexaoPerdida(e)) FigurasDevidas(Matricula);
+        throw;
+    }
+    if (gravadas)
         FigurasAtualizadas(Matricula);
     else
         FigurasDevidas(Matricula);

@@ -90,7 +90,8 @@ public:
     void AbreHistorico(const std::string& Matricula);
     // Recomputes and stores the student's figures on the data module's
     // connection. Figures another station kept from being stored (the user
-    // told, see CalculaCRA) are owed (FigurasDevidas) until computed.
+    // told, see CalculaCRA) are owed (FigurasDevidas) until computed; so
+    // are those the connection was lost for (its error reaches the caller).
     void AtualizaCRA(const std::string& Matricula);
 
 private:

@@ -17,6 +17,7 @@
 #include "app/DB_uteis.h"
 #include "app/Funcoes_Uteis.h"
 #include "app/Quorvia_CarregaFotos.h"
+#include "app/Quorvia_Historico.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 #include "components/DsConnection.h"
@@ -933,6 +934,59 @@ TEST_F(ReinicioTest, ACollectiveCraRunStoppedByTheServerCanBeStartedAgain) {
     EXPECT_EQ(Guardado("SELECT COUNT(*) FROM quorvdb.CRA"), Guardado("SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS"));
 }
 
+// Figures computed with "Calcular CRA..." (of one student, or of every one)
+// whose store lost its answer, the server answering again at once or gone
+// with the answer: the user is told that the student's figures may have
+// been stored, where he was told that the data could not be read though the
+// server had stored them, and they stay owed, to be computed again when the
+// transcript is used next.
+TEST_F(ReinicioTest, FiguresWhoseStoreLostItsAnswerAreToldMaybeStoredAndStayOwed) {
+    const auto aviso = [](const std::string& Numero) {
+        return "O CRA e os demais números do aluno \"" + Numero +
+               "\" podem ter sido gravados: a conexão com o servidor do banco de dados caiu antes que ele "
+               "respondesse.\r\nEles serão calculados de novo no próximo uso do histórico do aluno, ou calcule-os "
+               "de novo quando o servidor responder.";
+    };
+    TConexaoPeloCorte corte;
+    for (const char* numero : {"23C002", ""})
+        for (const bool caiu : {false, true}) {
+            SCOPED_TRACE(std::string(*numero ? "one student" : "every student") +
+                         (caiu ? ", the server down with the answer" : ", the server answering"));
+            // The first student of the collective run.
+            const std::string aluno = *numero ? numero : "23C001";
+            ExecutaNoServidor("-e \"REPLACE INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('" + aluno +
+                              "', 1, 1)\"");
+            FigurasAtualizadas(aluno);
+            Dialogos.Responder.Messages.clear();
+            const int cortes = corte.Corte.Cuts();
+            NaJanela = [&](TCustomForm* form) {
+                ASSERT_EQ(form, frmCalculaCRA);
+                TfrmCalculaCRA* janela = frmCalculaCRA;
+                if (*numero) {
+                    Click(janela->Individual);
+                    janela->Edit1->SetText("");
+                    TypeText(janela->Edit1, numero);
+                } else {
+                    Click(janela->Individual);
+                    Click(janela->Coletivo);
+                }
+                corte.Corta("UPDATE quorvdb.CRA SET", caiu);
+                Click(janela->BitBtn1);
+                janela->Close();
+            };
+            Escolhe(Jan_Inicial->CalculoDoCRA);
+            NaJanela = nullptr;
+            corte.Retoma();
+            EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{aviso(aluno)});
+            EXPECT_TRUE(FigurasPendentes(aluno));
+            // Stored by the server before the answer was lost.
+            EXPECT_NE(Guardado("SELECT CONCAT_WS(' ', CRA, MEDIA) FROM quorvdb.CRA WHERE MATRICULA = '" + aluno + "'"),
+                      "1 1");
+            FigurasAtualizadas(aluno);
+        }
+}
+
 // The bulk photo load started while the server does not answer tells that
 // nothing was stored, with the summary of what was; once the server
 // answers, the same button stores the photo.
@@ -1244,9 +1298,14 @@ void ConfirmaAteGravar(TCustomForm* Dialogo, int& Vezes, const std::function<voi
 // is made: once the server answers, the photo is found stored and counted
 // with the others, and the loading goes on with the next file, where the
 // summary counted one photo too few and the user was told nothing was
-// saved. With the server down with the answer the user is told so, and the
-// same button once it answers stores and counts both.
+// saved. With the server down with the answer the user is told, and the
+// summary says, that that photo may have been stored (where both told it
+// not saved), and the same button once the server answers stores and
+// counts both.
 TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
+    const std::string FotoIncerta = "A foto do aluno \"23C002\" pode ter sido gravada: a conexão com o servidor do "
+                                    "banco de dados caiu antes que ele respondesse.\r\nAs fotos seguintes não foram "
+                                    "carregadas; carregue de novo quando o servidor responder.";
     const std::filesystem::path fotos = PastaDeDuasFotos();
     TConexaoPeloCorte corte;
     for (const bool caiu : {false, true}) {
@@ -1274,8 +1333,10 @@ TEST_F(ReinicioTest, APhotoWhoseAnswerWasLostIsCountedLoaded) {
         NaJanela = nullptr;
         corte.Retoma();
         EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
-        EXPECT_EQ(Mensagens(), caiu ? std::vector<std::string>{NaoGravada} : std::vector<std::string>{});
-        EXPECT_EQ(primeira, caiu ? "Fotos carregadas: 0." : "Fotos carregadas: 2.");
+        EXPECT_EQ(Mensagens(), caiu ? std::vector<std::string>{FotoIncerta} : std::vector<std::string>{});
+        EXPECT_EQ(primeira, caiu ? "Fotos carregadas: 0. A foto do aluno \"23C002\" pode ter sido gravada: a conexão "
+                                   "caiu antes da resposta."
+                                 : "Fotos carregadas: 2.");
         EXPECT_EQ(segunda, caiu ? "Fotos carregadas: 2." : "");
         EXPECT_EQ(Guardado("SELECT GROUP_CONCAT(HEX(LEFT(FOTO, 2)) ORDER BY MATRICULA) FROM quorvdb.CAD_ALUNOS "
                            "WHERE MATRICULA IN ('23C002', '24C001')"),
@@ -1758,6 +1819,10 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
 // A change whose commit the server never took, put back in edit with what
 // was typed, then cancelled with the navigator once the server answers:
 // the record shows the row as stored, not what was typed and never stored.
+// Cancelled while the server still does not answer, it stays in edit with
+// what was typed and the user is told that what is stored cannot be read,
+// where it left the edit showing what was typed as if stored; cancelled
+// again once the server answers, it shows the row as stored.
 TEST_F(ReinicioTest, AChangeWhoseCommitWasLostShowsTheStoredRowOnceCancelled) {
     TConexaoPeloCorte corte;   // a private connection, not the other tests'
     struct Caso {
@@ -1790,41 +1855,57 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostShowsTheStoredRowOnceCancelled) {
          [] { Bases->Inf_Trancamento->FieldByName("PERIODOS")->SetAsInteger(3); }, "PERIODOS",
          "SELECT GROUP_CONCAT(PERIODOS) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'"},
     };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.Nome);
-        CarregaBaseDemo();
-        Dialogos.Responder.Messages.clear();
-        std::string antes, mostradoAntes, digitado, mostrado;
-        std::vector<std::string> mensagens;
-        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
-        (this->*caso.Abre)([&] {
-            TDBNavigator* navegador = caso.Navegador();
-            TDataSet* dados = caso.Dados();
-            antes = Guardado(caso.Consulta);
-            mostradoAntes = dados->FieldByName(caso.Campo)->GetAsString();
-            Click(navegador->GetButton(nbEdit));
-            caso.Digita();
-            PostaEParaOServidor(navegador, dados, corte);
-            mensagens = Mensagens();
-            estado = dados->GetState();
-            digitado = dados->FieldByName(caso.Campo)->GetAsString();
-            corte.Retoma();
+    const std::string naoDesfeita = "A alteração não foi desfeita: não há conexão com o servidor do banco de dados "
+                                    "para ler o que está gravado.\r\nO que foi digitado continua na janela; cancele "
+                                    "de novo quando o servidor responder.";
+    for (const Caso& caso : casos)
+        for (const bool semServidor : {false, true}) {
+            SCOPED_TRACE(std::string(caso.Nome) + (semServidor ? ", cancelled first with the server down" : ""));
+            CarregaBaseDemo();
             Dialogos.Responder.Messages.clear();
-            Click(navegador->GetButton(nbCancel));
-            estadoDepois = dados->GetState();
-            mostrado = dados->FieldByName(caso.Campo)->GetAsString();
-        });
-        NaJanela = nullptr;
-        corte.Retoma();
-        EXPECT_EQ(mensagens, std::vector<std::string>{NaoGravada});
-        EXPECT_EQ(estado, dsEdit);
-        EXPECT_NE(digitado, mostradoAntes);
-        EXPECT_EQ(estadoDepois, dsBrowse);
-        EXPECT_EQ(mostrado, mostradoAntes);
-        EXPECT_EQ(Guardado(caso.Consulta), antes);
-        if (frmHistorico->GetVisible()) frmHistorico->Close();
-        if (frmCadastro->GetVisible()) frmCadastro->Close();
-    }
+            std::string antes, mostradoAntes, digitado, mostrado, mostradoSemServidor;
+            std::vector<std::string> mensagens, mensagensSemServidor;
+            TDataSetState estado = dsInactive, estadoDepois = dsInactive, estadoSemServidor = dsInactive;
+            (this->*caso.Abre)([&] {
+                TDBNavigator* navegador = caso.Navegador();
+                TDataSet* dados = caso.Dados();
+                antes = Guardado(caso.Consulta);
+                mostradoAntes = dados->FieldByName(caso.Campo)->GetAsString();
+                Click(navegador->GetButton(nbEdit));
+                caso.Digita();
+                PostaEParaOServidor(navegador, dados, corte);
+                mensagens = Mensagens();
+                estado = dados->GetState();
+                digitado = dados->FieldByName(caso.Campo)->GetAsString();
+                if (semServidor) {
+                    Dialogos.Responder.Messages.clear();
+                    Click(navegador->GetButton(nbCancel));
+                    mensagensSemServidor = Mensagens();
+                    estadoSemServidor = dados->GetState();
+                    mostradoSemServidor = dados->FieldByName(caso.Campo)->GetAsString();
+                }
+                corte.Retoma();
+                Dialogos.Responder.Messages.clear();
+                Click(navegador->GetButton(nbCancel));
+                estadoDepois = dados->GetState();
+                mostrado = dados->FieldByName(caso.Campo)->GetAsString();
+            });
+            NaJanela = nullptr;
+            corte.Retoma();
+            EXPECT_EQ(mensagens, std::vector<std::string>{NaoGravada});
+            EXPECT_EQ(estado, dsEdit);
+            EXPECT_NE(digitado, mostradoAntes);
+            if (semServidor) {
+                EXPECT_EQ(mensagensSemServidor, std::vector<std::string>{naoDesfeita});
+                EXPECT_EQ(estadoSemServidor, dsEdit);
+                EXPECT_EQ(mostradoSemServidor, digitado);
+            }
+            EXPECT_EQ(estadoDepois, dsBrowse);
+            EXPECT_EQ(mostrado, mostradoAntes);
+            EXPECT_EQ(Guardado(caso.Consulta), antes);
+            if (frmHistorico->GetVisible()) frmHistorico->Close();
+            if (frmCadastro->GetVisible()) frmCadastro->Close();
+        }
 }
 
 // The grade of a commit the server never took, given up on closing the

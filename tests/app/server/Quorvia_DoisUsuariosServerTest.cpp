@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,16 @@ const TSalvamento Salvamentos[] = {
      "SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "9"},
 };
 
+// What a save or a removal walked twice as staff walk it saw: the messages
+// of the first try, made while another station held the row locked (a
+// removal's question left out), what the window kept of what was typed,
+// and the messages of the second try, made once that station committed.
+struct TDuasTentativas {
+    std::vector<std::string> Primeira;
+    std::string Mantido;
+    std::vector<std::string> Segunda;
+};
+
 class DoisUsuariosTest : public AppMenuDemoTest {
 protected:
     // The save of Salvamento walked as staff walk it, from the menu: what
@@ -83,6 +94,51 @@ protected:
         if (Bases->Aluno->GetState() == dsEdit) Click(frmCadastro->DBNavigator1->GetButton(nbPost));
         gravada.Depois = Mensagens();
         return gravada;
+    }
+    // One opening of a dialog that opens again on what was typed after a
+    // try that stored nothing: the first opening is filled (Preenche) and
+    // the other station locks (Trava); the second takes the first try's
+    // messages and what the dialog kept (Mantido), then the station commits
+    // (Solta); each is confirmed with Confirma. A third opening (the second
+    // try stored nothing either) takes its messages and is cancelled with
+    // Cancela. Aberturas counts the openings.
+    void AbreDeNovoAteGravar(int& Aberturas, TDuasTentativas& Tentativas, const std::function<void()>& Preenche,
+                             const std::function<std::string()>& Mantido, const std::function<void()>& Trava,
+                             const std::function<void()>& Solta, TBitBtn* Confirma, TBitBtn* Cancela) {
+        if (++Aberturas == 1) {
+            Preenche();
+            Trava();
+        } else if (Aberturas == 2) {
+            Tentativas.Primeira = Mensagens();
+            Tentativas.Mantido = Mantido();
+            Solta();
+        } else {
+            Tentativas.Segunda = Mensagens();
+            Click(Cancela);
+            return;
+        }
+        Dialogos.Responder.Messages.clear();
+        Click(Confirma);
+    }
+    // The record of Dados (in Estado: edit or insert) saved twice with the
+    // Post of Navegador: first once the other station locks (Trava), what
+    // field Campo holds kept while the record stays in Estado, then once the
+    // station committed (Solta).
+    TDuasTentativas PostaDuasVezes(TDBNavigator* Navegador, TDataSet* Dados, TDataSetState Estado,
+                                   const char* Campo, const std::function<void()>& Trava,
+                                   const std::function<void()>& Solta) {
+        TDuasTentativas tentativas;
+        Trava();
+        Dialogos.Responder.Messages.clear();
+        Click(Navegador->GetButton(nbPost));
+        tentativas.Primeira = Mensagens();
+        tentativas.Mantido =
+            Dados->GetState() == Estado ? Dados->FieldByName(Campo)->GetAsString() : "(left the edit)";
+        Solta();
+        Dialogos.Responder.Messages.clear();
+        Click(Navegador->GetButton(nbPost));
+        tentativas.Segunda = Mensagens();
+        return tentativas;
     }
     static TDsQuery* DadosDe(const TSalvamento& Salvamento) {
         return Salvamento.Registro ? Bases->Aluno : Bases->Notas;
@@ -600,16 +656,6 @@ private:
     bool FTravadas = false;
 };
 
-// What a save or a removal walked twice as staff walk it saw: the messages
-// of the first try, made while another station held the row locked (a
-// removal's question left out), what the window kept of what was typed,
-// and the messages of the second try, made once that station committed.
-struct TDuasTentativas {
-    std::vector<std::string> Primeira;
-    std::string Mantido;
-    std::vector<std::string> Segunda;
-};
-
 // The command Comando (a removal) asks to confirm, its question answered
 // Yes, Trava run when the question is shown: the messages that follow the
 // question.
@@ -693,7 +739,10 @@ void CadaCasoNumFilho(const TCaso (&Casos)[N], const F& Confere) {
 // (in the middle of its own save) waits a few seconds, not the server's
 // fifty, and tells in Portuguese that another user is saving the same data
 // right now, where it froze the window for the server's lock timeout and
-// then showed its English error; nothing is stored, a record keeps what was
+// then showed its English error; so does a new row (a subject added to the
+// catalogue, a transfer-in registration, the class data of a subject added
+// to a transcript, an entrance-exam score) whose place another station
+// holds locked; nothing is stored, a record keeps what was
 // typed in edit, and once the other station committed the next try stores
 // it, once, on that row. Each case runs in a child process under a time
 // limit (a wait that never ends must not hang the tests).
@@ -742,23 +791,14 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
                      return;
                  }
                  TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
-                 ++dialogos;
-                 if (dialogos == 1) {
-                     dialogo->DISCIPLINA->SetText("");
-                     TypeText(dialogo->DISCIPLINA, "Algebra Nova");
-                     Trava();
-                 } else if (dialogos == 2) {
-                     tentativas.Primeira = Mensagens();
-                     tentativas.Mantido = dialogo->DISCIPLINA->GetText();
-                     Solta();
-                 } else {
-                     // A third time: the second save did not store either.
-                     tentativas.Segunda = Mensagens();
-                     Click(dialogo->BitBtn2);
-                     return;
-                 }
-                 Dialogos.Responder.Messages.clear();
-                 Click(dialogo->BitBtn1);
+                 AbreDeNovoAteGravar(
+                     dialogos, tentativas,
+                     [dialogo] {
+                         dialogo->DISCIPLINA->SetText("");
+                         TypeText(dialogo->DISCIPLINA, "Algebra Nova");
+                     },
+                     [dialogo] { return dialogo->DISCIPLINA->GetText(); }, Trava, Solta, dialogo->BitBtn1,
+                     dialogo->BitBtn2);
              };
              Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
              NaJanela = nullptr;
@@ -767,6 +807,117 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
          },
          "Algebra Nova", "SELECT GROUP_CONCAT(CODIGO) FROM quorvdb.CAD_DISCIPLINAS WHERE NOME = 'Algebra Nova'",
          "MAT110"},
+        // A new subject whose code falls among those another station holds
+        // locked (the last ones and the gap after them).
+        {"Adicionar Disciplina", "SELECT * FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO >= 'MAT2' FOR UPDATE", false,
+         [this](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             int dialogos = 0;
+             NaJanela = [&](TCustomForm* form) {
+                 if (form == frmCadDisciplinas) {
+                     Click(frmCadDisciplinas->Adiciona);
+                     frmCadDisciplinas->Close();
+                     return;
+                 }
+                 TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+                 AbreDeNovoAteGravar(
+                     dialogos, tentativas,
+                     [dialogo] {
+                         TypeText(dialogo->CODIGO, "NOV101");
+                         TypeText(dialogo->DISCIPLINA, "Algebra Nova");
+                     },
+                     [dialogo] { return dialogo->CODIGO->GetText() + " " + dialogo->DISCIPLINA->GetText(); }, Trava,
+                     Solta, dialogo->BitBtn1, dialogo->BitBtn2);
+             };
+             Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+             NaJanela = nullptr;
+             if (dialogos == 2) tentativas.Segunda = Mensagens();
+             return tentativas;
+         },
+         "NOV101 Algebra Nova", "SELECT GROUP_CONCAT(CODIGO) FROM quorvdb.CAD_DISCIPLINAS WHERE NOME = 'Algebra Nova'",
+         "NOV101"},
+        // A transfer-in registration whose number falls where another
+        // station holds the rows locked (23C005 and the gap after it).
+        {"transfer-in registration",
+         "SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA BETWEEN '23C005' AND '23C009' FOR UPDATE", false,
+         [this](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             NaJanela = [&](TCustomForm* form) {
+                 if (form != frmMatriculaExOficio) return;
+                 TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+                 TypeText(janela->Edit1, "Rui Transferido");
+                 janela->DataMatricula->SetText("05/08/2023");
+                 janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Ciência da Computação"));
+                 janela->CursoSelChange(janela->CursoSel);
+                 const auto registra = [janela] { Click(janela->BitBtn1); };
+                 tentativas.Primeira = TentaConfirmando(Dialogos.Responder, registra, Trava);
+                 tentativas.Mantido = janela->GetVisible() ? janela->Edit1->GetText() + " " + janela->Edit2->GetText()
+                                                           : "(closed)";
+                 Solta();
+                 tentativas.Segunda = TentaConfirmando(Dialogos.Responder, registra, [] {});
+                 if (janela->GetVisible()) Click(janela->BitBtn2);
+             };
+             Escolhe(Jan_Inicial->MatriculaExOficio);
+             NaJanela = nullptr;
+             return tentativas;
+         },
+         "RUI TRANSFERIDO 23C006",
+         "SELECT GROUP_CONCAT(MATRICULA) FROM quorvdb.CAD_ALUNOS WHERE NOME = 'RUI TRANSFERIDO'", "23C006"},
+        // The class data of a subject added to a transcript whose rows
+        // another station holds locked (its own change of them under way).
+        {"class data of a subject added", "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' FOR UPDATE", false,
+         [this](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+             int dialogos = 0;
+             NaJanela = [&](TCustomForm* form) {
+                 if (form == frmSelecionaDisciplina) {
+                     if (Bases->Query3->Locate("COD_DISC", Variant(std::string("DCC401")), {})) {
+                         frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+                         Dialogos.Responder.MessageAnswers = {mrYes};
+                         Click(frmSelecionaDisciplina->BitBtn1);
+                     }
+                     Click(frmSelecionaDisciplina->BitBtn2);
+                     return;
+                 }
+                 TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+                 AbreDeNovoAteGravar(
+                     dialogos, tentativas,
+                     [dados] {
+                         dados->Semestre->SetItemIndex(0);
+                         TypeText(dados->Ano, "2020");
+                         TypeText(dados->Turma, "B");
+                     },
+                     [dados] { return dados->Ano->GetText() + "/" + dados->Turma->GetText(); }, Trava, Solta,
+                     dados->BitBtn1, dados->BitBtn2);
+             };
+             Escolhe(Jan_Inicial->Optativa1);
+             NaJanela = nullptr;
+             if (dialogos == 2) tentativas.Segunda = Mensagens();
+             return tentativas;
+         },
+         "2020/B",
+         "SELECT GROUP_CONCAT(CONCAT_WS(':', COD_DISC, SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE "
+         "MATRICULA = '24C004' AND COD_DISC = 'DCC401'",
+         "DCC401:1:2020:B:C"},
+        // A new entrance-exam score of a student whose scores another
+        // station holds locked (with the gap after them, where it goes).
+        {"entrance-exam score added", "SELECT * FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002' FOR UPDATE", false,
+         [this](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             AbreNotasDoVestibular([&] {
+                 TDBNavigator* navegador = frmCadastro->DBNavigator2;
+                 TDataSet* notas = Bases->INF_VEST;
+                 Click(navegador->GetButton(nbInsert));
+                 notas->FieldByName("PROVA")->SetAsString("Redação Nova");
+                 notas->FieldByName("PONTOS")->SetAsString("7");
+                 tentativas = PostaDuasVezes(navegador, notas, dsInsert, "PROVA", Trava, Solta);
+             });
+             return tentativas;
+         },
+         "Redação Nova",
+         "SELECT GROUP_CONCAT(CONCAT_WS(':', MATRICULA, PONTOS)) FROM quorvdb.INF_VEST WHERE PROVA = 'Redação Nova'",
+         "23C002:7.00"},
         {"enrolment lock", "SELECT * FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003' FOR UPDATE", false,
          [this](const TTentativa& Trava, const TTentativa& Solta) {
              TDuasTentativas tentativas;
@@ -775,16 +926,7 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
                  TDBNavigator* navegador = frmTrancamento->DBNavigator1;
                  Click(navegador->GetButton(nbEdit));
                  travas->FieldByName("PERIODOS")->SetAsInteger(3);
-                 Trava();
-                 Dialogos.Responder.Messages.clear();
-                 Click(navegador->GetButton(nbPost));
-                 tentativas.Primeira = Mensagens();
-                 tentativas.Mantido = travas->GetState() == dsEdit ? travas->FieldByName("PERIODOS")->GetAsString()
-                                                                   : "(not in edit)";
-                 Solta();
-                 Dialogos.Responder.Messages.clear();
-                 Click(navegador->GetButton(nbPost));
-                 tentativas.Segunda = Mensagens();
+                 tentativas = PostaDuasVezes(navegador, travas, dsEdit, "PERIODOS", Trava, Solta);
              });
              NaJanela = nullptr;
              return tentativas;
@@ -855,8 +997,9 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
 // own save) holds one of their rows locked: an enrolment lock (its
 // subjects' row held), its reopening (the student's record held), subjects
 // locked (one of them held), the figures computed with "Calcular CRA..." (of
-// one student or of every one) and the figures that follow a stored
-// enrolment lock (their row held). Each
+// one student or of every one), the figures that follow a stored
+// enrolment lock (their row held) and a bulk photo load (one student's
+// row held: the load goes on past him, his photo counted apart). Each
 // waits a few seconds, not the server's fifty, and tells in Portuguese that
 // another user is saving the same data right now, where it froze the
 // window for the server's lock timeout and then showed its English error;
@@ -868,6 +1011,12 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
 // owed no more. Each case runs in a child process under a time limit (a
 // wait that never ends must not hang the tests).
 TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterAShortWaitAndStoresNothing) {
+    // The bulk photo load's folder: the test photo as 23C002.jpg and 24C001.jpg.
+    GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+    std::filesystem::create_directory(fotos);
+    for (const char* matricula : {"23C002", "24C001"})
+        std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / (std::string(matricula) + ".jpg"));
     const std::string comando = "A operação não foi feita: outro usuário está gravando estes mesmos dados neste "
                                 "momento, em outra estação. Nada foi gravado; repita a operação em alguns instantes.";
     const std::string figuras = "O CRA e os demais números do aluno não foram gravados: outro usuário está gravando "
@@ -1053,6 +1202,38 @@ TEST_F(DoisUsuariosTest, ACommandOfSeveralRowsMeetingOneHeldLockedIsToldAfterASh
          "(SELECT GROUP_CONCAT(CONCAT_WS(':', PERIODOS, STATUS)) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = "
          "'23C001'))",
          "1 1|1:A", "7.94736842105263 8|1:A", "23C001"},
+        // A bulk photo load meeting one student's row held locked goes on
+        // past it, which the summary counts; the next load stores it.
+        {"photo load", nullptr, "SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002' FOR UPDATE",
+         [&](const TTentativa& Trava, const TTentativa& Solta) {
+             TDuasTentativas tentativas;
+             NaJanela = [&](TCustomForm* form) {
+                 ASSERT_EQ(form, frmCarregaFotos);
+                 Dialogos.Responder.FolderAnswers.push_back(fotos.string());
+                 Click(frmCarregaFotos->Diretorio->GetButton());
+                 Trava();
+                 Dialogos.Responder.Messages.clear();
+                 Click(frmCarregaFotos->Carrega);
+                 tentativas.Primeira = Mensagens();
+                 tentativas.Mantido = frmCarregaFotos->Label2->GetCaption();
+                 Solta();
+                 Dialogos.Responder.Messages.clear();
+                 Click(frmCarregaFotos->Carrega);
+                 tentativas.Segunda = Mensagens();
+                 if (frmCarregaFotos->Label2->GetCaption() != "Fotos carregadas: 2.")
+                     tentativas.Segunda.push_back(frmCarregaFotos->Label2->GetCaption());
+                 frmCarregaFotos->Close();
+             };
+             Escolhe(Jan_Inicial->CarregarFotos1);
+             NaJanela = nullptr;
+             return tentativas;
+         },
+         "A foto de um aluno não foi gravada: outro usuário está gravando os dados deste aluno neste momento, em "
+         "outra estação.\r\nAs demais fotos continuam sendo carregadas; carregue de novo em alguns instantes.",
+         "Fotos carregadas: 1. 1 foto(s) não carregada(s): outro usuário estava gravando os dados do aluno.",
+         "SELECT GROUP_CONCAT(MATRICULA ORDER BY MATRICULA) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA IN ('23C002', "
+         "'24C001') AND FOTO IS NOT NULL",
+         "24C001", "23C002,24C001", ""},
     };
     // What a case saw, as one text for the comparison.
     const auto descreve = [](const TDuasTentativas& Tentativas, bool Travou, const std::string& AoTravar,

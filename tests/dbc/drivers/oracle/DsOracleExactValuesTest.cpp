@@ -45,9 +45,10 @@ protected:
 
 // A NUMBER beyond 64 bits was read through a 64-bit integer (1e30 came as
 // the smallest one), an unconstrained NUMBER was an integer by the
-// catalogue (0.1 came as 0), a DATE lost its time of day and texts of wide
-// characters were cut to as many bytes as the column has characters: each
-// was written back so.
+// catalogue (0.1 came as 0), a DATE lost its time of day, texts of wide
+// characters were cut to as many bytes as the column has characters and
+// national texts to as many 16-bit units (one emoji of two): each was
+// written back so.
 TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     const struct {
         const char* Type;
@@ -68,6 +69,8 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"VARCHAR2(10)", "'a😀b'"},
         {"VARCHAR2(4)", "'😀😀😀😀'"},
         {"CHAR(2)", "'😀é'"},
+        {"NVARCHAR2(2)", "'😀😀'"},
+        {"NCHAR(2)", "'😀é'"},
         {"VARCHAR2(4)", "'abcdefgh'", true},
         {"CHAR(5)", "'ab   '"},
     };

@@ -44,10 +44,12 @@ constexpr TTypeName TypeNames[] = {
     {DT_BINARY, "DT_BINARY", stBytes},
     {DT_LONGBINARY, "DT_LONGBINARY", stBinaryStream},
     {DT_VARIABLE, "DT_VARIABLE", stString},
-    {DT_TINYINT, "DT_TINYINT", stByte},
+    // A TINYINT holds 0 to 255 and the unsigned types their whole range:
+    // each is read through the next wider signed type.
+    {DT_TINYINT, "DT_TINYINT", stShort},
     {DT_BIGINT, "DT_BIGINT", stLong},
-    {DT_UNSINT, "DT_UNSINT", stInteger},
-    {DT_UNSSMALLINT, "DT_UNSSMALLINT", stShort},
+    {DT_UNSINT, "DT_UNSINT", stLong},
+    {DT_UNSSMALLINT, "DT_UNSSMALLINT", stInteger},
     {DT_UNSBIGINT, "DT_UNSBIGINT", stLong},
     {DT_BIT, "DT_BIT", stBoolean},
 };

@@ -155,6 +155,31 @@ TEST_P(AsaExactValues, ATextFieldIsAsWideAsItsColumnInCharacters) {
     EXPECT_EQ(Stored("SELECT U FROM " + table), "abcd");
 }
 
+// A TINYINT holds 0 to 255 and an unsigned type its whole range: 255 was
+// read as -1 (and 65535, 4294967295 likewise), shown so and written back so
+// by an edit writing every column, and a row of no key found by it was
+// found by none.
+TEST_P(AsaExactValues, UnsignedValuesReadAsTheirNumbers) {
+    const TNeighbourCase cases[] = {
+        {"TINYINT", "127", "128"},
+        {"TINYINT", "254", "255"},
+        {"UNSIGNED SMALLINT", "65534", "65535"},
+        {"UNSIGNED INT", "4294967294", "4294967295"},
+        {"UNSIGNED BIGINT", "9223372036854775806", "9223372036854775807"},
+    };
+    for (const TNeighbourCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+        const std::string table = Values->NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type);
+        Values->Run("INSERT INTO " + table + " (ID, V) VALUES (1, " + c.Upper + ")");
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), c.Upper);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V FROM " + table);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), c.Upper);
+    }
+    Values->CheckNeighbours({std::begin(cases), std::end(cases)}, GetParam());
+}
+
 // Of two rows alike in a table of no key, which this client's SQL has no
 // way to single out, an edit or a deletion is refused and neither changes
 // (both rows changed, and success was told).

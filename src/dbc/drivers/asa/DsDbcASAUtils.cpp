@@ -304,6 +304,12 @@ int32_t TDsASASQLDA::GetDeclaredCharacters(int32_t Index) {
     }
 }
 
+int32_t TDsASASQLDA::GetDeclaredBytes(int32_t Index) {
+    CheckIndex(Index);
+    const TDeclared& declared = FDeclaredTypes[static_cast<size_t>(Index)];
+    return (declared.Type & ~DT_NULLABLE) == DT_BINARY && declared.Length < 256 ? declared.Length : 0;
+}
+
 // ---- setters ---------------------------------------------------------------
 
 namespace {
@@ -611,7 +617,9 @@ std::string TDsASASQLDA::GetString(int32_t Index) {
             return FloatToStr(NumberOf(Index, stString));
         case DT_BIT:
             return Read<uint8_t>(v) == 1 ? "True" : "False";
+        // Bytes as they are, zero bytes and all.
         case DT_VARCHAR:
+        case DT_BINARY:
             return VaryingValue(v, [&] { return GetVariableName(Index); });
         case DT_LONGVARCHAR:
             return ReadLong(Index);

@@ -3,6 +3,7 @@
 // leaves the value as the database file holds it, also when the post
 // writes every column.
 #include "AsaTestSupport.h"
+#include "support/ErrorText.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
@@ -178,6 +179,41 @@ TEST_P(AsaExactValues, UnsignedValuesReadAsTheirNumbers) {
         EXPECT_EQ(query.FieldByName("V")->GetAsString(), c.Upper);
     }
     Values->CheckNeighbours({std::begin(cases), std::end(cases)}, GetParam());
+}
+
+// A BINARY or VARBINARY column reads its bytes whole, zero bytes and all:
+// it could not be read at all (a conversion error), and once it could, its
+// field had no room and an edit of another column stored it as null.
+TEST_P(AsaExactValues, BytesReadWholeAndStayAsStored) {
+    const struct {
+        const char* Type;
+        const char* Literal;
+        std::string Bytes;
+    } cases[] = {
+        {"BINARY(4)", "x'00610000'", std::string("\0a\0\0", 4)},
+        {"VARBINARY(4)", "x'00'", std::string("\0", 1)},
+        {"VARBINARY(10)", "x'ff00fe'", std::string("\xff\0\xfe", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Literal);
+        const std::string table =
+            Values->NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type + ", N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, " + c.Literal + ", 'a')");
+        const std::string stored = "SELECT typeof(V) || ':' || hex(V) || ':' || N FROM " + table;
+        const std::string before = Stored(stored);
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), c.Bytes);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), c.Bytes);
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        query.Close();
+        EXPECT_EQ(Stored(stored), before.substr(0, before.size() - 1) + "b");
+    }
+    Values->CheckNeighbours({{"BINARY(4)", "x'00000000'", "x'00000001'"}, {"VARBINARY(4)", "x'00'", "x'0000'"}},
+                            GetParam());
 }
 
 // Of two rows alike in a table of no key, which this client's SQL has no

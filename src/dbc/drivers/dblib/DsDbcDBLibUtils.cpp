@@ -28,6 +28,9 @@ TDsSQLType ConvertDBLibTypeToSqlType(int Type) {
         // An amount of 64 bits has up to 19 digits, more than a double
         // keeps: a decimal, read by its text.
         case SYBMONEY: return stBigDecimal;
+        // A NUMERIC or DECIMAL keeps up to 38 digits: read by its text too.
+        case SYBNUMERIC:
+        case SYBDECIMAL: return stBigDecimal;
         case SYBREAL:
         case SYBFLT8:
         case SYBMONEY4: return stDouble;

@@ -385,6 +385,42 @@ TEST_P(DBLibQuery, AVarbinaryColumnIsEditableATimestampIsNot) {
               std::vector<std::string>{"0300FF:0000000000000001"});
 }
 
+// A NUMERIC or DECIMAL keeps every digit: the library described it as a
+// double, so that whole numbers past 2^53 came rounded (9223372036854775806
+// and ...807 read alike), an edit of the row of one found none or the other,
+// and Locate found the neighbour's row.
+TEST_P(DBLibQuery, ANumericKeepsEveryDigit) {
+    const std::vector<TKeyPairCase> keys = {
+        {"NUMERIC(19,0)", "9223372036854775806", "9223372036854775807"},
+        {"NUMERIC(19,0)", "-9223372036854775808", "-9223372036854775807"},
+        {"DECIMAL(18,0)", "999999999999999998", "999999999999999999"},
+        {"DECIMAL(10,4)", "-123456.7891", "123456.7891"},
+    };
+    Connect();
+    Run("create table amounts (id int primary key, n numeric(19,0), d decimal(10,4))");
+    Run("insert into amounts values (1, 9223372036854775807, -123456.7891)");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("select n, d from amounts");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetMetadata()->GetColumnType(1), stBigDecimal);
+    EXPECT_EQ(rows->GetString(1), "9223372036854775807");
+    EXPECT_EQ(rows->GetLong(1), INT64_MAX);
+    EXPECT_EQ(rows->GetString(2), "-123456.7891");
+    EXPECT_EQ(rows->GetBigDecimal(2), -123456.7891L);
+    rows.reset();
+
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key only");
+        ExactValues values(connection, where == wmWhereAll ? "qv_numeric_a" : "qv_numeric_k");
+        std::vector<TNeighbourCase> neighbours;
+        for (const TKeyPairCase& k : keys) neighbours.push_back({k.Type, k.Lower, k.Upper});
+        values.CheckNeighbours(neighbours, where);
+        values.CheckLocatedByValue(keys, where);
+    }
+}
+
 // A money amount keeps every digit of its 64 bits, read and written, up to
 // the widest, negative too: it went through a double, which keeps 15 or 16
 // digits (123456789012.3456 came back as 123456789012.346, and an edit of

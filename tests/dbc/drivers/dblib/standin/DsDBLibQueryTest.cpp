@@ -332,6 +332,22 @@ TEST_P(DBLibQuery, AnEditFindsTheRowOfItsDateTimeKey) {
     }
 }
 
+// A date-time between two milliseconds (a tick is 1/300 s) is found by
+// Locate and Lookup with the value its own field shows: the field holds
+// whole milliseconds, the row the tick's own fraction, and neither found.
+TEST_P(DBLibQuery, ADateTimeBetweenMillisecondsIsFoundByItsFieldsValue) {
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        ExactValues values(connection, where == wmWhereAll ? "qv_tick_a" : "qv_tick_k");
+        values.CheckLocatedByValue({{"DATETIME", "'1753-01-01 00:00:00.000'", "'1753-01-01 00:00:00.003'"},
+                                    {"DATETIME", "'2020-01-01 10:20:30.123'", "'2020-01-01 10:20:30.127'"},
+                                    {"DATETIME", "'9999-12-31 23:59:59.993'", "'9999-12-31 23:59:59.997'"}},
+                                   where);
+    }
+}
+
 // A long text holding a zero byte cannot go inside a statement's text: its
 // post is refused, and the row keeps its text; the zero byte was dropped and
 // the rest stored as if it were the text.

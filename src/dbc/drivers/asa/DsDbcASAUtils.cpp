@@ -276,6 +276,10 @@ int32_t TDsASASQLDA::FindVariable(const std::string& Name) {
 
 int32_t TDsASASQLDA::GetVariableScale(int32_t Index) {
     const SQLVAR& v = CheckIndex(Index);
+    // A time stamp and a time keep microseconds: six digits of a second's
+    // fraction, finer than a row's milliseconds.
+    const int16_t declared = static_cast<int16_t>(FDeclaredTypes[static_cast<size_t>(Index)].Type & ~DT_NULLABLE);
+    if (declared == DT_TIMESTAMP || declared == DT_TIME) return 6;
     return BaseType(v) == DT_DECIMAL ? v.sqllen >> 8 : 0;
 }
 

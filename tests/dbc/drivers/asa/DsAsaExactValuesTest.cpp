@@ -65,6 +65,8 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"DATE", "'9999-12-31'"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
         {"TIME", "'23:59:59.999'"},
+        {"TIMESTAMP", "'2020-01-01 10:00:00.123456'"},
+        {"TIME", "'10:00:00.123456'"},
         {"TIME", "'08:30:00'"},
         {"VARCHAR(10)", "'a😀b'"},
         {"VARCHAR(4)", "'😀😀😀😀'"},

@@ -66,6 +66,7 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"DATE", "TO_DATE('0001-01-01', 'YYYY-MM-DD')"},
         {"DATE", "TO_DATE('9999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS')"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
+        {"TIMESTAMP", "'2020-01-01 10:00:00.123456'"},
         {"VARCHAR2(10)", "'a😀b'"},
         {"VARCHAR2(4)", "'😀😀😀😀'"},
         {"CHAR(2)", "'😀é'"},

@@ -278,8 +278,12 @@ int32_t TDsASASQLDA::GetVariableScale(int32_t Index) {
     const SQLVAR& v = CheckIndex(Index);
     // A time stamp and a time keep microseconds: six digits of a second's
     // fraction, finer than a row's milliseconds.
-    const int16_t declared = static_cast<int16_t>(FDeclaredTypes[static_cast<size_t>(Index)].Type & ~DT_NULLABLE);
-    if (declared == DT_TIMESTAMP || declared == DT_TIME) return 6;
+    const TDeclared& declared = FDeclaredTypes[static_cast<size_t>(Index)];
+    const int16_t type = static_cast<int16_t>(declared.Type & ~DT_NULLABLE);
+    if (type == DT_TIMESTAMP || type == DT_TIME) return 6;
+    // A decimal's scale as the library described it, also once it is
+    // fetched as a double or as its text.
+    if (type == DT_DECIMAL) return declared.Length >> 8;
     return BaseType(v) == DT_DECIMAL ? v.sqllen >> 8 : 0;
 }
 

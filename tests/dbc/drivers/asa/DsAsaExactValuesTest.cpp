@@ -218,6 +218,11 @@ TEST_P(AsaExactValues, BytesReadWholeAndStayAsStored) {
                             GetParam());
 }
 
+// A decimal's scale is the column's, also once fetched as a double or as its
+// text (it was 0): a float key on a column of six places found the row of a
+// neighbour one millionth away by Locate and Lookup.
+TEST_P(AsaExactValues, AKeyOfNoValueOfItsColumnFindsNoRow) { Values->CheckKeysOfNoValue("BIGINT", "DECIMAL(20,2)"); }
+
 // Of two rows alike in a table of no key, which this client's SQL has no
 // way to single out, an edit or a deletion is refused and neither changes
 // (both rows changed, and success was told).

@@ -223,6 +223,12 @@ TEST_P(AsaExactValues, BytesReadWholeAndStayAsStored) {
 // neighbour one millionth away by Locate and Lookup.
 TEST_P(AsaExactValues, AKeyOfNoValueOfItsColumnFindsNoRow) { Values->CheckKeysOfNoValue("BIGINT", "DECIMAL(20,2)"); }
 
+// A transaction asked for once connected reaches the server: every
+// statement went on committing on its own, so cached updates applied in
+// part stayed stored when a later row was refused, and a Rollback undid
+// nothing.
+TEST_P(AsaExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiReadCommitted); }
+
 // Of two rows alike in a table of no key, which this client's SQL has no
 // way to single out, an edit or a deletion is refused and neither changes
 // (both rows changed, and success was told).

@@ -93,6 +93,11 @@ struct DBMONEY {
     uint32_t mnylow;   // low 32 bits
 };
 using DBMONEY4 = DBINT;  // the amount in 1/10000 units
+// The precision and scale of a NUMERIC or DECIMAL column (dbcoltypeinfo).
+struct DBTYPEINFO {
+    DBINT precision;
+    DBINT scale;
+};
 struct DBNUMERIC {
     BYTE precision;  // digits in all
     BYTE scale;      // digits after the point

@@ -52,6 +52,14 @@ void TDsDBLibResultSet::Open() {
             info.Precision = 19;
             info.Scale = 4;
         }
+        // A decimal's own scale (a Locate's float key is matched to it),
+        // where the library tells it.
+        if (int32_t precision = 0, scale = 0;
+            (type == SYBNUMERIC || type == SYBDECIMAL) && FPlainDriver->dbColTypeInfo(FHandle, i, precision, scale) &&
+            precision > 0 && precision <= 38 && scale >= 0 && scale <= precision) {
+            info.Precision = precision;
+            info.Scale = scale;
+        }
         info.Signed = type != SYBINT1;
         FColTypeCache[static_cast<size_t>(i)] = static_cast<int16_t>(type);
     }

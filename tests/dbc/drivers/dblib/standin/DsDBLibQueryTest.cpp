@@ -437,6 +437,18 @@ TEST_P(DBLibQuery, ANumericKeepsEveryDigit) {
     }
 }
 
+// A decimal column tells its scale where the library does (the Sybase-style
+// one): a float key of Locate and Lookup on a column of six places found the
+// row of a neighbour one millionth away (0.000002 found 0.000001), as the
+// scale was taken for 0. A key that is no value of its column finds no row.
+TEST_P(DBLibQuery, AKeyOfNoValueOfItsColumnFindsNoRow) {
+    if (MSSql()) GTEST_SKIP() << "the MS-style library tells no decimal's scale";
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    ExactValues(connection, "qv_novalue").CheckKeysOfNoValue("BIGINT", "DECIMAL(20,2)");
+}
+
 // A money amount keeps every digit of its 64 bits, read and written, up to
 // the widest, negative too: it went through a double, which keeps 15 or 16
 // digits (123456789012.3456 came back as 123456789012.346, and an edit of

@@ -680,10 +680,14 @@ TDateTime TDsASASQLDA::GetTimestamp(int32_t Index) {
     TIMESTAMP_STRUCT t;
     std::memcpy(&t, v.sqldata, sizeof t);
     TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(t.year, t.month + 1, t.day, date)) date = 0;
     if (!TryEncodeTime(t.hour, t.minute, t.second, static_cast<int>(t.microsecond / 1000 % 1000),
                        time))
         time = 0;
+    // A TIME is its time of day alone, whatever day the library fills in:
+    // taken back off a day's number it lost its last digits (10:00:00 read
+    // a few microseconds early, and no row was found by it).
+    if ((FDeclaredTypes[static_cast<size_t>(Index)].Type & ~DT_NULLABLE) == DT_TIME) return time;
+    if (!TryEncodeDate(t.year, t.month + 1, t.day, date)) date = 0;
     return date >= 0 ? date + time : date - time;
 }
 

@@ -229,6 +229,15 @@ TEST_P(AsaExactValues, AKeyOfNoValueOfItsColumnFindsNoRow) { Values->CheckKeysOf
 // nothing.
 TEST_P(AsaExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiReadCommitted); }
 
+// A TIME reads as its time of day alone, exactly as its field holds it: it
+// was taken back off the number of the day the library fills in and lost
+// its last digits (10:00:00 read a few microseconds early), so that Locate
+// and Lookup with the field's own value found no row.
+TEST_P(AsaExactValues, ATimeIsFoundByItsFieldsValue) {
+    Values->CheckLocatedByValue({{"TIME", "'00:00:01'", "'10:00:00'"}, {"TIME", "'23:59:59.998'", "'23:59:59.999'"}},
+                                GetParam());
+}
+
 // Of two rows alike in a table of no key, which this client's SQL has no
 // way to single out, an edit or a deletion is refused and neither changes
 // (both rows changed, and success was told).

@@ -59,6 +59,7 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"NUMERIC(38,0)", "9007199254740993"},
         {"NUMERIC(38,10)", "12345.25"},
         {"NUMERIC(30,2)", "0.1"},
+        {"NUMERIC(20,16)", "0.1234567890123456"},
         {"DOUBLE", "9e999"},
         {"DOUBLE", "-9e999"},
         {"DATE", "'0001-01-01'"},

@@ -61,6 +61,8 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"NUMBER(38)", "1e30"},
         {"NUMBER(38,10)", "12345.25"},
         {"NUMBER", "0.1"},
+        {"NUMBER(20,16)", "0.1234567890123456"},
+        {"NUMBER", "-1234.567890123456"},
         {"FLOAT", "9e999"},
         {"FLOAT", "-9e999"},
         {"DATE", "TO_DATE('0001-01-01', 'YYYY-MM-DD')"},

@@ -335,9 +335,16 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
             case ftDateTime:
                 ResultSet.UpdateTimestamp(target, RowAccessor.GetTimestamp(column, isNull));
                 break;
-            case ftBytes:
-                ResultSet.UpdateBytes(target, RowAccessor.GetBytes(column, isNull));
+            case ftBytes: {
+                // No byte is a value, as it was read (UpdateBytes takes an
+                // empty array for null).
+                const TByteDynArray bytes = RowAccessor.GetBytes(column, isNull);
+                if (!isNull && bytes.empty())
+                    ResultSet.UpdateString(target, std::string());
+                else
+                    ResultSet.UpdateBytes(target, bytes);
                 break;
+            }
             case ftWideString:
                 ResultSet.UpdateUnicodeString(target, RowAccessor.GetUnicodeString(column, isNull));
                 break;

@@ -196,6 +196,8 @@ TEST_P(AsaExactValues, BytesReadWholeAndStayAsStored) {
         {"BINARY(4)", "x'00610000'", std::string("\0a\0\0", 4)},
         {"VARBINARY(4)", "x'00'", std::string("\0", 1)},
         {"VARBINARY(10)", "x'ff00fe'", std::string("\xff\0\xfe", 3)},
+        // No byte is a value, not null: an edit of another column stored null.
+        {"VARBINARY(4)", "x''", std::string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.Literal);

@@ -126,9 +126,11 @@ void RowShapesOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata,
         if (type == stDouble && sourceType == stBigDecimal) type = stBigDecimal;
         if (type == stShort && sourceType == stByte) type = stByte;
         // A text field's size counts characters: its room in the row is in
-        // bytes.
-        const int32_t precision =
-            type == stString ? static_cast<int32_t>(StringByteRoom(field->GetSize())) : field->GetSize();
+        // bytes, a wide text's in 16-bit units (two for a character beyond
+        // the first 65536, as an emoji).
+        const int32_t precision = type == stString          ? static_cast<int32_t>(StringByteRoom(field->GetSize()))
+                                  : type == stUnicodeString ? 2 * field->GetSize()
+                                                            : field->GetSize();
         // Texts and bytes longer than any declared column holds (a database
         // that keeps any length in any column) are kept as streams, so that
         // no record buffer reserves their length.
@@ -333,9 +335,16 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
             case ftDateTime:
                 ResultSet.UpdateTimestamp(target, RowAccessor.GetTimestamp(column, isNull));
                 break;
-            case ftBytes:
-                ResultSet.UpdateBytes(target, RowAccessor.GetBytes(column, isNull));
+            case ftBytes: {
+                // No byte is a value, as it was read (UpdateBytes takes an
+                // empty array for null).
+                const TByteDynArray bytes = RowAccessor.GetBytes(column, isNull);
+                if (!isNull && bytes.empty())
+                    ResultSet.UpdateString(target, std::string());
+                else
+                    ResultSet.UpdateBytes(target, bytes);
                 break;
+            }
             case ftWideString:
                 ResultSet.UpdateUnicodeString(target, RowAccessor.GetUnicodeString(column, isNull));
                 break;

@@ -90,7 +90,8 @@ TEST(DsDatasetUtils, LongWideTextsBecomeStreamColumns) {
     EXPECT_EQ(infos[0].ColumnType, stUnicodeString);
     EXPECT_EQ(infos[0].ColumnName, "SHORT");
     EXPECT_EQ(infos[0].ColumnLabel, "Curto");
-    EXPECT_EQ(infos[0].Precision, 100);
+    // Room for 100 characters of two 16-bit units each.
+    EXPECT_EQ(infos[0].Precision, 200);
     EXPECT_EQ(infos[1].ColumnType, stUnicodeStream);
 
     TDsFieldTable table = BuildFieldTable(*query.GetFields());

@@ -109,10 +109,9 @@ OdbcType Odbc(const ColumnDesc& c, const standin::DeclaredType& t) {
         case SYBINT8: return {-5, 19, 10};
         case SYBBIT: return {-7, 1, 0};
         case SYBREAL: return {7, 7, 10};
-        case SYBFLT8:
-            if (t.name == "NUMERIC" || t.name == "DECIMAL")
-                return {t.name == "NUMERIC" ? 2 : 3, t.precision > 0 ? t.precision : 18, 10};
-            return {8, 15, 10};
+        case SYBNUMERIC:
+        case SYBDECIMAL: return {c.type == SYBNUMERIC ? 2 : 3, c.precision, 10};
+        case SYBFLT8: return {8, 15, 10};
         case SYBMONEY: return {3, 19, 10};
         case SYBMONEY4: return {3, 10, 10};
         case SYBDATETIME: return {11, 23, 0};

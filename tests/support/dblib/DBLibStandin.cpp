@@ -1071,6 +1071,17 @@ STANDIN_EXPORT DBINT dbcollen(DBPROCESS* p, int column) {
     return c ? c->length : -1;
 }
 
+#ifndef STANDIN_MS_NUMBERING
+// The precision and scale of a NUMERIC or DECIMAL column (the MS-style
+// library has no such call); null for another column.
+STANDIN_EXPORT DBTYPEINFO* dbcoltypeinfo(DBPROCESS* p, int column) {
+    const ColumnDesc* c = ColumnOf(p, column);
+    if (!c || (c->type != SYBNUMERIC && c->type != SYBDECIMAL)) return nullptr;
+    c->typeInfo = {c->precision, c->scale};
+    return &c->typeInfo;
+}
+#endif
+
 STANDIN_EXPORT BYTE* dbdata(DBPROCESS* p, int column) {
     const Native* v = ValueOf(p, column);
     return v && *v ? reinterpret_cast<BYTE*>(const_cast<char*>((*v)->data())) : nullptr;

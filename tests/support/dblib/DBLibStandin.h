@@ -33,6 +33,9 @@ struct ColumnDesc {
     int type = SYBCHAR;
     DBINT length = 0;
     bool fixed = false;  // CHAR(n): blank-padded to length
+    int precision = 0;   // NUMERIC(p, s) and DECIMAL(p, s)
+    int scale = 0;
+    mutable DBTYPEINFO typeInfo{};  // what dbcoltypeinfo hands out
     bool identity = false;
     bool rowVersion = false;  // timestamp / rowversion
 };

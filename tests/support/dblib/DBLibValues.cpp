@@ -132,6 +132,55 @@ bool AsMoneyUnits(const standin::Value& v, int64_t& out) {
     return true;
 }
 
+// The digits of a number as a whole count of 10^-Scale units (rounded half
+// away from zero), from an integer, a float or a plain decimal text; false
+// for anything else or more than 38 digits.
+bool DecimalUnits(const standin::Value& v, int scale, bool& negative, unsigned __int128& units) {
+    std::string text;
+    if (v.kind == standin::Value::Integer) {
+        text = std::to_string(v.integer);
+    } else if (v.kind == standin::Value::Float) {
+        if (!std::isfinite(v.real)) return false;
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.*f", scale, v.real);
+        text = buf;
+    } else {
+        text = standin::Trim(v.bytes);
+    }
+    size_t i = 0;
+    negative = i < text.size() && text[i] == '-';
+    if (negative || (i < text.size() && text[i] == '+')) ++i;
+    unsigned __int128 limit = 1;
+    for (int k = 0; k < 38; ++k) limit *= 10;
+    units = 0;
+    bool point = false, any = false, past = false, roundUp = false;
+    int places = 0;
+    for (; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+        any = true;
+        if (point && places == scale) {
+            // The first digit past the scale rounds; the rest are dropped.
+            if (!past) roundUp = ch >= '5';
+            past = true;
+            continue;
+        }
+        if (point) ++places;
+        units = units * 10 + static_cast<unsigned>(ch - '0');
+        if (units >= limit) return false;
+    }
+    if (!any) return false;
+    for (; places < scale; ++places)
+        if ((units *= 10) >= limit) return false;
+    if (roundUp && ++units >= limit) return false;
+    if (units == 0) negative = false;
+    return true;
+}
+
 std::string FloatText(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", v);
@@ -191,7 +240,13 @@ ColumnDesc DescribeDeclared(const std::string& name, const std::string& declared
     } else if (is({"BIGINT"})) {
         c.type = SYBINT8;
         c.length = 8;
-    } else if (is({"FLOAT", "DOUBLE", "DOUBLE PRECISION", "NUMERIC", "DECIMAL"})) {
+    } else if (is({"NUMERIC", "DECIMAL", "DEC"})) {
+        // Every digit of the declared precision, as the server keeps them.
+        c.type = n == "NUMERIC" ? SYBNUMERIC : SYBDECIMAL;
+        c.length = sizeof(DBNUMERIC);
+        c.precision = t.precision > 0 ? std::min(t.precision, 38) : 18;
+        c.scale = t.scale > 0 ? std::min(t.scale, c.precision) : 0;
+    } else if (is({"FLOAT", "DOUBLE", "DOUBLE PRECISION"})) {
         c.type = SYBFLT8;
         c.length = 8;
     } else if (is({"MONEY", "MONEY TEXT"})) {
@@ -271,6 +326,23 @@ Native Encode(const standin::Value& v, const ColumnDesc& c, int64_t limit, bool&
         case SYBFLT8:
             if (!AsReal(v, real)) break;
             return Pod(real);
+        case SYBNUMERIC:
+        case SYBDECIMAL: {
+            // A conversion to a numeric of no stated precision takes 38.
+            const int precision = c.precision > 0 ? c.precision : 38;
+            bool negative = false;
+            unsigned __int128 units = 0;
+            if (!DecimalUnits(v, c.scale, negative, units)) break;
+            unsigned __int128 limit = 1;
+            for (int k = 0; k < precision; ++k) limit *= 10;
+            if (units >= limit) break;
+            DBNUMERIC n{};
+            n.precision = static_cast<BYTE>(precision);
+            n.scale = static_cast<BYTE>(c.scale);
+            n.array[0] = negative ? 1 : 0;
+            for (int k = 16; k >= 1; --k, units >>= 8) n.array[k] = static_cast<BYTE>(units & 0xff);
+            return Pod(n);
+        }
         case SYBMONEY: {
             int64_t units = 0;
             if (!AsMoneyUnits(v, units)) break;
@@ -349,6 +421,24 @@ standin::Value Decode(int type, const BYTE* data, DBINT length) {
             break;
         case SYBMONEY4:
             if (need(4)) return Value::Real(ReadPod<DBMONEY4>(data) / 10000.0);
+            break;
+        case SYBNUMERIC:
+        case SYBDECIMAL:
+            if (need(sizeof(DBNUMERIC))) {
+                // The number's exact text, with its scale's places.
+                const DBNUMERIC n = ReadPod<DBNUMERIC>(data);
+                unsigned __int128 units = 0;
+                for (int k = 1; k <= 16; ++k) units = units << 8 | n.array[k];
+                std::string digits;
+                do {
+                    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(units % 10)));
+                    units /= 10;
+                } while (units != 0);
+                const size_t scale = std::min<size_t>(n.scale, 38);
+                if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+                if (scale > 0) digits.insert(digits.size() - scale, ".");
+                return Value::Str((n.array[0] ? "-" : "") + digits);
+            }
             break;
         case SYBDATETIME:
             if (need(8)) {

@@ -379,6 +379,8 @@ OracleType TypeOf(const std::string& declared) {
         o.length = 7;
     } else if (t.name.rfind("TIMESTAMP", 0) == 0) {
         o.code = SQLT_TIMESTAMP;
+        // The fractional seconds' digits, 6 unless declared.
+        o.scale = t.precision >= 0 ? std::min(t.precision, 9) : 6;
         o.length = 11;
     } else if (t.name == "CLOB") {
         o.code = SQLT_CLOB;

@@ -73,8 +73,14 @@ std::string Value::AsText() const {
     switch (kind) {
         case Integer: return std::to_string(integer);
         case Float: {
+            // The fewest digits that read back as the same double: 0.1 stays
+            // "0.1", and 0.1234567890123456 keeps its sixteenth digit (cut
+            // to fifteen, a value read as text came back changed).
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%.15g", real);
+            for (int digits = 15; digits <= 17; ++digits) {
+                std::snprintf(buf, sizeof buf, "%.*g", digits, real);
+                if (std::strtod(buf, nullptr) == real) break;
+            }
             return buf;
         }
         case Text:

@@ -53,6 +53,12 @@ DeclaredType ParseDeclaredType(std::string_view declared) {
         size_t s = i;
         while (i < n && !std::isspace(static_cast<unsigned char>(up[i])) && up[i] != '(') ++i;
         const std::string word = up.substr(s, i - s);
+        // UNSIGNED before a type's name is part of the name (UNSIGNED INT),
+        // after it a modifier (INT UNSIGNED).
+        if (word == "UNSIGNED" && name.empty()) {
+            name = word;
+            continue;
+        }
         if (word == "IDENTITY" || word == "AUTOINCREMENT" || word == "AUTO_INCREMENT" ||
             word == "UNSIGNED" || word == "NOT" || word == "NULL" || word == "PRIMARY" ||
             word == "DEFAULT") {

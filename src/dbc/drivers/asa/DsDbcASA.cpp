@@ -148,6 +148,22 @@ void TDsASAConnection::ApplyTransactionOptions() {
     SetServerOption(1, nullptr, "ISOLATION_LEVEL", IntToStr(level));
 }
 
+// The options went to the server when it connected only: a transaction
+// started later left every statement committing on its own, and a
+// Rollback undid nothing.
+void TDsASAConnection::SetAutoCommit(bool Value) {
+    if (Value == FAutoCommit) return;
+    if (Value) Commit();
+    TDsAbstractConnection::SetAutoCommit(Value);
+    if (!IsClosed() && FHandle) SetServerOption(1, nullptr, "CHAINED", Value ? "OFF" : "ON");
+}
+
+void TDsASAConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
+    if (Level == FTransactIsolationLevel) return;
+    TDsAbstractConnection::SetTransactionIsolation(Level);
+    if (!IsClosed() && FHandle) ApplyTransactionOptions();
+}
+
 void TDsASAConnection::SetServerOption(int Temporary, const char* User, const std::string& Option,
                                        const std::string& Value) {
     if (!FHandle) return;

@@ -69,6 +69,10 @@ public:
     // connection closed, then raises.
     void Close() override;
     virtual void ApplyTransactionOptions();
+    // Told to an open connection at once: its statements commit on their
+    // own or wait for Commit (the work of a transaction is stored first).
+    void SetAutoCommit(bool Value) override;
+    void SetTransactionIsolation(TDsTransactIsolationLevel Level) override;
 
     SQLCA* GetSQLCA() override;
     IDsASAPlainDriverPtr GetPlainDriver() override;

@@ -9,7 +9,8 @@ TDsSQLType ConvertASAJDBCToSqlType(int16_t Code) {
         case 2: case 3: case 6: case 7: case 8: return stDouble;
         case 4: return stInteger;
         case 5: return stShort;
-        case -6: return stByte;
+        // The server's TINYINT holds 0 to 255.
+        case -6: return stShort;
         case -5: return stLong;
         case -7: return stBoolean;
         case -2: case -3: return stBytes;

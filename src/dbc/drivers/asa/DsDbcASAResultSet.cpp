@@ -42,6 +42,9 @@ void TDsASAResultSet::Open() {
             // a character); the characters the column holds are its display
             // size, which a text field takes as its size.
             info.ColumnDisplaySize = FResultSQLDA->GetDeclaredCharacters(i);
+        } else if (info.ColumnType == stBytes) {
+            // A bytes field is as wide as its column.
+            info.Precision = FResultSQLDA->GetDeclaredBytes(i);
         }
         info.ReadOnly = false;
         info.Nullable = 1;

@@ -44,10 +44,12 @@ constexpr TTypeName TypeNames[] = {
     {DT_BINARY, "DT_BINARY", stBytes},
     {DT_LONGBINARY, "DT_LONGBINARY", stBinaryStream},
     {DT_VARIABLE, "DT_VARIABLE", stString},
-    {DT_TINYINT, "DT_TINYINT", stByte},
+    // A TINYINT holds 0 to 255 and the unsigned types their whole range:
+    // each is read through the next wider signed type.
+    {DT_TINYINT, "DT_TINYINT", stShort},
     {DT_BIGINT, "DT_BIGINT", stLong},
-    {DT_UNSINT, "DT_UNSINT", stInteger},
-    {DT_UNSSMALLINT, "DT_UNSSMALLINT", stShort},
+    {DT_UNSINT, "DT_UNSINT", stLong},
+    {DT_UNSSMALLINT, "DT_UNSSMALLINT", stInteger},
     {DT_UNSBIGINT, "DT_UNSBIGINT", stLong},
     {DT_BIT, "DT_BIT", stBoolean},
 };
@@ -274,6 +276,14 @@ int32_t TDsASASQLDA::FindVariable(const std::string& Name) {
 
 int32_t TDsASASQLDA::GetVariableScale(int32_t Index) {
     const SQLVAR& v = CheckIndex(Index);
+    // A time stamp and a time keep microseconds: six digits of a second's
+    // fraction, finer than a row's milliseconds.
+    const TDeclared& declared = FDeclaredTypes[static_cast<size_t>(Index)];
+    const int16_t type = static_cast<int16_t>(declared.Type & ~DT_NULLABLE);
+    if (type == DT_TIMESTAMP || type == DT_TIME) return 6;
+    // A decimal's scale as the library described it, also once it is
+    // fetched as a double or as its text.
+    if (type == DT_DECIMAL) return declared.Length >> 8;
     return BaseType(v) == DT_DECIMAL ? v.sqllen >> 8 : 0;
 }
 
@@ -300,6 +310,12 @@ int32_t TDsASASQLDA::GetDeclaredCharacters(int32_t Index) {
         case DT_STRING: return declared.Length < 256 ? declared.Length : 0;
         default: return 0;
     }
+}
+
+int32_t TDsASASQLDA::GetDeclaredBytes(int32_t Index) {
+    CheckIndex(Index);
+    const TDeclared& declared = FDeclaredTypes[static_cast<size_t>(Index)];
+    return (declared.Type & ~DT_NULLABLE) == DT_BINARY && declared.Length < 256 ? declared.Length : 0;
 }
 
 // ---- setters ---------------------------------------------------------------
@@ -609,7 +625,9 @@ std::string TDsASASQLDA::GetString(int32_t Index) {
             return FloatToStr(NumberOf(Index, stString));
         case DT_BIT:
             return Read<uint8_t>(v) == 1 ? "True" : "False";
+        // Bytes as they are, zero bytes and all.
         case DT_VARCHAR:
+        case DT_BINARY:
             return VaryingValue(v, [&] { return GetVariableName(Index); });
         case DT_LONGVARCHAR:
             return ReadLong(Index);
@@ -662,10 +680,14 @@ TDateTime TDsASASQLDA::GetTimestamp(int32_t Index) {
     TIMESTAMP_STRUCT t;
     std::memcpy(&t, v.sqldata, sizeof t);
     TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(t.year, t.month + 1, t.day, date)) date = 0;
     if (!TryEncodeTime(t.hour, t.minute, t.second, static_cast<int>(t.microsecond / 1000 % 1000),
                        time))
         time = 0;
+    // A TIME is its time of day alone, whatever day the library fills in:
+    // taken back off a day's number it lost its last digits (10:00:00 read
+    // a few microseconds early, and no row was found by it).
+    if ((FDeclaredTypes[static_cast<size_t>(Index)].Type & ~DT_NULLABLE) == DT_TIME) return time;
+    if (!TryEncodeDate(t.year, t.month + 1, t.day, date)) date = 0;
     return date >= 0 ? date + time : date - time;
 }
 

@@ -55,6 +55,9 @@ public:
     // (before its room became bytes for the fetch); 0 for another type or
     // a long text.
     virtual int32_t GetDeclaredCharacters(int32_t Index) = 0;
+    // The bytes a binary column holds as the library described it (before
+    // the fetch's room was added); 0 for another type or a long one.
+    virtual int32_t GetDeclaredBytes(int32_t Index) = 0;
     virtual void SetNull(int32_t Index, bool IsNull) = 0;
     virtual void SetBoolean(int32_t Index, bool Value) = 0;
     virtual void SetByte(int32_t Index, int8_t Value) = 0;
@@ -118,6 +121,7 @@ public:
     TDsSQLType GetVariableSQLType(int32_t Index) override;
     int32_t GetVariableLength(int32_t Index) override;
     int32_t GetDeclaredCharacters(int32_t Index) override;
+    int32_t GetDeclaredBytes(int32_t Index) override;
     void SetNull(int32_t Index, bool IsNull) override;
     void SetBoolean(int32_t Index, bool Value) override;
     void SetByte(int32_t Index, int8_t Value) override;

@@ -93,5 +93,15 @@ struct DBMONEY {
     uint32_t mnylow;   // low 32 bits
 };
 using DBMONEY4 = DBINT;  // the amount in 1/10000 units
+// The precision and scale of a NUMERIC or DECIMAL column (dbcoltypeinfo).
+struct DBTYPEINFO {
+    DBINT precision;
+    DBINT scale;
+};
+struct DBNUMERIC {
+    BYTE precision;  // digits in all
+    BYTE scale;      // digits after the point
+    BYTE array[33];  // a sign byte (1: negative), then the digits' number, big-endian
+};
 
 }  // namespace dblib

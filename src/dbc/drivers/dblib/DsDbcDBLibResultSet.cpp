@@ -52,6 +52,14 @@ void TDsDBLibResultSet::Open() {
             info.Precision = 19;
             info.Scale = 4;
         }
+        // A decimal's own scale (a Locate's float key is matched to it),
+        // where the library tells it.
+        if (int32_t precision = 0, scale = 0;
+            (type == SYBNUMERIC || type == SYBDECIMAL) && FPlainDriver->dbColTypeInfo(FHandle, i, precision, scale) &&
+            precision > 0 && precision <= 38 && scale >= 0 && scale <= precision) {
+            info.Precision = precision;
+            info.Scale = scale;
+        }
         info.Signed = type != SYBINT1;
         FColTypeCache[static_cast<size_t>(i)] = static_cast<int16_t>(type);
     }
@@ -175,6 +183,15 @@ int64_t TDsDBLibResultSet::GetLong(int32_t ColumnIndex) {
         ReadAs(ColumnIndex, SYBINT8, &value, 8, "GETLONG");
         return value;
     }
+    // A NUMERIC or DECIMAL of up to 19 digits: every one of them, by its
+    // text; a fraction goes to the nearest whole number.
+    if (type == SYBNUMERIC || type == SYBDECIMAL) {
+        const std::string text = GetString(ColumnIndex);
+        if (FLastWasNull || text.empty()) return 0;
+        int64_t value = 0;
+        if (text.find('.') == std::string::npos && TryStrToInt64(text, value)) return value;
+        return CheckedFloatToInteger(std::round(SqlStrToFloat(text)), FColumnsInfo[ColumnIndex - 1].ColumnLabel);
+    }
     // A FLT8 column may hold a whole number beyond 32 bits; one beyond 64
     // bits raises.
     if (type == SYBFLT8) {
@@ -207,8 +224,10 @@ double TDsDBLibResultSet::GetDouble(int32_t ColumnIndex) {
 }
 
 long double TDsDBLibResultSet::GetBigDecimal(int32_t ColumnIndex) {
-    if (ColumnIndex >= 1 && ColumnIndex <= FColumnCount &&
-        FColTypeCache[static_cast<size_t>(ColumnIndex)] == SYBMONEY) {
+    const int type = ColumnIndex >= 1 && ColumnIndex <= FColumnCount
+                         ? FColTypeCache[static_cast<size_t>(ColumnIndex)]
+                         : 0;
+    if (type == SYBMONEY || type == SYBNUMERIC || type == SYBDECIMAL) {
         const std::string text = GetString(ColumnIndex);
         return FLastWasNull || text.empty() ? 0 : SqlStrToFloat(text);
     }

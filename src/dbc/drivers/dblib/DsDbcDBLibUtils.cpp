@@ -28,6 +28,9 @@ TDsSQLType ConvertDBLibTypeToSqlType(int Type) {
         // An amount of 64 bits has up to 19 digits, more than a double
         // keeps: a decimal, read by its text.
         case SYBMONEY: return stBigDecimal;
+        // A NUMERIC or DECIMAL keeps up to 38 digits: read by its text too.
+        case SYBNUMERIC:
+        case SYBDECIMAL: return stBigDecimal;
         case SYBREAL:
         case SYBFLT8:
         case SYBMONEY4: return stDouble;
@@ -201,7 +204,11 @@ TDateTime DBLibDateTimeToDateTime(const uint8_t* Data) {
     // Days from 1899-12-30; before it the day is negative and its time still
     // counts forward from midnight: -1.25 is 1899-12-29 06:00.
     const TDateTime day = static_cast<TDateTime>(value.dtdays) + 2;
-    const TDateTime time = value.dttime / 25920000.0;
+    // The time to the nearest millisecond, as the server writes it (a tick
+    // is 1/300 s): a field holds whole milliseconds, and a row must read as
+    // its field shows it to be found by that value.
+    const int64_t msecs = (static_cast<int64_t>(value.dttime) * 1000 + 150) / 300;
+    const TDateTime time = static_cast<TDateTime>(msecs) / 86400000.0;
     return day >= 0 ? day + time : day - time;
 }
 

@@ -149,6 +149,7 @@ bool TDsDBLibNativeLibraryLoader::Load() {
     QV_BIND(dbcolname);
     QV_BIND(dbcoltype);
     QV_BIND(dbcollen);
+    QV_BIND(dbcoltypeinfo);
     QV_BIND(dbdata);
     QV_BIND(dbdatlen);
     QV_BIND(dbconvert);

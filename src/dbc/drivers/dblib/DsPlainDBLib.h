@@ -72,6 +72,8 @@ struct TDBLibAPI {
     char* (*dbcolname)(dblib::DBPROCESS*, int) = nullptr;
     int (*dbcoltype)(dblib::DBPROCESS*, int) = nullptr;
     dblib::DBINT (*dbcollen)(dblib::DBPROCESS*, int) = nullptr;
+    // The Sybase-style library's alone.
+    dblib::DBTYPEINFO* (*dbcoltypeinfo)(dblib::DBPROCESS*, int) = nullptr;
     dblib::BYTE* (*dbdata)(dblib::DBPROCESS*, int) = nullptr;
     dblib::DBINT (*dbdatlen)(dblib::DBPROCESS*, int) = nullptr;
     dblib::DBINT (*dbconvert)(dblib::DBPROCESS*, int, const dblib::BYTE*, dblib::DBINT, int,

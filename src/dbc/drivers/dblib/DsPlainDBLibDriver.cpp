@@ -106,6 +106,13 @@ int TDsDBLibPlainDriverBase::dbColType(PDBPROCESS dbProc, int Column) {
 int32_t TDsDBLibPlainDriverBase::dbColLen(PDBPROCESS dbProc, int Column) {
     return QV_CALL(dbcollen)(dbProc, Column);
 }
+bool TDsDBLibPlainDriverBase::dbColTypeInfo(PDBPROCESS dbProc, int Column, int32_t& Precision, int32_t& Scale) {
+    const DBTYPEINFO* info = API().dbcoltypeinfo ? API().dbcoltypeinfo(dbProc, Column) : nullptr;
+    if (!info) return false;
+    Precision = info->precision;
+    Scale = info->scale;
+    return true;
+}
 const uint8_t* TDsDBLibPlainDriverBase::dbData(PDBPROCESS dbProc, int Column) {
     return QV_CALL(dbdata)(dbProc, Column);
 }

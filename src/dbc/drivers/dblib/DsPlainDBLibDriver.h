@@ -51,6 +51,9 @@ public:
     virtual const char* dbColName(PDBPROCESS dbProc, int Column) = 0;
     virtual int dbColType(PDBPROCESS dbProc, int Column) = 0;
     virtual int32_t dbColLen(PDBPROCESS dbProc, int Column) = 0;
+    // The precision and scale of a NUMERIC or DECIMAL column; false where
+    // the library cannot tell them.
+    virtual bool dbColTypeInfo(PDBPROCESS dbProc, int Column, int32_t& Precision, int32_t& Scale) = 0;
     virtual const uint8_t* dbData(PDBPROCESS dbProc, int Column) = 0;
     virtual int32_t dbDatLen(PDBPROCESS dbProc, int Column) = 0;
     virtual int32_t dbConvert(PDBPROCESS dbProc, int SrcType, const uint8_t* Src, int32_t SrcLen,
@@ -113,6 +116,7 @@ public:
     const char* dbColName(PDBPROCESS dbProc, int Column) override;
     int dbColType(PDBPROCESS dbProc, int Column) override;
     int32_t dbColLen(PDBPROCESS dbProc, int Column) override;
+    bool dbColTypeInfo(PDBPROCESS dbProc, int Column, int32_t& Precision, int32_t& Scale) override;
     const uint8_t* dbData(PDBPROCESS dbProc, int Column) override;
     int32_t dbDatLen(PDBPROCESS dbProc, int Column) override;
     int32_t dbConvert(PDBPROCESS dbProc, int SrcType, const uint8_t* Src, int32_t SrcLen,

@@ -140,6 +140,16 @@ void TDsOracleResultSet::Open() {
                                      OCI_ATTR_SCALE, FErrorHandle);
             v.Precision = precision;
             v.Scale = scale;
+        } else if (v.ServerType == SQLT_TIMESTAMP || v.ServerType == SQLT_TIMESTAMP_TZ ||
+                   v.ServerType == SQLT_TIMESTAMP_LTZ || v.ServerType == SQLT_TIME ||
+                   v.ServerType == SQLT_TIME_TZ) {
+            // The digits of a second's fraction the column keeps (its
+            // scale): finer than a row's milliseconds, an update leaves the
+            // value to the server and finds the row without it.
+            sb1 scale = 0;
+            FPlainDriver->OCIAttrGet(v.ParamHandle, OCI_DTYPE_PARAM, &scale, nullptr,
+                                     OCI_ATTR_SCALE, FErrorHandle);
+            v.Scale = scale;
         }
         const TDsSQLType type = ServerTypeToSQLType(v);
         SetupOracleVar(FPlainDriver, connection, v, type, v.ExternalType, v.DataSize);

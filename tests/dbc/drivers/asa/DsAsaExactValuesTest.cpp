@@ -3,6 +3,7 @@
 // leaves the value as the database file holds it, also when the post
 // writes every column.
 #include "AsaTestSupport.h"
+#include "support/ErrorText.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
@@ -58,12 +59,15 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"NUMERIC(38,0)", "9007199254740993"},
         {"NUMERIC(38,10)", "12345.25"},
         {"NUMERIC(30,2)", "0.1"},
+        {"NUMERIC(20,16)", "0.1234567890123456"},
         {"DOUBLE", "9e999"},
         {"DOUBLE", "-9e999"},
         {"DATE", "'0001-01-01'"},
         {"DATE", "'9999-12-31'"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
         {"TIME", "'23:59:59.999'"},
+        {"TIMESTAMP", "'2020-01-01 10:00:00.123456'"},
+        {"TIME", "'10:00:00.123456'"},
         {"TIME", "'08:30:00'"},
         {"VARCHAR(10)", "'a😀b'"},
         {"VARCHAR(4)", "'😀😀😀😀'"},
@@ -153,6 +157,88 @@ TEST_P(AsaExactValues, ATextFieldIsAsWideAsItsColumnInCharacters) {
     query.Post();
     query.Close();
     EXPECT_EQ(Stored("SELECT U FROM " + table), "abcd");
+}
+
+// A TINYINT holds 0 to 255 and an unsigned type its whole range: 255 was
+// read as -1 (and 65535, 4294967295 likewise), shown so and written back so
+// by an edit writing every column, and a row of no key found by it was
+// found by none.
+TEST_P(AsaExactValues, UnsignedValuesReadAsTheirNumbers) {
+    const TNeighbourCase cases[] = {
+        {"TINYINT", "127", "128"},
+        {"TINYINT", "254", "255"},
+        {"UNSIGNED SMALLINT", "65534", "65535"},
+        {"UNSIGNED INT", "4294967294", "4294967295"},
+        {"UNSIGNED BIGINT", "9223372036854775806", "9223372036854775807"},
+    };
+    for (const TNeighbourCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+        const std::string table = Values->NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type);
+        Values->Run("INSERT INTO " + table + " (ID, V) VALUES (1, " + c.Upper + ")");
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), c.Upper);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V FROM " + table);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), c.Upper);
+    }
+    Values->CheckNeighbours({std::begin(cases), std::end(cases)}, GetParam());
+}
+
+// A BINARY or VARBINARY column reads its bytes whole, zero bytes and all:
+// it could not be read at all (a conversion error), and once it could, its
+// field had no room and an edit of another column stored it as null.
+TEST_P(AsaExactValues, BytesReadWholeAndStayAsStored) {
+    const struct {
+        const char* Type;
+        const char* Literal;
+        std::string Bytes;
+    } cases[] = {
+        {"BINARY(4)", "x'00610000'", std::string("\0a\0\0", 4)},
+        {"VARBINARY(4)", "x'00'", std::string("\0", 1)},
+        {"VARBINARY(10)", "x'ff00fe'", std::string("\xff\0\xfe", 3)},
+        // No byte is a value, not null: an edit of another column stored null.
+        {"VARBINARY(4)", "x''", std::string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Literal);
+        const std::string table =
+            Values->NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type + ", N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, " + c.Literal + ", 'a')");
+        const std::string stored = "SELECT typeof(V) || ':' || hex(V) || ':' || N FROM " + table;
+        const std::string before = Stored(stored);
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), c.Bytes);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), c.Bytes);
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        query.Close();
+        EXPECT_EQ(Stored(stored), before.substr(0, before.size() - 1) + "b");
+    }
+    Values->CheckNeighbours({{"BINARY(4)", "x'00000000'", "x'00000001'"}, {"VARBINARY(4)", "x'00'", "x'0000'"}},
+                            GetParam());
+}
+
+// A decimal's scale is the column's, also once fetched as a double or as its
+// text (it was 0): a float key on a column of six places found the row of a
+// neighbour one millionth away by Locate and Lookup.
+TEST_P(AsaExactValues, AKeyOfNoValueOfItsColumnFindsNoRow) { Values->CheckKeysOfNoValue("BIGINT", "DECIMAL(20,2)"); }
+
+// A transaction asked for once connected reaches the server: every
+// statement went on committing on its own, so cached updates applied in
+// part stayed stored when a later row was refused, and a Rollback undid
+// nothing.
+TEST_P(AsaExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiReadCommitted); }
+
+// A TIME reads as its time of day alone, exactly as its field holds it: it
+// was taken back off the number of the day the library fills in and lost
+// its last digits (10:00:00 read a few microseconds early), so that Locate
+// and Lookup with the field's own value found no row.
+TEST_P(AsaExactValues, ATimeIsFoundByItsFieldsValue) {
+    Values->CheckLocatedByValue({{"TIME", "'00:00:01'", "'10:00:00'"}, {"TIME", "'23:59:59.998'", "'23:59:59.999'"}},
+                                GetParam());
 }
 
 // Of two rows alike in a table of no key, which this client's SQL has no

@@ -45,9 +45,10 @@ protected:
 
 // A NUMBER beyond 64 bits was read through a 64-bit integer (1e30 came as
 // the smallest one), an unconstrained NUMBER was an integer by the
-// catalogue (0.1 came as 0), a DATE lost its time of day and texts of wide
-// characters were cut to as many bytes as the column has characters: each
-// was written back so.
+// catalogue (0.1 came as 0), a DATE lost its time of day, texts of wide
+// characters were cut to as many bytes as the column has characters and
+// national texts to as many 16-bit units (one emoji of two): each was
+// written back so.
 TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     const struct {
         const char* Type;
@@ -60,14 +61,19 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"NUMBER(38)", "1e30"},
         {"NUMBER(38,10)", "12345.25"},
         {"NUMBER", "0.1"},
+        {"NUMBER(20,16)", "0.1234567890123456"},
+        {"NUMBER", "-1234.567890123456"},
         {"FLOAT", "9e999"},
         {"FLOAT", "-9e999"},
         {"DATE", "TO_DATE('0001-01-01', 'YYYY-MM-DD')"},
         {"DATE", "TO_DATE('9999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS')"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
+        {"TIMESTAMP", "'2020-01-01 10:00:00.123456'"},
         {"VARCHAR2(10)", "'a😀b'"},
         {"VARCHAR2(4)", "'😀😀😀😀'"},
         {"CHAR(2)", "'😀é'"},
+        {"NVARCHAR2(2)", "'😀😀'"},
+        {"NCHAR(2)", "'😀é'"},
         {"VARCHAR2(4)", "'abcdefgh'", true},
         {"CHAR(5)", "'ab   '"},
     };

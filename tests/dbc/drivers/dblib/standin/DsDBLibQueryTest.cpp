@@ -332,6 +332,22 @@ TEST_P(DBLibQuery, AnEditFindsTheRowOfItsDateTimeKey) {
     }
 }
 
+// A date-time between two milliseconds (a tick is 1/300 s) is found by
+// Locate and Lookup with the value its own field shows: the field holds
+// whole milliseconds, the row the tick's own fraction, and neither found.
+TEST_P(DBLibQuery, ADateTimeBetweenMillisecondsIsFoundByItsFieldsValue) {
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        ExactValues values(connection, where == wmWhereAll ? "qv_tick_a" : "qv_tick_k");
+        values.CheckLocatedByValue({{"DATETIME", "'1753-01-01 00:00:00.000'", "'1753-01-01 00:00:00.003'"},
+                                    {"DATETIME", "'2020-01-01 10:20:30.123'", "'2020-01-01 10:20:30.127'"},
+                                    {"DATETIME", "'9999-12-31 23:59:59.993'", "'9999-12-31 23:59:59.997'"}},
+                                   where);
+    }
+}
+
 // A long text holding a zero byte cannot go inside a statement's text: its
 // post is refused, and the row keeps its text; the zero byte was dropped and
 // the rest stored as if it were the text.
@@ -383,6 +399,54 @@ TEST_P(DBLibQuery, AVarbinaryColumnIsEditableATimestampIsNot) {
     query.Close();
     EXPECT_EQ(Stored("select hex(code) || ':' || hex(stamp) from marks"),
               std::vector<std::string>{"0300FF:0000000000000001"});
+}
+
+// A NUMERIC or DECIMAL keeps every digit: the library described it as a
+// double, so that whole numbers past 2^53 came rounded (9223372036854775806
+// and ...807 read alike), an edit of the row of one found none or the other,
+// and Locate found the neighbour's row.
+TEST_P(DBLibQuery, ANumericKeepsEveryDigit) {
+    const std::vector<TKeyPairCase> keys = {
+        {"NUMERIC(19,0)", "9223372036854775806", "9223372036854775807"},
+        {"NUMERIC(19,0)", "-9223372036854775808", "-9223372036854775807"},
+        {"DECIMAL(18,0)", "999999999999999998", "999999999999999999"},
+        {"DECIMAL(10,4)", "-123456.7891", "123456.7891"},
+    };
+    Connect();
+    Run("create table amounts (id int primary key, n numeric(19,0), d decimal(10,4))");
+    Run("insert into amounts values (1, 9223372036854775807, -123456.7891)");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("select n, d from amounts");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetMetadata()->GetColumnType(1), stBigDecimal);
+    EXPECT_EQ(rows->GetString(1), "9223372036854775807");
+    EXPECT_EQ(rows->GetLong(1), INT64_MAX);
+    EXPECT_EQ(rows->GetString(2), "-123456.7891");
+    EXPECT_EQ(rows->GetBigDecimal(2), -123456.7891L);
+    rows.reset();
+
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key only");
+        ExactValues values(connection, where == wmWhereAll ? "qv_numeric_a" : "qv_numeric_k");
+        std::vector<TNeighbourCase> neighbours;
+        for (const TKeyPairCase& k : keys) neighbours.push_back({k.Type, k.Lower, k.Upper});
+        values.CheckNeighbours(neighbours, where);
+        values.CheckLocatedByValue(keys, where);
+    }
+}
+
+// A decimal column tells its scale where the library does (the Sybase-style
+// one): a float key of Locate and Lookup on a column of six places found the
+// row of a neighbour one millionth away (0.000002 found 0.000001), as the
+// scale was taken for 0. A key that is no value of its column finds no row.
+TEST_P(DBLibQuery, AKeyOfNoValueOfItsColumnFindsNoRow) {
+    if (MSSql()) GTEST_SKIP() << "the MS-style library tells no decimal's scale";
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    ExactValues(connection, "qv_novalue").CheckKeysOfNoValue("BIGINT", "DECIMAL(20,2)");
 }
 
 // A money amount keeps every digit of its 64 bits, read and written, up to

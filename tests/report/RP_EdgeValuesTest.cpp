@@ -142,6 +142,27 @@ TEST_F(EdgeValuesTest, FormatFloatKeepsEveryDigitAndShowsNothingForNull)
     EXPECT_EQ(rows, expected);
 }
 
+// Whole numbers of few digits but more places than a float's fixed
+// notation writes out keep their places in a number format, where 10^16
+// showed as "1E16" and 10^18 as "1E18".
+TEST_F(EdgeValuesTest, RoundNumbersOfManyPlacesShowEveryPlace)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, big bigint, txt varchar(80))");
+    Run("INSERT INTO t VALUES (1, 1000000000000000, '100000000000000000000'), "
+        "(2, 10000000000000000, '-12000000000000000000000.5'), (3, -1000000000000000000, '0.5')");
+    Query("T", "SELECT big, txt FROM t ORDER BY id");
+    const auto rows = Rows({"[T.BIG #N#,##0.00]", "[T.BIG #N10,2]", "[FORMATFLOAT('#,##0', [T.BIG])]",
+                            "[T.TXT #N#,##0.00]", "[T.TXT #N10.1]"});
+    const std::vector<std::vector<std::string>> expected = {
+        {"1.000.000.000.000.000,00", "1000000000000000,00", "1.000.000.000.000.000", "100.000.000.000.000.000.000,00",
+         "100000000000000000000.0"},
+        {"10.000.000.000.000.000,00", "10000000000000000,00", "10.000.000.000.000.000",
+         "-12.000.000.000.000.000.000.000,50", "-12000000000000000000000.5"},
+        {"-1.000.000.000.000.000.000,00", "-1000000000000000000,00", "-1.000.000.000.000.000.000", "0,50", "0.5"},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
 // Totals of a table without rows and of a column of nulls in the summary:
 // no least or greatest value where there is none, the average of a band
 // that collected nothing shows nothing instead of stopping the report.

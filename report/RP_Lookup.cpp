@@ -398,7 +398,8 @@ std::string rpFormatValue(const Variant& Value, int32_t Format, const std::strin
                 std::size_t semi = text.find(';');
                 std::string no = text.substr(0, semi);
                 std::string yes = semi == std::string::npos ? std::string() : text.substr(semi + 1);
-                return Value.ToInteger() != 0 ? yes : no;
+                // A 64-bit integer beyond 32 bits is not 0 either.
+                return Value.ToInt64() != 0 ? yes : no;
             }
             default:
                 // A decimal wider than the decimal kind shows every digit.

@@ -144,7 +144,7 @@ TEST_F(EdgeValuesTest, FormatFloatKeepsEveryDigitAndShowsNothingForNull)
 
 // Whole numbers of few digits but more places than a float's fixed
 // notation writes out keep their places in a number format, where 10^16
-// showed as "1E16" and 10^18 as "1E18".
+// showed as "1E16" and 10^18 as "1E18"; in a boolean format they are not 0.
 TEST_F(EdgeValuesTest, RoundNumbersOfManyPlacesShowEveryPlace)
 {
     Run("CREATE TABLE t (id integer PRIMARY KEY, big bigint, txt varchar(80))");
@@ -152,13 +152,15 @@ TEST_F(EdgeValuesTest, RoundNumbersOfManyPlacesShowEveryPlace)
         "(2, 10000000000000000, '-12000000000000000000000.5'), (3, -1000000000000000000, '0.5')");
     Query("T", "SELECT big, txt FROM t ORDER BY id");
     const auto rows = Rows({"[T.BIG #N#,##0.00]", "[T.BIG #N10,2]", "[FORMATFLOAT('#,##0', [T.BIG])]",
-                            "[T.TXT #N#,##0.00]", "[T.TXT #N10.1]"});
+                            "[T.TXT #N#,##0.00]", "[T.TXT #N10.1]", "[T.BIG #BNão;Sim]"});
+    // A boolean format tells such an integer from 0, where it showed its digits.
     const std::vector<std::vector<std::string>> expected = {
         {"1.000.000.000.000.000,00", "1000000000000000,00", "1.000.000.000.000.000", "100.000.000.000.000.000.000,00",
-         "100000000000000000000.0"},
+         "100000000000000000000.0", "Sim"},
         {"10.000.000.000.000.000,00", "10000000000000000,00", "10.000.000.000.000.000",
-         "-12.000.000.000.000.000.000.000,50", "-12000000000000000000000.5"},
-        {"-1.000.000.000.000.000.000,00", "-1000000000000000000,00", "-1.000.000.000.000.000.000", "0,50", "0.5"},
+         "-12.000.000.000.000.000.000.000,50", "-12000000000000000000000.5", "Sim"},
+        {"-1.000.000.000.000.000.000,00", "-1000000000000000000,00", "-1.000.000.000.000.000.000", "0,50", "0.5",
+         "Sim"},
     };
     EXPECT_EQ(rows, expected);
 }

@@ -125,6 +125,28 @@ TEST_F(EdgeValuesTest, DatesAtTheEndsOfTheCalendarAndEmptyDates)
     EXPECT_EQ(rows, expected);
 }
 
+// The least and the greatest of moments before 1899-12-30, whose time of
+// day counts forward from their day's midnight, follow time, in the
+// dataset's and in the band's totals: MIN gave the last hour of a day and
+// MAX the first.
+TEST_F(EdgeValuesTest, LeastAndGreatestMomentsBeforeTheZeroDay)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, d datetime)");
+    Run("INSERT INTO t VALUES (1, '1899-12-29 06:00:00'), (2, '1899-12-29 18:00:00'), (3, '0001-01-01 23:00:00'), "
+        "(4, '0001-01-01 01:00:00')");
+    Query("T", "SELECT d FROM t ORDER BY id");
+    Band(btMasterData, 20, 20, "rpT")->Name = "Linhas";
+    Text(5, 22, "[T.D #Ddd/mm/yyyy hh:nn]");
+    Band(btReportSummary, 60, 70);
+    Text(5, 62, "[MIN(T.D) #Ddd/mm/yyyy hh:nn]|[MAX(T.D) #Ddd/mm/yyyy hh:nn]", 600);
+    Text(5, 82, "[MIN([T.D], Linhas) #Ddd/mm/yyyy hh:nn]|[MAX([T.D], Linhas) #Ddd/mm/yyyy hh:nn]", 600);
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    const std::vector<std::string> printed = Printed();
+    ASSERT_EQ(printed.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(printed.begin() + 4, printed.end()),
+              (std::vector<std::string>{"01/01/0001 01:00|29/12/1899 18:00", "01/01/0001 01:00|29/12/1899 18:00"}));
+}
+
 // The widest integers and decimals of more digits than a float keeps,
 // through FORMATFLOAT as through a display format, and empty values.
 TEST_F(EdgeValuesTest, FormatFloatKeepsEveryDigitAndShowsNothingForNull)

@@ -111,7 +111,15 @@ TrpDataset* ResolveBandDataset(const std::string& text, bool& owned)
     if (text[0] >= '1' && text[0] <= '9') {
         auto* counted = new TdaDovuDataset(nullptr);
         counted->RangeEnd = TRangeEnd::reCount;
-        counted->RangeEndCount = static_cast<int32_t>(std::stol(text));
+        // The count is the leading digits; one beyond an integer is refused
+        // with the platform's conversion error, not wrapped round to another.
+        const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+        try {
+            counted->RangeEndCount = StrToInt(std::string_view(text).substr(0, digits));
+        } catch (...) {
+            delete counted;
+            throw;
+        }
         ds = counted;
         owned = true;
     } else {

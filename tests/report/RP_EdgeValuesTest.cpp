@@ -303,6 +303,46 @@ TEST_F(EdgeValuesTest, AMemoOfManyLinesGoesOverPagesLineByLine)
               "");
 }
 
+// A band counting records by a number in its source runs that many times;
+// a count beyond an integer stops the report with the conversion error
+// naming it, where 3000000000 wrapped round to no record at all, 5000000000
+// to 705032704 records (the report ran for hours) and a longer one stopped
+// it with "stol".
+TEST_F(EdgeValuesTest, BandCountsBeyondAnIntegerAreRefused)
+{
+    const struct {
+        const char* Source;
+        std::string Outcome;   // the records printed, or the error
+    } cases[] = {
+        {"3", "3"},
+        {"2x", "2"},
+        {"2147483648", "'2147483648' não é um valor inteiro válido"},
+        {"3000000000", "'3000000000' não é um valor inteiro válido"},
+        {"5000000000", "'5000000000' não é um valor inteiro válido"},
+        {"99999999999999999999", "'99999999999999999999' não é um valor inteiro válido"},
+    };
+    for (const auto& c : cases) {
+        page->Clear();
+        Band(btMasterData, 20, 20, c.Source);
+        Text(5, 22, "[LINE#]");
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          std::string outcome;
+                          try {
+                              if (!report->PrepareReport()) return false;
+                              outcome = std::to_string(Printed().size());
+                          } catch (const EConvertError& e) {
+                              if (report->EMFPages->GetCount() != 0) return false;
+                              outcome = e.Message();
+                          }
+                          return outcome == c.Outcome;
+                      },
+                      20),
+                  "")
+            << c.Source;
+    }
+}
+
 // Objects a tall text or a script makes larger than any page: the report is
 // prepared and printed with them cut to the page, where a memo of more than
 // 65535 lines in a band that does not break stopped the report, and a size
@@ -345,5 +385,6 @@ TEST_F(EdgeValuesTest, ObjectsLargerThanAnyPageArePrintedCutToIt)
                   120),
               "");
 }
+
 
 }  // namespace

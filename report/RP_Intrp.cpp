@@ -54,6 +54,7 @@ constexpr const char* ErrCommaOrParen = "Здесь требуется \",\" и�
 constexpr const char* ErrGotoLabel = "Метка в goto должна быть числом";
 constexpr const char* ErrString = "Незавершенная строка";
 constexpr const char* ErrNesting = "Script nested too deeply";
+constexpr const char* ErrTooLong = "Script too long";
 
 // Statements and expressions within one another that a script may nest:
 // each level takes room on the program's stack while it compiles.
@@ -170,7 +171,14 @@ private:
         errorText = text;
     }
     int NextIndex() const { return static_cast<int>(code.size()); }
-    void SetTarget(int line, int target) { code[line].replace(1, 2, TargetBytes(target)); }
+    // A jump's target bytes; a line past the 16 bits they hold (0xFFFF
+    // marking none) fails the compilation, where it wrapped round to a line
+    // near the start.
+    std::string Target(int target) {
+        if (target >= UnresolvedTarget) Error(ErrTooLong);
+        return TargetBytes(target);
+    }
+    void SetTarget(int line, int target) { code[line].replace(1, 2, Target(target)); }
     std::string Extent(std::size_t from) const {
         return Trim(std::string_view(buf).substr(from, p - from));
     }
@@ -281,7 +289,7 @@ private:
         std::size_t from = p;
         Expression();
         if (failed) return;
-        code.push_back(std::string(1, rpcode::CondJump) + TargetBytes(top) + Extent(from));
+        code.push_back(std::string(1, rpcode::CondJump) + Target(top) + Extent(from));
     }
 
     void While() {
@@ -294,7 +302,7 @@ private:
         if (!WordIs("DO")) return Error(ErrDo);
         Statement();
         if (failed) return;
-        code.push_back(std::string(1, rpcode::Jump) + TargetBytes(top));
+        code.push_back(std::string(1, rpcode::Jump) + Target(top));
         SetTarget(condLine, NextIndex());
     }
 
@@ -448,13 +456,13 @@ private:
         for (int index : gotoLines) {
             std::string& line = code[index];
             std::string label = line.substr(1) + ":";
-            int target = UnresolvedTarget;
+            std::string target = TargetBytes(UnresolvedTarget);
             for (const auto& l : labels)
                 if (l.first == label) {
-                    target = l.second;
+                    target = Target(l.second);
                     break;
                 }
-            line = std::string(1, rpcode::Jump) + TargetBytes(target);
+            line = std::string(1, rpcode::Jump) + target;
         }
     }
 };

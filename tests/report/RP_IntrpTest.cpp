@@ -176,7 +176,8 @@ TEST(ScriptCompileTest, GotoJumpsToItsLabel) {
 // stack until it crashed; long runs of labels, operators or statements
 // without blanks compile in a time that grows with their length (a script
 // of 200000 statements written without a blank took hours), and nesting a
-// few dozen deep still compiles.
+// few dozen deep still compiles. A jump to a line beyond what its 16 bits
+// hold fails too.
 TEST(ScriptCompileTest, DeepAndLongScriptsCompileOrFailSafely) {
     const auto repeat = [](const std::string& s, int n) {
         std::string r;
@@ -202,6 +203,13 @@ TEST(ScriptCompileTest, DeepAndLongScriptsCompileOrFailSafely) {
         {"no blanks", "begin " + repeat("a:=a+1;", deep) + " end", "", deep},
         {"some nesting", repeat("begin if 1 = 1 then ", 40) + "a := " + repeat("(", 40) + "5" + repeat(")", 40) +
                              repeat(" end", 40), "", 5},
+        // Jumps take lines of 16 bits: one past them fails, where it went
+        // to a line near the start and ran the statements from there.
+        {"jump past 16 bits", "begin if 1 = 0 then begin " + repeat("a := a + 1; ", 70000) + "end; b := 1 end",
+         "Script too long", 0},
+        {"label past 16 bits", "begin " + repeat("a := a + 1; ", 70000) + "10: a := a + 1; if a < 70002 then goto 10 end",
+         "Script too long", 0},
+        {"long without jumps", "begin " + repeat("a := a + 1; ", 70000) + "end", "", 70000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rptest::RunInChild(

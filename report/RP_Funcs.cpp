@@ -52,6 +52,14 @@ std::string FloatText(long double v) { return FloatToStr(v); }
 
 long double ValueOrZero(const Variant& v) { return v.IsNull() || v.IsEmpty() ? 0 : v.ToExtended(); }
 
+// Where MIN and MAX place a value x taken from value: a date on the line of
+// days, since before 1899-12-30 its time of day counts forward from the
+// day's midnight (-1.75, 18:00 of 1899-12-29, comes after -1.25, 06:00).
+long double PlaceOf(const Variant& value, long double x)
+{
+    return value.BaseType() == varDate ? DateTimeToDays(static_cast<double>(x)) : x;
+}
+
 // The digits of a value an aggregate takes exactly (null and empty as 0).
 bool ExactOf(const Variant& v, std::string& digits) {
     if (v.IsNull()) {
@@ -279,8 +287,8 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
             const long double v = ValueOrZero(value);
             sum += v;
             ++count;
-            if (v < mn) mn = v;
-            if (v > mx) mx = v;
+            if (PlaceOf(value, v) < PlaceOf(value, mn)) mn = v;
+            if (PlaceOf(value, v) > PlaceOf(value, mx)) mx = v;
             exact.Take(value);
         };
         if (ds) {
@@ -376,8 +384,8 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
             else running = FNo == fnMin ? 1e200L : (FNo == fnMax ? -1e200L : 0);
             long double v = FNo == fnCount ? 0 : ValueOrZero(value);
             switch (FNo) {
-                case fnMin: if (v < running) running = v; break;
-                case fnMax: if (v > running) running = v; break;
+                case fnMin: if (PlaceOf(value, v) < PlaceOf(value, running)) running = v; break;
+                case fnMax: if (PlaceOf(value, v) > PlaceOf(value, running)) running = v; break;
                 case fnCount: running += 1; break;
                 default: running += v; break;
             }

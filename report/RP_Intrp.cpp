@@ -53,6 +53,16 @@ constexpr const char* ErrBracket = "Здесь требуется \"]\"";
 constexpr const char* ErrCommaOrParen = "Здесь требуется \",\" или \")\"";
 constexpr const char* ErrGotoLabel = "Метка в goto должна быть числом";
 constexpr const char* ErrString = "Незавершенная строка";
+constexpr const char* ErrNesting = "Script nested too deeply";
+constexpr const char* ErrTooLong = "Script too long";
+
+// Statements and expressions within one another that a script may nest:
+// each level takes room on the program's stack while it compiles.
+constexpr int MaxScriptNesting = 256;
+// The characters of a word read to compare it with a keyword: a longer word
+// matches none, and reading no further keeps a script of one long run of
+// characters without blanks from being read again at every statement.
+constexpr std::size_t MaxWordRead = 32;
 
 // A jump target no label defines, and the placeholder of a jump whose target
 // is not known yet: running it ends the script (code left by a compile error
@@ -101,16 +111,35 @@ private:
     std::vector<std::string>& code;
     std::vector<std::pair<std::string, int>> labels;
     std::vector<int> gotoLines;
+    int depth = 0;
+
+    // One level of nesting for the life of the object; past the bound the
+    // compilation fails instead of recursing further.
+    class TNest {
+    public:
+        explicit TNest(Compiler& c) : FCompiler(c) {
+            if (++FCompiler.depth > MaxScriptNesting) FCompiler.Error(ErrNesting);
+        }
+        ~TNest() { --FCompiler.depth; }
+        TNest(const TNest&) = delete;
+        TNest& operator=(const TNest&) = delete;
+
+    private:
+        Compiler& FCompiler;
+    };
 
     char At(std::size_t k) const { return k < buf.size() ? buf[k] : '\0'; }
     void SkipSpace() {
         while (p < buf.size() && buf[p] == ' ') ++p;
     }
-    // The next word (up to a blank), upper-cased; p moves after it.
+    // The next word (up to a blank), upper-cased; p moves after it. Of a
+    // word longer than MaxWordRead only that many characters and one more
+    // are read, p after them: it is no keyword, and every caller moves back
+    // before it.
     std::string Word() {
         SkipSpace();
         std::size_t s = p;
-        while (p < buf.size() && IsPrintable(buf[p])) ++p;
+        while (p < buf.size() && IsPrintable(buf[p]) && p - s <= MaxWordRead) ++p;
         return AnsiUpperCase(buf.substr(s, p - s));
     }
     // Reads a word and tells whether it starts with the keyword; p moves to
@@ -142,7 +171,14 @@ private:
         errorText = text;
     }
     int NextIndex() const { return static_cast<int>(code.size()); }
-    void SetTarget(int line, int target) { code[line].replace(1, 2, TargetBytes(target)); }
+    // A jump's target bytes; a line past the 16 bits they hold (0xFFFF
+    // marking none) fails the compilation, where it wrapped round to a line
+    // near the start.
+    std::string Target(int target) {
+        if (target >= UnresolvedTarget) Error(ErrTooLong);
+        return TargetBytes(target);
+    }
+    void SetTarget(int line, int target) { code[line].replace(1, 2, Target(target)); }
     std::string Extent(std::size_t from) const {
         return Trim(std::string_view(buf).substr(from, p - from));
     }
@@ -151,7 +187,21 @@ private:
 
     void Statement() {
         if (failed) return;
-        SkipSpace();
+        const TNest nest(*this);
+        if (failed) return;
+        // Labels: digits directly followed by ":", each marking the
+        // statement that follows.
+        for (;;) {
+            SkipSpace();
+            std::size_t k = p;
+            while (IsDigit(At(k))) ++k;
+            if (k == p || At(k) != ':' || At(k + 1) == '=') break;
+            std::string label = buf.substr(p, k + 1 - p);
+            bool known = false;
+            for (const auto& l : labels) known = known || l.first == label;
+            if (!known) labels.emplace_back(label, NextIndex());
+            p = k + 1;
+        }
         std::size_t start = p;
         std::string w = Word();
         if (w == "BEGIN") return Compound();
@@ -161,17 +211,6 @@ private:
         if (w == "GOTO") return Goto();
         p = start;
         if (w.compare(0, 3, "END") == 0) return;  // an empty statement
-        // A label: digits directly followed by ":".
-        std::size_t k = p;
-        while (IsDigit(At(k))) ++k;
-        if (k > p && At(k) == ':' && At(k + 1) != '=') {
-            std::string label = buf.substr(p, k + 1 - p);
-            bool known = false;
-            for (const auto& l : labels) known = known || l.first == label;
-            if (!known) labels.emplace_back(label, NextIndex());
-            p = k + 1;
-            return Statement();
-        }
         if (IsVariableAt(p)) {
             Variable();
             if (failed) return;
@@ -250,7 +289,7 @@ private:
         std::size_t from = p;
         Expression();
         if (failed) return;
-        code.push_back(std::string(1, rpcode::CondJump) + TargetBytes(top) + Extent(from));
+        code.push_back(std::string(1, rpcode::CondJump) + Target(top) + Extent(from));
     }
 
     void While() {
@@ -263,7 +302,7 @@ private:
         if (!WordIs("DO")) return Error(ErrDo);
         Statement();
         if (failed) return;
-        code.push_back(std::string(1, rpcode::Jump) + TargetBytes(top));
+        code.push_back(std::string(1, rpcode::Jump) + Target(top));
         SetTarget(condLine, NextIndex());
     }
 
@@ -285,6 +324,9 @@ private:
     }
 
     void Expression() {
+        if (failed) return;
+        const TNest nest(*this);
+        if (failed) return;
         SimpleExpression();
         if (failed) return;
         SkipSpace();
@@ -300,26 +342,32 @@ private:
         }
     }
 
+    // Terms joined by "+", "-" or OR, however many.
     void SimpleExpression() {
-        Term();
-        if (failed) return;
-        SkipSpace();
-        if (At(p) == '+' || At(p) == '-') {
-            ++p;
-            return SimpleExpression();
+        for (;;) {
+            Term();
+            if (failed) return;
+            SkipSpace();
+            if (At(p) == '+' || At(p) == '-') {
+                ++p;
+                continue;
+            }
+            if (!WordStarts("OR")) return;
         }
-        if (WordStarts("OR")) SimpleExpression();
     }
 
+    // Factors joined by "*", "/", AND or MOD, however many.
     void Term() {
-        Factor();
-        if (failed) return;
-        SkipSpace();
-        if (At(p) == '*' || At(p) == '/') {
-            ++p;
-            return Term();
+        for (;;) {
+            Factor();
+            if (failed) return;
+            SkipSpace();
+            if (At(p) == '*' || At(p) == '/') {
+                ++p;
+                continue;
+            }
+            if (!WordStarts("AND") && !WordStarts("MOD")) return;
         }
-        if (WordStarts("AND") || WordStarts("MOD")) Term();
     }
 
     void Factor() {
@@ -408,13 +456,13 @@ private:
         for (int index : gotoLines) {
             std::string& line = code[index];
             std::string label = line.substr(1) + ":";
-            int target = UnresolvedTarget;
+            std::string target = TargetBytes(UnresolvedTarget);
             for (const auto& l : labels)
                 if (l.first == label) {
-                    target = l.second;
+                    target = Target(l.second);
                     break;
                 }
-            line = std::string(1, rpcode::Jump) + TargetBytes(target);
+            line = std::string(1, rpcode::Jump) + target;
         }
     }
 };

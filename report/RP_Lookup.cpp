@@ -140,7 +140,9 @@ bool ParseExactNumber(std::string_view text, TExactNumber& n) {
 
 // The digits of a 64-bit integer, a decimal (one wider than the decimal
 // kind too, as a double carrying its digits) or a text that holds a number,
-// when there are more of them than a float shows; false for any other value.
+// when there are more of them than a float shows, or more places before the
+// point than a float's fixed notation writes out (it turns 10^16 into
+// "1E16"); false for any other value.
 bool ExactNumberOf(const Variant& value, TExactNumber& n) {
     std::string text;
     switch (value.VarType()) {
@@ -158,7 +160,7 @@ bool ExactNumberOf(const Variant& value, TExactNumber& n) {
     std::string digits = n.Int + n.Frac;
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    return digits.size() > rpFloatDigits;
+    return digits.size() > rpFloatDigits || n.Int.size() > rpFloatDigits;
 }
 
 // Rounds to decimals digits after the point, half away from zero.
@@ -396,7 +398,8 @@ std::string rpFormatValue(const Variant& Value, int32_t Format, const std::strin
                 std::size_t semi = text.find(';');
                 std::string no = text.substr(0, semi);
                 std::string yes = semi == std::string::npos ? std::string() : text.substr(semi + 1);
-                return Value.ToInteger() != 0 ? yes : no;
+                // A 64-bit integer beyond 32 bits is not 0 either.
+                return Value.ToInt64() != 0 ? yes : no;
             }
             default:
                 // A decimal wider than the decimal kind shows every digit.

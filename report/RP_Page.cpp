@@ -111,7 +111,15 @@ TrpDataset* ResolveBandDataset(const std::string& text, bool& owned)
     if (text[0] >= '1' && text[0] <= '9') {
         auto* counted = new TdaDovuDataset(nullptr);
         counted->RangeEnd = TRangeEnd::reCount;
-        counted->RangeEndCount = static_cast<int32_t>(std::stol(text));
+        // The count is the leading digits; one beyond an integer is refused
+        // with the platform's conversion error, not wrapped round to another.
+        const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+        try {
+            counted->RangeEndCount = StrToInt(std::string_view(text).substr(0, digits));
+        } catch (...) {
+            delete counted;
+            throw;
+        }
         ds = counted;
         owned = true;
     } else {
@@ -1338,17 +1346,23 @@ constexpr int32_t rpMaxPageSide = 16384;
 
 void TrpPage::CheckLoadedLayout() const
 {
-    auto refuse = [](const std::string& what) { throw EReadError("Stream read error: " + what); };
+    const std::string fault = LayoutFault();
+    if (!fault.empty()) throw EReadError("Stream read error: " + fault);
+}
+
+std::string TrpPage::LayoutFault() const
+{
     const int32_t width = PrnInfo.PPgWidth, height = PrnInfo.PPgHeight;
     if (width < 0 || width > rpMaxPageSide || height < 0 || height > rpMaxPageSide)
-        refuse("page of " + std::to_string(width) + " x " + std::to_string(height) + " units");
+        return "page of " + std::to_string(width) + " x " + std::to_string(height) + " units";
     for (int32_t m : Margins)
-        if (m < -rpMaxCoordinate || m > rpMaxCoordinate) refuse("margin " + std::to_string(m));
+        if (m < -rpMaxCoordinate || m > rpMaxCoordinate) return "margin " + std::to_string(m);
     // Every column is at least one unit wide, and no gap is wider than the
     // page, so the columns' positions stay within the page's reach.
     if (ColCount < 0 || ColCount > std::max(1, width))
-        refuse(std::to_string(ColCount) + " columns on a page " + std::to_string(width) + " units wide");
-    if (ColGap < -width || ColGap > width) refuse("column gap " + std::to_string(ColGap));
+        return std::to_string(ColCount) + " columns on a page " + std::to_string(width) + " units wide";
+    if (ColGap < -width || ColGap > width) return "column gap " + std::to_string(ColGap);
+    return "";
 }
 
 void TrpPage::SaveToStream(TStream* stream) const

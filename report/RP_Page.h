@@ -177,6 +177,9 @@ public:
     // Refuses (EReadError) a page read from a file whose size, margins or
     // columns no page can hold.
     void CheckLoadedLayout() const;
+    // What of the page's size, margins or columns a file cannot hold ("" when
+    // nothing): the rule CheckLoadedLayout reads by.
+    std::string LayoutFault() const;
     void SaveToStream(TStream* stream) const;
 
     // Objects whose first memo line is "[DataSet.Field]" (or a value of a

@@ -84,7 +84,7 @@ void TrpRichText::Clear()
     PrepareDocument(FDoc.get());
 }
 
-void TrpRichText::ReplaceRange(int32_t start, int32_t end, const std::string& text)
+int32_t TrpRichText::ReplaceRange(int32_t start, int32_t end, const std::string& text)
 {
     QTextCursor c(FDoc.get());
     c.setPosition(start + 1 <= GetTextLen() ? start + 1 : start);
@@ -92,6 +92,7 @@ void TrpRichText::ReplaceRange(int32_t start, int32_t end, const std::string& te
     c.setPosition(start);
     c.setPosition(end, QTextCursor::KeepAnchor);
     c.insertText(QString::fromStdString(text), format);
+    return c.position();
 }
 
 void TrpRichText::DeleteRange(int32_t start, int32_t end)
@@ -124,8 +125,9 @@ void TrpRichText::ExpandBrackets()
         const int32_t from = pos + QString::fromStdString(tail.substr(0, i)).size();
         const int32_t to = pos + QString::fromStdString(tail.substr(0, j + 1)).size();
         const std::string value = rpLanguage.ExpandVariable(expression);
-        ReplaceRange(from, to, value);
-        pos = from + QString::fromStdString(value).size();
+        // The walk goes on where the value ends in the document: a CR LF
+        // in it takes one place there, not two.
+        pos = ReplaceRange(from, to, value);
     }
 }
 

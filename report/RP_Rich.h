@@ -55,8 +55,9 @@ public:
     void Assign(const TrpRichText* other) { LoadFromString(other->SaveToString()); }
 
     // Replaces the characters [start, end) by text in the format of the
-    // character at start.
-    void ReplaceRange(int32_t start, int32_t end, const std::string& text);
+    // character at start; returns the position after the text inserted (a
+    // CR LF in it becomes one paragraph break).
+    int32_t ReplaceRange(int32_t start, int32_t end, const std::string& text);
     // Removes [start, end).
     void DeleteRange(int32_t start, int32_t end);
     // Replaces every closed bracketed expression by its value

@@ -30,6 +30,15 @@ int WholeNumber(TEdit* e)
     return StrToInt(Trim(e->GetText()));
 }
 
+// A field's whole number times num div den, refused where an integer does
+// not hold the result.
+int32_t ScaledNumber(TEdit* e, int64_t num, int64_t den)
+{
+    const int64_t value = static_cast<int64_t>(WholeNumber(e)) * num / den;
+    if (value < INT32_MIN || value > INT32_MAX) throw EConvertError("'" + e->GetText() + "' is not a valid value");
+    return static_cast<int32_t>(value);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -124,20 +133,37 @@ void TrpPgoptForm::Apply(TrpPage* page)
     const int i = std::max(0, ComB1->GetItemIndex());
     const int code = printer->PaperCodes[static_cast<std::size_t>(std::min<int>(i, 255))];
     // Every field is converted before the page changes.
-    const int width = code == 256 ? WholeNumber(E1) * 10 : page->PaperWidth;
-    const int height = code == 256 ? WholeNumber(E2) * 10 : page->PaperHeight;
+    const int width = code == 256 ? ScaledNumber(E1, 10, 1) : page->PaperWidth;
+    const int height = code == 256 ? ScaledNumber(E2, 10, 1) : page->PaperHeight;
     int margins[4];
     TEdit* edits[4] = {E3, E4, E5, E6};
-    for (int k = 0; k < 4; ++k) margins[k] = WholeNumber(edits[k]) * 18 / 5;
-    const int gap = WholeNumber(E7) * 18 / 5;
+    for (int k = 0; k < 4; ++k) margins[k] = ScaledNumber(edits[k], 18, 5);
+    const int gap = ScaledNumber(E7, 18, 5);
     const int columns = WholeNumber(Edit1);
     if (columns < 0 || width < 0 || height < 0) throw EConvertError("'" + Edit1->GetText() + "' is not a valid value");
+    const int32_t oldPaper = page->PaperSize, oldWidth = page->PaperWidth, oldHeight = page->PaperHeight;
+    const uint8_t oldOrientation = page->Orientation;
+    const bool toPrevPage = page->PrintToPrevPage, useMargins = page->UseMargins;
+    const auto oldMargins = page->Margins;
+    const int32_t oldGap = page->ColGap, oldColumns = page->ColCount;
     page->PrintToPrevPage = CB1->GetChecked();
     page->UseMargins = !CB5->GetChecked();
     for (int k = 0; k < 4; ++k) page->Margins[k] = margins[k];
     page->ColGap = gap;
     page->ColCount = columns;
     page->ChangePaper(code, width, height, RB2->GetChecked() ? 1 : 0);
+    // A layout no report file holds would leave the report saved with it
+    // unreadable: the page is left as it was.
+    const std::string fault = page->LayoutFault();
+    if (!fault.empty()) {
+        page->PrintToPrevPage = toPrevPage;
+        page->UseMargins = useMargins;
+        page->Margins = oldMargins;
+        page->ColGap = oldGap;
+        page->ColCount = oldColumns;
+        page->ChangePaper(oldPaper, oldWidth, oldHeight, oldOrientation);
+        throw EConvertError("Not a valid page layout: " + fault);
+    }
     rpDesignerSaved = true;
 }
 

@@ -125,6 +125,28 @@ TEST_F(EdgeValuesTest, DatesAtTheEndsOfTheCalendarAndEmptyDates)
     EXPECT_EQ(rows, expected);
 }
 
+// The least and the greatest of moments before 1899-12-30, whose time of
+// day counts forward from their day's midnight, follow time, in the
+// dataset's and in the band's totals: MIN gave the last hour of a day and
+// MAX the first.
+TEST_F(EdgeValuesTest, LeastAndGreatestMomentsBeforeTheZeroDay)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, d datetime)");
+    Run("INSERT INTO t VALUES (1, '1899-12-29 06:00:00'), (2, '1899-12-29 18:00:00'), (3, '0001-01-01 23:00:00'), "
+        "(4, '0001-01-01 01:00:00')");
+    Query("T", "SELECT d FROM t ORDER BY id");
+    Band(btMasterData, 20, 20, "rpT")->Name = "Linhas";
+    Text(5, 22, "[T.D #Ddd/mm/yyyy hh:nn]");
+    Band(btReportSummary, 60, 70);
+    Text(5, 62, "[MIN(T.D) #Ddd/mm/yyyy hh:nn]|[MAX(T.D) #Ddd/mm/yyyy hh:nn]", 600);
+    Text(5, 82, "[MIN([T.D], Linhas) #Ddd/mm/yyyy hh:nn]|[MAX([T.D], Linhas) #Ddd/mm/yyyy hh:nn]", 600);
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    const std::vector<std::string> printed = Printed();
+    ASSERT_EQ(printed.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(printed.begin() + 4, printed.end()),
+              (std::vector<std::string>{"01/01/0001 01:00|29/12/1899 18:00", "01/01/0001 01:00|29/12/1899 18:00"}));
+}
+
 // The widest integers and decimals of more digits than a float keeps,
 // through FORMATFLOAT as through a display format, and empty values.
 TEST_F(EdgeValuesTest, FormatFloatKeepsEveryDigitAndShowsNothingForNull)
@@ -138,6 +160,29 @@ TEST_F(EdgeValuesTest, FormatFloatKeepsEveryDigitAndShowsNothingForNull)
         {"9.223.372.036.854.775.807", "9.223.372.036.854.775.807", "123.456.789.012.345.678.901.234.567,50"},
         {"-9.223.372.036.854.775.808", "-9.223.372.036.854.775.808", "1.234.567.890.123.456.789,12"},
         {" ", "", ""},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+// Whole numbers of few digits but more places than a float's fixed
+// notation writes out keep their places in a number format, where 10^16
+// showed as "1E16" and 10^18 as "1E18"; in a boolean format they are not 0.
+TEST_F(EdgeValuesTest, RoundNumbersOfManyPlacesShowEveryPlace)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, big bigint, txt varchar(80))");
+    Run("INSERT INTO t VALUES (1, 1000000000000000, '100000000000000000000'), "
+        "(2, 10000000000000000, '-12000000000000000000000.5'), (3, -1000000000000000000, '0.5')");
+    Query("T", "SELECT big, txt FROM t ORDER BY id");
+    const auto rows = Rows({"[T.BIG #N#,##0.00]", "[T.BIG #N10,2]", "[FORMATFLOAT('#,##0', [T.BIG])]",
+                            "[T.TXT #N#,##0.00]", "[T.TXT #N10.1]", "[T.BIG #BNão;Sim]"});
+    // A boolean format tells such an integer from 0, where it showed its digits.
+    const std::vector<std::vector<std::string>> expected = {
+        {"1.000.000.000.000.000,00", "1000000000000000,00", "1.000.000.000.000.000", "100.000.000.000.000.000.000,00",
+         "100000000000000000000.0", "Sim"},
+        {"10.000.000.000.000.000,00", "10000000000000000,00", "10.000.000.000.000.000",
+         "-12.000.000.000.000.000.000.000,50", "-12000000000000000000000.5", "Sim"},
+        {"-1.000.000.000.000.000.000,00", "-1000000000000000000,00", "-1.000.000.000.000.000.000", "0,50", "0.5",
+         "Sim"},
     };
     EXPECT_EQ(rows, expected);
 }
@@ -258,6 +303,46 @@ TEST_F(EdgeValuesTest, AMemoOfManyLinesGoesOverPagesLineByLine)
               "");
 }
 
+// A band counting records by a number in its source runs that many times;
+// a count beyond an integer stops the report with the conversion error
+// naming it, where 3000000000 wrapped round to no record at all, 5000000000
+// to 705032704 records (the report ran for hours) and a longer one stopped
+// it with "stol".
+TEST_F(EdgeValuesTest, BandCountsBeyondAnIntegerAreRefused)
+{
+    const struct {
+        const char* Source;
+        std::string Outcome;   // the records printed, or the error
+    } cases[] = {
+        {"3", "3"},
+        {"2x", "2"},
+        {"2147483648", "'2147483648' não é um valor inteiro válido"},
+        {"3000000000", "'3000000000' não é um valor inteiro válido"},
+        {"5000000000", "'5000000000' não é um valor inteiro válido"},
+        {"99999999999999999999", "'99999999999999999999' não é um valor inteiro válido"},
+    };
+    for (const auto& c : cases) {
+        page->Clear();
+        Band(btMasterData, 20, 20, c.Source);
+        Text(5, 22, "[LINE#]");
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          std::string outcome;
+                          try {
+                              if (!report->PrepareReport()) return false;
+                              outcome = std::to_string(Printed().size());
+                          } catch (const EConvertError& e) {
+                              if (report->EMFPages->GetCount() != 0) return false;
+                              outcome = e.Message();
+                          }
+                          return outcome == c.Outcome;
+                      },
+                      20),
+                  "")
+            << c.Source;
+    }
+}
+
 // Objects a tall text or a script makes larger than any page: the report is
 // prepared and printed with them cut to the page, where a memo of more than
 // 65535 lines in a band that does not break stopped the report, and a size
@@ -300,5 +385,6 @@ TEST_F(EdgeValuesTest, ObjectsLargerThanAnyPageArePrintedCutToIt)
                   120),
               "");
 }
+
 
 }  // namespace

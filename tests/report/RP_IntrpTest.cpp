@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
+
+#include "RpTestSupport.h"
 
 namespace {
 
@@ -166,6 +169,63 @@ TEST(ScriptCompileTest, GotoJumpsToItsLabel) {
     ASSERT_TRUE(u.Compile({"begin a := 1; goto 99; a := 2 end"}).empty());
     u.Run();
     EXPECT_EQ(u.Vars.GetVariable("a"), Variant(1));
+}
+
+// Scripts nested hundreds of thousands deep fail to compile with an error,
+// where each level of statements or brackets took room on the program's
+// stack until it crashed; long runs of labels, operators or statements
+// without blanks compile in a time that grows with their length (a script
+// of 200000 statements written without a blank took hours), and nesting a
+// few dozen deep still compiles. A jump to a line beyond what its 16 bits
+// hold fails too.
+TEST(ScriptCompileTest, DeepAndLongScriptsCompileOrFailSafely) {
+    const auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const int deep = 200000;
+    struct Case {
+        const char* Name;
+        std::string Source;
+        std::string Error;   // the compile error's text, or "" when a is set
+        int A;
+    };
+    const Case cases[] = {
+        {"begin", repeat("begin ", deep) + repeat("end ", deep), "Script nested too deeply", 0},
+        {"if", repeat("if 1 then ", deep) + "a := 1", "Script nested too deeply", 0},
+        {"while", repeat("while 1 = 0 do ", deep) + "a := 1", "Script nested too deeply", 0},
+        {"brackets", "a := " + repeat("(", deep) + "1" + repeat(")", deep), "Script nested too deeply", 0},
+        {"signs", "a := " + repeat("-", deep) + "1", "Script nested too deeply", 0},
+        {"calls", "a := " + repeat("f(", deep) + "1" + repeat(")", deep), "Script nested too deeply", 0},
+        {"labels", repeat("1:", deep) + "a := 7", "", 7},
+        {"sum", "a := 1" + repeat(" + 1", deep), "", deep + 1},
+        {"no blanks", "begin " + repeat("a:=a+1;", deep) + " end", "", deep},
+        {"some nesting", repeat("begin if 1 = 1 then ", 40) + "a := " + repeat("(", 40) + "5" + repeat(")", 40) +
+                             repeat(" end", 40), "", 5},
+        // Jumps take lines of 16 bits: one past them fails, where it went
+        // to a line near the start and ran the statements from there.
+        {"jump past 16 bits", "begin if 1 = 0 then begin " + repeat("a := a + 1; ", 70000) + "end; b := 1 end",
+         "Script too long", 0},
+        {"label past 16 bits", "begin " + repeat("a := a + 1; ", 70000) + "10: a := a + 1; if a < 70002 then goto 10 end",
+         "Script too long", 0},
+        {"long without jumps", "begin " + repeat("a := a + 1; ", 70000) + "end", "", 70000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          Machine m;
+                          const auto errors = m.Compile({c.Source});
+                          if (!c.Error.empty())
+                              return errors.size() == 1 && errors[0].find(c.Error) != std::string::npos;
+                          if (!errors.empty()) return false;
+                          m.Run();
+                          return m.Vars.GetVariable("a") == Variant(c.A);
+                      },
+                      60),
+                  "")
+            << c.Name;
+    }
 }
 
 TEST(ScriptCompileTest, SourceAndCodeMayBeOneList) {

@@ -136,6 +136,30 @@ TEST_F(RichTest, BracketsExpandInTheFormatOfTheBracket)
     EXPECT_EQ(t.GetPlainText(), "a [x] c");
 }
 
+// A value holding Windows line breaks (a memo field's text) leaves the
+// brackets after it to be expanded: each CR LF becomes one paragraph break
+// in the text, and the walk went on one place further for each, past the
+// next bracket's "[", which was printed as it stood.
+TEST_F(RichTest, BracketsAfterAValueWithLineBreaksExpand)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string Value, Printed;
+    } cases[] = {
+        {"x\r\ny", "x\ny<B> <C>"},
+        {"😀\r\n😀\r\n", "😀\n😀\n<B> <C>"},
+        {"x\ry\nz", "x\ny\nz<B> <C>"},
+        {"a\0b"s, "a\0b<B> <C>"s},
+    };
+    for (const auto& c : cases) {
+        rpLanguage.ExpandVariable = [&](const std::string& e) { return e == "A" ? c.Value : "<" + e + ">"; };
+        TrpRichText t;
+        t.LoadFromString("[A][B] [C]");
+        t.ExpandBrackets();
+        EXPECT_EQ(t.GetPlainText(), c.Printed);
+    }
+}
+
 TEST_F(RichTest, FormatRangeAnswersWhereTheNextPieceStarts)
 {
     TrpRichText t;

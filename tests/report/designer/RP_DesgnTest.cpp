@@ -25,6 +25,7 @@
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
+#include "report/RP_Prntr.h"
 #include "report/designer/RP_BTyp.h"
 #include "report/designer/RP_DFile.h"
 #include "report/designer/RP_Edit.h"
@@ -2032,6 +2033,78 @@ TEST_F(DesignerTest, BandTitlesSettingAndOrientationPictures)
         form->PgB3Click();
         onDialog = nullptr;
     });
+}
+
+// Page options a report file cannot hold (more columns than the page has
+// units, a gap wider than the page, margins of kilometres or beyond an
+// integer, a custom paper of metres or of nothing) are refused and leave the
+// page as it was, where they were taken and the report saved with them could
+// not be opened again ("Unsupported RLF format"); a layout within the bounds
+// is kept and read back.
+TEST_F(DesignerTest, PageOptionsNoReportFileHoldsAreRefused)
+{
+    struct Case {
+        const char* Name;
+        std::string Width, Height, Margin, Gap, Columns;   // Width "": the paper stays
+    };
+    const Case refused[] = {
+        {"columns", "", "", "10", "5", "1000"},
+        {"gap", "", "", "10", "1000", "2"},
+        {"margins", "", "", "999999", "5", "1"},
+        {"margins below", "", "", "-999999", "5", "1"},
+        {"margins beyond an integer", "", "", "999999999", "5", "1"},
+        {"paper of metres", "5000", "5000", "10", "5", "1"},
+        {"paper beyond an integer", "999999999", "297", "10", "5", "1"},
+        {"paper of nothing", "0", "0", "10", "5", "1"},
+    };
+    const Case kept = {"kept", "1000", "4000", "20", "4", "30"};
+    const fs::path file = fs::temp_directory_path() / ("rp_layout_" + std::to_string(::getpid()) + ".frf");
+    Design([&] {
+        TrpPage* page = Page0();
+        const auto fill = [&](const Case& c) {
+            onDialog = [&c](TCustomForm* f) {
+                auto* options = dynamic_cast<TrpPgoptForm*>(f);
+                ASSERT_NE(options, nullptr);
+                if (!c.Width.empty()) {
+                    TrpPrinter* printer = rpGlobalPrinter();
+                    const int custom = printer->PaperIndex(256);
+                    ASSERT_EQ(printer->PaperCodes[static_cast<std::size_t>(custom)], 256);
+                    options->ComB1->SetItemIndex(custom);
+                    options->E1->SetText(c.Width);
+                    options->E2->SetText(c.Height);
+                }
+                for (TEdit* e : {options->E3, options->E4, options->E5, options->E6}) e->SetText(c.Margin);
+                options->E7->SetText(c.Gap);
+                options->Edit1->SetText(c.Columns);
+                options->CB1->SetChecked(true);
+                options->SetModalResult(mrOk);
+            };
+        };
+        const auto layout = [page] {
+            return std::to_string(page->PaperSize) + " " + std::to_string(page->PrnInfo.PPgWidth) + "x" +
+                   std::to_string(page->PrnInfo.PPgHeight) + " " + std::to_string(page->Margins[0]) + " " +
+                   std::to_string(page->ColGap) + " " + std::to_string(page->ColCount) + " " +
+                   std::to_string(page->PrintToPrevPage);
+        };
+        const std::string before = layout();
+        for (const Case& c : refused) {
+            fill(c);
+            EXPECT_THROW(form->PgB3Click(), EConvertError) << c.Name;
+            EXPECT_EQ(layout(), before) << c.Name;
+        }
+        fill(kept);
+        EXPECT_TRUE(form->PgB3Click());
+        EXPECT_EQ(page->ColCount, 30);
+        EXPECT_EQ(page->PaperSize, 256);
+        onDialog = nullptr;
+    });
+    report->SaveToFile(file.string());
+    TrpReport again(nullptr);
+    again.LoadFromFile(file.string());
+    fs::remove(file);
+    ASSERT_TRUE(again.LoadOK);
+    EXPECT_EQ(again.Pages->GetPage(0)->ColCount, 30);
+    EXPECT_EQ(again.Pages->GetPage(0)->PaperWidth, 10000);
 }
 
 TEST_F(DesignerTest, EnterAndEscapeAnswerEveryOkCancelDialog)

@@ -22,12 +22,41 @@ int CompareValues(const T& left, const T& right) {
     return left < right ? -1 : (right < left ? 1 : 0);
 }
 
-// Two's complement arithmetic on 64-bit integers: overflow wraps around.
+// Two's complement conversions of 64-bit integers.
 int64_t Wrap(uint64_t value) {
     return static_cast<int64_t>(value);
 }
 uint64_t U(int64_t value) {
     return static_cast<uint64_t>(value);
+}
+
+// Integer arithmetic whose exact result no 64-bit integer holds raises the
+// platform's integer overflow error: a sum wrapped round would be another
+// number (the largest integer plus one as the smallest).
+[[noreturn]] void RaiseIntOverflow() {
+    throw EIntOverflow(SIntOverflow);
+}
+
+int64_t CheckedAdd(int64_t left, int64_t right) {
+    int64_t result;
+    if (__builtin_add_overflow(left, right, &result)) RaiseIntOverflow();
+    return result;
+}
+
+int64_t CheckedSub(int64_t left, int64_t right) {
+    int64_t result;
+    if (__builtin_sub_overflow(left, right, &result)) RaiseIntOverflow();
+    return result;
+}
+
+int64_t CheckedMul(int64_t left, int64_t right) {
+    int64_t result;
+    if (__builtin_mul_overflow(left, right, &result)) RaiseIntOverflow();
+    return result;
+}
+
+int64_t CheckedNegate(int64_t value) {
+    return CheckedSub(0, value);
 }
 
 // A float truncated toward zero; values outside the 64-bit range raise the
@@ -381,7 +410,7 @@ TDsVariant TDsDefaultVariantManager::OpAdd(const TDsVariant& Value1,
         case vtNull:
             break;
         case vtInteger:
-            SetAsInteger(result, Wrap(U(Value1.IntegerValue) + U(GetAsInteger(Value2))));
+            SetAsInteger(result, CheckedAdd(Value1.IntegerValue, GetAsInteger(Value2)));
             break;
         case vtFloat:
             SetAsFloat(result, Value1.FloatValue + GetAsFloat(Value2));
@@ -448,14 +477,14 @@ TDsVariant TDsDefaultVariantManager::ByLogicalKind(const TDsVariant& Value, OnBo
 TDsVariant TDsDefaultVariantManager::OpSub(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
     return ByNumericKind(
-        Value1, [&](int64_t left) { return MakeInteger(Wrap(U(left) - U(GetAsInteger(Value2)))); },
+        Value1, [&](int64_t left) { return MakeInteger(CheckedSub(left, GetAsInteger(Value2))); },
         [&](long double left) { return MakeFloat(left - GetAsFloat(Value2)); });
 }
 
 TDsVariant TDsDefaultVariantManager::OpMul(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
     return ByNumericKind(
-        Value1, [&](int64_t left) { return MakeInteger(Wrap(U(left) * U(GetAsInteger(Value2)))); },
+        Value1, [&](int64_t left) { return MakeInteger(CheckedMul(left, GetAsInteger(Value2))); },
         [&](long double left) { return MakeFloat(left * GetAsFloat(Value2)); });
 }
 
@@ -466,7 +495,7 @@ TDsVariant TDsDefaultVariantManager::OpDiv(const TDsVariant& Value1,
         [&](int64_t left) {
             const int64_t divisor = GetAsInteger(Value2);
             if (divisor == 0) throw EDivByZero(SDivByZero);
-            if (divisor == -1) return MakeInteger(Wrap(0 - U(left)));
+            if (divisor == -1) return MakeInteger(CheckedNegate(left));
             return MakeInteger(left / divisor);
         },
         [&](long double left) {
@@ -548,7 +577,7 @@ TDsVariant TDsDefaultVariantManager::OpNegative(const TDsVariant& Value) const {
         return result;
     }
     return ByNumericKind(
-        Value, [](int64_t operand) { return MakeInteger(Wrap(0 - U(operand))); },
+        Value, [](int64_t operand) { return MakeInteger(CheckedNegate(operand)); },
         [](long double operand) { return MakeFloat(-operand); });
 }
 

@@ -362,6 +362,24 @@ TEST(ExpressionAbsTest, SmallestIntegerHasNoAbsoluteValue) {
     EXPECT_EQ(expression->Evaluate().IntegerValue, std::numeric_limits<int64_t>::max());
 }
 
+// Integer results beyond 64 bits raise, through operators and SUM alike,
+// where a wrapped number came out (a filter "X + 1 > X" failed for the
+// largest X).
+TEST(ExpressionArithmeticTest, IntegerResultsBeyond64BitsRaise) {
+    auto expression = std::make_shared<TDsExpression>();
+    for (const char* text : {"X + 1", "1 + X", "-X - 2", "X * 2", "SUM(X, 1)", "-(-X - 1)",
+                             "(-X - 1) / -1", "3000000000 * 4000000000", "X + 1 > X"}) {
+        SCOPED_TRACE(text);
+        expression->SetExpression(text);
+        TDsVariant value;
+        SoftVariantManager()->SetAsInteger(value, std::numeric_limits<int64_t>::max());
+        expression->GetDefaultVariables()->SetValueByName("x", value);
+        EXPECT_THROW(expression->Evaluate(), EIntOverflow);
+    }
+    expression->SetExpression("-X - 1");
+    EXPECT_EQ(expression->Evaluate().IntegerValue, std::numeric_limits<int64_t>::min());
+}
+
 TEST(ExpressionValueFunctionsTest, TimeAndRandomValues) {
     auto expression = std::make_shared<TDsExpression>();
     expression->SetExpression("TIME()");

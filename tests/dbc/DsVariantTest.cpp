@@ -7,6 +7,7 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsVariant.h"
 #include "rtl/DateUtils.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -171,12 +172,10 @@ TEST(DsVariantOperators, Arithmetic) {
     EXPECT_EQ(power.Kind, vtFloat);
     EXPECT_EQ(power.FloatValue, 1024.0L);
     EXPECT_EQ(Soft().OpNegative(Float(2)).FloatValue, -2.0L);
-    EXPECT_EQ(Soft().OpNegative(Int(INT64_MIN)).IntegerValue, INT64_MIN);
 
     EXPECT_THROW(Soft().OpDiv(Int(1), Int(0)), EDivByZero);
     EXPECT_THROW(Soft().OpMod(Int(1), Str("0")), EDivByZero);
     EXPECT_THROW(Soft().OpDiv(Float(1), Float(0)), EZeroDivide);
-    EXPECT_EQ(Soft().OpDiv(Int(INT64_MIN), Int(-1)).IntegerValue, INT64_MIN);
 
     for (const auto& refused : std::vector<std::function<void()>>{
              [] { Soft().OpSub(Str("a"), Str("b")); },
@@ -186,6 +185,46 @@ TEST(DsVariantOperators, Arithmetic) {
              [] { Soft().OpNot(Str("x")); },
              [] { Soft().OpMul(Date(1), Date(1)); }})
         EXPECT_EQ(VariantError(refused), SUnsupportedOperation);
+}
+
+// An integer result no 64-bit integer holds raises the integer overflow
+// error, where a wrapped number was given (the largest integer plus one as
+// the smallest); results at the very edges are given whole.
+TEST(DsVariantOperators, IntegerArithmeticBeyond64BitsRaises) {
+    using Op = TDsVariant (IDsVariantManager::*)(const TDsVariant&, const TDsVariant&) const;
+    const struct {
+        Op Operation;
+        int64_t Left, Right;
+    } overflows[] = {
+        {&IDsVariantManager::OpAdd, INT64_MAX, 1},        {&IDsVariantManager::OpAdd, INT64_MIN, -1},
+        {&IDsVariantManager::OpSub, INT64_MIN, 1},        {&IDsVariantManager::OpSub, 0, INT64_MIN},
+        {&IDsVariantManager::OpMul, INT64_MAX, 2},        {&IDsVariantManager::OpMul, INT64_MIN, -1},
+        {&IDsVariantManager::OpMul, 3000000000, 4000000000}, {&IDsVariantManager::OpDiv, INT64_MIN, -1},
+    };
+    for (const auto& c : overflows) {
+        SCOPED_TRACE(std::to_string(c.Left) + " op " + std::to_string(c.Right));
+        EXPECT_THROW((Soft().*c.Operation)(Int(c.Left), Int(c.Right)), EIntOverflow);
+    }
+    EXPECT_THROW(Soft().OpNegative(Int(INT64_MIN)), EIntOverflow);
+    EXPECT_THROW(Soft().OpAdd(Int(INT64_MAX), Str("1")), EIntOverflow);
+
+    const struct {
+        Op Operation;
+        int64_t Left, Right, Result;
+    } edges[] = {
+        {&IDsVariantManager::OpAdd, INT64_MAX - 1, 1, INT64_MAX}, {&IDsVariantManager::OpAdd, INT64_MIN, INT64_MAX, -1},
+        {&IDsVariantManager::OpSub, INT64_MIN + 1, 1, INT64_MIN}, {&IDsVariantManager::OpSub, -1, INT64_MAX, INT64_MIN},
+        {&IDsVariantManager::OpMul, INT64_MIN / 2, 2, INT64_MIN}, {&IDsVariantManager::OpMul, INT64_MAX, -1, -INT64_MAX},
+        {&IDsVariantManager::OpDiv, INT64_MIN, 1, INT64_MIN},     {&IDsVariantManager::OpDiv, INT64_MAX, -1, -INT64_MAX},
+        {&IDsVariantManager::OpMod, INT64_MIN, -1, 0},
+    };
+    for (const auto& c : edges) {
+        SCOPED_TRACE(std::to_string(c.Left) + " op " + std::to_string(c.Right));
+        const TDsVariant result = (Soft().*c.Operation)(Int(c.Left), Int(c.Right));
+        EXPECT_EQ(result.Kind, vtInteger);
+        EXPECT_EQ(result.IntegerValue, c.Result);
+    }
+    EXPECT_EQ(Soft().OpNegative(Int(INT64_MIN + 1)).IntegerValue, INT64_MAX);
 }
 
 // Before 1899-12-30 a date-time keeps its time of day counting forward

@@ -96,6 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
         EvaluateCase{"STRPOS('abc', 'x')", "int:0"},
         EvaluateCase{"STRPOS('abc', '')", "int:0"},
         EvaluateCase{"strpos('', 'a')", "int:0"},
+        // Positions and lengths count characters: one of several bytes is
+        // taken whole, never split.
+        EvaluateCase{"SUBSTR('João', 1, 3)", "str:Joã"},
+        EvaluateCase{"SUBSTR('ação', 2, 2)", "str:çã"},
+        EvaluateCase{"SUBSTR('😀ab', 2, 1)", "str:a"},
+        EvaluateCase{"SUBSTR('ão', 3, 1)", "str:"},
+        EvaluateCase{"SUBSTR('ão', -9223372036854775807, 9223372036854775807)", "str:ão"},
+        EvaluateCase{"SUBSTR('ão', 9223372036854775807, 1)", "str:"},
+        EvaluateCase{"STRPOS('Conceição', 'ção')", "int:7"},
+        EvaluateCase{"STRPOS('😀b', 'b')", "int:2"},
         EvaluateCase{"ROUND(2.5)", "int:2"},
         EvaluateCase{"ROUND(3.5)", "int:4"},
         EvaluateCase{"ROUND(-2.5)", "int:-2"},
@@ -163,6 +173,8 @@ TEST(ExpressionLikeTest, StarMatchesRunsAndPercentIsAPlainCharacter) {
         {"abc", "A*", true},     {"abc", "a%", false},  {"a%", "a%", true},
         {"JOSE", "JO*A", false}, {"JOANA", "JO*A", true}, {"JOSE", "J?SE", true},
         {"b", "[a-c]", true},    {"d", "[a-c]", false},
+        // A "?" takes a character of several bytes whole.
+        {"João", "JO?O", true},  {"Conceição", "Concei??o", true}, {"Conceição", "Concei???o", false},
     };
     auto expression = std::make_shared<TDsExpression>();
     expression->SetExpression("x LIKE p");

@@ -180,6 +180,25 @@ bool ExactDecimalOf(const TDsVariant& Value, TDsDecimal& Result) {
     }
 }
 
+// The exact sum, difference or product of a decimal and a number, where
+// its digits fit the decimal kind: a decimal where a double would not keep
+// them, else the float nearest to it. False for a right value of no exact
+// digits and for a result too wide, which go by floats.
+bool ExactDecimalArithmetic(char Operation, const TDsDecimal& Left, const TDsVariant& Right,
+                            TDsVariant& Result) {
+    TDsDecimal right;
+    TDsDecimal exact;
+    if (!ExactDecimalOf(Right, right) || !TryDecimalArithmetic(Operation, Left, right, exact)) return false;
+    if (IsWiderThanDouble(exact)) {
+        Result.Kind = vtDecimal;
+        Result.DecimalValue = exact;
+    } else {
+        Result.Kind = vtFloat;
+        Result.FloatValue = DecimalToFloat(exact);
+    }
+    return true;
+}
+
 // A number's plain digits, as ComparePlainDecimals orders them: a wide
 // decimal's, a decimal's, an integer's, a float's shortest, and null as
 // zero. False for any other kind and for a float of no such digits.
@@ -416,7 +435,10 @@ TDsVariant TDsDefaultVariantManager::OpAdd(const TDsVariant& Value1,
             SetAsFloat(result, Value1.FloatValue + GetAsFloat(Value2));
             break;
         case vtDecimal:
-            SetAsFloat(result, DecimalToFloat(Value1.DecimalValue) + GetAsFloat(Value2));
+            // Exact, where the digits fit: a sum of two wide amounts one cent
+            // apart through floats was off by cents.
+            if (!ExactDecimalArithmetic('+', Value1.DecimalValue, Value2, result))
+                SetAsFloat(result, DecimalToFloat(Value1.DecimalValue) + GetAsFloat(Value2));
             break;
         case vtWideDecimal:
             SetAsFloat(result, Value1.FloatValue + GetAsFloat(Value2));
@@ -476,6 +498,8 @@ TDsVariant TDsDefaultVariantManager::ByLogicalKind(const TDsVariant& Value, OnBo
 
 TDsVariant TDsDefaultVariantManager::OpSub(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
+    if (TDsVariant exact; Value1.Kind == vtDecimal && ExactDecimalArithmetic('-', Value1.DecimalValue, Value2, exact))
+        return exact;
     return ByNumericKind(
         Value1, [&](int64_t left) { return MakeInteger(CheckedSub(left, GetAsInteger(Value2))); },
         [&](long double left) { return MakeFloat(left - GetAsFloat(Value2)); });
@@ -483,6 +507,8 @@ TDsVariant TDsDefaultVariantManager::OpSub(const TDsVariant& Value1,
 
 TDsVariant TDsDefaultVariantManager::OpMul(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
+    if (TDsVariant exact; Value1.Kind == vtDecimal && ExactDecimalArithmetic('*', Value1.DecimalValue, Value2, exact))
+        return exact;
     return ByNumericKind(
         Value1, [&](int64_t left) { return MakeInteger(CheckedMul(left, GetAsInteger(Value2))); },
         [&](long double left) { return MakeFloat(left * GetAsFloat(Value2)); });

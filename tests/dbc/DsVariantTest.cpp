@@ -227,6 +227,50 @@ TEST(DsVariantOperators, IntegerArithmeticBeyond64BitsRaises) {
     EXPECT_EQ(Soft().OpNegative(Int(INT64_MIN + 1)).IntegerValue, INT64_MAX);
 }
 
+// A decimal of more digits than a double keeps adds, subtracts and
+// multiplies exactly where the result fits the decimal kind, where the
+// float result was off by cents; a result too wide goes by floats.
+TEST(DsVariantOperators, WideDecimalsAddSubtractAndMultiplyExactly) {
+    const auto decimal = [](const char* Text) {
+        TDsVariant result;
+        result.Kind = vtDecimal;
+        EXPECT_TRUE(TryTextToDecimal(Text, result.DecimalValue)) << Text;
+        return result;
+    };
+    using Op = TDsVariant (IDsVariantManager::*)(const TDsVariant&, const TDsVariant&) const;
+    const struct {
+        TDsVariant Left;
+        Op Operation;
+        TDsVariant Right;
+        const char* Exact;
+    } cases[] = {
+        {decimal("12345678901234567.89"), &IDsVariantManager::OpAdd, Float(0.01L), "12345678901234567.9"},
+        {decimal("12345678901234567.89"), &IDsVariantManager::OpAdd, Int(1), "12345678901234568.89"},
+        {decimal("12345678901234567.89"), &IDsVariantManager::OpAdd, Null(), "12345678901234567.89"},
+        {decimal("-12345678901234567.89"), &IDsVariantManager::OpSub, decimal("0.11"), "-12345678901234568"},
+        {decimal("12345678901234567.89"), &IDsVariantManager::OpMul, Int(-2), "-24691357802469135.78"},
+        {decimal("99999999999999999999999999999999999.98"), &IDsVariantManager::OpAdd, Float(0.01L),
+         "99999999999999999999999999999999999.99"},
+        {decimal("1234567890123456789.5"), &IDsVariantManager::OpMul, decimal("1234567890.25"),
+         "1524157875480109860650053352.375"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Exact);
+        const TDsVariant result = (Soft().*c.Operation)(c.Left, c.Right);
+        ASSERT_EQ(result.Kind, vtDecimal);
+        EXPECT_EQ(DecimalToText(result.DecimalValue), c.Exact);
+    }
+    // A difference a double keeps is the float nearest to it.
+    const TDsVariant cent = Soft().OpSub(decimal("12345678901234567.89"), decimal("12345678901234567.88"));
+    ASSERT_EQ(cent.Kind, vtFloat);
+    EXPECT_EQ(cent.FloatValue, 0.01L);
+    // Beyond 38 digits: floats, as before.
+    const TDsVariant wide = Soft().OpMul(decimal("1234567890123456789.5"), decimal("1234567890123456789.5"));
+    EXPECT_EQ(wide.Kind, vtFloat);
+    EXPECT_EQ(Soft().OpAdd(decimal("12345678901234567.89"), Str("1")).Kind, vtFloat);
+    EXPECT_EQ(VariantError([&] { Strict().OpAdd(decimal("12345678901234567.89"), Str("1")); }), STypesMismatch);
+}
+
 // Before 1899-12-30 a date-time keeps its time of day counting forward
 // from the day's midnight: sums and comparisons go by the moments, across
 // that day and between the calendar's first and last days.

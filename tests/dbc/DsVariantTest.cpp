@@ -132,6 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"IntegerBelowTheNextDouble", Int(123456789012345678LL), Float(123456789012345696.0L), -1},
         CompareCase{"LongFloatEqualToTheDoubleItRoundsTo", Float(1.7976931348623157e308L), Float(1.7976931348623157081e308L), 0},
         CompareCase{"DoubleAboveTheDoubleBelowIt", Float(1.7976931348623157e308), Float(1.7976931348623155e308), 1},
+        // Not a number equals itself and follows every number; infinities
+        // equal themselves.
+        CompareCase{"NotANumberAboveANumber", Float(NAN), Float(5), 1},
+        CompareCase{"NumberBelowNotANumber", Float(5), Float(NAN), -1},
+        CompareCase{"NotANumberAboveInfinity", Float(NAN), Float(INFINITY), 1},
+        CompareCase{"NotANumberEqualToItself", Float(NAN), Float(NAN), 0},
+        CompareCase{"IntegerBelowNotANumber", Int(5), Float(NAN), -1},
+        CompareCase{"InfinityEqualToItself", Float(INFINITY), Float(INFINITY), 0},
+        CompareCase{"InfinityAboveTheLargestDouble", Float(INFINITY), Float(1.7976931348623157e308), 1},
         CompareCase{"BigIntegers", Int(4294967296LL), Int(0), 1},
         CompareCase{"IntegerBelowBig", Int(0), Int(3000000000LL), -1},
         CompareCase{"NullAgainstNull", Null(), Null(), 0},

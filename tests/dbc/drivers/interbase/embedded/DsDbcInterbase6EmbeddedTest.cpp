@@ -448,6 +448,40 @@ TEST_F(FirebirdEmbedded, DatasetOpensThroughTheConnectionComponent) {
     component.Disconnect();
 }
 
+// A "--" comment runs to the end of its line on the server: a statement of
+// several lines with parameters and such a comment reaches the server with
+// its lines' meaning (what follows the comment's line kept, a quote inside
+// the comment no string), so that an update changes the one row it names.
+TEST_F(FirebirdEmbedded, ALineCommentOfAStatementWithParametersEndsAtItsLine) {
+    Run("CREATE TABLE IB_ITEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Run("INSERT INTO IB_ITEMS VALUES (1, 'um')");
+    Run("INSERT INTO IB_ITEMS VALUES (2, 'dois')");
+    Run("INSERT INTO IB_ITEMS VALUES (3, 'tres')");
+    Connection->Commit();
+    // The server's own reading: "--" comments out the rest of its line.
+    EXPECT_EQ(Scalar("SELECT 5--1\n-2\nFROM RDB$DATABASE"), "3");
+    TDsConnection component(nullptr);
+    component.SetProtocol("firebirdd-2.0");
+    component.SetDatabase(Path);
+    component.SetUser("SYSDBA");
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText("UPDATE IB_ITEMS SET NAME = :NAME -- one row, the one named\nWHERE ID = 3");
+    query.GetParams()->ParamByName("NAME")->SetAsString("three");
+    query.ExecuteSQL();
+    EXPECT_EQ(Committed("SELECT LIST(NAME, ',') FROM (SELECT NAME FROM IB_ITEMS ORDER BY ID)"), "um,dois,three");
+
+    query.GetSQL()->SetText("SELECT NAME FROM IB_ITEMS -- the item's name\nWHERE ID = :ID");
+    query.GetParams()->ParamByName("ID")->SetAsInteger(2);
+    query.Open();
+    ASSERT_FALSE(query.GetEof());
+    EXPECT_EQ(query.FieldByName("NAME")->GetAsString(), "dois");
+    query.Next();
+    EXPECT_TRUE(query.GetEof());
+    query.Close();
+    component.Disconnect();
+}
+
 // A table whose name holds "_" and "%" is edited through the dataset like any
 // other, and so is an octet column of it, every byte kept.
 TEST_F(FirebirdEmbedded, ATableNamedWithWildcardsIsEditableWithItsBytes) {

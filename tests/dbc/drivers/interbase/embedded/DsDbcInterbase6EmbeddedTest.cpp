@@ -72,6 +72,12 @@ protected:
         auto rows = (On ? On : Connection)->CreateStatement()->ExecuteQuery(SQL);
         return rows->Next() ? rows->GetString(1) : "<no row>";
     }
+    // A connection component pointed at the file.
+    static void PointAtFile(TDsConnection& Component) {
+        Component.SetProtocol("firebirdd-2.0");
+        Component.SetDatabase(Path);
+        Component.SetUser("SYSDBA");
+    }
     // The answer of a new connection (its own snapshot of committed work).
     std::string Committed(const std::string& SQL) { return Scalar(SQL, Connect()); }
 
@@ -434,9 +440,7 @@ TEST_F(FirebirdEmbedded, DatasetOpensThroughTheConnectionComponent) {
     Run("INSERT INTO IB_ITEMS VALUES (2, 'dois')");
     Connection->Commit();
     TDsConnection component(nullptr);
-    component.SetProtocol("firebirdd-2.0");
-    component.SetDatabase(Path);
-    component.SetUser("SYSDBA");
+    PointAtFile(component);
     TDsQuery query(nullptr);
     query.SetConnection(&component);
     query.GetSQL()->SetText("SELECT ID, NAME FROM IB_ITEMS ORDER BY ID");
@@ -461,9 +465,7 @@ TEST_F(FirebirdEmbedded, ALineCommentOfAStatementWithParametersEndsAtItsLine) {
     // The server's own reading: "--" comments out the rest of its line.
     EXPECT_EQ(Scalar("SELECT 5--1\n-2\nFROM RDB$DATABASE"), "3");
     TDsConnection component(nullptr);
-    component.SetProtocol("firebirdd-2.0");
-    component.SetDatabase(Path);
-    component.SetUser("SYSDBA");
+    PointAtFile(component);
     TDsQuery query(nullptr);
     query.SetConnection(&component);
     query.GetSQL()->SetText("UPDATE IB_ITEMS SET NAME = :NAME -- one row, the one named\nWHERE ID = 3");
@@ -495,9 +497,7 @@ TEST_F(FirebirdEmbedded, ATableNamedWithWildcardsIsEditableWithItsBytes) {
     Run("INSERT INTO \"IB_W%X\" (ID, NAME) VALUES (1, 'um')");
     Connection->Commit();
     TDsConnection component(nullptr);
-    component.SetProtocol("firebirdd-2.0");
-    component.SetDatabase(Path);
-    component.SetUser("SYSDBA");
+    PointAtFile(component);
     TDsQuery query(nullptr);
     query.SetConnection(&component);
     query.GetSQL()->SetText("SELECT ID, NAME, RAW FROM \"IB_W%X\"");

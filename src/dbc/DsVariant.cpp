@@ -199,6 +199,32 @@ bool ExactDecimalArithmetic(char Operation, const TDsDecimal& Left, const TDsVar
     return true;
 }
 
+// A number with a fraction: a float or a decimal.
+bool IsFractional(const TDsVariant& Value) {
+    return Value.Kind == vtFloat || Value.Kind == vtDecimal || Value.Kind == vtWideDecimal;
+}
+
+// An integer and a float or a decimal summed, subtracted, multiplied or
+// divided (Operation '+', '-', '*' or '/') as numbers with fractions, as
+// they are compared: read as an integer, the right value lost its fraction
+// (3 * 0.5 gave 0, 10 / 0.5 a division by zero). Exact with a decimal where
+// the digits fit, else by floats.
+TDsVariant IntegerBesideFraction(char Operation, int64_t Left, const TDsVariant& Right) {
+    if (TDsVariant exact; Right.Kind == vtDecimal && Operation != '/' &&
+                          ExactDecimalArithmetic(Operation, TDsDecimal{Left, 0}, Right, exact))
+        return exact;
+    const long double left = static_cast<long double>(Left);
+    const long double right = Right.Kind == vtDecimal ? DecimalToFloat(Right.DecimalValue) : Right.FloatValue;
+    switch (Operation) {
+        case '+': return MakeFloat(left + right);
+        case '-': return MakeFloat(left - right);
+        case '*': return MakeFloat(left * right);
+        default:
+            if (right == 0) throw EZeroDivide(SZeroDivide);
+            return MakeFloat(left / right);
+    }
+}
+
 // A number's plain digits, as ComparePlainDecimals orders them: a wide
 // decimal's, a decimal's, an integer's, a float's shortest, and null as
 // zero. False for any other kind and for a float of no such digits.
@@ -429,7 +455,10 @@ TDsVariant TDsDefaultVariantManager::OpAdd(const TDsVariant& Value1,
         case vtNull:
             break;
         case vtInteger:
-            SetAsInteger(result, CheckedAdd(Value1.IntegerValue, GetAsInteger(Value2)));
+            if (IsFractional(Value2))
+                result = IntegerBesideFraction('+', Value1.IntegerValue, Value2);
+            else
+                SetAsInteger(result, CheckedAdd(Value1.IntegerValue, GetAsInteger(Value2)));
             break;
         case vtFloat:
             SetAsFloat(result, Value1.FloatValue + GetAsFloat(Value2));
@@ -501,7 +530,11 @@ TDsVariant TDsDefaultVariantManager::OpSub(const TDsVariant& Value1,
     if (TDsVariant exact; Value1.Kind == vtDecimal && ExactDecimalArithmetic('-', Value1.DecimalValue, Value2, exact))
         return exact;
     return ByNumericKind(
-        Value1, [&](int64_t left) { return MakeInteger(CheckedSub(left, GetAsInteger(Value2))); },
+        Value1,
+        [&](int64_t left) {
+            if (IsFractional(Value2)) return IntegerBesideFraction('-', left, Value2);
+            return MakeInteger(CheckedSub(left, GetAsInteger(Value2)));
+        },
         [&](long double left) { return MakeFloat(left - GetAsFloat(Value2)); });
 }
 
@@ -510,7 +543,11 @@ TDsVariant TDsDefaultVariantManager::OpMul(const TDsVariant& Value1,
     if (TDsVariant exact; Value1.Kind == vtDecimal && ExactDecimalArithmetic('*', Value1.DecimalValue, Value2, exact))
         return exact;
     return ByNumericKind(
-        Value1, [&](int64_t left) { return MakeInteger(CheckedMul(left, GetAsInteger(Value2))); },
+        Value1,
+        [&](int64_t left) {
+            if (IsFractional(Value2)) return IntegerBesideFraction('*', left, Value2);
+            return MakeInteger(CheckedMul(left, GetAsInteger(Value2)));
+        },
         [&](long double left) { return MakeFloat(left * GetAsFloat(Value2)); });
 }
 
@@ -519,6 +556,7 @@ TDsVariant TDsDefaultVariantManager::OpDiv(const TDsVariant& Value1,
     return ByNumericKind(
         Value1,
         [&](int64_t left) {
+            if (IsFractional(Value2)) return IntegerBesideFraction('/', left, Value2);
             const int64_t divisor = GetAsInteger(Value2);
             if (divisor == 0) throw EDivByZero(SDivByZero);
             if (divisor == -1) return MakeInteger(CheckedNegate(left));
@@ -552,8 +590,10 @@ TDsVariant TDsDefaultVariantManager::OpPow(const TDsVariant& Value1,
     return ByNumericKind(
         Value1,
         [&](int64_t left) {
-            return MakeFloat(std::pow(static_cast<long double>(left),
-                                      static_cast<long double>(GetAsInteger(Value2))));
+            // A fraction of the exponent counts (4 ^ 0.5 is 2).
+            const long double exponent = IsFractional(Value2) ? GetAsFloat(Value2)
+                                                              : static_cast<long double>(GetAsInteger(Value2));
+            return MakeFloat(std::pow(static_cast<long double>(left), exponent));
         },
         [&](long double left) { return MakeFloat(std::pow(left, GetAsFloat(Value2))); });
 }

@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluateCase{"1.5 = 1.50000000000000000001", "bool:FALSE"},
                       EvaluateCase{"-12345678901234567.89 < -12345678901234567.88", "bool:TRUE"},
                       EvaluateCase{"1 / 0", "error: Divisão por zero"},
+                      // An integer beside a fraction keeps the fraction.
+                      EvaluateCase{"3 * 0.5", "float:1.5"},
+                      EvaluateCase{"1 + 2.5 > 3", "bool:TRUE"},
+                      EvaluateCase{"10 / 0.5", "float:20"},
                       EvaluateCase{"TRUE + 1", "error: Unsupported operation"},
                       EvaluateCase{"", "error: Internal error"}));
 

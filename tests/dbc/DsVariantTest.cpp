@@ -236,6 +236,44 @@ TEST(DsVariantOperators, IntegerArithmeticBeyond64BitsRaises) {
     EXPECT_EQ(Soft().OpNegative(Int(INT64_MIN + 1)).IntegerValue, INT64_MAX);
 }
 
+// An integer beside a float or a decimal computes with the fraction, as the
+// two are compared: the fraction was cut away (3 * 0.5 gave 0, 1 + 2.5 gave
+// 3, 10 / 0.5 a division by zero, 4 ^ 0.5 gave 1).
+TEST(DsVariantOperators, AnIntegerBesideAFractionKeepsTheFraction) {
+    using Op = TDsVariant (IDsVariantManager::*)(const TDsVariant&, const TDsVariant&) const;
+    const struct {
+        Op Operation;
+        int64_t Left;
+        long double Right;
+        long double Result;
+    } floats[] = {
+        {&IDsVariantManager::OpAdd, 1, 2.5L, 3.5L},   {&IDsVariantManager::OpSub, 1, 0.25L, 0.75L},
+        {&IDsVariantManager::OpMul, 3, 0.5L, 1.5L},   {&IDsVariantManager::OpDiv, 10, 0.5L, 20.0L},
+        {&IDsVariantManager::OpDiv, 7, 2.0L, 3.5L},   {&IDsVariantManager::OpPow, 4, 0.5L, 2.0L},
+        {&IDsVariantManager::OpAdd, -1, -0.5L, -1.5L},
+    };
+    for (const auto& c : floats) {
+        SCOPED_TRACE(std::to_string(c.Left) + " op " + std::to_string(static_cast<double>(c.Right)));
+        for (const IDsVariantManager* manager : {&Soft(), &Strict()}) {
+            const TDsVariant result = (manager->*c.Operation)(Int(c.Left), Float(c.Right));
+            ASSERT_EQ(result.Kind, vtFloat);
+            EXPECT_EQ(result.FloatValue, c.Result);
+        }
+    }
+    EXPECT_THROW(Soft().OpDiv(Int(1), Float(0)), EZeroDivide);
+    // Beside a decimal of more digits than a double keeps: exact.
+    TDsVariant wide;
+    wide.Kind = vtDecimal;
+    ASSERT_TRUE(TryTextToDecimal("12345678901234567.89", wide.DecimalValue));
+    const TDsVariant sum = Soft().OpAdd(Int(1), wide);
+    ASSERT_EQ(sum.Kind, vtDecimal);
+    EXPECT_EQ(DecimalToText(sum.DecimalValue), "12345678901234568.89");
+    EXPECT_EQ(DecimalToText(Soft().OpMul(Int(-2), wide).DecimalValue), "-24691357802469135.78");
+    // Integers and texts as before.
+    EXPECT_EQ(Soft().OpDiv(Int(7), Int(2)).IntegerValue, 3);
+    EXPECT_EQ(Soft().OpAdd(Int(5), Str("3")).IntegerValue, 8);
+}
+
 // A decimal of more digits than a double keeps adds, subtracts and
 // multiplies exactly where the result fits the decimal kind, where the
 // float result was off by cents; a result too wide goes by floats.

@@ -367,6 +367,27 @@ TEST_F(PostgreSqlServer, MarkersInCommentsAndLiteralsAreNoParameters) {
     }
 }
 
+// A text escaped by the connection and pasted between plain quotes is the
+// same text on the server, whether backslashes escape there or not: backslash
+// escapes let a quote end the literal (a value of "x\' OR 1=1 --" ran as
+// SQL); a zero byte, which no text of the server holds, is refused, and a
+// connection not open yet is opened to escape.
+TEST_F(PostgreSqlServer, EscapedTextsPastedBetweenQuotesStayTheText) {
+    const std::vector<std::string> texts = {"it's", "back\\slash\\", "x\\' OR 1=1 --", "S\xC3\xA3o Jo\xC3\xA3o", "''", ""};
+    for (const char* standard : {"on", "off"}) {
+        SCOPED_TRACE(standard);
+        Run(std::string("SET standard_conforming_strings = ") + standard);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(Scalar("SELECT 'a' || '" + Connection->EscapeString(text) + "' || 'b'"), "a" + text + "b");
+        }
+    }
+    EXPECT_THROW(Connection->EscapeString(std::string("a\0b", 3)), EDsSQLException);
+    auto closed = Connect();
+    ASSERT_TRUE(closed->IsClosed());
+    EXPECT_EQ(closed->EscapeString("it's"), "it''s");
+}
+
 TEST_F(PostgreSqlServer, TransactionBlocksCommitAndRollBack) {
     CreateItems();
     TLogCapture log;

@@ -575,6 +575,10 @@ TDsVariant TDsDefaultVariantManager::OpMod(const TDsVariant& Value1,
         case vtNull:
             return TDsVariant();
         case vtInteger: {
+            // A remainder by a fraction is refused, as one of a float is:
+            // read as an integer, 10 % 3.5 gave 1 and 10 % 0.5 a division
+            // by zero.
+            if (IsFractional(Value2)) RaiseUnsupportedOperation();
             const int64_t divisor = GetAsInteger(Value2);
             if (divisor == 0) throw EDivByZero(SDivByZero);
             if (divisor == -1) return MakeInteger(0);

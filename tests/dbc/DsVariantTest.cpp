@@ -238,7 +238,7 @@ TEST(DsVariantOperators, IntegerArithmeticBeyond64BitsRaises) {
 
 // An integer beside a float or a decimal computes with the fraction, as the
 // two are compared: the fraction was cut away (3 * 0.5 gave 0, 1 + 2.5 gave
-// 3, 10 / 0.5 a division by zero, 4 ^ 0.5 gave 1).
+// 3, 10 / 0.5 a division by zero, 4 ^ 0.5 gave 1, 10 % 3.5 gave 1).
 TEST(DsVariantOperators, AnIntegerBesideAFractionKeepsTheFraction) {
     using Op = TDsVariant (IDsVariantManager::*)(const TDsVariant&, const TDsVariant&) const;
     const struct {
@@ -261,6 +261,10 @@ TEST(DsVariantOperators, AnIntegerBesideAFractionKeepsTheFraction) {
         }
     }
     EXPECT_THROW(Soft().OpDiv(Int(1), Float(0)), EZeroDivide);
+    // A remainder by a fraction is refused, as one of a float is.
+    EXPECT_EQ(VariantError([] { Soft().OpMod(Int(10), Float(3.5L)); }), SUnsupportedOperation);
+    EXPECT_EQ(VariantError([] { Soft().OpMod(Int(10), Float(0.5L)); }), SUnsupportedOperation);
+    EXPECT_EQ(Soft().OpMod(Int(10), Int(4)).IntegerValue, 2);
     // Beside a decimal of more digits than a double keeps: exact.
     TDsVariant wide;
     wide.Kind = vtDecimal;

@@ -30,6 +30,7 @@ void TDsExpressionParser::Clear() {
     FExpression.clear();
     FTokens.clear();
     FTokenIndex = 0;
+    FNesting = 0;
     FResultTokens.clear();
     FVariables.clear();
 }
@@ -256,6 +257,17 @@ void TDsExpressionParser::ParseOperand() {
         const TDsExpressionToken* next = PeekNextToken();
         if (next && next->TokenType == ekLeftParen) token->TokenType = ekFunction;
     }
+
+    // A text of thousands of brackets or calls one inside another is
+    // refused, where reading it overflowed the stack and ended the program.
+    const bool nests = token->TokenType == ekLeftParen || token->TokenType == ekFunction;
+    if (nests && FNesting >= MaxNesting) throw TDsParseError(SExpressionTooDeep);
+    struct TNesting {
+        int32_t& Depth;
+        bool Counted;
+        ~TNesting() { Depth -= Counted ? 1 : 0; }
+    } nesting{FNesting, nests};
+    FNesting += nests ? 1 : 0;
 
     switch (token->TokenType) {
         case ekVariable:

@@ -124,10 +124,15 @@ private:
     void ParseOperand();
     void ParseFunctionCall();
 
+    // Brackets and calls open around the token being read: each takes room
+    // on the program's stack, so their depth is bounded.
+    static constexpr int32_t MaxNesting = 256;
+
     IDsTokenizerPtr FTokenizer;
     std::string FExpression;
     TDsExpressionTokenList FTokens;
     size_t FTokenIndex = 0;
+    int32_t FNesting = 0;
     TDsExpressionTokenList FResultTokens;
     std::vector<std::string> FVariables;
 };

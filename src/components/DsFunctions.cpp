@@ -9,6 +9,7 @@
 #include "rtl/DateUtils.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
@@ -393,17 +394,31 @@ TDsVariant TDsConcatFunction::Execute(TDsExecutionStack* Stack,
     return StringValue(VariantManager, result);
 }
 
+// SUBSTR and STRPOS count characters, a UTF-8 sequence as one (a byte that
+// starts none alone), so that no character is split.
+
+namespace {
+
+// The byte offset of the text's character after Count characters from
+// Offset, or the text's size when fewer are left.
+size_t SkipCharacters(std::string_view Text, size_t Offset, int64_t Count) {
+    for (; Count > 0 && Offset < Text.size(); --Count) qv_utf8::Decode(Text, Offset);
+    return std::min(Offset, Text.size());
+}
+
+}  // namespace
+
 TDsVariant TDsSubStrFunction::Execute(TDsExecutionStack* Stack,
                                       const IDsVariantManagerPtr& VariantManager) {
     CheckParamsCount(Stack, 3);
     const std::string text = VariantManager->GetAsString(Argument(Stack, 3, 1));
+    // The start counts from 1.
     const int64_t start = std::max<int64_t>(VariantManager->GetAsInteger(Argument(Stack, 3, 2)), 1);
     const int64_t length = VariantManager->GetAsInteger(Argument(Stack, 3, 3));
-    const auto size = static_cast<int64_t>(text.size());
     std::string result;
-    if (start <= size && length > 0)
-        result = text.substr(static_cast<size_t>(start - 1),
-                             static_cast<size_t>(std::min(length, size - start + 1)));
+    const size_t first = SkipCharacters(text, 0, start - 1);
+    if (first < text.size() && length > 0)
+        result = text.substr(first, SkipCharacters(text, first, length) - first);
     return StringValue(VariantManager, result);
 }
 
@@ -412,5 +427,11 @@ TDsVariant TDsStrPosFunction::Execute(TDsExecutionStack* Stack,
     CheckParamsCount(Stack, 2);
     const std::string text = VariantManager->GetAsString(Argument(Stack, 2, 1));
     const std::string part = VariantManager->GetAsString(Argument(Stack, 2, 2));
-    return IntegerValue(VariantManager, text.empty() || part.empty() ? 0 : Pos(part, text));
+    if (text.empty() || part.empty()) return IntegerValue(VariantManager, 0);
+    const size_t found = text.find(part);
+    if (found == std::string::npos) return IntegerValue(VariantManager, 0);
+    // Counted from 1, in characters up to the byte where the part starts.
+    int64_t position = 1;
+    for (size_t offset = 0; offset < found; ++position) qv_utf8::Decode(text, offset);
+    return IntegerValue(VariantManager, position);
 }

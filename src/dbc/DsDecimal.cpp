@@ -169,6 +169,35 @@ int CompareDecimals(const TDsDecimal& A, const TDsDecimal& B) {
     return signA < 0 ? -result : result;
 }
 
+bool TryDecimalArithmetic(char Operation, const TDsDecimal& A, const TDsDecimal& B, TDsDecimal& Result) {
+    __int128 left = A.Unscaled;
+    __int128 right = B.Unscaled;
+    __int128 exact;
+    int32_t scale;
+    if (Operation == '*') {
+        if (__builtin_mul_overflow(left, right, &exact)) return false;
+        scale = A.Scale + B.Scale;
+    } else {
+        // Both brought to the larger scale (at most 38: 10^38 fits).
+        scale = std::max(A.Scale, B.Scale);
+        if (__builtin_mul_overflow(left, static_cast<__int128>(PowerOfTen(scale - A.Scale)), &left) ||
+            __builtin_mul_overflow(right, static_cast<__int128>(PowerOfTen(scale - B.Scale)), &right))
+            return false;
+        if (Operation == '+' ? __builtin_add_overflow(left, right, &exact)
+                             : __builtin_sub_overflow(left, right, &exact))
+            return false;
+    }
+    while (scale > 0 && exact % 10 == 0) {
+        exact /= 10;
+        --scale;
+    }
+    const Unsigned magnitude = exact < 0 ? 0 - static_cast<Unsigned>(exact) : static_cast<Unsigned>(exact);
+    if (scale > MaxDecimalDigits || magnitude >= PowerOfTen(MaxDecimalDigits)) return false;
+    Result.Unscaled = exact;
+    Result.Scale = exact == 0 ? 0 : scale;
+    return true;
+}
+
 long double DecimalToFloat(const TDsDecimal& Value) {
     // One division of two exact operands rounds once.
     const Unsigned magnitude = Magnitude(Value);

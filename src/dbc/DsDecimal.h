@@ -80,6 +80,10 @@ bool TryTextToDecimal(std::string_view Text, TDsDecimal& Value);
 std::string DecimalToText(const TDsDecimal& Value);
 // -1, 0 or 1.
 int CompareDecimals(const TDsDecimal& A, const TDsDecimal& B);
+// The exact sum, difference or product (Operation '+', '-' or '*') of two
+// decimals; false when it needs more digits, or more after the point, than
+// MaxDecimalDigits.
+bool TryDecimalArithmetic(char Operation, const TDsDecimal& A, const TDsDecimal& B, TDsDecimal& Result);
 // The nearest long double and the nearest double.
 long double DecimalToFloat(const TDsDecimal& Value);
 double DecimalToDouble(const TDsDecimal& Value);

@@ -4,8 +4,18 @@
 #include <utility>
 
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 
 namespace {
+
+// "?" and a set take one character of the text: a UTF-8 sequence whole (a
+// byte that starts none alone), so that "Jo?o" matches "João" and no
+// character is split. Literals compare byte for byte.
+std::size_t CharLength(std::string_view text, std::size_t t) {
+    std::size_t next = t;
+    qv_utf8::Decode(text, next);
+    return next - t;
+}
 
 int Match(std::string_view pattern, std::string_view text);
 
@@ -14,8 +24,9 @@ bool OnlyStars(std::string_view pattern) {
 }
 
 // Reads the set that starts at pattern[p] == '[' against the character c.
-// On a match p is left on the closing ']'; otherwise the result code.
-int MatchSet(std::string_view pattern, std::size_t& p, unsigned char c) {
+// Members and the ends of ranges are characters, ranges by their codes. On
+// a match p is left on the closing ']'; otherwise the result code.
+int MatchSet(std::string_view pattern, std::size_t& p, char32_t c) {
     ++p;
     bool invert = false;
     if (p < pattern.size() && (pattern[p] == '!' || pattern[p] == '^')) {
@@ -28,12 +39,12 @@ int MatchSet(std::string_view pattern, std::size_t& p, unsigned char c) {
     while (!member) {
         if (p >= pattern.size()) return MATCH_PATTERN;
         if (pattern[p] == ']') break;
-        auto low = static_cast<unsigned char>(pattern[p++]);
-        auto high = low;
+        char32_t low = qv_utf8::Decode(pattern, p);
+        char32_t high = low;
         if (p < pattern.size() && pattern[p] == '-') {
             ++p;
             if (p >= pattern.size() || pattern[p] == ']') return MATCH_PATTERN;
-            high = static_cast<unsigned char>(pattern[p++]);
+            high = qv_utf8::Decode(pattern, p);
         }
         if (low > high) std::swap(low, high);
         member = c >= low && c <= high;
@@ -50,7 +61,7 @@ int AfterStar(std::string_view pattern, std::string_view text) {
     while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) {
         if (pattern[p] == '?') {
             if (t >= text.size()) return MATCH_ABORT;
-            ++t;
+            t += CharLength(text, t);
         }
         ++p;
     }
@@ -61,7 +72,7 @@ int AfterStar(std::string_view pattern, std::string_view text) {
     // with less text, fails as well: without stopping there, each star
     // multiplied the tries by the text's length.
     const std::string_view rest = pattern.substr(p);
-    for (; t < text.size(); ++t) {
+    for (; t < text.size(); t += CharLength(text, t)) {
         if (rest[0] != text[t] && rest[0] != '[') continue;
         const int result = Match(rest, text.substr(t));
         if (result == MATCH_VALID || result == MATCH_ABORT) return result;
@@ -75,21 +86,25 @@ int Match(std::string_view pattern, std::string_view text) {
     for (;;) {
         if (p >= pattern.size()) return t >= text.size() ? MATCH_VALID : MATCH_END;
         if (t >= text.size()) return OnlyStars(pattern.substr(p)) ? MATCH_VALID : MATCH_ABORT;
+        std::size_t length = 1;
         switch (pattern[p]) {
             case '*':
                 return AfterStar(pattern.substr(p), text.substr(t));
             case '?':
+                length = CharLength(text, t);
                 break;
             case '[': {
-                const int result = MatchSet(pattern, p, static_cast<unsigned char>(text[t]));
+                std::size_t next = t;
+                const int result = MatchSet(pattern, p, qv_utf8::Decode(text, next));
                 if (result != MATCH_VALID) return result;
+                length = next - t;
                 break;
             }
             default:
                 if (pattern[p] != text[t]) return MATCH_LITERAL;
         }
         ++p;
-        ++t;
+        t += length;
     }
 }
 

@@ -164,3 +164,4 @@ inline constexpr char SSyntaxError[] = "Syntax error";
 inline constexpr char SUnknownSymbol[] = "Unknown symbol \"%s\"";
 inline constexpr char SUnexpectedExprEnd[] = "Unexpected end of expression";
 inline constexpr char SRightBraceExpected[] = ") expected";
+inline constexpr char SExpressionTooDeep[] = "Expression nested too deeply";

@@ -22,12 +22,41 @@ int CompareValues(const T& left, const T& right) {
     return left < right ? -1 : (right < left ? 1 : 0);
 }
 
-// Two's complement arithmetic on 64-bit integers: overflow wraps around.
+// Two's complement conversions of 64-bit integers.
 int64_t Wrap(uint64_t value) {
     return static_cast<int64_t>(value);
 }
 uint64_t U(int64_t value) {
     return static_cast<uint64_t>(value);
+}
+
+// Integer arithmetic whose exact result no 64-bit integer holds raises the
+// platform's integer overflow error: a sum wrapped round would be another
+// number (the largest integer plus one as the smallest).
+[[noreturn]] void RaiseIntOverflow() {
+    throw EIntOverflow(SIntOverflow);
+}
+
+int64_t CheckedAdd(int64_t left, int64_t right) {
+    int64_t result;
+    if (__builtin_add_overflow(left, right, &result)) RaiseIntOverflow();
+    return result;
+}
+
+int64_t CheckedSub(int64_t left, int64_t right) {
+    int64_t result;
+    if (__builtin_sub_overflow(left, right, &result)) RaiseIntOverflow();
+    return result;
+}
+
+int64_t CheckedMul(int64_t left, int64_t right) {
+    int64_t result;
+    if (__builtin_mul_overflow(left, right, &result)) RaiseIntOverflow();
+    return result;
+}
+
+int64_t CheckedNegate(int64_t value) {
+    return CheckedSub(0, value);
 }
 
 // A float truncated toward zero; values outside the 64-bit range raise the
@@ -148,6 +177,51 @@ bool ExactDecimalOf(const TDsVariant& Value, TDsDecimal& Result) {
         case vtFloat: return TryFloatToDecimal(Value.FloatValue, Result);
         case vtDecimal: Result = Value.DecimalValue; return true;
         default: return false;
+    }
+}
+
+// The exact sum, difference or product of a decimal and a number, where
+// its digits fit the decimal kind: a decimal where a double would not keep
+// them, else the float nearest to it. False for a right value of no exact
+// digits and for a result too wide, which go by floats.
+bool ExactDecimalArithmetic(char Operation, const TDsDecimal& Left, const TDsVariant& Right,
+                            TDsVariant& Result) {
+    TDsDecimal right;
+    TDsDecimal exact;
+    if (!ExactDecimalOf(Right, right) || !TryDecimalArithmetic(Operation, Left, right, exact)) return false;
+    if (IsWiderThanDouble(exact)) {
+        Result.Kind = vtDecimal;
+        Result.DecimalValue = exact;
+    } else {
+        Result.Kind = vtFloat;
+        Result.FloatValue = DecimalToFloat(exact);
+    }
+    return true;
+}
+
+// A number with a fraction: a float or a decimal.
+bool IsFractional(const TDsVariant& Value) {
+    return Value.Kind == vtFloat || Value.Kind == vtDecimal || Value.Kind == vtWideDecimal;
+}
+
+// An integer and a float or a decimal summed, subtracted, multiplied or
+// divided (Operation '+', '-', '*' or '/') as numbers with fractions, as
+// they are compared: read as an integer, the right value lost its fraction
+// (3 * 0.5 gave 0, 10 / 0.5 a division by zero). Exact with a decimal where
+// the digits fit, else by floats.
+TDsVariant IntegerBesideFraction(char Operation, int64_t Left, const TDsVariant& Right) {
+    if (TDsVariant exact; Right.Kind == vtDecimal && Operation != '/' &&
+                          ExactDecimalArithmetic(Operation, TDsDecimal{Left, 0}, Right, exact))
+        return exact;
+    const long double left = static_cast<long double>(Left);
+    const long double right = Right.Kind == vtDecimal ? DecimalToFloat(Right.DecimalValue) : Right.FloatValue;
+    switch (Operation) {
+        case '+': return MakeFloat(left + right);
+        case '-': return MakeFloat(left - right);
+        case '*': return MakeFloat(left * right);
+        default:
+            if (right == 0) throw EZeroDivide(SZeroDivide);
+            return MakeFloat(left / right);
     }
 }
 
@@ -381,13 +455,19 @@ TDsVariant TDsDefaultVariantManager::OpAdd(const TDsVariant& Value1,
         case vtNull:
             break;
         case vtInteger:
-            SetAsInteger(result, Wrap(U(Value1.IntegerValue) + U(GetAsInteger(Value2))));
+            if (IsFractional(Value2))
+                result = IntegerBesideFraction('+', Value1.IntegerValue, Value2);
+            else
+                SetAsInteger(result, CheckedAdd(Value1.IntegerValue, GetAsInteger(Value2)));
             break;
         case vtFloat:
             SetAsFloat(result, Value1.FloatValue + GetAsFloat(Value2));
             break;
         case vtDecimal:
-            SetAsFloat(result, DecimalToFloat(Value1.DecimalValue) + GetAsFloat(Value2));
+            // Exact, where the digits fit: a sum of two wide amounts one cent
+            // apart through floats was off by cents.
+            if (!ExactDecimalArithmetic('+', Value1.DecimalValue, Value2, result))
+                SetAsFloat(result, DecimalToFloat(Value1.DecimalValue) + GetAsFloat(Value2));
             break;
         case vtWideDecimal:
             SetAsFloat(result, Value1.FloatValue + GetAsFloat(Value2));
@@ -447,15 +527,27 @@ TDsVariant TDsDefaultVariantManager::ByLogicalKind(const TDsVariant& Value, OnBo
 
 TDsVariant TDsDefaultVariantManager::OpSub(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
+    if (TDsVariant exact; Value1.Kind == vtDecimal && ExactDecimalArithmetic('-', Value1.DecimalValue, Value2, exact))
+        return exact;
     return ByNumericKind(
-        Value1, [&](int64_t left) { return MakeInteger(Wrap(U(left) - U(GetAsInteger(Value2)))); },
+        Value1,
+        [&](int64_t left) {
+            if (IsFractional(Value2)) return IntegerBesideFraction('-', left, Value2);
+            return MakeInteger(CheckedSub(left, GetAsInteger(Value2)));
+        },
         [&](long double left) { return MakeFloat(left - GetAsFloat(Value2)); });
 }
 
 TDsVariant TDsDefaultVariantManager::OpMul(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
+    if (TDsVariant exact; Value1.Kind == vtDecimal && ExactDecimalArithmetic('*', Value1.DecimalValue, Value2, exact))
+        return exact;
     return ByNumericKind(
-        Value1, [&](int64_t left) { return MakeInteger(Wrap(U(left) * U(GetAsInteger(Value2)))); },
+        Value1,
+        [&](int64_t left) {
+            if (IsFractional(Value2)) return IntegerBesideFraction('*', left, Value2);
+            return MakeInteger(CheckedMul(left, GetAsInteger(Value2)));
+        },
         [&](long double left) { return MakeFloat(left * GetAsFloat(Value2)); });
 }
 
@@ -464,9 +556,10 @@ TDsVariant TDsDefaultVariantManager::OpDiv(const TDsVariant& Value1,
     return ByNumericKind(
         Value1,
         [&](int64_t left) {
+            if (IsFractional(Value2)) return IntegerBesideFraction('/', left, Value2);
             const int64_t divisor = GetAsInteger(Value2);
             if (divisor == 0) throw EDivByZero(SDivByZero);
-            if (divisor == -1) return MakeInteger(Wrap(0 - U(left)));
+            if (divisor == -1) return MakeInteger(CheckedNegate(left));
             return MakeInteger(left / divisor);
         },
         [&](long double left) {
@@ -482,6 +575,10 @@ TDsVariant TDsDefaultVariantManager::OpMod(const TDsVariant& Value1,
         case vtNull:
             return TDsVariant();
         case vtInteger: {
+            // A remainder by a fraction is refused, as one of a float is:
+            // read as an integer, 10 % 3.5 gave 1 and 10 % 0.5 a division
+            // by zero.
+            if (IsFractional(Value2)) RaiseUnsupportedOperation();
             const int64_t divisor = GetAsInteger(Value2);
             if (divisor == 0) throw EDivByZero(SDivByZero);
             if (divisor == -1) return MakeInteger(0);
@@ -497,8 +594,10 @@ TDsVariant TDsDefaultVariantManager::OpPow(const TDsVariant& Value1,
     return ByNumericKind(
         Value1,
         [&](int64_t left) {
-            return MakeFloat(std::pow(static_cast<long double>(left),
-                                      static_cast<long double>(GetAsInteger(Value2))));
+            // A fraction of the exponent counts (4 ^ 0.5 is 2).
+            const long double exponent = IsFractional(Value2) ? GetAsFloat(Value2)
+                                                              : static_cast<long double>(GetAsInteger(Value2));
+            return MakeFloat(std::pow(static_cast<long double>(left), exponent));
         },
         [&](long double left) { return MakeFloat(std::pow(left, GetAsFloat(Value2))); });
 }
@@ -548,7 +647,7 @@ TDsVariant TDsDefaultVariantManager::OpNegative(const TDsVariant& Value) const {
         return result;
     }
     return ByNumericKind(
-        Value, [](int64_t operand) { return MakeInteger(Wrap(0 - U(operand))); },
+        Value, [](int64_t operand) { return MakeInteger(CheckedNegate(operand)); },
         [](long double operand) { return MakeFloat(-operand); });
 }
 

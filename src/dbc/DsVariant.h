@@ -78,7 +78,8 @@ inline void CopyVariantValue(const TDsVariant& Src, TDsVariant& Dst) {
 }
 
 // The order Compare gives two integers, and two floats (equal when they
-// differ by at most 0.00001, or round to the same double): -1, 0 or 1. A
+// differ by at most 0.00001, or round to the same double; not a number
+// after every number): -1, 0 or 1. A
 // decimal beside an integer, a float or a decimal is compared exactly by its
 // digits.
 inline int CompareIntegerValues(int64_t Left, int64_t Right) {
@@ -92,6 +93,10 @@ inline int CompareFloatValues(long double Left, long double Right) {
     // off than the tolerance (123456789012345678 is 123456789012345680).
     if (delta < -0.00001L) return static_cast<double>(Left) == static_cast<double>(Right) ? 0 : -1;
     if (delta > 0.00001L) return static_cast<double>(Left) == static_cast<double>(Right) ? 0 : 1;
+    // Not a number equals itself and follows every number, as the row cache
+    // orders it (and PostgreSQL, whose columns hold it): its difference to
+    // a number, neither above nor below the tolerance, made it equal to all.
+    if (delta != delta) return int(Left != Left) - int(Right != Right);
     return 0;
 }
 

@@ -125,6 +125,14 @@ inline const std::vector<TFilterCase> WideDecimalFilters = {
     {"V = 12345678901234567.890", "b"},
     {"V = 12345678901234567.891", ""},
     {"V > 12345678901234567.889 AND V < 12345678901234567.891", "b"},
+    // Sums, differences and products keep every digit where the decimal
+    // kind holds them.
+    {"V + 0.01 = 12345678901234567.90", "b"},
+    {"V + 0.01 > 12345678901234567.90", "c,e,f"},
+    {"V - 0.01 = 12345678901234567.88", "b"},
+    {"V - 12345678901234567.88 = 0.01", "b"},
+    {"V * 2 = 24691357802469135.78", "b"},
+    {"V + 0.01 = 999999999999999999999999999999999999.99", "e"},
     // Values a double keeps compare as before.
     {"V = 1.5", "g"},
     {"V > 1.4999 AND V < 1.5001", "g"},

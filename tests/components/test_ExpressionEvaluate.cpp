@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluateCase{"1.5 = 1.50000000000000000001", "bool:FALSE"},
                       EvaluateCase{"-12345678901234567.89 < -12345678901234567.88", "bool:TRUE"},
                       EvaluateCase{"1 / 0", "error: Divisão por zero"},
+                      // An integer beside a fraction keeps the fraction.
+                      EvaluateCase{"3 * 0.5", "float:1.5"},
+                      EvaluateCase{"1 + 2.5 > 3", "bool:TRUE"},
+                      EvaluateCase{"10 / 0.5", "float:20"},
                       EvaluateCase{"TRUE + 1", "error: Unsupported operation"},
                       EvaluateCase{"", "error: Internal error"}));
 
@@ -96,6 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
         EvaluateCase{"STRPOS('abc', 'x')", "int:0"},
         EvaluateCase{"STRPOS('abc', '')", "int:0"},
         EvaluateCase{"strpos('', 'a')", "int:0"},
+        // Positions and lengths count characters: one of several bytes is
+        // taken whole, never split.
+        EvaluateCase{"SUBSTR('João', 1, 3)", "str:Joã"},
+        EvaluateCase{"SUBSTR('ação', 2, 2)", "str:çã"},
+        EvaluateCase{"SUBSTR('😀ab', 2, 1)", "str:a"},
+        EvaluateCase{"SUBSTR('ão', 3, 1)", "str:"},
+        EvaluateCase{"SUBSTR('ão', -9223372036854775807, 9223372036854775807)", "str:ão"},
+        EvaluateCase{"SUBSTR('ão', 9223372036854775807, 1)", "str:"},
+        EvaluateCase{"STRPOS('Conceição', 'ção')", "int:7"},
+        EvaluateCase{"STRPOS('😀b', 'b')", "int:2"},
         EvaluateCase{"ROUND(2.5)", "int:2"},
         EvaluateCase{"ROUND(3.5)", "int:4"},
         EvaluateCase{"ROUND(-2.5)", "int:-2"},
@@ -163,6 +177,8 @@ TEST(ExpressionLikeTest, StarMatchesRunsAndPercentIsAPlainCharacter) {
         {"abc", "A*", true},     {"abc", "a%", false},  {"a%", "a%", true},
         {"JOSE", "JO*A", false}, {"JOANA", "JO*A", true}, {"JOSE", "J?SE", true},
         {"b", "[a-c]", true},    {"d", "[a-c]", false},
+        // A "?" takes a character of several bytes whole.
+        {"João", "JO?O", true},  {"Conceição", "Concei??o", true}, {"Conceição", "Concei???o", false},
     };
     auto expression = std::make_shared<TDsExpression>();
     expression->SetExpression("x LIKE p");
@@ -360,6 +376,24 @@ TEST(ExpressionAbsTest, SmallestIntegerHasNoAbsoluteValue) {
     SoftVariantManager()->SetAsInteger(value, std::numeric_limits<int64_t>::min() + 1);
     expression->GetDefaultVariables()->SetValueByName("x", value);
     EXPECT_EQ(expression->Evaluate().IntegerValue, std::numeric_limits<int64_t>::max());
+}
+
+// Integer results beyond 64 bits raise, through operators and SUM alike,
+// where a wrapped number came out (a filter "X + 1 > X" failed for the
+// largest X).
+TEST(ExpressionArithmeticTest, IntegerResultsBeyond64BitsRaise) {
+    auto expression = std::make_shared<TDsExpression>();
+    for (const char* text : {"X + 1", "1 + X", "-X - 2", "X * 2", "SUM(X, 1)", "-(-X - 1)",
+                             "(-X - 1) / -1", "3000000000 * 4000000000", "X + 1 > X"}) {
+        SCOPED_TRACE(text);
+        expression->SetExpression(text);
+        TDsVariant value;
+        SoftVariantManager()->SetAsInteger(value, std::numeric_limits<int64_t>::max());
+        expression->GetDefaultVariables()->SetValueByName("x", value);
+        EXPECT_THROW(expression->Evaluate(), EIntOverflow);
+    }
+    expression->SetExpression("-X - 1");
+    EXPECT_EQ(expression->Evaluate().IntegerValue, std::numeric_limits<int64_t>::min());
 }
 
 TEST(ExpressionValueFunctionsTest, TimeAndRandomValues) {

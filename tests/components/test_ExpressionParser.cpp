@@ -5,6 +5,7 @@
 
 #include "ExpressionTestSupport.h"
 #include "components/DsExprParser.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -117,6 +118,45 @@ TEST(ExpressionParserLiteralTest, IntegersBeyond32BitsKeepTheirValue) {
     }
     parser.Parse("9223372036854775808");
     EXPECT_EQ(PostfixText(parser.GetResultTokens()), "decimal:9223372036854775808");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Nested(const std::string& Open, int Depth, const std::string& Inside) {
+    std::string text;
+    for (int i = 0; i < Depth; ++i) text += Open;
+    text += Inside;
+    text.append(static_cast<size_t>(Depth), ')');
+    return text;
+}
+
+// Brackets and calls nested thousands deep are refused, where reading them
+// overflowed the stack and ended the program; 256 levels are read (and
+// evaluated). In a child with a time limit.
+TEST(ExpressionParserNestingTest, ThousandsOfLevelsAreRefusedNotACrash) {
+    const struct {
+        std::string Text;
+        std::string Outcome;
+    } cases[] = {
+        {Nested("(", 100000, "1"), "error: Expression nested too deeply"},
+        {Nested("ABS(", 100000, "1"), "error: Expression nested too deeply"},
+        {Nested("(-", 50000, "1"), "error: Expression nested too deeply"},
+        {Nested("(", 257, "1"), "error: Expression nested too deeply"},
+        {Nested("(", 256, "1"), "1"},
+        {Nested("ABS(", 255, "(1)"), PostfixText([] {
+             TDsExpressionParser parser(MakeTokenizer(TokenizerKind::Expression));
+             parser.Parse(Nested("ABS(", 255, "1"));
+             return parser.GetResultTokens();
+         }())},
+    };
+    for (const auto& c : cases) {
+        for (TokenizerKind kind : {TokenizerKind::Expression, TokenizerKind::GenericSql}) {
+            const int code = childprocess::Run([&] { return ParseOutcome(kind, c.Text) == c.Outcome ? 0 : 1; }, 60);
+            EXPECT_EQ(code, 0) << c.Text.substr(0, 12) << " ... (" << c.Text.size() << " bytes)";
+        }
+    }
 }
 
 }  // namespace

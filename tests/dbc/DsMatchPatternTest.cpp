@@ -58,7 +58,21 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"*??", "ab", MATCH_VALID},
         PatternCase{"*[0-9]", "abc7", MATCH_VALID},
         PatternCase{"*.*.*.*", "10.0.0.1", MATCH_VALID},
-        PatternCase{"*.*.*.*", "10.0.0", MATCH_ABORT}));
+        PatternCase{"*.*.*.*", "10.0.0", MATCH_ABORT},
+        // "?" and sets take a character of several bytes whole: none is
+        // split, so what follows it lines up (a byte that starts no UTF-8
+        // character is one alone).
+        PatternCase{"jo?o", "JOÃO", MATCH_VALID},
+        PatternCase{"?b", "😀b", MATCH_VALID},
+        PatternCase{"??", "ã", MATCH_ABORT},
+        PatternCase{"a?c", "a\xFF" "c", MATCH_VALID},
+        PatternCase{"[ãé]x", "Éx", MATCH_VALID},
+        PatternCase{"[a-z]", "ã", MATCH_RANGE},
+        PatternCase{"[!a-z]", "ã", MATCH_VALID},
+        PatternCase{"[à-ú]?", "çã", MATCH_VALID},
+        PatternCase{"*[ç]", "aç", MATCH_VALID},
+        PatternCase{"*?ã", "😀ã", MATCH_VALID},
+        PatternCase{"*??", "ã", MATCH_ABORT}));
 
 // Many stars over a long text that does not match end: a star gives up
 // once what follows it ran out of text, where each star multiplied the tries

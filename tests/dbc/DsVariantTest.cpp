@@ -7,6 +7,7 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsVariant.h"
 #include "rtl/DateUtils.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -131,6 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"IntegerBelowTheNextDouble", Int(123456789012345678LL), Float(123456789012345696.0L), -1},
         CompareCase{"LongFloatEqualToTheDoubleItRoundsTo", Float(1.7976931348623157e308L), Float(1.7976931348623157081e308L), 0},
         CompareCase{"DoubleAboveTheDoubleBelowIt", Float(1.7976931348623157e308), Float(1.7976931348623155e308), 1},
+        // Not a number equals itself and follows every number; infinities
+        // equal themselves.
+        CompareCase{"NotANumberAboveANumber", Float(NAN), Float(5), 1},
+        CompareCase{"NumberBelowNotANumber", Float(5), Float(NAN), -1},
+        CompareCase{"NotANumberAboveInfinity", Float(NAN), Float(INFINITY), 1},
+        CompareCase{"NotANumberEqualToItself", Float(NAN), Float(NAN), 0},
+        CompareCase{"IntegerBelowNotANumber", Int(5), Float(NAN), -1},
+        CompareCase{"InfinityEqualToItself", Float(INFINITY), Float(INFINITY), 0},
+        CompareCase{"InfinityAboveTheLargestDouble", Float(INFINITY), Float(1.7976931348623157e308), 1},
         CompareCase{"BigIntegers", Int(4294967296LL), Int(0), 1},
         CompareCase{"IntegerBelowBig", Int(0), Int(3000000000LL), -1},
         CompareCase{"NullAgainstNull", Null(), Null(), 0},
@@ -171,12 +181,10 @@ TEST(DsVariantOperators, Arithmetic) {
     EXPECT_EQ(power.Kind, vtFloat);
     EXPECT_EQ(power.FloatValue, 1024.0L);
     EXPECT_EQ(Soft().OpNegative(Float(2)).FloatValue, -2.0L);
-    EXPECT_EQ(Soft().OpNegative(Int(INT64_MIN)).IntegerValue, INT64_MIN);
 
     EXPECT_THROW(Soft().OpDiv(Int(1), Int(0)), EDivByZero);
     EXPECT_THROW(Soft().OpMod(Int(1), Str("0")), EDivByZero);
     EXPECT_THROW(Soft().OpDiv(Float(1), Float(0)), EZeroDivide);
-    EXPECT_EQ(Soft().OpDiv(Int(INT64_MIN), Int(-1)).IntegerValue, INT64_MIN);
 
     for (const auto& refused : std::vector<std::function<void()>>{
              [] { Soft().OpSub(Str("a"), Str("b")); },
@@ -186,6 +194,132 @@ TEST(DsVariantOperators, Arithmetic) {
              [] { Soft().OpNot(Str("x")); },
              [] { Soft().OpMul(Date(1), Date(1)); }})
         EXPECT_EQ(VariantError(refused), SUnsupportedOperation);
+}
+
+// An integer result no 64-bit integer holds raises the integer overflow
+// error, where a wrapped number was given (the largest integer plus one as
+// the smallest); results at the very edges are given whole.
+TEST(DsVariantOperators, IntegerArithmeticBeyond64BitsRaises) {
+    using Op = TDsVariant (IDsVariantManager::*)(const TDsVariant&, const TDsVariant&) const;
+    const struct {
+        Op Operation;
+        int64_t Left, Right;
+    } overflows[] = {
+        {&IDsVariantManager::OpAdd, INT64_MAX, 1},        {&IDsVariantManager::OpAdd, INT64_MIN, -1},
+        {&IDsVariantManager::OpSub, INT64_MIN, 1},        {&IDsVariantManager::OpSub, 0, INT64_MIN},
+        {&IDsVariantManager::OpMul, INT64_MAX, 2},        {&IDsVariantManager::OpMul, INT64_MIN, -1},
+        {&IDsVariantManager::OpMul, 3000000000, 4000000000}, {&IDsVariantManager::OpDiv, INT64_MIN, -1},
+    };
+    for (const auto& c : overflows) {
+        SCOPED_TRACE(std::to_string(c.Left) + " op " + std::to_string(c.Right));
+        EXPECT_THROW((Soft().*c.Operation)(Int(c.Left), Int(c.Right)), EIntOverflow);
+    }
+    EXPECT_THROW(Soft().OpNegative(Int(INT64_MIN)), EIntOverflow);
+    EXPECT_THROW(Soft().OpAdd(Int(INT64_MAX), Str("1")), EIntOverflow);
+
+    const struct {
+        Op Operation;
+        int64_t Left, Right, Result;
+    } edges[] = {
+        {&IDsVariantManager::OpAdd, INT64_MAX - 1, 1, INT64_MAX}, {&IDsVariantManager::OpAdd, INT64_MIN, INT64_MAX, -1},
+        {&IDsVariantManager::OpSub, INT64_MIN + 1, 1, INT64_MIN}, {&IDsVariantManager::OpSub, -1, INT64_MAX, INT64_MIN},
+        {&IDsVariantManager::OpMul, INT64_MIN / 2, 2, INT64_MIN}, {&IDsVariantManager::OpMul, INT64_MAX, -1, -INT64_MAX},
+        {&IDsVariantManager::OpDiv, INT64_MIN, 1, INT64_MIN},     {&IDsVariantManager::OpDiv, INT64_MAX, -1, -INT64_MAX},
+        {&IDsVariantManager::OpMod, INT64_MIN, -1, 0},
+    };
+    for (const auto& c : edges) {
+        SCOPED_TRACE(std::to_string(c.Left) + " op " + std::to_string(c.Right));
+        const TDsVariant result = (Soft().*c.Operation)(Int(c.Left), Int(c.Right));
+        EXPECT_EQ(result.Kind, vtInteger);
+        EXPECT_EQ(result.IntegerValue, c.Result);
+    }
+    EXPECT_EQ(Soft().OpNegative(Int(INT64_MIN + 1)).IntegerValue, INT64_MAX);
+}
+
+// An integer beside a float or a decimal computes with the fraction, as the
+// two are compared: the fraction was cut away (3 * 0.5 gave 0, 1 + 2.5 gave
+// 3, 10 / 0.5 a division by zero, 4 ^ 0.5 gave 1, 10 % 3.5 gave 1).
+TEST(DsVariantOperators, AnIntegerBesideAFractionKeepsTheFraction) {
+    using Op = TDsVariant (IDsVariantManager::*)(const TDsVariant&, const TDsVariant&) const;
+    const struct {
+        Op Operation;
+        int64_t Left;
+        long double Right;
+        long double Result;
+    } floats[] = {
+        {&IDsVariantManager::OpAdd, 1, 2.5L, 3.5L},   {&IDsVariantManager::OpSub, 1, 0.25L, 0.75L},
+        {&IDsVariantManager::OpMul, 3, 0.5L, 1.5L},   {&IDsVariantManager::OpDiv, 10, 0.5L, 20.0L},
+        {&IDsVariantManager::OpDiv, 7, 2.0L, 3.5L},   {&IDsVariantManager::OpPow, 4, 0.5L, 2.0L},
+        {&IDsVariantManager::OpAdd, -1, -0.5L, -1.5L},
+    };
+    for (const auto& c : floats) {
+        SCOPED_TRACE(std::to_string(c.Left) + " op " + std::to_string(static_cast<double>(c.Right)));
+        for (const IDsVariantManager* manager : {&Soft(), &Strict()}) {
+            const TDsVariant result = (manager->*c.Operation)(Int(c.Left), Float(c.Right));
+            ASSERT_EQ(result.Kind, vtFloat);
+            EXPECT_EQ(result.FloatValue, c.Result);
+        }
+    }
+    EXPECT_THROW(Soft().OpDiv(Int(1), Float(0)), EZeroDivide);
+    // A remainder by a fraction is refused, as one of a float is.
+    EXPECT_EQ(VariantError([] { Soft().OpMod(Int(10), Float(3.5L)); }), SUnsupportedOperation);
+    EXPECT_EQ(VariantError([] { Soft().OpMod(Int(10), Float(0.5L)); }), SUnsupportedOperation);
+    EXPECT_EQ(Soft().OpMod(Int(10), Int(4)).IntegerValue, 2);
+    // Beside a decimal of more digits than a double keeps: exact.
+    TDsVariant wide;
+    wide.Kind = vtDecimal;
+    ASSERT_TRUE(TryTextToDecimal("12345678901234567.89", wide.DecimalValue));
+    const TDsVariant sum = Soft().OpAdd(Int(1), wide);
+    ASSERT_EQ(sum.Kind, vtDecimal);
+    EXPECT_EQ(DecimalToText(sum.DecimalValue), "12345678901234568.89");
+    EXPECT_EQ(DecimalToText(Soft().OpMul(Int(-2), wide).DecimalValue), "-24691357802469135.78");
+    // Integers and texts as before.
+    EXPECT_EQ(Soft().OpDiv(Int(7), Int(2)).IntegerValue, 3);
+    EXPECT_EQ(Soft().OpAdd(Int(5), Str("3")).IntegerValue, 8);
+}
+
+// A decimal of more digits than a double keeps adds, subtracts and
+// multiplies exactly where the result fits the decimal kind, where the
+// float result was off by cents; a result too wide goes by floats.
+TEST(DsVariantOperators, WideDecimalsAddSubtractAndMultiplyExactly) {
+    const auto decimal = [](const char* Text) {
+        TDsVariant result;
+        result.Kind = vtDecimal;
+        EXPECT_TRUE(TryTextToDecimal(Text, result.DecimalValue)) << Text;
+        return result;
+    };
+    using Op = TDsVariant (IDsVariantManager::*)(const TDsVariant&, const TDsVariant&) const;
+    const struct {
+        TDsVariant Left;
+        Op Operation;
+        TDsVariant Right;
+        const char* Exact;
+    } cases[] = {
+        {decimal("12345678901234567.89"), &IDsVariantManager::OpAdd, Float(0.01L), "12345678901234567.9"},
+        {decimal("12345678901234567.89"), &IDsVariantManager::OpAdd, Int(1), "12345678901234568.89"},
+        {decimal("12345678901234567.89"), &IDsVariantManager::OpAdd, Null(), "12345678901234567.89"},
+        {decimal("-12345678901234567.89"), &IDsVariantManager::OpSub, decimal("0.11"), "-12345678901234568"},
+        {decimal("12345678901234567.89"), &IDsVariantManager::OpMul, Int(-2), "-24691357802469135.78"},
+        {decimal("99999999999999999999999999999999999.98"), &IDsVariantManager::OpAdd, Float(0.01L),
+         "99999999999999999999999999999999999.99"},
+        {decimal("1234567890123456789.5"), &IDsVariantManager::OpMul, decimal("1234567890.25"),
+         "1524157875480109860650053352.375"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Exact);
+        const TDsVariant result = (Soft().*c.Operation)(c.Left, c.Right);
+        ASSERT_EQ(result.Kind, vtDecimal);
+        EXPECT_EQ(DecimalToText(result.DecimalValue), c.Exact);
+    }
+    // A difference a double keeps is the float nearest to it.
+    const TDsVariant cent = Soft().OpSub(decimal("12345678901234567.89"), decimal("12345678901234567.88"));
+    ASSERT_EQ(cent.Kind, vtFloat);
+    EXPECT_EQ(cent.FloatValue, 0.01L);
+    // Beyond 38 digits: floats, as before.
+    const TDsVariant wide = Soft().OpMul(decimal("1234567890123456789.5"), decimal("1234567890123456789.5"));
+    EXPECT_EQ(wide.Kind, vtFloat);
+    EXPECT_EQ(Soft().OpAdd(decimal("12345678901234567.89"), Str("1")).Kind, vtFloat);
+    EXPECT_EQ(VariantError([&] { Strict().OpAdd(decimal("12345678901234567.89"), Str("1")); }), STypesMismatch);
 }
 
 // Before 1899-12-30 a date-time keeps its time of day counting forward

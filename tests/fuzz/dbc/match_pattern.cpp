@@ -1,6 +1,7 @@
 // Any pattern against any text (split at the first zero byte) through the
-// wildcard matcher of LIKE filters: it ends, and for patterns without sets it
-// matches exactly when a plain table of every pattern and text position does.
+// wildcard matcher of LIKE filters: it ends, and for patterns of whole UTF-8
+// characters without sets it matches exactly when a plain table of every
+// pattern and text position does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,22 +10,48 @@
 
 #include "dbc/DsMatchPattern.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
 
-// "*" any run, "?" one character, anything else itself.
+// The bytes of the character at text[t]: a valid UTF-8 sequence whole, any
+// other byte alone.
+size_t CharLength(const std::string& text, size_t t) {
+    char32_t code;
+    const size_t length = qv_utf8::DecodeValid(text, t, code);
+    return length == 0 ? 1 : length;
+}
+
+bool IsValidUtf8(const std::string& text) {
+    char32_t code;
+    for (size_t t = 0; t < text.size();) {
+        const size_t length = qv_utf8::DecodeValid(text, t, code);
+        if (length == 0) return false;
+        t += length;
+    }
+    return true;
+}
+
+// "*" any run of characters, "?" one character (of one byte or several),
+// anything else itself, byte for byte.
 bool Matches(const std::string& pattern, const std::string& text) {
+    std::vector<char> starts(text.size() + 1, 0);
+    for (size_t t = 0; t <= text.size(); t += t < text.size() ? CharLength(text, t) : 1) starts[t] = 1;
     std::vector<char> row(text.size() + 1, 0), next(text.size() + 1, 0);
     row[0] = 1;
-    for (size_t t = 1; t <= text.size(); ++t) row[t] = 0;
     for (char p : pattern) {
         next.assign(text.size() + 1, 0);
+        bool reached = false;
         for (size_t t = 0; t <= text.size(); ++t) {
-            if (p == '*')
-                next[t] = row[t] || (t > 0 && next[t - 1]);
-            else if (t > 0)
-                next[t] = row[t - 1] && (p == '?' || p == text[t - 1]);
+            if (p == '*') {
+                reached = reached || row[t];
+                if (reached && starts[t]) next[t] = 1;
+            } else if (row[t] && t < text.size() && p == '?') {
+                next[t + CharLength(text, t)] = 1;
+            } else if (row[t] && t < text.size() && p == text[t]) {
+                next[t + 1] = 1;
+            }
         }
         row.swap(next);
     }
@@ -40,6 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         "[!a-c]*[0-9]\0d123"s,
         "*.*.*.*\0"s + "10.0.0.1",
         "*a*a*a*a*a*b\0"s + std::string(300, 'a'),
+        "jo?o*?\0JOÃO😀"s,
     });
     return 0;
 }
@@ -51,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string pattern = input.substr(0, zero);
     const std::string text = zero == std::string::npos ? std::string() : input.substr(zero + 1);
     const bool matched = IsMatch(pattern, text);
-    if (pattern.find('[') == std::string::npos && matched != Matches(AnsiLowerCase(pattern), AnsiLowerCase(text)))
+    if (pattern.find('[') == std::string::npos && IsValidUtf8(pattern) &&
+        matched != Matches(AnsiLowerCase(pattern), AnsiLowerCase(text)))
         std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "dbc/drivers/ado/DsDbcAdo.h"
 
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsGenericSqlToken.h"
 #include "dbc/drivers/ado/DsDbcAdoMetadata.h"
 #include "dbc/drivers/ado/DsDbcAdoStatement.h"
 #include "dbc/drivers/ado/DsDbcAdoUtils.h"
@@ -26,6 +27,43 @@ IDsConnectionPtr TDsAdoDriver::Connect(const std::string& Url, const TStrings* I
 
 int32_t TDsAdoDriver::GetMajorVersion() { return 1; }
 int32_t TDsAdoDriver::GetMinorVersion() { return 0; }
+
+namespace {
+
+// "/* */" and "//" comments as the generic dialect reads them, and "--"
+// before a blank, a control character or the end to the end of its line,
+// as every server reads it ("5--1" stays 5 - -1, as on MariaDB). Read as two
+// minus signs, the comment's line break became a blank where whitespace is
+// unified, and the server took the lines after it for the comment; a quote
+// or a colon in it started a string or a parameter.
+class TDsAdoCommentState : public TDsCppCommentState {
+public:
+    TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar, IDsTokenizer* Tokenizer) override {
+        if (FirstChar != '-') return TDsCppCommentState::NextToken(Stream, FirstChar, Tokenizer);
+        const std::string_view rest = Stream.Rest();
+        if (!rest.empty() && rest[0] == '-' && (rest.size() == 1 || static_cast<unsigned char>(rest[1]) <= ' ')) {
+            Stream.Skip(1);
+            return TDsToken{"--" + GetSingleLineComment(Stream), tkComment};
+        }
+        return DelegateToSymbol(Stream, FirstChar, Tokenizer);
+    }
+};
+
+class TDsAdoTokenizer : public TDsGenericSQLTokenizer {
+public:
+    TDsAdoTokenizer() {
+        SetCommentState(std::make_unique<TDsAdoCommentState>());
+        SetCharacterState('/', '/', GetCommentState());
+        SetCharacterState('-', '-', GetCommentState());
+    }
+};
+
+}  // namespace
+
+IDsTokenizerPtr TDsAdoDriver::GetTokenizer() {
+    if (!FTokenizer) FTokenizer = std::make_shared<TDsAdoTokenizer>();
+    return FTokenizer;
+}
 
 const IDsDriverPtr& RegisterAdoDriver() {
     static const IDsDriverPtr driver = std::make_shared<TDsAdoDriver>();

@@ -34,6 +34,9 @@ public:
     IDsConnectionPtr Connect(const std::string& Url, const TStrings* Info) override;
     int32_t GetMajorVersion() override;
     int32_t GetMinorVersion() override;
+    // The generic dialect, where "-- " also starts a comment to the end of
+    // its line, as on the servers the providers reach.
+    IDsTokenizerPtr GetTokenizer() override;
 
 private:
     IDsPlainDriverPtr FPlainDriver;

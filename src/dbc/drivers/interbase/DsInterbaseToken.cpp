@@ -1,5 +1,17 @@
 #include "dbc/drivers/interbase/DsInterbaseToken.h"
 
+TDsToken TDsInterbaseCommentState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
+                                             IDsTokenizer* Tokenizer) {
+    // Read as a string or a name, a quote or a parameter inside such a
+    // comment ended or made one, and with the comment's line break made a
+    // blank the server took the lines after it for the comment.
+    if (char next; FirstChar == '-' && Stream.Peek(next) && next == '-') {
+        Stream.Skip(1);
+        return TDsToken{"--" + GetSingleLineComment(Stream), tkComment};
+    }
+    return TDsCCommentState::NextToken(Stream, FirstChar, Tokenizer);
+}
+
 TDsInterbaseSymbolState::TDsInterbaseSymbolState() {
     for (const char* symbol : {"<=", ">=", "<>", "!=", "!<", "!>"}) Add(symbol);
 }
@@ -35,4 +47,5 @@ TDsInterbaseTokenizer::TDsInterbaseTokenizer() {
     SetCharacterState('"', '"', GetQuoteState());
     SetCharacterState('\'', '\'', GetQuoteState());
     SetCharacterState('/', '/', GetCommentState());
+    SetCharacterState('-', '-', GetCommentState());
 }

@@ -400,6 +400,18 @@ int32_t TDsPostgreSQLConnection::ServerMinorVersion() {
 
 bool TDsPostgreSQLConnection::OidAsBlob() { return FOidAsBlob; }
 IDsPostgreSQLPlainDriverPtr TDsPostgreSQLConnection::GetPlainDriver() { return FPlainDriver; }
+std::string TDsPostgreSQLConnection::EscapeString(const std::string& Value) {
+    // The backslash escapes of the base let a quote end the literal where
+    // the server takes backslashes as they are (standard strings, the
+    // default): "x\' OR 1=1 --" ran as SQL. The client's escaping stops at
+    // a zero byte, which would cut the value.
+    if (Value.find('\0') != std::string::npos)
+        throw EDsSQLException("The text holds a zero byte, which no text of the server holds");
+    if (IsClosed()) Open();
+    if (std::string escaped; FPlainDriver->EscapeStringConn(FHandle, Value, escaped)) return escaped;
+    return TDsAbstractConnection::EscapeString(Value);
+}
+
 PPGconn TDsPostgreSQLConnection::Handle() { return FHandle; }
 uint8_t TDsPostgreSQLConnection::CharacterSetCode() { return FCharacterSetCode; }
 

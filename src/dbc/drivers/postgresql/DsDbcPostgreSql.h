@@ -101,6 +101,10 @@ public:
     // A failed open raises and leaves the connection closed.
     void Open() override;
     void Close() override;
+    // Value escaped for a literal between plain quotes as this server reads
+    // it (a backslash escaping or not), by the client; opens the connection
+    // when closed. A zero byte, which no text of the server holds, is refused.
+    std::string EscapeString(const std::string& Value) override;
     // tiReadUncommitted and tiRepeatableRead raise "Transaction isolation
     // level is not supported" and change nothing.
     void SetTransactionIsolation(TDsTransactIsolationLevel Level) override;

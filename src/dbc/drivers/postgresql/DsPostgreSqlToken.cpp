@@ -282,6 +282,9 @@ TDsPostgreSQLWordState::TDsPostgreSQLWordState() {
     SetWordChars('A', 'Z', true);
     SetWordChars('0', '9', true);
     SetWordChars('_', '_', true);
+    // After a name's first character a "$" is part of it, as the server
+    // reads it ("a$b$c"); read apart, "$b$" began a dollar-quoted text.
+    SetWordChars('$', '$', true);
     SetWordChars(128, 255, true);
 }
 

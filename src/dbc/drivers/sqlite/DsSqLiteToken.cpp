@@ -62,7 +62,7 @@ TDsToken TDsSQLiteNumberState::NextToken(TDsTokenizerStream& Stream, char FirstC
 
 TDsToken TDsSQLiteQuoteState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
                                         IDsTokenizer* /*Tokenizer*/) {
-    const bool isName = FirstChar == '"' || FirstChar == '[';
+    const bool isName = FirstChar == '"' || FirstChar == '[' || FirstChar == '`';
     TDsToken result{std::string(1, FirstChar), isName ? tkWord : tkQuoted};
     std::string_view rest = Stream.Rest();
     size_t count = rest.size();  // an unterminated text ends with the input
@@ -87,7 +87,7 @@ TDsToken TDsSQLiteQuoteState::NextToken(TDsTokenizerStream& Stream, char FirstCh
 
 std::string TDsSQLiteQuoteState::EncodeString(const std::string& Value, char QuoteChar) {
     if (QuoteChar == '[') return "[" + Value + "]";
-    if (QuoteChar != '"' && QuoteChar != '\'') return Value;
+    if (QuoteChar != '"' && QuoteChar != '\'' && QuoteChar != '`') return Value;
     std::string result(1, QuoteChar);
     for (char c : Value) {
         if (c == QuoteChar) result += c;
@@ -99,7 +99,7 @@ std::string TDsSQLiteQuoteState::EncodeString(const std::string& Value, char Quo
 
 std::string TDsSQLiteQuoteState::DecodeString(const std::string& Value, char QuoteChar) {
     if (Value.size() <= 1) return Value;
-    if (QuoteChar == '"' || QuoteChar == '\'') {
+    if (QuoteChar == '"' || QuoteChar == '\'' || QuoteChar == '`') {
         if (Value.front() != QuoteChar || Value.back() != QuoteChar) return Value;
         if (Value.size() == 2) return std::string();
         return AnsiDequotedStr(Value, QuoteChar);
@@ -147,5 +147,9 @@ TDsSQLiteTokenizer::TDsSQLiteTokenizer() {
     SetStandardCharacterStates();
     SetCharacterState('[', '[', GetQuoteState());
     SetCharacterState(']', ']', GetQuoteState());
+    // A name in grave accents, which the library takes as it takes one in
+    // double quotes: read apart, a quote or a "?" inside it was taken for a
+    // text or a marker, and the markers after it went unbound.
+    SetCharacterState('`', '`', GetQuoteState());
     SetCharacterState('-', '-', GetCommentState());
 }

@@ -22,14 +22,16 @@ public:
                        IDsTokenizer* Tokenizer) override;
 };
 
-// Literals in apostrophes (tkQuoted) and names in double quotes or brackets
-// (tkWord). A doubled quote stays inside; a bracket name ends at the first "]".
+// Literals in apostrophes (tkQuoted) and names in double quotes, grave
+// accents or brackets (tkWord). A doubled quote stays inside; a bracket name
+// ends at the first "]".
 class TDsSQLiteQuoteState : public TDsQuoteState {
 public:
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
                        IDsTokenizer* Tokenizer) override;
-    // Value in the quote character with every inner quote doubled, or in
-    // brackets for "["; unchanged for any other character.
+    // Value in the quote character (an apostrophe, a double quote or a grave
+    // accent) with every inner quote doubled, or in brackets for "[";
+    // unchanged for any other character.
     std::string EncodeString(const std::string& Value, char QuoteChar) override;
     // The text between the quotes with doubled quotes made single, or
     // between the brackets; anything else unchanged.

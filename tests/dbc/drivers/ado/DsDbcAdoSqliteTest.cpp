@@ -8,6 +8,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
+#include "dbc/TokenTestSupport.h"
 #include "dbc/drivers/ado/DsDbcAdoStatement.h"
 #include "dbc/drivers/ado/DsDbcAdoUtils.h"
 #include "rtl/DateUtils.h"
@@ -235,6 +236,30 @@ TEST(AdoMappings, TypesAndSchemaIdentifiers) {
         EXPECT_TRUE(TDsAdoStatement::StartsWithSelect(query)) << query;
     for (const char* other : {"WITH a AS (SELECT 1) SELECT 1", "(SELECT 1)", "SELEC", ""})
         EXPECT_FALSE(TDsAdoStatement::StartsWithSelect(other)) << other;
+}
+
+}  // namespace
+
+namespace {
+
+// The driver's dialect: "--" before a blank, a control character or the end
+// comments out the rest of its line, as the servers read it; "5--1" is still
+// 5 - -1, as on MariaDB. The generic rules stay for the rest.
+TEST(AdoTokenizer, ALineCommentEndsAtItsLine) {
+    const IDsTokenizerPtr tokenizer = RegisterAdoDriver()->GetTokenizer();
+    const struct {
+        std::string Text;
+        std::vector<TDsToken> Tokens;
+    } cases[] = {
+        {"a -- it's :p\nb", {{"a", tkWord}, {"-- it's :p\n", tkComment}, {"b", tkWord}}},
+        {"a --\tx\r\nb", {{"a", tkWord}, {"--\tx\r\n", tkComment}, {"b", tkWord}}},
+        {"a --", {{"a", tkWord}, {"--", tkComment}}},
+        {"5--1", {{"5", tkInteger}, {"-", tkSymbol}, {"-", tkSymbol}, {"1", tkInteger}}},
+        {"a - b /* c */ d", {{"a", tkWord}, {"-", tkSymbol}, {"b", tkWord}, {"/* c */", tkComment}, {"d", tkWord}}},
+        {"'--' x", {{"'--'", tkQuoted}, {"x", tkWord}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tokenizer->TokenizeBufferToList(c.Text, {tkoSkipWhitespace, tkoSkipEOF}), c.Tokens) << c.Text;
 }
 
 }  // namespace

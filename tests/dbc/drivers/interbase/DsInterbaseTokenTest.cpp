@@ -22,8 +22,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"a", tkWord}, {"!=", tkSymbol}, {"b", tkWord}, {"a", tkWord},
                    {"!<", tkSymbol}, {"b", tkWord}, {"a", tkWord}, {"!>", tkSymbol},
                    {"b", tkWord}, {"<>", tkSymbol}, {">=", tkSymbol}}},
-        // No line comments in this dialect.
-        TokenCase{"-- x", {{"-", tkSymbol}, {"-", tkSymbol}, {"x", tkWord}}},
+        // "--" starts a comment to the end of its line, as on the server,
+        // whatever follows it; a lone "-" is a symbol, "//" no comment.
+        TokenCase{"-- x's :p\ny", {{"-- x's :p\n", tkComment}, {"y", tkWord}}},
+        TokenCase{"5--1\r\n-2", {{"5", tkInteger}, {"--1\r\n", tkComment}, {"-", tkSymbol}, {"2", tkInteger}}},
+        TokenCase{"a - b --", {{"a", tkWord}, {"-", tkSymbol}, {"b", tkWord}, {"--", tkComment}}},
         TokenCase{"//x", {{"/", tkSymbol}, {"/", tkSymbol}, {"x", tkWord}}},
         TokenCase{"/* note */x", {{"/* note */", tkComment}, {"x", tkWord}}},
         TokenCase{"\"my \"\"t\"\"\"", {{"\"my \"\"t\"\"\"", tkWord}}},

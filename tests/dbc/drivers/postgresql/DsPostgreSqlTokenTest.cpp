@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"<= <> !=",
                   {{"<=", tkSymbol}, {"<>", tkSymbol}, {"!", tkSymbol}, {"=", tkSymbol}}},
         TokenCase{"$1", {{"$", tkSymbol}, {"1", tkInteger}}},
+        // A "$" after a name's first character is part of the name.
+        TokenCase{"a$b$c = ?", {{"a$b$c", tkWord}, {"=", tkSymbol}, {"?", tkSymbol}}},
+        TokenCase{"f($$x$$)", {{"f", tkWord}, {"(", tkSymbol}, {"$$x$$", tkQuoted}, {")", tkSymbol}}},
         // Every byte of a UTF-8 sequence belongs to the word.
         TokenCase{"situa\xC3\xA7\xC3\xA3o is null",
                   {{"situa\xC3\xA7\xC3\xA3o", tkWord}, {"is", tkKeyword}, {"null", tkKeyword}}},

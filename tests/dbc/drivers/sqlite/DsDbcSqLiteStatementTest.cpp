@@ -189,6 +189,23 @@ TEST_F(SqLiteStatementTest, PreparedQueryReadsWithParameters) {
     }
 }
 
+// A name in grave accents is a name to the library, as one in double
+// quotes: a quote or a marker inside it starts no text and is no marker,
+// so the markers after it take their values (before, the marker after
+// `it's` went unbound and the statement found no row, reporting success).
+TEST_F(SqLiteStatementTest, ANameInGraveAccentsHidesNoMarker) {
+    Run("CREATE TABLE `odd``s` (`it's` INTEGER, `a?b` TEXT)");
+    Run("INSERT INTO `odd``s` VALUES (1, 'one'), (2, 'two')");
+    IDsPreparedStatementPtr query =
+        Connection->PrepareStatement("SELECT `a?b` FROM `odd``s` WHERE `it's` = ? AND `a?b` <> ?");
+    query->SetInt(1, 2);
+    query->SetString(2, "x");
+    IDsResultSetPtr rows = query->ExecuteQueryPrepared();
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "two");
+    EXPECT_FALSE(rows->Next());
+}
+
 class SqLiteResolverTest : public SqLiteStatementTest {
 protected:
     IDsResultSetPtr Updatable(const std::string& SQL) {

@@ -26,6 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"c", tkWord}}},
         TokenCase{"[My Table]", {{"[My Table]", tkWord}}},
         TokenCase{"\"col\"", {{"\"col\"", tkWord}}},
+        TokenCase{"`it's ``?```", {{"`it's ``?```", tkWord}}},
         TokenCase{"'It''s' x", {{"'It''s'", tkQuoted}, {" ", tkWhitespace}, {"x", tkWord}}},
         TokenCase{"1.5e+3", {{"1.5e+3", tkFloat}}},
         TokenCase{"12", {{"12", tkInteger}}},
@@ -58,6 +59,8 @@ TEST(SqLiteQuoteState, EncodesAndDecodesQuotesAndBrackets) {
     // An inner quote is doubled, so the literal reads back as the value.
     EXPECT_EQ(quotes.EncodeString("It's", '\''), "'It''s'");
     EXPECT_EQ(quotes.DecodeString(quotes.EncodeString("a\"b", '"'), '"'), "a\"b");
+    EXPECT_EQ(quotes.EncodeString("it`s", '`'), "`it``s`");
+    EXPECT_EQ(quotes.DecodeString("`it``s`", '`'), "it`s");
     EXPECT_EQ(quotes.EncodeString("v", 'x'), "v");
 }
 

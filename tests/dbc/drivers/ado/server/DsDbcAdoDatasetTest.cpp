@@ -55,6 +55,32 @@ TEST_F(AdoServer, AQueryReadsAndEditsATableThroughTheAdoProtocol) {
     connection.Disconnect();
 }
 
+// A "-- " comment in a statement with parameters ends at its line on the
+// server: the lines after it keep their meaning (what the comment's line
+// break was), and a quote or a colon inside the comment is no string and
+// no parameter, so that an update changes the one row it names.
+TEST_F(AdoServer, ALineCommentOfAStatementWithParametersEndsAtItsLine) {
+    Run("INSERT INTO ado_items (name, qty) VALUES ('one', 1), ('two', 2), ('three', 3)");
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("UPDATE ado_items SET name = :NAME -- one row, the one named\nWHERE qty = 3");
+    query.GetParams()->ParamByName("NAME")->SetAsString("three!");
+    query.ExecuteSQL();
+    EXPECT_EQ(Names(*Connection), (Strings{"one", "two", "three!"}));
+
+    query.GetSQL()->SetText("SELECT name FROM ado_items -- the item's name: one\nWHERE qty = :QTY");
+    query.GetParams()->ParamByName("QTY")->SetAsInteger(2);
+    query.Open();
+    ASSERT_FALSE(query.GetEof());
+    EXPECT_EQ(query.FieldByName("name")->GetAsString(), "two");
+    query.Next();
+    EXPECT_TRUE(query.GetEof());
+    query.Close();
+    connection.Disconnect();
+}
+
 // Without an isolation level every statement is stored as it runs, also
 // while cached updates are applied: when the second of three new rows is
 // refused, the apply fails, and once that row is put right a second apply

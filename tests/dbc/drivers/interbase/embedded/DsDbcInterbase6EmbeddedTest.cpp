@@ -72,6 +72,12 @@ protected:
         auto rows = (On ? On : Connection)->CreateStatement()->ExecuteQuery(SQL);
         return rows->Next() ? rows->GetString(1) : "<no row>";
     }
+    // A connection component pointed at the file.
+    static void PointAtFile(TDsConnection& Component) {
+        Component.SetProtocol("firebirdd-2.0");
+        Component.SetDatabase(Path);
+        Component.SetUser("SYSDBA");
+    }
     // The answer of a new connection (its own snapshot of committed work).
     std::string Committed(const std::string& SQL) { return Scalar(SQL, Connect()); }
 
@@ -434,9 +440,7 @@ TEST_F(FirebirdEmbedded, DatasetOpensThroughTheConnectionComponent) {
     Run("INSERT INTO IB_ITEMS VALUES (2, 'dois')");
     Connection->Commit();
     TDsConnection component(nullptr);
-    component.SetProtocol("firebirdd-2.0");
-    component.SetDatabase(Path);
-    component.SetUser("SYSDBA");
+    PointAtFile(component);
     TDsQuery query(nullptr);
     query.SetConnection(&component);
     query.GetSQL()->SetText("SELECT ID, NAME FROM IB_ITEMS ORDER BY ID");
@@ -444,6 +448,38 @@ TEST_F(FirebirdEmbedded, DatasetOpensThroughTheConnectionComponent) {
     std::vector<std::string> names;
     for (; !query.GetEof(); query.Next()) names.push_back(query.FieldByName("NAME")->GetAsString());
     EXPECT_EQ(names, (std::vector<std::string>{"um", "dois"}));
+    query.Close();
+    component.Disconnect();
+}
+
+// A "--" comment runs to the end of its line on the server: a statement of
+// several lines with parameters and such a comment reaches the server with
+// its lines' meaning (what follows the comment's line kept, a quote inside
+// the comment no string), so that an update changes the one row it names.
+TEST_F(FirebirdEmbedded, ALineCommentOfAStatementWithParametersEndsAtItsLine) {
+    Run("CREATE TABLE IB_ITEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Run("INSERT INTO IB_ITEMS VALUES (1, 'um')");
+    Run("INSERT INTO IB_ITEMS VALUES (2, 'dois')");
+    Run("INSERT INTO IB_ITEMS VALUES (3, 'tres')");
+    Connection->Commit();
+    // The server's own reading: "--" comments out the rest of its line.
+    EXPECT_EQ(Scalar("SELECT 5--1\n-2\nFROM RDB$DATABASE"), "3");
+    TDsConnection component(nullptr);
+    PointAtFile(component);
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText("UPDATE IB_ITEMS SET NAME = :NAME -- one row, the one named\nWHERE ID = 3");
+    query.GetParams()->ParamByName("NAME")->SetAsString("three");
+    query.ExecuteSQL();
+    EXPECT_EQ(Committed("SELECT LIST(NAME, ',') FROM (SELECT NAME FROM IB_ITEMS ORDER BY ID)"), "um,dois,three");
+
+    query.GetSQL()->SetText("SELECT NAME FROM IB_ITEMS -- the item's name\nWHERE ID = :ID");
+    query.GetParams()->ParamByName("ID")->SetAsInteger(2);
+    query.Open();
+    ASSERT_FALSE(query.GetEof());
+    EXPECT_EQ(query.FieldByName("NAME")->GetAsString(), "dois");
+    query.Next();
+    EXPECT_TRUE(query.GetEof());
     query.Close();
     component.Disconnect();
 }
@@ -461,9 +497,7 @@ TEST_F(FirebirdEmbedded, ATableNamedWithWildcardsIsEditableWithItsBytes) {
     Run("INSERT INTO \"IB_W%X\" (ID, NAME) VALUES (1, 'um')");
     Connection->Commit();
     TDsConnection component(nullptr);
-    component.SetProtocol("firebirdd-2.0");
-    component.SetDatabase(Path);
-    component.SetUser("SYSDBA");
+    PointAtFile(component);
     TDsQuery query(nullptr);
     query.SetConnection(&component);
     query.GetSQL()->SetText("SELECT ID, NAME, RAW FROM \"IB_W%X\"");

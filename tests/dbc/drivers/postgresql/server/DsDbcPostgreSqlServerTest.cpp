@@ -367,6 +367,43 @@ TEST_F(PostgreSqlServer, MarkersInCommentsAndLiteralsAreNoParameters) {
     }
 }
 
+// A "$" inside a name is part of the name, as the server reads it, not the
+// start of a dollar-quoted text: a marker after a name such as pg_d$x$ was
+// taken for text and sent as it was.
+TEST_F(PostgreSqlServer, ADollarInsideANameStartsNoQuotedText) {
+    Run("DROP TABLE IF EXISTS pg_d$x$");
+    Run("CREATE TABLE pg_d$x$ (a$b$c int, n text)");
+    Run("INSERT INTO pg_d$x$ VALUES (5, 'five'), (6, 'six')");
+    auto statement = Connection->PrepareStatement("SELECT n FROM pg_d$x$ WHERE a$b$c = ? AND n <> $$?$$");
+    statement->SetInt(1, 6);
+    auto rows = statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "six");
+    EXPECT_FALSE(rows->Next());
+    Run("DROP TABLE pg_d$x$");
+}
+
+// A text escaped by the connection and pasted between plain quotes is the
+// same text on the server, whether backslashes escape there or not: backslash
+// escapes let a quote end the literal (a value of "x\' OR 1=1 --" ran as
+// SQL); a zero byte, which no text of the server holds, is refused, and a
+// connection not open yet is opened to escape.
+TEST_F(PostgreSqlServer, EscapedTextsPastedBetweenQuotesStayTheText) {
+    const std::vector<std::string> texts = {"it's", "back\\slash\\", "x\\' OR 1=1 --", "S\xC3\xA3o Jo\xC3\xA3o", "''", ""};
+    for (const char* standard : {"on", "off"}) {
+        SCOPED_TRACE(standard);
+        Run(std::string("SET standard_conforming_strings = ") + standard);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(Scalar("SELECT 'a' || '" + Connection->EscapeString(text) + "' || 'b'"), "a" + text + "b");
+        }
+    }
+    EXPECT_THROW(Connection->EscapeString(std::string("a\0b", 3)), EDsSQLException);
+    auto closed = Connect();
+    ASSERT_TRUE(closed->IsClosed());
+    EXPECT_EQ(closed->EscapeString("it's"), "it''s");
+}
+
 TEST_F(PostgreSqlServer, TransactionBlocksCommitAndRollBack) {
     CreateItems();
     TLogCapture log;

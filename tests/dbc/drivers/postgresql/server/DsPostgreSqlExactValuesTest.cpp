@@ -282,6 +282,36 @@ TEST_P(PgExactValues, InfinitiesAndLongNumbersReadAndStayAsStored) {
     }
 }
 
+// A float8 column holding not a number beside infinities and numbers: each
+// filter shows the rows the server's own WHERE finds (not a number equals
+// itself and follows every number), as one comparison and inside a larger
+// expression, and a Locate of a number finds no row of not a number.
+TEST_P(PgExactValues, AFilterBesideNotANumberShowsWhatTheServerFinds) {
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, V float8, N varchar(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, 'NaN', 'a'), (2, 5, 'b'), (3, 'Infinity', 'c'), "
+                "(4, '-Infinity', 'd'), (5, 1.5, 'e')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    query.SetFiltered(true);
+    for (const char* condition : {"V = 5", "V <> 5", "V > 5", "V < 5", "V >= 1.5", "V <= 1.5", "5 < V",
+                                  "V = 'NaN'", "V = 'Infinity'"}) {
+        const std::string server = Values->Plain("SELECT coalesce(string_agg(N, ',' ORDER BY ID), '') FROM " +
+                                                 table + " WHERE " + condition);
+        for (const std::string filter : {std::string(condition), std::string(condition) + " AND N <> ''"}) {
+            query.SetFilter(filter);
+            std::string names;
+            for (query.First(); !query.GetEof(); query.Next())
+                names += (names.empty() ? "" : ",") + query.FieldByName("N")->GetAsString();
+            EXPECT_EQ(names, server) << filter;
+        }
+    }
+    query.SetFiltered(false);
+    EXPECT_TRUE(query.Locate("V", Variant(5.0), TLocateOptions{}));
+    EXPECT_EQ(query.FieldByName("N")->GetAsString(), "b");
+    EXPECT_EQ(query.Lookup("V", Variant(1.5), "N").ToString(), "e");
+}
+
 TEST_P(PgExactValues, AValueThatIsNotANumberIsStored) {
     Values->CheckNotANumber({{"float8", "1.5", "NaN"}, {"real", "1.5", "NaN"}}, GetParam());
 }

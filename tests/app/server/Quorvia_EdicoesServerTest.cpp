@@ -1604,6 +1604,10 @@ TEST_F(EdicoesTest, AfterSavingTheRegistrationShowsTheScoresAsStored) {
         {"record", [] { return frmCadastro->DBNavigator1; }, [] {}, []() -> TDataSet* { return Bases->Aluno; },
          "VEST_PONTOS", "712,345", "712,35",
          "SELECT CAST(VEST_PONTOS AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "712.35"},
+        // "." is the thousands separator of what a user types.
+        {"record in thousands", [] { return frmCadastro->DBNavigator1; }, [] {},
+         []() -> TDataSet* { return Bases->Aluno; }, "VEST_PONTOS", "1.000", "1000",
+         "SELECT CAST(VEST_PONTOS AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "1000.00"},
         {"test row", [] { return frmCadastro->DBNavigator2; },
          [] { ASSERT_TRUE(Bases->INF_VEST->Locate("ITEM", Variant(4), {})); },
          []() -> TDataSet* { return Bases->INF_VEST; }, "PONTOS", "77,555", "77,56",

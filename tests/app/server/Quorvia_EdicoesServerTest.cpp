@@ -1636,6 +1636,28 @@ TEST_F(EdicoesTest, AfterSavingTheRegistrationShowsTheScoresAsStored) {
     }
 }
 
+// A score beyond what its column holds is told in Portuguese, naming the
+// field, where the server's English text came out; the record stays in edit
+// on what was typed and nothing is stored.
+TEST_F(EdicoesTest, AScoreBeyondItsColumnIsToldAsOutOfRange) {
+    const std::string consulta = "SELECT CAST(VEST_PONTOS AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'";
+    const std::string antes = ValorSQL(consulta);
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    auto* edit = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("VEST_PONTOS"));
+    ASSERT_NE(edit, nullptr);
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    edit->SetText("");
+    TypeText(edit, "100000");
+    Dialogos.Responder.Messages.clear();
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O valor \"100000\" está fora da faixa que o campo VEST_PONTOS aceita."});
+    EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+    EXPECT_EQ(edit->GetText(), "100000");
+    EXPECT_EQ(ValorSQL(consulta), antes);
+    Click(frmCadastro->DBNavigator1->GetButton(nbCancel));
+}
+
 // The equivalence notes keep their grade from 0 to 10 with one decimal at
 // most and their credits not negative: out of range, the note is refused
 // with its message and stays in edit on what was typed; nothing is stored.

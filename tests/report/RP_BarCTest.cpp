@@ -101,6 +101,28 @@ TEST_F(BarCodeObject, NumbersOnlyCodeOfTextEncodesTheDefault)
     EXPECT_EQ(view.BarText("ABC"), "ABC");
 }
 
+// A key Code 39 has no bars for (lower case, an accent, an emoji) prints
+// no bars at all, where the bars of the other characters read as another
+// key; the full ASCII form prints it whole.
+TEST_F(BarCodeObject, AKeyCode39CannotCarryWholePrintsNoBars)
+{
+    view.Param.cShowText = 0;
+    for (const char* key : {"23c002", "23Ç002", "23C002\xF0\x9F\x98\x80"}) {
+        SCOPED_TRACE(key);
+        canvas->GetBrush()->SetColor(clWhite);
+        canvas->FillRect(TRect{0, 0, 220, 220});
+        view.Memo->SetText(key);
+        view.Draw(canvas);
+        EXPECT_EQ(DarkIn(0, 0, 220, 220), 0);
+    }
+    view.Param.cType = bcCode39Extended;
+    view.Memo->SetText("23c002");
+    view.Draw(canvas);
+    const std::vector<bool> modules = Columns(bcCode39, "23+C002", true);
+    ASSERT_EQ(view.Width, static_cast<int>(modules.size()));
+    for (int i = 0; i < view.Width; ++i) EXPECT_EQ(Black(10 + i, 12), modules[i]) << i;
+}
+
 TEST_F(BarCodeObject, TurnedNinetyDegreesHeightTakesTheCodeAndTextRunsUpTheRightEdge)
 {
     view.Param.cAngle = 90;

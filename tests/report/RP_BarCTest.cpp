@@ -115,6 +115,11 @@ TEST_F(BarCodeObject, AKeyCode39CannotCarryWholePrintsNoBars)
         view.Draw(canvas);
         EXPECT_EQ(DarkIn(0, 0, 220, 220), 0);
     }
+    // In the designer a reference shows as the sample code.
+    rpDocMode = dmDesigning;
+    view.Memo->SetText("[Bases.Alunos.\"MATRICULA\"]");
+    EXPECT_EQ(view.BarText(view.Memo->Get(0)), "12345678");
+    rpDocMode = dmPrinting;
     view.Param.cType = bcCode39Extended;
     view.Memo->SetText("23c002");
     view.Draw(canvas);
@@ -290,6 +295,18 @@ TEST(BarCodeEditor, OkWritesBackCancelKeepsAndBadCodeStaysOpen)
     form->VarBtnClick(nullptr);   // no variable list: unchanged
     EXPECT_EQ(form->M1->GetText(), "[Bases.Alunos.\"MATRICULA\"]");
     rpPickLists = {};
+
+    // A reference, computed when printing, is taken in every symbology: its
+    // brackets and quotes are no part of the code.
+    r.Work = [](TrpBarCodeForm* f) {
+        f->M1->SetText("[Bases.Alunos.\"MATRICULA\"]");
+        f->cbType->SetItemIndex(bcCode39);
+        f->bOk->Click();
+    };
+    r.Messages.clear();
+    EXPECT_TRUE(form->ShowEditor(&view));
+    EXPECT_EQ(r.Messages, std::vector<std::string>{});
+    EXPECT_EQ(view.Memo->GetText(), "[Bases.Alunos.\"MATRICULA\"]\r\n");
 }
 
 TEST(BarCodeEditor, StartupRegistersTheObjectOnce)

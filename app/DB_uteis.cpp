@@ -38,6 +38,9 @@ constexpr int32_t ErroChaveDuplicada = 1062;
 // The server's code for a statement that gave up waiting for a row another
 // connection holds locked.
 constexpr int32_t ErroEsperaPorTrava = 1205;
+// The server's code for a number beyond what its column holds ("Out of
+// range value for column 'X' at row N").
+constexpr int32_t ErroForaDaFaixa = 1264;
 
 int32_t CodigoDoErro(const std::exception& E) {
     if (const auto* erro = dynamic_cast<const EDsDatabaseError*>(&E)) return erro->ErrorCode;
@@ -1243,6 +1246,19 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
             DeixaLinhaRemovida(Dados);
         return false;
     } catch (const std::exception& e) {
+        // A number the column cannot hold is told in the user's words,
+        // naming the field; the record stays in edit with what was typed.
+        if (CodigoDoErro(e) == ErroForaDaFaixa) {
+            const std::string texto = e.what();
+            const size_t inicio = texto.find('\'');
+            const size_t fim = inicio == std::string::npos ? inicio : texto.find('\'', inicio + 1);
+            const std::string nome =
+                fim == std::string::npos ? std::string() : texto.substr(inicio + 1, fim - inicio - 1);
+            if (TField* campo = nome.empty() ? nullptr : Dados->FindField(nome))
+                throw EDatabaseError(Format("O valor \"%s\" está fora da faixa que o campo %s aceita.",
+                                            campo->GetText(), campo->GetDisplayLabel()));
+            throw EDatabaseError("O valor informado está fora da faixa que o campo aceita.");
+        }
         if (!ConexaoPerdida(e)) throw;
     }
     AvisaNaoGravado();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
@@ -19,17 +20,26 @@ namespace {
 constexpr char PreRequisitoNaoCumprido[] = "Não cumpriu o pré-requisito Abaixo:\r\n\r\n";
 constexpr char PreRequisitosNaoCumpridos[] = "Não cumpriu os pré-requisitos Abaixo:\r\n\r\n";
 
-}  // namespace
-
-std::string ListaDeCodigosSQL(const std::string& PreRequisitos) {
-    std::string lista;
+// The codes of a prerequisite list, each between double quotes, as stored.
+std::vector<std::string> CodigosDaLista(const std::string& PreRequisitos) {
+    std::vector<std::string> codigos;
     size_t inicio = PreRequisitos.find('"');
     while (inicio != std::string::npos) {
         const size_t fim = PreRequisitos.find('"', inicio + 1);
         if (fim == std::string::npos) break;
-        if (!lista.empty()) lista += ", ";
-        lista += "\"" + TextoSQL(PreRequisitos.substr(inicio + 1, fim - inicio - 1)) + "\"";
+        codigos.push_back(PreRequisitos.substr(inicio + 1, fim - inicio - 1));
         inicio = PreRequisitos.find('"', fim + 1);
+    }
+    return codigos;
+}
+
+}  // namespace
+
+std::string ListaDeCodigosSQL(const std::string& PreRequisitos) {
+    std::string lista;
+    for (const std::string& codigo : CodigosDaLista(PreRequisitos)) {
+        if (!lista.empty()) lista += ", ";
+        lista += "\"" + TextoSQL(codigo) + "\"";
     }
     return lista;
 }
@@ -93,14 +103,27 @@ std::string TfrmSelecionaDisciplina::NomesDasDisciplinas(const std::string& List
     q->GetSQL()->Clear();
     q->GetSQL()->Add(Format("SELECT NOME FROM CAD_DISCIPLINAS WHERE CODIGO IN(%s)", ListaDeCodigosSQL(Lista)));
     q->Open();
-    std::string nomes;
-    while (!q->GetEof()) {
-        nomes += q->FieldByName("NOME")->GetAsString();
-        q->Next();
-        nomes += q->GetEof() ? "." : ";\n";
-    }
+    std::vector<std::string> nomes;
+    for (; !q->GetEof(); q->Next()) nomes.push_back(q->FieldByName("NOME")->GetAsString());
     q->Close();
-    return nomes;
+    // A code the catalogue lacks has no name to show: the code itself is
+    // named, so that the message never lists nothing.
+    std::vector<std::string> codigos = CodigosDaLista(Lista);
+    std::sort(codigos.begin(), codigos.end());
+    codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
+    if (nomes.size() < codigos.size()) {
+        for (const std::string& codigo : codigos) {
+            q->GetSQL()->Clear();
+            q->GetSQL()->Add(
+                Format("SELECT CODIGO FROM CAD_DISCIPLINAS WHERE CODIGO = \"%s\" LIMIT 1", TextoSQL(codigo)));
+            q->Open();
+            if (q->GetEof()) nomes.push_back(Format("%s (disciplina não cadastrada)", codigo));
+            q->Close();
+        }
+    }
+    std::string texto;
+    for (size_t i = 0; i < nomes.size(); ++i) texto += nomes[i] + (i + 1 < nomes.size() ? ";\n" : ".");
+    return texto;
 }
 
 std::string TfrmSelecionaDisciplina::VerificaPreRequisitos(const std::string& Matricula,

@@ -30,6 +30,22 @@ std::string DigitsOf(const std::string& text)
     return d;
 }
 
+// A text the symbology cannot carry whole is refused: bars that leave out
+// or change a character would read as another code.
+[[noreturn]] void BadData(const char* symbology, const std::string& text)
+{
+    throw Exception(Format("%s:%s bad Data <%s>", kClassName, symbology, text));
+}
+
+// The text of a symbology of digits alone: every character a digit, and an
+// even count of them where the digits go in pairs.
+const std::string& OnlyDigits(const char* symbology, const std::string& text, bool pairs = false)
+{
+    if (!std::all_of(text.begin(), text.end(), IsBarcodeDigit) || (pairs && text.size() % 2 != 0))
+        BadData(symbology, text);
+    return text;
+}
+
 // Wide (1) and narrow (0) elements of a digit in the 2 of 5 family.
 const char* const kTwoOfFive[10] = {"00110", "10001", "01001", "11000", "00101",
                                     "10100", "01100", "00011", "10010", "01010"};
@@ -60,7 +76,7 @@ std::string Modules(const char* modules)
 
 std::string Interleaved(const std::string& text)
 {
-    const std::string d = DigitsOf(text);
+    const std::string& d = OnlyDigits("2_5_interleaved", text, true);
     std::string out = "5050";
     for (std::size_t i = 0; i + 1 < d.size(); i += 2) {
         const char* bars = kTwoOfFive[d[i] - '0'];
@@ -76,7 +92,7 @@ std::string Interleaved(const std::string& text)
 std::string Industrial(const std::string& text)
 {
     std::string out = "606050";
-    for (char c : DigitsOf(text))
+    for (char c : OnlyDigits("2_5_industrial", text))
         for (int k = 0; k < 5; ++k) out += kTwoOfFive[c - '0'][k] == '1' ? "60" : "50";
     return out + "605060";
 }
@@ -84,7 +100,7 @@ std::string Industrial(const std::string& text)
 std::string Matrix(const std::string& text)
 {
     std::string out = "705050";
-    for (char c : DigitsOf(text)) {
+    for (char c : OnlyDigits("2_5_matrix", text)) {
         for (int k = 0; k < 5; ++k) out += static_cast<char>((k % 2 == 0 ? '5' : '0') + (kTwoOfFive[c - '0'][k] - '0'));
         out += '0';
     }
@@ -122,8 +138,9 @@ std::string Code39(const std::string& text, bool checksum)
     std::string out = NarrowWide(kCode39[43]) + "0";
     int sum = 0;
     for (char c : text) {
+        // "*" starts and stops the code: inside it, it would end it.
         const std::size_t v = kCode39Chars.find(c);
-        if (c == '\0' || v == std::string::npos) continue;
+        if (c == '\0' || v == std::string::npos || v == 43) BadData("Code39", text);
         sum += static_cast<int>(v);
         out += NarrowWide(kCode39[v]) + "0";
     }
@@ -134,8 +151,10 @@ std::string Code39(const std::string& text, bool checksum)
 std::string FullAscii(const std::string& text)
 {
     std::string out;
-    for (unsigned char c : text)
-        if (c < 128) out += kFullAscii[c];
+    for (unsigned char c : text) {
+        if (c >= 128) BadData("Full ASCII", text);
+        out += kFullAscii[c];
+    }
     return out;
 }
 
@@ -161,12 +180,21 @@ std::string Code128(const std::string& text, TBarcodeType typ)
     int start = 0;
     if (typ == bcCode128C) {
         start = 105;
-        const std::string d = DigitsOf(text);
+        const std::string& d = OnlyDigits("Code128C", text, true);
         for (std::size_t i = 0; i + 1 < d.size(); i += 2) values.push_back((d[i] - '0') * 10 + (d[i + 1] - '0'));
     } else {
-        start = typ == bcCode128A ? 103 : 104;
-        const int last = typ == bcCode128A ? 95 : 126;
-        for (unsigned char c : text) values.push_back(c >= 32 && c <= last ? c - 32 : 0);
+        // Set A: upper case, digits, signs and the control characters
+        // (values 64 to 95); set B: every character from the blank to DEL.
+        const bool setA = typ == bcCode128A;
+        start = setA ? 103 : 104;
+        for (unsigned char c : text) {
+            if (c >= 32 && c <= (setA ? 95 : 127))
+                values.push_back(c - 32);
+            else if (setA && c < 32)
+                values.push_back(c + 64);
+            else
+                BadData(setA ? "Code128A" : "Code128B", text);
+        }
     }
     int sum = start;
     std::string out = Modules(kCode128[start]);
@@ -194,7 +222,7 @@ std::string Code93(const std::string& text)
     std::vector<int> values;
     for (char c : text) {
         const std::size_t v = kCode93Chars.find(c);
-        if (c == '\0' || v == std::string::npos) throw Exception(Format("%s:Code93 bad Data <%s>", kClassName, text));
+        if (c == '\0' || v == std::string::npos) BadData("Code93", text);
         values.push_back(static_cast<int>(v));
     }
     auto weighted = [&values](int maxWeight) {
@@ -264,8 +292,9 @@ std::string Codabar(const std::string& text)
 {
     std::string out = NarrowWide(kCodabar[16]) + "0";
     for (char c : text) {
+        // A to D start and stop the code: inside it, one would end it.
         const std::size_t v = kCodabarChars.find(c);
-        if (c == '\0' || v == std::string::npos) continue;
+        if (c == '\0' || v == std::string::npos || v >= 16) BadData("Codabar", text);
         out += NarrowWide(kCodabar[v]) + "0";
     }
     return out + NarrowWide(kCodabar[17]);

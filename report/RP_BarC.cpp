@@ -33,6 +33,12 @@ bool IsCodeDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// A memo line that names a field or a variable, computed when printing.
+bool IsReference(const std::string& line)
+{
+    return !line.empty() && line[0] == '[';
+}
+
 double ReadDouble(TStream* stream)
 {
     uint8_t bytes[8];
@@ -147,6 +153,9 @@ std::string TrpBarCodeView::BarText(const std::string& line) const
     // A type outside the table is left to the component, which refuses it.
     if (Param.cType < bcTypeCount && rpBarCodeTypes[Param.cType].Chars == 'N' && !rpIsNumberText(line))
         return kDefaultCode;
+    // A field or variable reference, computed only when the report prints,
+    // shows in the designer as a sample code: its own characters are no code.
+    if (rpDocMode == dmDesigning && IsReference(line)) return kDefaultCode;
     return line;
 }
 
@@ -233,7 +242,7 @@ void TrpBarCodeView::Print(TStream* stream)
     EnterRect();
     if (rpLanguage.RunScript) rpLanguage.RunScript(Script);
     if (!Visible) return;
-    if (Memo1->GetCount() > 0 && !Memo1->Get(0).empty() && Memo1->Get(0)[0] == '[' && rpLanguage.Calc)
+    if (Memo1->GetCount() > 0 && IsReference(Memo1->Get(0)) && rpLanguage.Calc)
         Memo1->Put(0, VarToStr(rpLanguage.Calc(Memo1->Get(0))));
     WriteTypeHeader(stream);
     SaveToStream(stream);
@@ -368,7 +377,9 @@ bool TrpBarCodeForm::ShowEditor(TrpView* view)
 void TrpBarCodeForm::bOkClick(TObject*)
 {
     TBarCode code(nullptr);
-    code.Text = M1->GetText();
+    // A reference is computed when the report prints: the symbology is
+    // checked with a sample code.
+    code.Text = IsReference(M1->GetText()) ? std::string(kDefaultCode) : M1->GetText();
     code.Checksum = ckCheckSum->GetChecked();
     code.Typ = static_cast<TBarcodeType>(cbType->GetItemIndex() < 0 ? 0 : cbType->GetItemIndex());
     TBitmap probe;

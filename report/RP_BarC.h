@@ -58,7 +58,8 @@ public:
     void SaveToStream(TStream* stream) override;
 
     // The text the bars carry for a memo line: numbers-only symbologies get
-    // "12345678" for a text that is not a number.
+    // "12345678" for a text that is not a number, and so does a reference
+    // ("[...]") in the designer.
     std::string BarText(const std::string& line) const;
 
 private:

@@ -471,6 +471,8 @@ protected:
     void SetDataType(TFieldType type) { FDataType = type; }
     // The text without the OnGetText handler.
     virtual void GetTextValue(std::string& text, bool displayText) const;
+    // What SetText stores without the OnSetText handler: the text as typed.
+    virtual void SetTextValue(const std::string& text) { SetAsString(text); }
     virtual int32_t GetDefaultWidth() const { return 10; }
     // Copies an exchange value (for reading a proposed value in OnValidate).
     virtual void CopyData(const void* source, void* dest) const;
@@ -693,6 +695,9 @@ public:
 
 protected:
     void GetTextValue(std::string& text, bool displayText) const override;
+    // A typed number reads with the format's separators, a decimal the
+    // dataset keeps as a double does.
+    void SetTextValue(const std::string& text) override;
 
 private:
     // Every digit of a decimal the dataset keeps with more significant

@@ -835,7 +835,7 @@ void TField::SetText(const std::string& text) {
     if (OnSetText)
         OnSetText(this, text);
     else
-        SetAsString(text);
+        SetTextValue(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -1203,6 +1203,42 @@ void TFloatField::SetAsString(const std::string& value) {
     if (!std::isfinite(static_cast<double>(number)))
         throw EConvertError(Format("'%s' não é um valor de ponto flutuante válido", value));
     SetAsFloat(static_cast<double>(number));
+}
+
+void TFloatField::SetTextValue(const std::string& text) {
+    // SetAsString takes "." as the point where the dataset keeps exact
+    // decimals, as the program's own values come. A user types with the
+    // format's separators: where the thousands separator is another
+    // character, it stands between groups of three digits before the point
+    // and goes, or the text is no number, in a decimal column as in a
+    // double one; "1.000" is a thousand in both.
+    const TFormatSettings& settings = FormatSettings();
+    const char thousands = settings.ThousandSeparator;
+    if (thousands == settings.DecimalSeparator || text.find(thousands) == std::string::npos)
+        return SetAsString(text);
+    const std::string trimmed = Trim(text);
+    size_t at = !trimmed.empty() && (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
+    std::string digits = trimmed.substr(0, at);
+    size_t group = 0;
+    bool grouped = true, first = true;
+    for (; at < trimmed.size() && trimmed[at] != settings.DecimalSeparator; ++at) {
+        const char c = trimmed[at];
+        if (c >= '0' && c <= '9') {
+            digits += c;
+            ++group;
+            grouped = grouped && group <= 3;
+        } else if (c == thousands) {
+            grouped = grouped && group > 0 && (first || group == 3);
+            first = false;
+            group = 0;
+        } else {
+            break;
+        }
+    }
+    grouped = grouped && group == 3 && !first;
+    if (!grouped || trimmed.find(thousands, at) != std::string::npos)
+        throw EConvertError(Format("'%s' não é um valor de ponto flutuante válido", text));
+    SetAsString(digits + trimmed.substr(at));
 }
 
 void TFloatField::GetTextValue(std::string& text, bool displayText) const {

@@ -135,6 +135,35 @@ TEST_F(TypedFieldTest, NullFieldsReadAsEmptyAndZero) {
     EXPECT_TRUE(Field("I")->IsNull());
 }
 
+// A number typed into a float field reads with the format's separators:
+// "." between groups of three digits is the thousands separator, so
+// "1.000" is a thousand, and one elsewhere makes the text no number, where
+// it was read as the point or refused by turns. The program's own values,
+// given through AsString, keep "." as the point.
+TEST_F(TypedFieldTest, ATypedNumberReadsTheThousandsSeparatorAsTyped) {
+    const struct {
+        const char* Typed;
+        double Value;   // NAN: refused
+    } cases[] = {{"1.000", 1000},         {"-1.000", -1000},       {" 12.345.678,5 ", 12345678.5},
+                 {"1.000,25", 1000.25},   {"1000,25", 1000.25},    {"999", 999},
+                 {"1.5", NAN},            {"1.0000", NAN},         {"1234.567", NAN},
+                 {".500", NAN},           {"1..000", NAN},         {"1,500.000", NAN},
+                 {"1.000,5.000", NAN},    {"1.00", NAN}};
+    for (const char* column : {"F", "C"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(column) + " " + c.Typed);
+            Field(column)->SetAsFloat(7);
+            if (std::isnan(c.Value)) {
+                EXPECT_THROW(Field(column)->SetText(c.Typed), EConvertError);
+                EXPECT_EQ(Field(column)->GetAsFloat(), 7);
+            } else {
+                Field(column)->SetText(c.Typed);
+                EXPECT_EQ(Field(column)->GetAsFloat(), c.Value);
+            }
+        }
+    }
+}
+
 TEST_F(TypedFieldTest, IntegersOutsideTheirTypeAreRefused) {
     struct {
         const char* Column;

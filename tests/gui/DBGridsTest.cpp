@@ -158,6 +158,19 @@ TEST_F(DBGridsTest, TypingInACellEditsAndMovingOnPosts) {
     EXPECT_EQ(Id(), 4);
 }
 
+// A number typed into a cell reads "." as the thousands separator, as in
+// an edit: "1.000" is a thousand, where the cell refused it.
+TEST_F(DBGridsTest, ANumberTypedIntoACellReadsTheThousandsSeparator) {
+    OpenWith(5);
+    ClickCell(2, 0);
+    TypeText(Grid, "1.000");
+    ASSERT_NE(Grid->Editor(), nullptr);
+    EXPECT_EQ(Grid->Editor()->GetText(), "1.000");
+    PressKey(Grid->Editor(), VK_DOWN);
+    EXPECT_EQ(Data->GetState(), dsBrowse);
+    EXPECT_EQ(Data->Stored(1, "VALUE").ToDouble(), 1000);
+}
+
 // A character outside the 16-bit range reaches the grid as two WM_CHAR, one
 // for each UTF-16 unit; the first typed into a cell opens its editor, and
 // the editor takes the two as the one character.

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         KnownCode{"Ean8ShortTextPadded", bcCodeEAN8, "5", true,
                   std::string("101") + kL[0] + kL[0] + kL[0] + kL[0] + "01010" + kR[0] + kR[0] + kR[5] + kR[5] +
                       "101"},
-        KnownCode{"Code39SkipsLowerCase", bcCode39, "COxDE 39", false,
+        KnownCode{"Code39", bcCode39, "CODE 39", false,
                   Code39Modules({k39Star, "110110100101", "110101101001", "101011001011", "110101100101",
                                  "100110101101", "110110010101", "101100101101", k39Star})},
         KnownCode{"Code39Check", bcCode39, "CODE 39", true,
@@ -91,8 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
                   Code39Modules({k39Star, "100101011011", "110010101101", "100100100101", "100100101001",
                                  "100101001001", "101001001001", k39Star})},
         KnownCode{"Interleaved", bcCode_2_5_interleaved, "12", false, "1010" "11010010101100" "1101"},
-        KnownCode{"InterleavedOddDigitIgnored", bcCode_2_5_interleaved, "123", false,
-                  "1010" "11010010101100" "1101"},
         KnownCode{"Industrial", bcCode_2_5_industrial, "1", false, "11011010" "110101010110" "11010110"},
         KnownCode{"Matrix", bcCode_2_5_matrix, "1", false, "11101010" "11010110" "1110101"},
         KnownCode{"Codabar", bcCodeCodabar, "1", false, "1011001001" "0" "101011001" "0" "1001001011"},
@@ -152,8 +150,10 @@ TEST(Barcode, EveryModuleSymbolHasItsFixedWidth)
     for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%[]{}"))
         EXPECT_EQ(widthOf(bcCode93, std::string(1, c)), 9 * 4 + 10) << c;
     // Code 39: 6 narrow and 3 wide elements, then the one-module gap.
-    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*"))
+    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"))
         EXPECT_EQ(widthOf(bcCode39, std::string(1, c)), 13 * 3 - 1) << c;
+    // "*" starts and stops every code.
+    EXPECT_EQ(widthOf(bcCode39, ""), 13 * 2 - 1);
 }
 
 // The n-th symbol (6 elements each) of a Code 128 or Code 93 element string.
@@ -170,12 +170,11 @@ TEST(Barcode, Code128CheckSymbolWeighsPositions)
     EXPECT_EQ(ModuleString(Symbol(ab, 0)), "11010010000");     // start B
     EXPECT_EQ(ModuleString(Symbol(ab, 3)), "10111101000");     // value 95
     EXPECT_EQ(ModuleString(ab.substr(24)), "1100011101011");   // stop
-    // Set A encodes lower case as the blank (value 0).
-    EXPECT_EQ(Encode(bcCode128A, "a"), Encode(bcCode128A, " "));
-    // Set C: pairs of digits, a single trailing digit is dropped.
-    const std::string c = Encode(bcCode128C, "123");
+    // Set A carries the control characters as values 64 to 95.
+    EXPECT_EQ(Symbol(Encode(bcCode128A, "\x01"), 1), Symbol(Encode(bcCode128B, "a") /* value 65 */, 1));
+    // Set C: pairs of digits.
+    const std::string c = Encode(bcCode128C, "12");
     EXPECT_EQ(ModuleString(Symbol(c, 0)), "11010011100");   // start C
-    EXPECT_EQ(c, Encode(bcCode128C, "12"));
     // (105 + 12 x 1) mod 103 = 14, the symbol of value 14.
     EXPECT_EQ(Symbol(c, 2), Symbol(Encode(bcCode128B, ".") /* value 14 */, 1));
 }
@@ -194,13 +193,57 @@ TEST(Barcode, ExtendedCodesUseTheFullAsciiMapping)
 {
     TBarCode code(nullptr);
     code.Typ = bcCode39Extended;
-    code.Text = "a$\x7f\xc3\xa9";   // a, $, DEL, then a character above 127 (dropped)
+    code.Text = "a$\x7f";   // a, $, DEL
     EXPECT_EQ(code.MakeData(), Encode(bcCode39, "+A/D%T"));
-    EXPECT_EQ(code.Text, "a$\x7f\xc3\xa9");
+    EXPECT_EQ(code.Text, "a$\x7f");
     code.Checksum = true;
     EXPECT_EQ(code.MakeData(), Encode(bcCode39, "+A/D%T", true));
     // Code 93 writes the shifts ($) (%) (/) (+) as "[", "]", "{", "}".
     EXPECT_EQ(Encode(bcCode93Extended, "a$\x01\x7f"), Encode(bcCode93, "}A{D[A]T"));
+}
+
+// A text the symbology cannot carry whole gets no bars: the code is refused
+// as bad data, where the characters it has no bars for were left out (or,
+// in Code 128, made blanks) and the bars read as another code. The full
+// ASCII form carries lower case whole.
+TEST(Barcode, ATextASymbologyCannotCarryWholeIsRefused)
+{
+    const struct {
+        TBarcodeType typ;
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {bcCode39, "23c002", "TBarCode:Code39 bad Data <23c002>"},
+        {bcCode39, "23Ç002", "TBarCode:Code39 bad Data <23Ç002>"},
+        {bcCode39, "23*002", "TBarCode:Code39 bad Data <23*002>"},
+        {bcCode39Extended, "23ç002", "TBarCode:Full ASCII bad Data <23ç002>"},
+        {bcCode39Extended, "23\xF0\x9F\x98\x80", "TBarCode:Full ASCII bad Data <23\xF0\x9F\x98\x80>"},
+        {bcCode93Extended, "é", "TBarCode:Full ASCII bad Data <é>"},
+        {bcCode128A, "23c002", "TBarCode:Code128A bad Data <23c002>"},
+        {bcCode128B, "23é", "TBarCode:Code128B bad Data <23é>"},
+        {bcCode128C, "123", "TBarCode:Code128C bad Data <123>"},
+        {bcCode128C, "12a4", "TBarCode:Code128C bad Data <12a4>"},
+        {bcCode_2_5_interleaved, "123", "TBarCode:2_5_interleaved bad Data <123>"},
+        {bcCode_2_5_interleaved, "12C4", "TBarCode:2_5_interleaved bad Data <12C4>"},
+        {bcCode_2_5_industrial, "1C", "TBarCode:2_5_industrial bad Data <1C>"},
+        {bcCode_2_5_matrix, "1-2", "TBarCode:2_5_matrix bad Data <1-2>"},
+        {bcCodeCodabar, "1e5", "TBarCode:Codabar bad Data <1e5>"},
+        {bcCodeCodabar, "1A2", "TBarCode:Codabar bad Data <1A2>"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        TBarCode code(nullptr);
+        code.Typ = c.typ;
+        code.Text = c.text;
+        try {
+            code.MakeData();
+            ADD_FAILURE() << "no exception for " << code.GetTypeName();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    // Lower case in the full ASCII form: "+" shifts.
+    EXPECT_EQ(Encode(bcCode39Extended, "23c002"), Encode(bcCode39, "23+C002"));
 }
 
 TEST(Barcode, Errors)

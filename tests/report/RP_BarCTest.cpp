@@ -101,6 +101,33 @@ TEST_F(BarCodeObject, NumbersOnlyCodeOfTextEncodesTheDefault)
     EXPECT_EQ(view.BarText("ABC"), "ABC");
 }
 
+// A key Code 39 has no bars for (lower case, an accent, an emoji) prints
+// no bars at all, where the bars of the other characters read as another
+// key; the full ASCII form prints it whole.
+TEST_F(BarCodeObject, AKeyCode39CannotCarryWholePrintsNoBars)
+{
+    view.Param.cShowText = 0;
+    for (const char* key : {"23c002", "23Ç002", "23C002\xF0\x9F\x98\x80"}) {
+        SCOPED_TRACE(key);
+        canvas->GetBrush()->SetColor(clWhite);
+        canvas->FillRect(TRect{0, 0, 220, 220});
+        view.Memo->SetText(key);
+        view.Draw(canvas);
+        EXPECT_EQ(DarkIn(0, 0, 220, 220), 0);
+    }
+    // In the designer a reference shows as the sample code.
+    rpDocMode = dmDesigning;
+    view.Memo->SetText("[Bases.Alunos.\"MATRICULA\"]");
+    EXPECT_EQ(view.BarText(view.Memo->Get(0)), "12345678");
+    rpDocMode = dmPrinting;
+    view.Param.cType = bcCode39Extended;
+    view.Memo->SetText("23c002");
+    view.Draw(canvas);
+    const std::vector<bool> modules = Columns(bcCode39, "23+C002", true);
+    ASSERT_EQ(view.Width, static_cast<int>(modules.size()));
+    for (int i = 0; i < view.Width; ++i) EXPECT_EQ(Black(10 + i, 12), modules[i]) << i;
+}
+
 TEST_F(BarCodeObject, TurnedNinetyDegreesHeightTakesTheCodeAndTextRunsUpTheRightEdge)
 {
     view.Param.cAngle = 90;
@@ -268,6 +295,18 @@ TEST(BarCodeEditor, OkWritesBackCancelKeepsAndBadCodeStaysOpen)
     form->VarBtnClick(nullptr);   // no variable list: unchanged
     EXPECT_EQ(form->M1->GetText(), "[Bases.Alunos.\"MATRICULA\"]");
     rpPickLists = {};
+
+    // A reference, computed when printing, is taken in every symbology: its
+    // brackets and quotes are no part of the code.
+    r.Work = [](TrpBarCodeForm* f) {
+        f->M1->SetText("[Bases.Alunos.\"MATRICULA\"]");
+        f->cbType->SetItemIndex(bcCode39);
+        f->bOk->Click();
+    };
+    r.Messages.clear();
+    EXPECT_TRUE(form->ShowEditor(&view));
+    EXPECT_EQ(r.Messages, std::vector<std::string>{});
+    EXPECT_EQ(view.Memo->GetText(), "[Bases.Alunos.\"MATRICULA\"]\r\n");
 }
 
 TEST(BarCodeEditor, StartupRegistersTheObjectOnce)

@@ -1604,6 +1604,10 @@ TEST_F(EdicoesTest, AfterSavingTheRegistrationShowsTheScoresAsStored) {
         {"record", [] { return frmCadastro->DBNavigator1; }, [] {}, []() -> TDataSet* { return Bases->Aluno; },
          "VEST_PONTOS", "712,345", "712,35",
          "SELECT CAST(VEST_PONTOS AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "712.35"},
+        // "." is the thousands separator of what a user types.
+        {"record in thousands", [] { return frmCadastro->DBNavigator1; }, [] {},
+         []() -> TDataSet* { return Bases->Aluno; }, "VEST_PONTOS", "1.000", "1000",
+         "SELECT CAST(VEST_PONTOS AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "1000.00"},
         {"test row", [] { return frmCadastro->DBNavigator2; },
          [] { ASSERT_TRUE(Bases->INF_VEST->Locate("ITEM", Variant(4), {})); },
          []() -> TDataSet* { return Bases->INF_VEST; }, "PONTOS", "77,555", "77,56",
@@ -1630,6 +1634,28 @@ TEST_F(EdicoesTest, AfterSavingTheRegistrationShowsTheScoresAsStored) {
         }
         EXPECT_EQ(ValorSQL(caso.Consulta), caso.Guardado);
     }
+}
+
+// A score beyond what its column holds is told in Portuguese, naming the
+// field, where the server's English text came out; the record stays in edit
+// on what was typed and nothing is stored.
+TEST_F(EdicoesTest, AScoreBeyondItsColumnIsToldAsOutOfRange) {
+    const std::string consulta = "SELECT CAST(VEST_PONTOS AS CHAR) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'";
+    const std::string antes = ValorSQL(consulta);
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    auto* edit = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("VEST_PONTOS"));
+    ASSERT_NE(edit, nullptr);
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    edit->SetText("");
+    TypeText(edit, "100000");
+    Dialogos.Responder.Messages.clear();
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O valor \"100000\" está fora da faixa que o campo VEST_PONTOS aceita."});
+    EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+    EXPECT_EQ(edit->GetText(), "100000");
+    EXPECT_EQ(ValorSQL(consulta), antes);
+    Click(frmCadastro->DBNavigator1->GetButton(nbCancel));
 }
 
 // The equivalence notes keep their grade from 0 to 10 with one decimal at

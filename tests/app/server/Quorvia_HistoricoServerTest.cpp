@@ -481,7 +481,14 @@ TEST_F(HistoricoTest, PrerequisiteAnswers) {
          "(120 CR) necessários, até o momento."},
         {"23C002", "(024 CR)", 24, "OK!"},
         // Codes are escaped one by one: a stored list cannot reach the statement.
-        {"23C002", "\"X\\\") OR (\"1\"", 0, "Não cumpriu o pré-requisito Abaixo:\r\n\r\n"},
+        {"23C002", "\"X\\\") OR (\"1\"", 0,
+         "Não cumpriu o pré-requisito Abaixo:\r\n\r\n1 (disciplina não cadastrada);\nX\\ (disciplina não "
+         "cadastrada)."},
+        // A prerequisite the catalogue lacks is named by its code.
+        {"24M003", "\"MAT999\"", 0, "Não cumpriu o pré-requisito Abaixo:\r\n\r\nMAT999 (disciplina não cadastrada)."},
+        {"24M003", "\"MAT101\", \"MAT999\"", 0,
+         "Não cumpriu os pré-requisitos Abaixo:\r\n\r\nCálculo Diferencial e Integral I;\nMAT999 (disciplina não "
+         "cadastrada)."},
         // A code holding "CR" is a code, not a number of credits.
         {"23C002", "\"CRI101\"", 300, "Não cumpriu o pré-requisito Abaixo:\r\n\r\nCriptografia."},
         {"23C002", "\"DCC101\", \"CRI101\"", 0, "Não cumpriu o pré-requisito Abaixo:\r\n\r\nCriptografia."},

@@ -1,4 +1,4 @@
-// Any text or bytes in the date-time, time and date columns of a desktop
+// Any text, bytes or number in the date-time, time and date columns of a desktop
 // table: the fields read without a fault (a value the engine cannot read
 // raises or reads as null); an edit of another column leaves the three as
 // the file held them; and a moment a field reads, written back, reads as
@@ -64,12 +64,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::string("T9999-12-31 23:59:59.999999\nT23:59:59.999\nT9999-12-31"),
         std::string("T2024-03-01T10:20:30\nBsem hora\nT-5-1-1"),
         std::string("T1899-12-29 06:00:00.5\nT99999999999:1:1\nT2024-02-30"),
+        std::string("R45000.5\nR0.75\nI-693593"),
+        std::string("R1e308\nR-1e308\nI9223372036854775807"),
     });
     return 0;
 }
 
 // The input: up to three lines, one a column; a line's first byte says how
-// it is stored: 'B' as bytes, 'N' null, anything else as text.
+// it is stored: 'B' as bytes, 'I' as an integer, 'R' as a real number (the
+// rest of the line read as one), 'N' null, anything else as text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> lines;
@@ -88,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string value = line.empty() ? std::string() : line.substr(1);
         if (line.empty() || line[0] == 'N')
             sqlite3_bind_null(stmt, i + 1);
+        else if (line[0] == 'I')
+            sqlite3_bind_int64(stmt, i + 1, std::strtoll(value.c_str(), nullptr, 10));
+        else if (line[0] == 'R')
+            sqlite3_bind_double(stmt, i + 1, std::strtod(value.c_str(), nullptr));
         else if (line[0] == 'B')
             sqlite3_bind_blob(stmt, i + 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
         else

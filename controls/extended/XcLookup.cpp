@@ -19,6 +19,19 @@ Variant KeyOf(const TField* field) {
     return field->GetAsVariant();
 }
 
+bool IsTextField(const TField* field) {
+    switch (field->GetDataType()) {
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftMemo:
+        case ftFmtMemo:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Two keys held as their fields hold them: the same value, every digit.
 bool SameKey(const Variant& left, const Variant& right) {
     if (left.IsEmpty() || right.IsEmpty()) return left.IsEmpty() && right.IsEmpty();
@@ -315,10 +328,11 @@ void TXcLookupControl::WriteKey(const std::string& value, const Variant& key) {
         if (!CanModifyValue() || !FDataLink->Edit()) return;
         // No key is a null, not an empty text. A key read from the key
         // field goes as its value: its text may round it (a double's
-        // digits past the fifteenth, a moment's milliseconds).
+        // digits past the fifteenth, a moment's milliseconds). A text
+        // field takes the key's text, as it always has.
         if (value.empty())
             FMasterField->Clear();
-        else if (!key.IsEmpty())
+        else if (!key.IsEmpty() && !IsTextField(FMasterField))
             FMasterField->SetAsVariant(key);
         else
             FMasterField->SetAsString(value);

@@ -480,15 +480,22 @@ int TBDECursor::PositionOf(int64_t id) const {
 
 int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
+    // A column left without a value is not named: the table gives it its
+    // default (null where it declares none), as a NOT NULL column with a
+    // default needs.
+    std::vector<size_t> given;
+    for (size_t i = 0; i < FColumns.size() && i < values.size(); ++i)
+        if (!values[i].IsNull() && !values[i].IsEmpty()) given.push_back(i);
     std::string names, marks;
-    for (size_t i = 0; i < FColumns.size(); ++i) {
-        names += (i ? ", " : "") + QuoteName(FColumns[i].Name);
-        marks += i ? ", ?" : "?";
+    for (size_t i : given) {
+        names += (names.empty() ? "" : ", ") + QuoteName(FColumns[i].Name);
+        marks += marks.empty() ? "?" : ", ?";
     }
-    TStatement statement(FDatabase.get(),
-                         "INSERT INTO " + QuoteName(FTableName) + " (" + names + ") VALUES (" + marks + ")");
-    for (size_t i = 0; i < FColumns.size(); ++i)
-        BindValue(statement.Stmt, static_cast<int>(i) + 1, values[i], FColumns[i].Type);
+    TStatement statement(FDatabase.get(), "INSERT INTO " + QuoteName(FTableName) +
+                                              (given.empty() ? " DEFAULT VALUES"
+                                                             : " (" + names + ") VALUES (" + marks + ")"));
+    int bind = 1;
+    for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
     statement.Step();
     const int64_t id = sqlite3_last_insert_rowid(FDatabase.get());
     Reload();

@@ -342,6 +342,36 @@ TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
     EXPECT_EQ(stored.FieldByName("T")->GetAsString(), "9999-12-31 23:59:59.998 23:59:59.001");
 }
 
+// A record appended with fields left empty gives those columns the table's
+// defaults: every column was written, a null included, so a NOT NULL column
+// with a default refused the row and another lost its default. An empty text
+// is a value and is stored as such.
+TEST_F(DBTables, AppendedRowsTakeTheTablesDefaults) {
+    TBDETestDatabase db("CREATE TABLE FICHA (ID INTEGER PRIMARY KEY, S VARCHAR(10) NOT NULL DEFAULT 'ativo', "
+                        "M VARCHAR(10) DEFAULT 'x', N INT DEFAULT 7, Q DATETIME);");
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("FICHA");
+    table.Open();
+    table.Append();
+    table.FieldByName("Q")->SetAsDateTime(EncodeDateTime(2024, 3, 1, 10, 20, 30, 5));
+    table.Post();
+    EXPECT_EQ(table.FieldByName("S")->GetAsString(), "ativo");
+    table.Append();
+    table.FieldByName("S")->SetAsString("");
+    table.FieldByName("M")->SetAsString("");
+    table.Post();
+    table.Append();
+    table.Post();
+    TQuery stored(nullptr);
+    stored.SetDatabaseName(db.Name());
+    stored.GetSQL()->SetText("SELECT group_concat(ID || ':' || quote(S) || ',' || quote(M) || ',' || quote(N) || ',' || "
+                             "quote(Q), ' ') AS T FROM (SELECT * FROM FICHA ORDER BY ID)");
+    stored.Open();
+    EXPECT_EQ(stored.FieldByName("T")->GetAsString(),
+              "1:'ativo','x',7,'2024-03-01 10:20:30.005' 2:'','',7,NULL 3:'ativo','x',7,NULL");
+}
+
 TEST_F(DBTables, QueriesRunTheirText) {
     TQuery query(nullptr);
     query.SetDatabaseName(Db.Name());

@@ -16,6 +16,7 @@
 #include "gui/GuiTest.h"
 #include "gui/RichEdit.h"
 #include "rtl/SysUtils.h"
+#include "support/LookupKeyTables.h"
 #include "support/TestServer.h"
 
 using namespace guitest;
@@ -993,18 +994,8 @@ TEST_F(DBGridServer, ALookupComboStoresTheChosenKeyWhole) {
         {"VARCHAR(8) CHARACTER SET utf8mb4", {"'\xF0\x9F\x98\x80'", "'a\xF0\x9F\x98\x80'"}},
     };
     for (const TKind& kind : kinds) {
-        std::string rows;
-        for (size_t i = 0; i < kind.Keys.size(); ++i)
-            rows += Format("%s(%d, %s, 'k%d')", i ? ", " : "", static_cast<int>(i + 1), kind.Keys[i],
-                           static_cast<int>(i + 1));
-        const std::string create = std::string("CREATE TABLE dbctl_edge_keys (ID INT PRIMARY KEY, K ") + kind.Type +
-                                   ", NAME VARCHAR(8))";
-        const std::string insert = "INSERT INTO dbctl_edge_keys VALUES " + rows;
-        const std::string createUsers = std::string("CREATE TABLE dbctl_edge_users (ID INT PRIMARY KEY, K ") +
-                                        kind.Type + ")";
-        Execute({"DROP TABLE IF EXISTS dbctl_edge_keys", create.c_str(), insert.c_str(),
-                 "DROP TABLE IF EXISTS dbctl_edge_users", createUsers.c_str(),
-                 "INSERT INTO dbctl_edge_users VALUES (1, NULL)"});
+        for (const std::string& sql : LookupKeyTablesSql("dbctl_edge_keys", "dbctl_edge_users", kind.Type, kind.Keys))
+            Execute({sql.c_str()});
         auto* keys = new TDsQuery(Form);
         keys->SetConnection(Connection);
         keys->GetSQL()->SetText("SELECT * FROM dbctl_edge_keys ORDER BY ID");

@@ -13,6 +13,7 @@
 #include "controls/extended/XcLookup.h"
 #include "gui/GuiTest.h"
 #include "rtl/SysUtils.h"
+#include "support/LookupKeyTables.h"
 
 using namespace guitest;
 
@@ -343,18 +344,8 @@ TEST_F(XcLookupServer, AChosenKeyIsStoredAsTheLookupRowHoldsIt) {
          {"'\xF0\x9F\x98\x80'", "'a\xF0\x9F\x98\x80'", "'\xF0\x9F\x98\x80\xF0\x9F\x98\x80'"}},
     };
     for (const TKind& kind : kinds) {
-        std::string rows;
-        for (size_t i = 0; i < kind.Keys.size(); ++i)
-            rows += Format("%s(%d, %s, 'k%d')", i ? ", " : "", static_cast<int>(i + 1), kind.Keys[i],
-                           static_cast<int>(i + 1));
-        const std::string create = std::string("CREATE TABLE xclookup_edges (ID INT PRIMARY KEY, K ") + kind.Type +
-                                   ", NAME VARCHAR(20))";
-        const std::string insert = "INSERT INTO xclookup_edges VALUES " + rows;
-        const std::string createOf = std::string("CREATE TABLE xclookup_edges_of (ID INT PRIMARY KEY, K ") +
-                                     kind.Type + ")";
-        RunSQL(*Connection, {"DROP TABLE IF EXISTS xclookup_edges", create.c_str(), insert.c_str(),
-                             "DROP TABLE IF EXISTS xclookup_edges_of", createOf.c_str(),
-                             "INSERT INTO xclookup_edges_of VALUES (1, NULL)"});
+        for (const std::string& sql : LookupKeyTablesSql("xclookup_edges", "xclookup_edges_of", kind.Type, kind.Keys))
+            RunSQL(*Connection, {sql.c_str()});
         Kinds->GetSQL()->SetText("SELECT * FROM xclookup_edges ORDER BY ID");
         Query->GetSQL()->SetText("SELECT * FROM xclookup_edges_of");
         Kinds->Open();

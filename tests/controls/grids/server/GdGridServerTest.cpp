@@ -9,6 +9,7 @@
 #include "controls/grids/GdXcDBGrid.h"
 #include "gui/GuiTest.h"
 #include "gui/Messaging.h"
+#include "support/LookupKeyTables.h"
 
 using namespace guitest;
 
@@ -303,18 +304,8 @@ TEST_F(GdGridServer, ALookupComboInACellStoresTheChosenKeyWhole) {
     binding->ControlName = "KeyCombo";
     binding->FieldName = "K";
     for (const TKind& kind : kinds) {
-        std::string rows;
-        for (size_t i = 0; i < kind.Keys.size(); ++i)
-            rows += Format("%s(%d, %s, 'k%d')", i ? ", " : "", static_cast<int>(i + 1), kind.Keys[i],
-                           static_cast<int>(i + 1));
-        const std::string create =
-            std::string("CREATE TABLE gdgrid_keys (ID INT PRIMARY KEY, K ") + kind.Type + ", NAME VARCHAR(8))";
-        const std::string insert = "INSERT INTO gdgrid_keys VALUES " + rows;
-        const std::string createUsers = std::string("CREATE TABLE gdgrid_key_users (ID INT PRIMARY KEY, K ") +
-                                        kind.Type + ")";
-        RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_keys", create.c_str(), insert.c_str(),
-                             "DROP TABLE IF EXISTS gdgrid_key_users", createUsers.c_str(),
-                             "INSERT INTO gdgrid_key_users VALUES (1, NULL)"});
+        for (const std::string& sql : LookupKeyTablesSql("gdgrid_keys", "gdgrid_key_users", kind.Type, kind.Keys))
+            RunSQL(*Connection, {sql.c_str()});
         Query->GetSQL()->SetText("SELECT ID, K FROM gdgrid_key_users");
         keys->Open();
         Query->Open();

@@ -125,7 +125,9 @@ Variant DateFromText(TFieldType type, const std::string& text) {
              ++i, scale /= 10)
             ms += (text[i] - '0') * scale;
     }
-    if (!TryEncodeTime(hh, mm, ss, ms, time)) time = 0;
+    // A time of day the clock lacks (25:00, 10:61) is no moment, as a day
+    // the calendar lacks is none.
+    if (type != ftDate && !TryEncodeTime(hh, mm, ss, ms, time)) return Variant::Null();
     // Before 1899-12-30 the time of day counts forward from the day's
     // midnight: -1.25 is 1899-12-29 06:00.
     return Variant::FromDate(type == ftDate ? date : date >= 0 ? date + time : date - time);

@@ -264,7 +264,8 @@ TEST_F(DBTables, DateTimesAtTheEdgesReadAndStayWhole) {
 // Locate and kept by an edit of another column (which dropped them, as it
 // rewrote every column). Values the engine reads only in part (a fraction
 // past the millisecond, an ISO "T", a text in a date column) stay in the
-// file as they are while another column is edited.
+// file as they are while another column is edited; a time of day the clock
+// lacks reads as no value (it read as midnight).
 TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
     struct TCase {
         const char* Column;
@@ -280,6 +281,9 @@ TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
         {"HORA", "10:20:30.456", "10:20:30,456"},
         {"HORA", "23:59:59.999", "23:59:59,999"},
         {"DIA", "sem data", ""},
+        {"HORA", "25:00:00", ""},   // times the clock lacks read as no value
+        {"QUANDO", "2024-03-01 10:61:00", ""},
+        {"DIA", "2024-03-01 25:00:00", "01/03/2024 00:00:00,000"},
     };
     std::string rows;
     for (size_t i = 0; i < std::size(cases); ++i)

@@ -13,6 +13,31 @@
 
 namespace {
 
+// A key as its field holds it; none for a null.
+Variant KeyOf(const TField* field) {
+    if (!field || field->IsNull()) return Variant();
+    return field->GetAsVariant();
+}
+
+bool IsTextField(const TField* field) {
+    switch (field->GetDataType()) {
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftMemo:
+        case ftFmtMemo:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Two keys held as their fields hold them: the same value, every digit.
+bool SameKey(const Variant& left, const Variant& right) {
+    if (left.IsEmpty() || right.IsEmpty()) return left.IsEmpty() && right.IsEmpty();
+    return left == right;
+}
+
 // The tick count of the last search key, shared by every lookup control.
 uint32_t gLastSearchTick = 0;
 
@@ -224,7 +249,12 @@ void TXcLookupControl::HandleDataLinkLayoutChange() {
 }
 
 void TXcLookupControl::HandleDataRecordChange(TField* field) {
-    if (!field || field == FMasterField) AssignValue(FMasterField ? FMasterField->GetAsString() : FEmptyValue);
+    if (!field || field == FMasterField) {
+        if (FMasterField)
+            AssignKey(FMasterField->GetAsString(), KeyOf(FMasterField));
+        else
+            AssignKey(FEmptyValue, Variant());
+    }
 }
 
 void TXcLookupControl::SetLookupMode(bool value) {
@@ -278,19 +308,36 @@ void TXcLookupControl::BindLookupFields() {
 void TXcLookupControl::AssignValue(const std::string& value) {
     if (value == FValue) return;
     FValue = value;
+    FKeyValue = Variant();
     HandleDataFieldChange();
 }
 
-void TXcLookupControl::SelectKeyValue(const std::string& value) {
+void TXcLookupControl::AssignKey(const std::string& value, const Variant& key) {
+    if (value == FValue && SameKey(key, FKeyValue)) return;
+    FValue = value;
+    FKeyValue = key;
+    HandleDataFieldChange();
+}
+
+void TXcLookupControl::SelectKeyValue(const std::string& value) { WriteKey(value, Variant()); }
+
+void TXcLookupControl::SelectCurrentKey() { WriteKey(CurrentKeyText(), KeyOf(FKeyField)); }
+
+void TXcLookupControl::WriteKey(const std::string& value, const Variant& key) {
     if (FMasterField) {
         if (!CanModifyValue() || !FDataLink->Edit()) return;
-        // No key is a null, not an empty text.
+        // No key is a null, not an empty text. A key read from the key
+        // field goes as its value: its text may round it (a double's
+        // digits past the fifteenth, a moment's milliseconds). A text
+        // field takes the key's text, as it always has.
         if (value.empty())
             FMasterField->Clear();
+        else if (!key.IsEmpty() && !IsTextField(FMasterField))
+            FMasterField->SetAsVariant(key);
         else
             FMasterField->SetAsString(value);
     } else {
-        AssignValue(value);
+        AssignKey(value, key);
     }
     RefreshDisplayValue();
     Invalidate();
@@ -308,6 +355,7 @@ void TXcLookupControl::ResetToEmpty() {
             FMasterField->SetAsString(FEmptyValue);
     }
     FValue = FEmptyValue;
+    FKeyValue = Variant();
     FDisplayValue.clear();
     FText = FDisplayEmpty;
     Invalidate();
@@ -316,6 +364,7 @@ void TXcLookupControl::ResetToEmpty() {
 
 void TXcLookupControl::ReadValueFromField() {
     FValue = FMasterField ? FMasterField->GetAsString() : FEmptyValue;
+    FKeyValue = KeyOf(FMasterField);
     HandleDataFieldChange();
 }
 
@@ -328,7 +377,10 @@ bool TXcLookupControl::LocateInLookup(TField* field, const std::string& value, b
     try {
         FLocate->IndexSwitch = IndexSwitch;
         if (!FLocate->FindValue(field->GetFieldName(), value, exact, !IgnoreCase)) return false;
-        if (field == FDisplayField) FValue = FKeyField->GetAsString();
+        if (field == FDisplayField) {
+            FValue = FKeyField->GetAsString();
+            FKeyValue = KeyOf(FKeyField);
+        }
         RefreshDisplayValue();
         return true;
     } catch (const Exception&) {
@@ -337,12 +389,33 @@ bool TXcLookupControl::LocateInLookup(TField* field, const std::string& value, b
 }
 
 bool TXcLookupControl::LocateKeyValue() {
-    return !IsEmptyValue(FValue) && LocateInLookup(FKeyField, FValue, true);
+    if (IsEmptyValue(FValue)) return false;
+    const bool byText = LocateInLookup(FKeyField, FValue, true);
+    if (byText && CurrentKeyIs(FValue, FKeyValue)) return true;
+    // The key's text found no record, or a neighbour shown alike: the
+    // key's own value is looked for. Where that finds none either, a
+    // record the text found stays (a key of another kind than the field's).
+    TDataSet* dataSet = FLookupLink->GetDataSet();
+    if (FKeyValue.IsEmpty() || !FKeyField || !dataSet) return byText;
+    try {
+        dataSet->CheckBrowseMode();
+        if (!dataSet->Locate(FKeyField->GetFieldName(), FKeyValue, {}) || !CurrentKeyIs(FValue, FKeyValue))
+            return byText;
+    } catch (const Exception&) {
+        return byText;
+    }
+    RefreshDisplayValue();
+    return true;
 }
 
 bool TXcLookupControl::LocateDisplayValue() { return LocateInLookup(FDisplayField, FDisplayValue, true); }
 
 std::string TXcLookupControl::CurrentKeyText() const { return FKeyField ? FKeyField->GetAsString() : std::string(); }
+
+bool TXcLookupControl::CurrentKeyIs(const std::string& value, const Variant& key) const {
+    if (!FKeyField) return false;
+    return key.IsEmpty() ? CurrentKeyText() == value : SameKey(KeyOf(FKeyField), key);
+}
 
 void TXcLookupControl::ProcessSearchKey(char16_t key) {
     if (!FDisplayField) return;
@@ -369,13 +442,13 @@ bool TXcLookupControl::SearchDisplayText(std::string& text) {
     if (!dataSet) return false;
     if (text.empty()) {
         dataSet->First();
-        SelectKeyValue(CurrentKeyText());
+        SelectCurrentKey();
         return true;
     }
     if (!LocateInLookup(FDisplayField, text, false)) return false;
     // The search text takes the case of the data.
     const std::string found = FDisplayField->GetAsString();
-    SelectKeyValue(CurrentKeyText());
+    SelectCurrentKey();
     text = found.substr(0, text.size());
     return true;
 }
@@ -554,7 +627,7 @@ void TXcDBLookupList::TakeCurrentRow() {
         if (FSelectEmpty)
             ResetToEmpty();
         else
-            SelectKeyValue(CurrentKeyText());
+            SelectCurrentKey();
     } catch (...) {
         FSelectEmpty = false;
         FLockPosition = false;
@@ -571,7 +644,7 @@ int TXcDBLookupList::RowOfKeyValue() {
     int found = -1;
     for (int i = 0; i < FLookupLink->GetRecordCount() && found < 0; ++i) {
         FLookupLink->SetActiveRecord(i);
-        if (CurrentKeyText() == FValue) found = i;
+        if (CurrentKeyIs(FValue, FKeyValue)) found = i;
     }
     FLookupLink->SetActiveRecord(active);
     return found;
@@ -782,7 +855,7 @@ void TXcDBLookupList::Paint() {
             if (!highlight) canvas->GetBrush()->SetColor(FEmptyItemColor);
         } else {
             FLookupLink->SetActiveRecord(j);
-            highlight = !IsEmptyValue(FValue) && CurrentKeyText() == FValue;
+            highlight = !IsEmptyValue(FValue) && CurrentKeyIs(FValue, FKeyValue);
             // Nothing chosen yet: the first row stands selected, unhighlighted.
             if (!FKeySelected && i == 0 && !emptyRow) selected = true;
         }
@@ -916,6 +989,7 @@ void TXcDBLookupCombo::HandleDataFieldChange() {
         BuildDisplayText();
     } else if (FListActive) {
         FValue = FEmptyValue;
+        FKeyValue = Variant();
         FText = FDisplayEmpty;
         FFieldTexts.clear();
         FAlignment = taLeftJustify;
@@ -933,6 +1007,7 @@ void TXcDBLookupCombo::ShowKeyValue() {
         BuildDisplayText();
     } else if (FListActive) {
         FValue = FEmptyValue;
+        FKeyValue = Variant();
         FText = FDisplayEmpty;
         FFieldTexts.clear();
         FAlignment = taLeftJustify;
@@ -1023,7 +1098,7 @@ void TXcDBLookupCombo::ShowDropDown() {
     list->SetLookupDisplay(names);
     list->SetLookupDisplayIndex(displayIndex);
     list->SetLookupSource(FLookupLink->GetDataSource());
-    list->SetValue(FValue);
+    list->SetKey(FValue, FKeyValue);
     list->SetRowCount(FDropDownCount);
     if (FDropDownWidth > 0)
         list->SetWidth(FDropDownWidth);
@@ -1060,13 +1135,14 @@ void TXcDBLookupCombo::ShowDropDown() {
 void TXcDBLookupCombo::CloseDropDown(bool accept) {
     if (!FListVisible) return;
     const std::string chosen = FDataList->GetValue();
+    const Variant chosenKey = FDataList->GetKeyValue();
     FDataList->SetVisible(false);
     FListVisible = false;
     FDataList->SetLookupSource(nullptr);
     Invalidate();
     FSearchText.clear();
     FDataList->ClearSearchText();
-    if (accept && CanModifyValue() && chosen != FValue) SelectKeyValue(chosen);
+    if (accept && CanModifyValue() && (chosen != FValue || !SameKey(chosenKey, FKeyValue))) WriteKey(chosen, chosenKey);
     if (CanFocus() && !Focused()) SetFocus();
     if (OnCloseUp) OnCloseUp(this);
 }
@@ -1085,7 +1161,7 @@ void TXcDBLookupCombo::KeyDown(uint16_t& key, TShiftState shift) {
                 dataSet->MoveBy(key == VK_UP ? -1 : 1);
             else
                 dataSet->First();
-            SelectKeyValue(CurrentKeyText());
+            SelectCurrentKey();
             key = 0;
         }
     }
@@ -1208,7 +1284,7 @@ void TXcDBLookupCombo::Paint() {
         } else if (FDataList->IsEmptyValue(FDataList->GetValue())) {
             text = FDisplayEmpty;
             picture = TXcLookupControl::GetItemImage(false, true, margin);
-        } else if (FKeyField && CurrentKeyText() == FDataList->GetValue()) {
+        } else if (FKeyField && CurrentKeyIs(FDataList->GetValue(), FDataList->GetKeyValue())) {
             text = FDisplayField ? FieldListText(FDisplayField) : text;
             picture = TXcLookupControl::GetItemImage(false, false, margin);
         } else {

@@ -90,6 +90,9 @@ public:
 
     // The current key and the display field's text for it.
     const std::string& GetValue() const { return FValue; }
+    // The current key as the key field holds it (every digit, a moment's
+    // milliseconds); empty where the key came as a text alone.
+    const Variant& GetKeyValue() const { return FKeyValue; }
     const std::string& GetDisplayValue() const { return FDisplayValue; }
     bool GetListActive() const { return FListActive; }
     bool GetLookupMode() const { return FLookupMode; }
@@ -105,6 +108,9 @@ public:
     // Chooses a key: written to the master field (the data link brings it
     // back), or just held without one; ends in Click.
     void SelectKeyValue(const std::string& value);
+    // Chooses the key of the lookup dataset's current record, as the key
+    // field holds it.
+    void SelectCurrentKey();
     virtual void ResetToEmpty();
     // The list's natural width: the list fields' display widths in "M"s.
     int NaturalListWidth();
@@ -131,6 +137,10 @@ protected:
     void CheckCircularLinks();
     void CheckLookupEditable();
     void AssignValue(const std::string& value);
+    // A key as its text and as the field holds it (empty: the text alone).
+    void AssignKey(const std::string& value, const Variant& key);
+    // Writes a chosen key to the master field, or holds it without one.
+    void WriteKey(const std::string& value, const Variant& key);
     void ReadValueFromField();
     void RefreshDisplayValue();
     bool LocateInLookup(TField* field, const std::string& value, bool exact);
@@ -142,6 +152,10 @@ protected:
     int FontTextHeight() const;
     // The key field's text on the lookup dataset's current record.
     std::string CurrentKeyText() const;
+    // Whether the lookup dataset's current record holds the key given: by
+    // the field's value where it is known, texts of neighbouring doubles,
+    // decimals and moments being alike; by the text otherwise.
+    bool CurrentKeyIs(const std::string& value, const Variant& key) const;
     std::string FieldTexts(bool isEmpty) const;
 
     void Click() override;
@@ -164,6 +178,7 @@ protected:
     TField* FDisplayField = nullptr;
     std::vector<TField*> FListFields;
     std::string FValue;
+    Variant FKeyValue;
     std::string FDisplayValue;
     std::string FDisplayEmpty;
     // The text the control shows (the combo's).
@@ -189,6 +204,7 @@ public:
     void SetBorderStyle(TBorderStyle value);
     // The key shown as chosen (for the combo's drop-down).
     void SetValue(const std::string& value) { AssignValue(value); }
+    void SetKey(const std::string& value, const Variant& key) { AssignKey(value, key); }
 
     int GetRowCount() const { return FRowCount; }
     // Sizes the list for n rows (1 to 50).

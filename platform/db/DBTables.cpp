@@ -104,17 +104,30 @@ TBDEColumn ColumnOf(const std::string& name, const char* declared, int valueType
     return column;
 }
 
-// Dates are kept as ISO texts ("2024-03-01", "2024-03-01 10:20:30", "10:20:30").
+// Dates are kept as ISO texts ("2024-03-01", "2024-03-01 10:20:30", "10:20:30"),
+// a time of day with its milliseconds where it has some ("10:20:30.125"). A
+// longer fraction reads to the millisecond.
 Variant DateFromText(TFieldType type, const std::string& text) {
-    int y = 1899, m = 12, d = 30, hh = 0, mm = 0, ss = 0;
+    int y = 1899, m = 12, d = 30, hh = 0, mm = 0, ss = 0, ms = 0;
+    int read = 0, end = 0;
     TDateTime date = 0, time = 0;
     if (type == ftTime) {
-        if (std::sscanf(text.c_str(), "%d:%d:%d", &hh, &mm, &ss) < 2) return Variant::Null();
+        read = std::sscanf(text.c_str(), "%d:%d:%d%n", &hh, &mm, &ss, &end);
+        if (read < 2) return Variant::Null();
     } else {
-        if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &m, &d, &hh, &mm, &ss) < 3) return Variant::Null();
+        read = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%n", &y, &m, &d, &hh, &mm, &ss, &end);
+        if (read < 3) return Variant::Null();
         if (!TryEncodeDate(y, m, d, date)) return Variant::Null();
     }
-    if (!TryEncodeTime(hh, mm, ss, 0, time)) time = 0;
+    if (read == (type == ftTime ? 3 : 6) && end > 0 && static_cast<size_t>(end) < text.size() && text[end] == '.') {
+        int scale = 100;
+        for (size_t i = static_cast<size_t>(end) + 1; i < text.size() && scale > 0 && text[i] >= '0' && text[i] <= '9';
+             ++i, scale /= 10)
+            ms += (text[i] - '0') * scale;
+    }
+    // A time of day the clock lacks (25:00, 10:61) is no moment, as a day
+    // the calendar lacks is none.
+    if (type != ftDate && !TryEncodeTime(hh, mm, ss, ms, time)) return Variant::Null();
     // Before 1899-12-30 the time of day counts forward from the day's
     // midnight: -1.25 is 1899-12-29 06:00.
     return Variant::FromDate(type == ftDate ? date : date >= 0 ? date + time : date - time);
@@ -123,14 +136,19 @@ Variant DateFromText(TFieldType type, const std::string& text) {
 std::string DateToText(TFieldType type, TDateTime value) {
     int y, m, d, hh, mm, ss, ms;
     DecodeDateTime(value, y, m, d, hh, mm, ss, ms);
-    char text[40];
+    char text[48];
     if (type == ftDate)
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
     else if (type == ftTime)
         std::snprintf(text, sizeof text, "%02d:%02d:%02d", hh, mm, ss);
     else
         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mm, ss);
-    return text;
+    std::string result = text;
+    if (type != ftDate && ms > 0) {
+        std::snprintf(text, sizeof text, ".%03d", ms);
+        result += text;
+    }
+    return result;
 }
 
 Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
@@ -205,6 +223,14 @@ void BindValue(sqlite3_stmt* stmt, int index, const Variant& value, TFieldType t
             sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         }
     }
+}
+
+// Whether a record's value is the one its row read: of one kind and equal
+// (a byte array item by item).
+bool SameStoredValue(const Variant& value, const Variant& stored) {
+    const bool noValue = value.IsNull() || value.IsEmpty(), noStored = stored.IsNull() || stored.IsEmpty();
+    if (noValue || noStored) return noValue && noStored;
+    return value.VarType() == stored.VarType() && value == stored;
 }
 
 int CompareText(const std::string& a, const std::string& b, bool noCase) {
@@ -456,15 +482,22 @@ int TBDECursor::PositionOf(int64_t id) const {
 
 int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
+    // A column left without a value is not named: the table gives it its
+    // default (null where it declares none), as a NOT NULL column with a
+    // default needs.
+    std::vector<size_t> given;
+    for (size_t i = 0; i < FColumns.size() && i < values.size(); ++i)
+        if (!values[i].IsNull() && !values[i].IsEmpty()) given.push_back(i);
     std::string names, marks;
-    for (size_t i = 0; i < FColumns.size(); ++i) {
-        names += (i ? ", " : "") + QuoteName(FColumns[i].Name);
-        marks += i ? ", ?" : "?";
+    for (size_t i : given) {
+        names += (names.empty() ? "" : ", ") + QuoteName(FColumns[i].Name);
+        marks += marks.empty() ? "?" : ", ?";
     }
-    TStatement statement(FDatabase.get(),
-                         "INSERT INTO " + QuoteName(FTableName) + " (" + names + ") VALUES (" + marks + ")");
-    for (size_t i = 0; i < FColumns.size(); ++i)
-        BindValue(statement.Stmt, static_cast<int>(i) + 1, values[i], FColumns[i].Type);
+    TStatement statement(FDatabase.get(), "INSERT INTO " + QuoteName(FTableName) +
+                                              (given.empty() ? " DEFAULT VALUES"
+                                                             : " (" + names + ") VALUES (" + marks + ")"));
+    int bind = 1;
+    for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
     statement.Step();
     const int64_t id = sqlite3_last_insert_rowid(FDatabase.get());
     Reload();
@@ -474,13 +507,24 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
 
 void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
-    std::string sets;
-    for (size_t i = 0; i < FColumns.size(); ++i) sets += (i ? ", " : "") + QuoteName(FColumns[i].Name) + " = ?";
-    TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE rowid = ?");
+    // Only the columns whose value changed are written: the others stay as
+    // the file holds them, where reading them through their field would
+    // change them (a date in a form the engine does not read, a fraction of
+    // a second past the millisecond).
+    const int position = PositionOf(id);
+    std::vector<size_t> changed;
     for (size_t i = 0; i < FColumns.size(); ++i)
-        BindValue(statement.Stmt, static_cast<int>(i) + 1, values[i], FColumns[i].Type);
-    sqlite3_bind_int64(statement.Stmt, static_cast<int>(FColumns.size()) + 1, id);
-    statement.Step();
+        if (position == 0 || i >= GetRow(position).Values.size() || !SameStoredValue(values[i], GetRow(position).Values[i]))
+            changed.push_back(i);
+    if (!changed.empty()) {
+        std::string sets;
+        for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
+        TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE rowid = ?");
+        int bind = 1;
+        for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
+        sqlite3_bind_int64(statement.Stmt, bind, id);
+        statement.Step();
+    }
     Reload();
     Current = PositionOf(id);
 }

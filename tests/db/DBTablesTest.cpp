@@ -9,6 +9,7 @@
 
 #include "BDETestSupport.h"
 #include "db/DBTables.h"
+#include "rtl/DateUtils.h"
 
 namespace {
 
@@ -257,6 +258,122 @@ TEST_F(DBTables, DateTimesAtTheEdgesReadAndStayWhole) {
     EXPECT_EQ(stored.FieldByName("T")->GetAsString(),
               "1899-12-29 06:00:00 b,1899-12-29 18:30:15 b,0001-01-01 12:00:00 b,9999-12-31 23:59:59 b,"
               "1800-01-01 00:00:01 b");
+}
+
+// A time of day keeps its milliseconds: they are read, written, found by
+// Locate and kept by an edit of another column (which dropped them, as it
+// rewrote every column). Values the engine reads only in part (a fraction
+// past the millisecond, an ISO "T", a text in a date column) stay in the
+// file as they are while another column is edited; a time of day the clock
+// lacks reads as no value (it read as midnight).
+TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
+    struct TCase {
+        const char* Column;
+        const char* Stored;   // in the file, before and after the edit
+        std::string Shown;    // the field's text, milliseconds after a comma
+    };
+    const TCase cases[] = {
+        {"QUANDO", "2024-03-01 10:20:30.123", "01/03/2024 10:20:30,123"},
+        {"QUANDO", "9999-12-31 23:59:59.999", "31/12/9999 23:59:59,999"},
+        {"QUANDO", "0001-01-01 00:00:00.001", "01/01/0001 00:00:00,001"},
+        {"QUANDO", "2024-03-01 10:20:30.123456", "01/03/2024 10:20:30,123"},
+        {"QUANDO", "2024-03-01T10:20:30", "01/03/2024 00:00:00,000"},
+        {"HORA", "10:20:30.456", "10:20:30,456"},
+        {"HORA", "23:59:59.999", "23:59:59,999"},
+        {"DIA", "sem data", ""},
+        {"HORA", "25:00:00", ""},   // times the clock lacks read as no value
+        {"QUANDO", "2024-03-01 10:61:00", ""},
+        {"DIA", "2024-03-01 25:00:00", "01/03/2024 00:00:00,000"},
+    };
+    std::string rows;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        rows += Format("INSERT INTO AGENDA (ID, %s, N) VALUES (%d, '%s', 'a');", cases[i].Column,
+                       static_cast<int>(i + 1), cases[i].Stored);
+    TBDETestDatabase db("CREATE TABLE AGENDA (ID INTEGER PRIMARY KEY, QUANDO DATETIME, HORA TIME, DIA DATE, "
+                        "N VARCHAR(10));" + rows);
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("AGENDA");
+    table.Open();
+    const auto shown = [](TField* field) {
+        if (field->IsNull()) return std::string();
+        const TDateTime value = field->GetAsDateTime();
+        return FormatDateTime(field->GetDataType() == ftTime ? "hh:nn:ss,zzz" : "dd/mm/yyyy hh:nn:ss,zzz", value);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        EXPECT_EQ(shown(table.FieldByName(c.Column)), c.Shown);
+        table.Edit();
+        table.FieldByName("N")->SetAsString("b");
+        table.Post();
+        EXPECT_EQ(table.FieldByName("N")->GetAsString(), "b");
+        table.Next();
+    }
+    TQuery stored(nullptr);
+    stored.SetDatabaseName(db.Name());
+    stored.GetSQL()->SetText("SELECT COALESCE(QUANDO, HORA, DIA) || ' ' || N AS T FROM AGENDA ORDER BY ID");
+    stored.Open();
+    for (const TCase& c : cases) {
+        EXPECT_EQ(stored.FieldByName("T")->GetAsString(), c.Stored + std::string(" b"));
+        stored.Next();
+    }
+
+    // Written with their milliseconds, read back and found by them.
+    table.First();
+    const TDateTime moment = EncodeDateTime(2024, 3, 1, 10, 20, 30, 7);
+    const TDateTime late = EncodeDateTime(9999, 12, 31, 23, 59, 59, 998);
+    table.Edit();
+    table.FieldByName("QUANDO")->SetAsDateTime(moment);
+    table.Post();
+    table.Next();
+    table.Edit();
+    table.FieldByName("QUANDO")->SetAsDateTime(late);
+    table.FieldByName("HORA")->SetAsDateTime(EncodeTime(23, 59, 59, 1));
+    table.Post();
+    TTable again(nullptr);
+    again.SetDatabaseName(db.Name());
+    again.SetTableName("AGENDA");
+    again.Open();
+    ASSERT_TRUE(again.Locate("QUANDO", Variant::FromDate(late), {}));
+    EXPECT_EQ(again.FieldByName("ID")->GetAsInteger(), 2);
+    EXPECT_EQ(shown(again.FieldByName("HORA")), "23:59:59,001");
+    ASSERT_TRUE(again.Locate("QUANDO", Variant::FromDate(moment), {}));
+    EXPECT_EQ(again.FieldByName("ID")->GetAsInteger(), 1);
+    EXPECT_FALSE(again.Locate("QUANDO", Variant::FromDate(EncodeDateTime(2024, 3, 1, 10, 20, 30, 0)), {}));
+    stored.Close();
+    stored.GetSQL()->SetText("SELECT QUANDO || ' ' || HORA AS T FROM AGENDA WHERE ID = 2");
+    stored.Open();
+    EXPECT_EQ(stored.FieldByName("T")->GetAsString(), "9999-12-31 23:59:59.998 23:59:59.001");
+}
+
+// A record appended with fields left empty gives those columns the table's
+// defaults: every column was written, a null included, so a NOT NULL column
+// with a default refused the row and another lost its default. An empty text
+// is a value and is stored as such.
+TEST_F(DBTables, AppendedRowsTakeTheTablesDefaults) {
+    TBDETestDatabase db("CREATE TABLE FICHA (ID INTEGER PRIMARY KEY, S VARCHAR(10) NOT NULL DEFAULT 'ativo', "
+                        "M VARCHAR(10) DEFAULT 'x', N INT DEFAULT 7, Q DATETIME);");
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("FICHA");
+    table.Open();
+    table.Append();
+    table.FieldByName("Q")->SetAsDateTime(EncodeDateTime(2024, 3, 1, 10, 20, 30, 5));
+    table.Post();
+    EXPECT_EQ(table.FieldByName("S")->GetAsString(), "ativo");
+    table.Append();
+    table.FieldByName("S")->SetAsString("");
+    table.FieldByName("M")->SetAsString("");
+    table.Post();
+    table.Append();
+    table.Post();
+    TQuery stored(nullptr);
+    stored.SetDatabaseName(db.Name());
+    stored.GetSQL()->SetText("SELECT group_concat(ID || ':' || quote(S) || ',' || quote(M) || ',' || quote(N) || ',' || "
+                             "quote(Q), ' ') AS T FROM (SELECT * FROM FICHA ORDER BY ID)");
+    stored.Open();
+    EXPECT_EQ(stored.FieldByName("T")->GetAsString(),
+              "1:'ativo','x',7,'2024-03-01 10:20:30.005' 2:'','',7,NULL 3:'ativo','x',7,NULL");
 }
 
 TEST_F(DBTables, QueriesRunTheirText) {

@@ -16,6 +16,7 @@
 #include "gui/GuiTest.h"
 #include "gui/RichEdit.h"
 #include "rtl/SysUtils.h"
+#include "support/LookupKeyTables.h"
 #include "support/TestServer.h"
 
 using namespace guitest;
@@ -973,5 +974,60 @@ TEST_F(DBGridServer, ATextHoldingAZeroByteIsKeptAsItIs) {
         Grid->SetFocus();
         if (Query->GetState() != dsBrowse) Query->Post();
         EXPECT_EQ(StoredHex("dbctl_zero", c.Field, c.Id), c.Stored);
+    }
+}
+
+// A lookup combo box stores the key of the item chosen as the list row
+// holds it, keys shown alike (doubles past fifteen digits, moments a
+// millisecond apart) and keys at the edges of their kinds alike.
+TEST_F(DBGridServer, ALookupComboStoresTheChosenKeyWhole) {
+    struct TKind {
+        const char* Type;
+        std::vector<const char*> Keys;
+    };
+    const TKind kinds[] = {
+        {"DOUBLE", {"0.3", "0.30000000000000004", "-1.7976931348623157e308"}},
+        {"DATETIME(6)", {"'2020-01-01 10:00:00.001'", "'2020-01-01 10:00:00.002'", "'9999-12-31 23:59:59.999'"}},
+        {"DECIMAL(65,30)", {"1.000000000000000000000000000001", "1.000000000000000000000000000002"}},
+        {"BIGINT", {"-9223372036854775808", "9223372036854775807"}},
+        {"DATE", {"'0001-01-01'", "'9999-12-31'"}},
+        {"VARCHAR(8) CHARACTER SET utf8mb4", {"'\xF0\x9F\x98\x80'", "'a\xF0\x9F\x98\x80'"}},
+    };
+    for (const TKind& kind : kinds) {
+        for (const std::string& sql : LookupKeyTablesSql("dbctl_edge_keys", "dbctl_edge_users", kind.Type, kind.Keys))
+            Execute({sql.c_str()});
+        auto* keys = new TDsQuery(Form);
+        keys->SetConnection(Connection);
+        keys->GetSQL()->SetText("SELECT * FROM dbctl_edge_keys ORDER BY ID");
+        auto* keySource = new TDataSource(Form);
+        keySource->SetDataSet(keys);
+        auto* combo = new TDBLookupComboBox(Form);
+        combo->SetParent(Form);
+        combo->SetBounds(220, 8, 180, 24);
+        combo->SetDataSource(Source);
+        combo->SetDataField("K");
+        combo->SetListSource(keySource);
+        combo->SetKeyField("K");
+        combo->SetListField("NAME");
+        Query->GetSQL()->SetText("SELECT * FROM dbctl_edge_users");
+        Name->SetDataField("ID");
+        keys->Open();
+        Query->Open();
+        combo->SetFocus();
+        for (size_t i = 0; i < kind.Keys.size(); ++i) {
+            const std::string row = std::to_string(i + 1);
+            SCOPED_TRACE(std::string(kind.Type) + " row " + row);
+            PressKey(combo, VK_DOWN);
+            EXPECT_EQ(combo->GetDisplayText(), "k" + row);
+            if (Query->GetState() != dsBrowse) Query->Post();
+            EXPECT_EQ(Stored("dbctl_edge_users",
+                             "(SELECT GROUP_CONCAT(e.ID) FROM dbctl_edge_keys e WHERE e.K = dbctl_edge_users.K)"),
+                      row);
+            EXPECT_EQ(combo->GetDisplayText(), "k" + row);
+        }
+        Query->Close();
+        delete combo;
+        delete keySource;
+        delete keys;
     }
 }

@@ -13,6 +13,7 @@
 #include "controls/extended/XcLookup.h"
 #include "gui/GuiTest.h"
 #include "rtl/SysUtils.h"
+#include "support/LookupKeyTables.h"
 
 using namespace guitest;
 
@@ -316,5 +317,82 @@ TEST_F(XcLookupServer, LookupsKeyedByDatesAndDecimalsShowTheirNames) {
             }
             delete control;
         }
+    }
+}
+
+// A key chosen in a lookup list or combo is stored as the lookup row holds
+// it, and the control then shows that row's name: keys shown alike (the
+// doubles 0.3 and 0.30000000000000004, moments a millisecond apart) were
+// written as their text, so the server got the neighbour or a rounded key
+// of no row, and the control stood on the first row shown so.
+TEST_F(XcLookupServer, AChosenKeyIsStoredAsTheLookupRowHoldsIt) {
+    struct TKind {
+        const char* Type;
+        std::vector<const char*> Keys;   // as SQL writes them, in the rows' order
+    };
+    const TKind kinds[] = {
+        {"BIGINT", {"-9223372036854775808", "9223372036854775807", "0"}},
+        {"DECIMAL(65,30)",
+         {"1.000000000000000000000000000001", "1.000000000000000000000000000002",
+          "-99999999999999999999999999999999999.999999999999999999999999999999"}},
+        {"DOUBLE", {"0.3", "0.30000000000000004", "-1.7976931348623157e308", "5e-324"}},
+        {"DATE", {"'0001-01-01'", "'9999-12-31'"}},
+        {"DATETIME(6)",
+         {"'2020-01-01 10:00:00.001'", "'2020-01-01 10:00:00.002'", "'0001-01-01 00:00:00'",
+          "'9999-12-31 23:59:59.999'"}},
+        {"VARCHAR(20) CHARACTER SET utf8mb4",
+         {"'\xF0\x9F\x98\x80'", "'a\xF0\x9F\x98\x80'", "'\xF0\x9F\x98\x80\xF0\x9F\x98\x80'"}},
+    };
+    for (const TKind& kind : kinds) {
+        for (const std::string& sql : LookupKeyTablesSql("xclookup_edges", "xclookup_edges_of", kind.Type, kind.Keys))
+            RunSQL(*Connection, {sql.c_str()});
+        Kinds->GetSQL()->SetText("SELECT * FROM xclookup_edges ORDER BY ID");
+        Query->GetSQL()->SetText("SELECT * FROM xclookup_edges_of");
+        Kinds->Open();
+        Query->Open();
+        // How the control chooses: keys on a list, keys on a closed combo,
+        // a click on the combo's drop-down list.
+        for (const int way : {0, 1, 2}) {
+            TXcLookupControl* control = way == 0 ? static_cast<TXcLookupControl*>(new TXcDBLookupList(Form))
+                                                 : static_cast<TXcLookupControl*>(new TXcDBLookupCombo(Form));
+            control->SetParent(Form);
+            control->SetBounds(8, 60, 300, way == 0 ? 100 : 21);
+            control->SetLookupSource(KindSource);
+            control->SetLookupField("K");
+            control->SetLookupDisplay("NAME");
+            control->SetDataSource(Source);
+            control->SetDataField("K");
+            control->SetFocus();
+            Application->ProcessMessages();
+            for (size_t i = 0; i < kind.Keys.size(); ++i) {
+                const std::string row = std::to_string(i + 1);
+                SCOPED_TRACE(std::string(kind.Type) + " way " + std::to_string(way) + " row " + row);
+                if (way == 2) {
+                    auto* combo = static_cast<TXcDBLookupCombo*>(control);
+                    Click(combo, combo->GetWidth() - 5, 10);
+                    ASSERT_TRUE(combo->GetListVisible());
+                    TXcPopupDataList* list = combo->GetDataList();
+                    PressKey(combo, VK_HOME);
+                    const int itemHeight = list->GetItemHeight();
+                    Click(list, 10, 2 + itemHeight * static_cast<int>(i) + itemHeight / 2);
+                    ASSERT_FALSE(combo->GetListVisible());
+                } else {
+                    // A closed combo's Down takes the first row where the field is empty.
+                    PressKey(static_cast<TWinControl*>(control), i == 0 && way == 0 ? VK_HOME : VK_DOWN);
+                }
+                EXPECT_EQ(control->GetDisplayValue(), "k" + row);
+                if (Query->GetState() != dsBrowse) Query->Post();
+                EXPECT_EQ(ColumnOf(*Connection, "SELECT e.ID FROM xclookup_edges e JOIN xclookup_edges_of o "
+                                                "ON o.K = e.K WHERE o.ID = 1"),
+                          std::vector<std::string>{row});
+                EXPECT_EQ(control->GetDisplayValue(), "k" + row);
+            }
+            delete control;
+            RunSQL(*Connection, {"UPDATE xclookup_edges_of SET K = NULL"});
+            Query->Close();
+            Query->Open();
+        }
+        Query->Close();
+        Kinds->Close();
     }
 }

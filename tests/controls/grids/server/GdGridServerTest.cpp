@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "components/server/DsServerSupport.h"
+#include "controls/extended/XcLookup.h"
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdXcDBGrid.h"
 #include "gui/GuiTest.h"
 #include "gui/Messaging.h"
+#include "support/LookupKeyTables.h"
 
 using namespace guitest;
 
@@ -268,5 +270,61 @@ TEST_F(GdGridServer, TheDatePickerMovesTheDayItsCellHolds) {
         if (Query->GetState() != dsBrowse) Query->Post();
         EXPECT_EQ(ColumnOf(*Connection, "SELECT CAST(D AS CHAR) FROM gdgrid_days WHERE ID = " + std::to_string(c.Id)).at(0),
                   c.Stored);
+    }
+}
+
+// A lookup combo shown in a grid's cell for its key column stores the key
+// chosen as the lookup row holds it: doubles past fifteen digits and moments
+// a millisecond apart were written as their text, the neighbour shown alike
+// or a key of no row.
+TEST_F(GdGridServer, ALookupComboInACellStoresTheChosenKeyWhole) {
+    struct TKind {
+        const char* Type;
+        std::vector<const char*> Keys;
+    };
+    const TKind kinds[] = {
+        {"DOUBLE", {"0.3", "0.30000000000000004", "0.30000000000000009"}},
+        {"DATETIME(3)", {"'2020-01-01 10:00:00.001'", "'2020-01-01 10:00:00.002'", "'9999-12-31 23:59:59.999'"}},
+    };
+    auto* keys = new TDsQuery(Form);
+    keys->SetConnection(Connection.get());
+    keys->GetSQL()->SetText("SELECT * FROM gdgrid_keys ORDER BY ID");
+    auto* keySource = new TDataSource(Form);
+    keySource->SetDataSet(keys);
+    auto* combo = new TXcDBLookupCombo(Form);
+    combo->SetName("KeyCombo");
+    combo->SetParent(Form);
+    combo->SetVisible(false);
+    combo->SetLookupSource(keySource);
+    combo->SetLookupField("K");
+    combo->SetLookupDisplay("NAME");
+    combo->SetDataSource(Source);
+    combo->SetDataField("K");
+    auto* binding = Grid->GetControls()->Add();
+    binding->ControlName = "KeyCombo";
+    binding->FieldName = "K";
+    for (const TKind& kind : kinds) {
+        for (const std::string& sql : LookupKeyTablesSql("gdgrid_keys", "gdgrid_key_users", kind.Type, kind.Keys))
+            RunSQL(*Connection, {sql.c_str()});
+        Query->GetSQL()->SetText("SELECT ID, K FROM gdgrid_key_users");
+        keys->Open();
+        Query->Open();
+        Grid->SetFocus();
+        Grid->SetSelectedIndex(1);
+        for (size_t i = 0; i < kind.Keys.size(); ++i) {
+            const std::string row = std::to_string(i + 1);
+            SCOPED_TRACE(std::string(kind.Type) + " row " + row);
+            Grid->SetEditorMode(true);
+            ASSERT_EQ(Grid->GetCellControl(), combo);
+            PressKey(combo, VK_DOWN);
+            EXPECT_EQ(combo->GetDisplayValue(), "k" + row);
+            Grid->SetFocus();
+            Application->ProcessMessages();
+            if (Query->GetState() != dsBrowse) Query->Post();
+            EXPECT_EQ(ColumnOf(*Connection, "SELECT e.ID FROM gdgrid_keys e JOIN gdgrid_key_users u ON u.K = e.K"),
+                      std::vector<std::string>{row});
+        }
+        Query->Close();
+        keys->Close();
     }
 }

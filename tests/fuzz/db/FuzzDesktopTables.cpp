@@ -1,0 +1,160 @@
+// Any text, bytes or number in the date-time, time and date columns of a desktop
+// table: the fields read without a fault (a value the engine cannot read
+// raises or reads as null); an edit of another column leaves the three as
+// the file held them; and a moment a field reads, written back, reads as
+// the same moment.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "db/DBTables.h"
+#include "support/FuzzSeeds.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+const char* const kColumns[] = {"QUANDO", "HORA", "DIA"};
+
+std::string FileName() {
+    static const std::string name = "/tmp/quorvia-fuzz-tables-" + std::to_string(::getpid()) + ".db";
+    return name;
+}
+
+// The file's own connection, beside the engine's.
+sqlite3* Raw() {
+    static sqlite3* db = [] {
+        ::unlink(FileName().c_str());
+        sqlite3* handle = nullptr;
+        Check(sqlite3_open(FileName().c_str(), &handle) == SQLITE_OK);
+        Check(sqlite3_exec(handle,
+                           "CREATE TABLE AGENDA (ID INTEGER PRIMARY KEY, QUANDO DATETIME, HORA TIME, DIA DATE, "
+                           "N VARCHAR(4)); INSERT INTO AGENDA VALUES (1, NULL, NULL, NULL, 'a')",
+                           nullptr, nullptr, nullptr) == SQLITE_OK);
+        std::atexit([] { ::unlink(FileName().c_str()); });
+        return handle;
+    }();
+    return db;
+}
+
+// The three columns as SQLite quotes them.
+std::string Stored() {
+    sqlite3_stmt* stmt = nullptr;
+    Check(sqlite3_prepare_v2(Raw(), "SELECT quote(QUANDO) || '|' || quote(HORA) || '|' || quote(DIA) FROM AGENDA",
+                             -1, &stmt, nullptr) == SQLITE_OK);
+    Check(sqlite3_step(stmt) == SQLITE_ROW);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    std::string out = text ? text : "";
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    MaybeWriteFuzzSeeds({
+        std::string("T2024-03-01 10:20:30.123\nT10:20:30.456\nT0001-01-01"),
+        std::string("T9999-12-31 23:59:59.999999\nT23:59:59.999\nT9999-12-31"),
+        std::string("T2024-03-01T10:20:30\nBsem hora\nT-5-1-1"),
+        std::string("T1899-12-29 06:00:00.5\nT99999999999:1:1\nT2024-02-30"),
+        std::string("R45000.5\nR0.75\nI-693593"),
+        std::string("R1e308\nR-1e308\nI9223372036854775807"),
+    });
+    return 0;
+}
+
+// The input: up to three lines, one a column; a line's first byte says how
+// it is stored: 'B' as bytes, 'I' as an integer, 'R' as a real number (the
+// rest of the line read as one), 'N' null, anything else as text.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> lines;
+    for (size_t start = 0; lines.size() < 3;) {
+        const size_t end = input.find('\n', start);
+        lines.push_back(input.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    lines.resize(3);
+    sqlite3_stmt* stmt = nullptr;
+    Check(sqlite3_prepare_v2(Raw(), "UPDATE AGENDA SET QUANDO = ?, HORA = ?, DIA = ?, N = 'a'", -1, &stmt, nullptr) ==
+          SQLITE_OK);
+    for (int i = 0; i < 3; ++i) {
+        const std::string& line = lines[static_cast<size_t>(i)];
+        const std::string value = line.empty() ? std::string() : line.substr(1);
+        if (line.empty() || line[0] == 'N')
+            sqlite3_bind_null(stmt, i + 1);
+        else if (line[0] == 'I')
+            sqlite3_bind_int64(stmt, i + 1, std::strtoll(value.c_str(), nullptr, 10));
+        else if (line[0] == 'R')
+            sqlite3_bind_double(stmt, i + 1, std::strtod(value.c_str(), nullptr));
+        else if (line[0] == 'B')
+            sqlite3_bind_blob(stmt, i + 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_text(stmt, i + 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+    Check(sqlite3_step(stmt) == SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    const std::string before = Stored();
+
+    TTable table(nullptr);
+    table.SetDatabaseName(FileName());
+    table.SetTableName("AGENDA");
+    table.Open();
+    std::vector<TDateTime> moments;
+    std::vector<bool> read;
+    for (const char* column : kColumns) {
+        TField* field = table.FieldByName(column);
+        TDateTime moment = 0;
+        bool ok = false;
+        try {
+            (void)field->GetAsString();
+            ok = !field->IsNull();
+            if (ok) moment = field->GetAsDateTime();
+        } catch (const Exception&) {
+            ok = false;
+        }
+        moments.push_back(moment);
+        read.push_back(ok);
+    }
+    table.Edit();
+    table.FieldByName("N")->SetAsString("b");
+    table.Post();
+    Check(Stored() == before);
+
+    // A moment read is written back and reads the same.
+    bool any = false;
+    table.Edit();
+    for (size_t i = 0; i < 3; ++i) {
+        if (!read[i]) continue;
+        try {
+            table.FieldByName(kColumns[i])->SetAsDateTime(moments[i]);
+            any = true;
+        } catch (const Exception&) {
+            read[i] = false;
+        }
+    }
+    try {
+        table.Post();
+    } catch (const Exception&) {
+        table.Cancel();
+        return 0;
+    }
+    if (!any) return 0;
+    table.Close();
+    table.Open();
+    for (size_t i = 0; i < 3; ++i) {
+        if (!read[i]) continue;
+        TField* field = table.FieldByName(kColumns[i]);
+        Check(!field->IsNull());
+        Check(field->GetAsDateTime() == moments[i]);
+    }
+    return 0;
+}

@@ -163,15 +163,31 @@ std::string TfrmSelecionaDisciplina::VerificaPreRequisitos(const std::string& Ma
                              "(%s) AND MATRICULA = \"%s\" AND STATUS IN (\"A\", \"E\", \"D\", \"P\", \"Q\")",
                              lista, n));
     });
-    std::string resultado = "OK!";
+    std::string faltam;
+    int quantos = 0;
     if (AbreSQL(q, "SELECT P.CODIGO FROM PR P LEFT JOIN PR_CURSADOS C ON P.CODIGO = C.COD_DISC WHERE C.COD_DISC IS "
                    "NULL")) {
-        std::string faltam;
-        int quantos = 0;
         for (q->First(); !q->GetEof(); q->Next(), ++quantos)
             faltam += (faltam.empty() ? "\"" : ", \"") + q->FieldByName("CODIGO")->GetAsString() + "\"";
-        resultado = (quantos == 1 ? PreRequisitoNaoCumprido : PreRequisitosNaoCumpridos) + NomesDasDisciplinas(faltam);
     }
+    q->Close();
+    // A code the catalogue lacks is in no row of PR: not passed either, it
+    // is still owed, as it is when the student passed none of the list
+    // (above), where it was taken for met.
+    for (const std::string& codigo : CodigosDaLista(PreRequisitos)) {
+        const std::string c = TextoSQL(codigo);
+        if (AbreSQL(q, Format("SELECT CODIGO FROM PR WHERE CODIGO = \"%s\" UNION ALL SELECT COD_DISC FROM "
+                              "PR_CURSADOS WHERE COD_DISC = \"%s\" LIMIT 1",
+                              c, c)))
+            continue;
+        if (faltam.find("\"" + codigo + "\"") != std::string::npos) continue;
+        faltam += (faltam.empty() ? "\"" : ", \"") + codigo + "\"";
+        ++quantos;
+    }
+    q->Close();
+    const std::string resultado =
+        quantos == 0 ? std::string("OK!")
+                     : (quantos == 1 ? PreRequisitoNaoCumprido : PreRequisitosNaoCumpridos) + NomesDasDisciplinas(faltam);
     ExecutaSQL(q, "DROP TABLE PR");
     ExecutaSQL(q, "DROP TABLE PR_CURSADOS");
     return resultado;

@@ -493,17 +493,22 @@ TEST_F(HistoricoTest, PrerequisiteAnswers) {
         {"23C002", "\"CRI101\"", 300, "Não cumpriu o pré-requisito Abaixo:\r\n\r\nCriptografia."},
         {"23C002", "\"DCC101\", \"CRI101\"", 0, "Não cumpriu o pré-requisito Abaixo:\r\n\r\nCriptografia."},
         {"23C003", "\"MAT101\", \"CRI101\"", 0, "OK!"},
+        // One of the list passed, another missing from the catalogue: the
+        // missing one is still owed, unless the student passed it.
+        {"23C003", "\"MAT101\", \"MAT999\"", 0,
+         "Não cumpriu o pré-requisito Abaixo:\r\n\r\nMAT999 (disciplina não cadastrada)."},
+        {"23C003", "\"MAT101\", \"OLD100\"", 0, "OK!"},
     };
     ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, CH, CR) VALUES ('CRI101', 'Criptografia', 60, 4)");
     ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS, NOTA) VALUES "
-                    "('23C003', 'CRI101', '1', '2024', 'A', 'A', 8)");
+                    "('23C003', 'CRI101', '1', '2024', 'A', 'A', 8), ('23C003', 'OLD100', '1', '2020', 'A', 'A', 7)");
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.PreRequisitos);
         EXPECT_NO_THROW(EXPECT_EQ(
             frmSelecionaDisciplina->VerificaPreRequisitos(caso.Matricula, caso.PreRequisitos, caso.Creditos),
             caso.Resposta));
     }
-    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE COD_DISC = 'CRI101'");
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE COD_DISC IN ('CRI101', 'OLD100')");
     ExecutaSQLTeste("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'CRI101'");
     EXPECT_EQ(ListaDeCodigosSQL("\"MAT101\", \"A'B\\\""), "\"MAT101\", \"A\\'B\\\\\"");
     EXPECT_THROW(frmSelecionaDisciplina->VerificaPreRequisitos("23C002", "(x CR)", 0), EConvertError);

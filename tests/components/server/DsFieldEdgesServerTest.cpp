@@ -87,4 +87,81 @@ TEST_F(DsFieldEdgesServer, AWholeNumberBeyondTheTypeReadRaises) {
     }
 }
 
+
+struct TParamCase {
+    const char* Column;
+    std::function<void(TParam*)> Set;
+    const char* Stored;   // as the server shows it; null: the parameter is refused
+};
+
+// The value a parameter carries, as the server stores it; or an error, where
+// it cannot travel whole, and no row.
+const std::vector<TParamCase> ParamCases = {
+    {"U", [](TParam* p) { p->SetValue(VarFromPlainDecimal("18446744073709551615")); }, "18446744073709551615"},
+    {"B", [](TParam* p) { p->SetAsLargeInt(INT64_MIN); }, "-9223372036854775808"},
+    {"D",
+     [](TParam* p) {
+         p->SetValue(VarFromPlainDecimal("-99999999999999999999999999999999999.999999999999999999999999999999"));
+     },
+     "-99999999999999999999999999999999999.999999999999999999999999999999"},
+    {"D", [](TParam* p) { p->SetAsCurrency(-922337203685477.5807L); },
+     "-922337203685477.580700000000000000000000000000"},
+    // Beyond a currency's ten-thousandths in 64 bits: it reached the server
+    // as -922337203685477.5808.
+    {"D", [](TParam* p) { p->SetAsCurrency(1e20L); }, nullptr},
+    {"D", [](TParam* p) { p->SetAsCurrency(-922337203685477.5809L); }, nullptr},
+    {"F", [](TParam* p) { p->SetAsFloat(1.7976931348623157e308); }, "1.7976931348623157e308"},
+    {"F", [](TParam* p) { p->SetAsFloat(4.9406564584124654e-324); }, "5e-324"},
+    // Beyond a SmallInt: it reached the server as -25536.
+    {"S",
+     [](TParam* p) {
+         p->SetDataType(ftSmallint);
+         p->SetValue(Variant(40000));
+     },
+     nullptr},
+    {"S",
+     [](TParam* p) {
+         p->SetDataType(ftSmallint);
+         p->SetValue(Variant(-32768));
+     },
+     "-32768"},
+    {"DT", [](TParam* p) { p->SetAsDateTime(-693593.0000000115); }, "0001-01-01 00:00:00.001"},
+    {"DT", [](TParam* p) { p->SetAsDateTime(2958465.9999999884); }, "9999-12-31 23:59:59.999"},
+    {"T", [](TParam* p) { p->SetAsString(std::string("a\0b\xF0\x9F\x98\x80", 7)); }, "610062F09F9880"},
+    {"VB", [](TParam* p) { p->SetValue(Variant::FromBytes({})); }, ""},
+};
+
+// Parameters at the edges of their types reach the server whole, or are
+// refused where they cannot: a currency beyond its range and a SmallInt
+// beyond its own reached it as other numbers.
+TEST_F(DsFieldEdgesServer, AParameterReachesTheServerWholeOrNotAtAll) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds20_params",
+                         "CREATE TABLE ds20_params (ID INT PRIMARY KEY, U BIGINT UNSIGNED, B BIGINT, "
+                         "D DECIMAL(65,30), F DOUBLE, S INT, DT DATETIME(3), T VARCHAR(20), VB VARBINARY(10))"});
+    for (size_t i = 0; i < ParamCases.size(); ++i) {
+        const TParamCase& c = ParamCases[i];
+        SCOPED_TRACE(i);
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection.get());
+        query.GetSQL()->SetText(std::string("INSERT INTO ds20_params (ID, ") + c.Column + ") VALUES (:ID, :V)");
+        query.GetParams()->ParamByName("ID")->SetAsInteger(static_cast<int32_t>(i));
+        const auto run = [&] {
+            c.Set(query.GetParams()->ParamByName("V"));
+            query.ExecuteSQL();
+        };
+        const std::string column = c.Column;
+        const std::string shown = column == "T" || column == "VB" ? "HEX(" + column + ")" : column;
+        if (!c.Stored) {
+            EXPECT_THROW(run(), Exception);
+            EXPECT_EQ(ColumnOf(*Connection, "SELECT COUNT(*) FROM ds20_params WHERE ID = " + std::to_string(i)),
+                      std::vector<std::string>{"0"});
+            continue;
+        }
+        run();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT COALESCE(CONCAT('', " + shown + "), 'NULL') FROM ds20_params WHERE ID = " +
+                                            std::to_string(i)),
+                  std::vector<std::string>{c.Stored});
+    }
+}
+
 }  // namespace

@@ -183,19 +183,12 @@ TIntegerDynArray ColumnsOfFields(const TDsFieldTable& FieldTable, const TDsField
 // ---------------------------------------------------------------------------
 // Copying rows
 
-namespace {
-
-// Bytes read into a column of the accessor's current buffer: no byte is a
-// value there, as it is on the server (SetBytes takes an empty array for
-// null).
 void SetBytesValue(TDsRowAccessor& RowAccessor, int32_t Column, const TByteDynArray& Value) {
     if (Value.empty() && RowAccessor.ColumnTypeOf(Column) == stBytes)
         RowAccessor.SetString(Column, {});
     else
         RowAccessor.SetBytes(Column, Value);
 }
-
-}  // namespace
 
 void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
                           TDsRowAccessor& RowAccessor) {
@@ -333,9 +326,16 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
             case ftDateTime:
                 ResultSet.UpdateTimestamp(target, RowAccessor.GetTimestamp(column, isNull));
                 break;
-            case ftBytes:
-                ResultSet.UpdateBytes(target, RowAccessor.GetBytes(column, isNull));
+            case ftBytes: {
+                const TByteDynArray bytes = RowAccessor.GetBytes(column, isNull);
+                // No byte is a value, as in SetBytesValue: UpdateBytes
+                // takes an empty array for null.
+                if (bytes.empty() && !isNull)
+                    ResultSet.UpdateString(target, {});
+                else
+                    ResultSet.UpdateBytes(target, bytes);
                 break;
+            }
             case ftWideString:
                 ResultSet.UpdateUnicodeString(target, RowAccessor.GetUnicodeString(column, isNull));
                 break;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DsServerSupport.h"
+#include "components/DsAbstractDataset.h"
 #include "db/DB.h"
 
 namespace {
@@ -161,6 +162,53 @@ TEST_F(DsFieldEdgesServer, AParameterReachesTheServerWholeOrNotAtAll) {
         EXPECT_EQ(ColumnOf(*Connection, "SELECT COALESCE(CONCAT('', " + shown + "), 'NULL') FROM ds20_params WHERE ID = " +
                                             std::to_string(i)),
                   std::vector<std::string>{c.Stored});
+    }
+}
+
+// A VARBINARY holding no byte is a value, not null, through a dataset: an
+// edit of another column left '' as NULL (and failed on a NOT NULL
+// column), and no byte written by the user or in a new row was stored as
+// NULL; whether a post writes the changed columns or all of them. A cleared
+// field is null.
+TEST_F(DsFieldEdgesServer, NoByteInAVarbinaryStaysAValue) {
+    for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+        SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds20_bytes",
+                             "CREATE TABLE ds20_bytes (ID INT PRIMARY KEY, VB VARBINARY(10), "
+                             "VN VARBINARY(10) NOT NULL, N INT)",
+                             "INSERT INTO ds20_bytes VALUES (1, '', '', 0), (2, NULL, 'ab', 0), (3, 'cd', 'ef', 0)"});
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection.get());
+        query.SetUpdateMode(mode);
+        query.GetSQL()->SetText("SELECT * FROM ds20_bytes ORDER BY ID");
+        query.Open();
+        EXPECT_FALSE(query.FieldByName("VB")->IsNull());
+        query.Edit();
+        query.FieldByName("N")->SetAsInteger(1);
+        query.Post();
+        query.Next();
+        query.Edit();
+        query.FieldByName("VB")->SetAsString("");
+        static_cast<TBinaryField*>(query.FieldByName("VN"))->SetAsBytes({});
+        EXPECT_FALSE(query.FieldByName("VB")->IsNull());
+        query.Post();
+        query.Next();
+        query.Edit();
+        query.FieldByName("VB")->Clear();
+        query.FieldByName("VN")->SetAsVariant(Variant::FromBytes({}));
+        query.Post();
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(4);
+        query.FieldByName("VB")->SetAsVariant(Variant::FromBytes({}));
+        query.FieldByName("VN")->SetAsString("");
+        query.Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT_WS(',', ID, COALESCE(HEX(VB), 'NULL'), "
+                                        "COALESCE(HEX(VN), 'NULL'), N) FROM ds20_bytes ORDER BY ID"),
+                  (std::vector<std::string>{"1,,,1", "2,,,0", "3,NULL,,0", "4,,"}));
+        query.Refresh();
+        query.First();
+        EXPECT_FALSE(query.FieldByName("VB")->IsNull());
+        EXPECT_TRUE(static_cast<TBinaryField*>(query.FieldByName("VB"))->GetAsBytes().empty());
     }
 }
 

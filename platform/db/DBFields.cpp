@@ -1147,28 +1147,43 @@ double TFloatField::GetAsFloat() const {
     return GetNumberData(value) ? value : 0;
 }
 void TFloatField::SetAsFloat(double value) { SetData(&value); }
-int32_t TFloatField::GetAsInteger() const { return CheckedInteger(this, GetAsLargeInt()); }
-void TFloatField::SetAsInteger(int32_t value) { SetAsFloat(value); }
-
-int64_t TFloatField::GetAsLargeInt() const {
+bool TFloatField::ReadWhole(int64_t& whole, std::string& shown) const {
     double value = 0;
-    if (!GetNumberData(value)) return 0;
+    whole = 0;
+    if (!GetNumberData(value)) return true;
     // A decimal kept whole rounds by its digits: through the double, one
     // beyond 2^53 would come out as a neighbour.
     std::string digits;
-    int64_t whole = 0;
     if (ReadDecimalText(digits)) {
-        if (!RoundedDigits(digits, whole))
-            DatabaseErrorFmt(SFieldRangeError, ShownDigits(digits), GetDisplayName(), IntToStr(INT64_MIN),
-                             IntToStr(INT64_MAX));
-        return whole;
+        if (RoundedDigits(digits, whole)) return true;
+        shown = ShownDigits(digits);
+        return false;
     }
     const double rounded = std::round(value);
     // 2^63 is the first double beyond the range.
-    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
-        DatabaseErrorFmt(SFieldRangeError, FloatToStr(value), GetDisplayName(), IntToStr(INT64_MIN),
-                         IntToStr(INT64_MAX));
-    return static_cast<int64_t>(rounded);
+    if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0) {
+        whole = static_cast<int64_t>(rounded);
+        return true;
+    }
+    shown = FloatToStr(value);
+    return false;
+}
+
+int32_t TFloatField::GetAsInteger() const {
+    int64_t whole = 0;
+    std::string shown;
+    if (!ReadWhole(whole, shown))
+        DatabaseErrorFmt(SFieldRangeError, shown, GetDisplayName(), IntToStr(INT32_MIN), IntToStr(INT32_MAX));
+    return CheckedInteger(this, whole);
+}
+void TFloatField::SetAsInteger(int32_t value) { SetAsFloat(value); }
+
+int64_t TFloatField::GetAsLargeInt() const {
+    int64_t whole = 0;
+    std::string shown;
+    if (!ReadWhole(whole, shown))
+        DatabaseErrorFmt(SFieldRangeError, shown, GetDisplayName(), IntToStr(INT64_MIN), IntToStr(INT64_MAX));
+    return whole;
 }
 
 void TFloatField::SetAsLargeInt(int64_t value) {

@@ -79,7 +79,9 @@ TEST_F(DsFieldEdgesServer, AWholeNumberBeyondTheTypeReadRaises) {
         if (c.AsInteger)
             EXPECT_EQ(field->GetAsInteger(), *c.AsInteger);
         else
-            EXPECT_THROW(field->GetAsInteger(), EDatabaseError);
+            // The range of an Integer, which the value lies beyond.
+            EXPECT_NE(ErrorOf<EDatabaseError>([&] { field->GetAsInteger(); }).find("de -2147483648 até 2147483647"),
+                      std::string::npos);
         if (c.AsLargeInt)
             EXPECT_EQ(field->GetAsLargeInt(), *c.AsLargeInt);
         else

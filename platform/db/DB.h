@@ -700,6 +700,10 @@ protected:
     void SetTextValue(const std::string& text) override;
 
 private:
+    // The value rounded to a whole number (halves away from zero; 0 for
+    // null); false, with the value as a message shows it, for one beyond
+    // Int64.
+    bool ReadWhole(int64_t& whole, std::string& shown) const;
     // Every digit of a decimal the dataset keeps with more significant
     // digits than FloatToStr shows: with "." as the point, and with the
     // format's decimal separator.

@@ -58,6 +58,15 @@ std::string ShownDigits(std::string digits) {
     return digits;
 }
 
+// A field's whole number read as an Integer: one beyond its range raises
+// SFieldRangeError rather than coming out as another number.
+int32_t CheckedInteger(const TField* field, int64_t value) {
+    if (value < INT32_MIN || value > INT32_MAX)
+        DatabaseErrorFmt(SFieldRangeError, IntToStr(value), field->GetDisplayName(), IntToStr(INT32_MIN),
+                         IntToStr(INT32_MAX));
+    return static_cast<int32_t>(value);
+}
+
 }   // namespace
 
 // A character starts at every byte that does not continue one.
@@ -1095,7 +1104,7 @@ void TLargeintField::SetAsString(const std::string& value) {
     else
         SetAsLargeInt(StrToInt64(value));
 }
-int32_t TLargeintField::GetAsInteger() const { return static_cast<int32_t>(GetAsLargeInt()); }
+int32_t TLargeintField::GetAsInteger() const { return CheckedInteger(this, GetAsLargeInt()); }
 void TLargeintField::SetAsInteger(int32_t value) { SetAsLargeInt(value); }
 double TLargeintField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
 
@@ -1138,11 +1147,44 @@ double TFloatField::GetAsFloat() const {
     return GetNumberData(value) ? value : 0;
 }
 void TFloatField::SetAsFloat(double value) { SetData(&value); }
+bool TFloatField::ReadWhole(int64_t& whole, std::string& shown) const {
+    double value = 0;
+    whole = 0;
+    if (!GetNumberData(value)) return true;
+    // A decimal kept whole rounds by its digits: through the double, one
+    // beyond 2^53 would come out as a neighbour.
+    std::string digits;
+    if (ReadDecimalText(digits)) {
+        if (RoundedDigits(digits, whole)) return true;
+        shown = ShownDigits(digits);
+        return false;
+    }
+    const double rounded = std::round(value);
+    // 2^63 is the first double beyond the range.
+    if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0) {
+        whole = static_cast<int64_t>(rounded);
+        return true;
+    }
+    shown = FloatToStr(value);
+    return false;
+}
+
 int32_t TFloatField::GetAsInteger() const {
-    return static_cast<int32_t>(std::lround(GetAsFloat()));
+    int64_t whole = 0;
+    std::string shown;
+    if (!ReadWhole(whole, shown))
+        DatabaseErrorFmt(SFieldRangeError, shown, GetDisplayName(), IntToStr(INT32_MIN), IntToStr(INT32_MAX));
+    return CheckedInteger(this, whole);
 }
 void TFloatField::SetAsInteger(int32_t value) { SetAsFloat(value); }
-int64_t TFloatField::GetAsLargeInt() const { return std::llround(GetAsFloat()); }
+
+int64_t TFloatField::GetAsLargeInt() const {
+    int64_t whole = 0;
+    std::string shown;
+    if (!ReadWhole(whole, shown))
+        DatabaseErrorFmt(SFieldRangeError, shown, GetDisplayName(), IntToStr(INT64_MIN), IntToStr(INT64_MAX));
+    return whole;
+}
 
 void TFloatField::SetAsLargeInt(int64_t value) {
     // A dataset that keeps decimals takes every digit; a double the nearest.

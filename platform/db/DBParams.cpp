@@ -66,7 +66,8 @@ void TParam::SetAsMemo(const std::string& value) { SetTypedValue(ftMemo, Variant
 void TParam::SetAsBlob(const std::string& value) { SetTypedValue(ftBlob, Variant(value)); }
 
 int16_t TParam::GetAsSmallInt() const {
-    return IsNull() ? 0 : static_cast<int16_t>(FData.ToInteger());
+    // A value beyond a SmallInt raises rather than reaching the server wrapped.
+    return IsNull() ? 0 : static_cast<int16_t>(VarAsType(FData, varSmallint).RawInt());
 }
 void TParam::SetAsSmallInt(int16_t value) { SetTypedValue(ftSmallint, Variant(value)); }
 int32_t TParam::GetAsInteger() const { return IsNull() ? 0 : FData.ToInteger(); }

@@ -439,6 +439,11 @@ long double TDecimal::ToFloat() const {
 Variant::Variant(bool v) : FType(varBoolean), FInt(v ? -1 : 0) {}
 
 Variant Variant::FromCurrency(long double c) {
+    // Ten-thousandths in 64 bits: an amount beyond them (or no number) is
+    // refused rather than kept as another.
+    const long double scaled = std::nearbyint(c * 10000.0L);
+    if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L))
+        RaiseCast(varDouble, varCurrency);
     Variant v;
     v.FType = varCurrency;
     v.FInt = static_cast<int64_t>(std::llround(c * 10000.0L));

@@ -1879,7 +1879,7 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
                     accessor.SetBlobText(column, std::string_view(reinterpret_cast<const char*>(bytes.data()),
                                                                   bytes.size()));
                 else
-                    accessor.SetBytes(column, bytes);
+                    SetBytesValue(accessor, column, bytes);
                 break;
             }
             default:

@@ -185,19 +185,12 @@ TIntegerDynArray ColumnsOfFields(const TDsFieldTable& FieldTable, const TDsField
 // ---------------------------------------------------------------------------
 // Copying rows
 
-namespace {
-
-// Bytes read into a column of the accessor's current buffer: no byte is a
-// value there, as it is on the server (SetBytes takes an empty array for
-// null).
 void SetBytesValue(TDsRowAccessor& RowAccessor, int32_t Column, const TByteDynArray& Value) {
     if (Value.empty() && RowAccessor.ColumnTypeOf(Column) == stBytes)
         RowAccessor.SetString(Column, {});
     else
         RowAccessor.SetBytes(Column, Value);
 }
-
-}  // namespace
 
 void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
                           TDsRowAccessor& RowAccessor) {
@@ -336,11 +329,11 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
                 ResultSet.UpdateTimestamp(target, RowAccessor.GetTimestamp(column, isNull));
                 break;
             case ftBytes: {
-                // No byte is a value, as it was read (UpdateBytes takes an
-                // empty array for null).
                 const TByteDynArray bytes = RowAccessor.GetBytes(column, isNull);
-                if (!isNull && bytes.empty())
-                    ResultSet.UpdateString(target, std::string());
+                // No byte is a value, as in SetBytesValue: UpdateBytes
+                // takes an empty array for null.
+                if (bytes.empty() && !isNull)
+                    ResultSet.UpdateString(target, {});
                 else
                     ResultSet.UpdateBytes(target, bytes);
                 break;

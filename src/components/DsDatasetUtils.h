@@ -51,6 +51,10 @@ TIntegerDynArray ColumnsOfFields(const TDsFieldTable& FieldTable, const TDsField
 // data and internal-calculated field bound to a column of the result set.
 void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
                           TDsRowAccessor& RowAccessor);
+// Bytes into a column of the accessor's current buffer: no byte is a value
+// there, as it is on the server (the accessor's SetBytes takes an empty
+// array for null).
+void SetBytesValue(TDsRowAccessor& RowAccessor, int32_t Column, const TByteDynArray& Value);
 // The accessor's current buffer into the result set's row being edited:
 // every data field bound to a column.
 void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,

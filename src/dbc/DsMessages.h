@@ -74,6 +74,8 @@ inline constexpr char SPendingUpdatesMayBeStoredOnDisconnect[] =
     "stored";
 inline constexpr char SPendingUpdatesOnRefresh[] =
     "Cannot refresh %s: it holds cached changes not applied, which reading the rows anew would drop";
+inline constexpr char SSequenceGaveNoValue[] =
+    "The sequence \"%s\" gave no value: the server sees no sequence of that name";
 inline constexpr char SUnknownCharacterSet[] = "Unknown character set: %s";
 inline constexpr char SInvalidTableName[] = "Invalid table name: %s";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";

@@ -8,7 +8,6 @@
 // runs in a child under a time limit: a lost server must not hang the test.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,8 +19,8 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
+#include "components/LostTransactionChecks.h"
 #include "dbc/DsDbcLogging.h"
-#include "dbc/DsMessages.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
 #include "rtl/SysUtils.h"
@@ -782,12 +781,8 @@ TEST_P(DsServerRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
     EXPECT_EQ(code, 0);
 }
 
-// An explicit transaction whose server restarted after part of its work:
-// the connection made again (by the caller, after the next statement
-// failed, or at once), more work, then Commit. The Commit says the earlier
-// work was not stored and stores nothing, not the later part alone; once
-// rolled back, the connection is in auto-commit and a transaction commits
-// whole again.
+// An explicit transaction whose server restarted after part of its work
+// does not commit its later part alone (see LostTransactionFailures).
 TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPartAlone) {
     const TServerKind kind = GetParam();
     int table = 0;
@@ -804,44 +799,16 @@ TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
                 connection.Connect();
                 ExactValues values(connection, "qv_restart_lost_" + std::to_string(table));
                 const std::string name = values.NewTable(Columns);
-                TDsQuery query(nullptr);
-                query.SetConnection(&connection);
-                const auto insert = [&](const std::string& Row) {
-                    query.GetSQL()->SetText("INSERT INTO " + name + " VALUES (" + Row + ")");
-                    query.ExecuteSQL();
-                };
-                int failed = 0;
-                connection.StartTransaction();
-                insert("-9223372036854775808, 'a'");
-                Server(kind, "halt");
-                Server(kind, "resume");
-                if (statementFirst && !NamesTheLostConnection(ErrorOf([&] { insert("1, 'b'"); }))) failed |= 1;
-                ErrorOf([&] { connection.Disconnect(); });
-                connection.Connect();
-                insert("9223372036854775807, 'z'");
-                const std::string error = ErrorOf([&] { connection.Commit(); });
-                if (error != STransactionLostWithConnection) failed |= 2;
-                if (!Stored(kind, name).empty()) failed |= 4;
-                if (ErrorOf([&] { connection.Rollback(); }) != "no error" || !connection.GetAutoCommit() ||
-                    connection.GetExplicitTransactionCounter() != 0)
-                    failed |= 8;
-                if (!Stored(kind, name).empty()) failed |= 4;
-                if (ErrorOf([&] {
-                        connection.StartTransaction();
-                        insert("-9223372036854775807, 'b'");
-                        insert("9223372036854775806, 'y'");
-                        connection.Commit();
-                    }) != "no error" ||
-                    Stored(kind, name) != "-9223372036854775807:b,9223372036854775806:y,")
-                    failed |= 16;
-                if (failed) std::fprintf(stderr, "%s; stored %s\n", error.c_str(), Stored(kind, name).c_str());
-                return failed;
+                return LostTransactionFailures(
+                    connection, name, statementFirst,
+                    [&] {
+                        Server(kind, "halt");
+                        Server(kind, "resume");
+                    },
+                    [&] { return Stored(kind, name); }, "-9223372036854775807:b,9223372036854775806:y,",
+                    NamesTheLostConnection);
             },
             120);
-        // 1: the statement on the lost link did not fail naming it; 2: the
-        // commit did not say the earlier work was lost; 4: something was
-        // stored; 8: the rollback did not end the transaction; 16: a
-        // transaction after it did not store its work whole.
         EXPECT_EQ(code, 0);
     }
 }

@@ -17,8 +17,8 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
+#include "components/LostTransactionChecks.h"
 #include "dbc/DsDbcLogging.h"
-#include "dbc/DsMessages.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
@@ -408,11 +408,8 @@ TEST_F(FirebirdRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
     EXPECT_EQ(code, 0);
 }
 
-// An explicit transaction whose server restarted after part of its work:
-// the connection made again (after the next statement failed, or at once),
-// more work, then Commit. The Commit says the earlier work was not stored
-// and stores nothing, not the later part alone; once rolled back, a
-// transaction commits whole again.
+// An explicit transaction whose server restarted after part of its work
+// does not commit its later part alone (see LostTransactionFailures).
 TEST_F(FirebirdRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPartAlone) {
     int table = 0;
     for (const bool statementFirst : {false, true}) {
@@ -428,45 +425,16 @@ TEST_F(FirebirdRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
                 ExactValues values(connection, "QV_RESTART_LOST_" + std::to_string(table));
                 const std::string name =
                     values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4) CHARACTER SET UTF8");
-                const std::string before = Stored(name);
-                TDsQuery query(nullptr);
-                query.SetConnection(&connection);
-                const auto insert = [&](const std::string& Row) {
-                    query.GetSQL()->SetText("INSERT INTO " + name + " VALUES (" + Row + ")");
-                    query.ExecuteSQL();
-                };
-                int failed = 0;
-                connection.StartTransaction();
-                insert("-9223372036854775808, 'a'");
-                Server("halt");
-                Server("resume");
-                if (statementFirst && !NamesTheLostConnection(ErrorOf([&] { insert("1, 'b'"); }))) failed |= 1;
-                ErrorOf([&] { connection.Disconnect(); });
-                connection.Connect();
-                insert("9223372036854775807, 'z'");
-                const std::string error = ErrorOf([&] { connection.Commit(); });
-                if (error != STransactionLostWithConnection) failed |= 2;
-                if (Stored(name) != before) failed |= 4;
-                if (ErrorOf([&] { connection.Rollback(); }) != "no error" || !connection.GetAutoCommit() ||
-                    connection.GetExplicitTransactionCounter() != 0)
-                    failed |= 8;
-                if (Stored(name) != before) failed |= 4;
-                if (ErrorOf([&] {
-                        connection.StartTransaction();
-                        insert("-9223372036854775807, 'b'");
-                        insert("9223372036854775806, 'y'");
-                        connection.Commit();
-                    }) != "no error" ||
-                    Stored(name) != "-9223372036854775807:b,9223372036854775806:y")
-                    failed |= 16;
-                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), Stored(name).c_str());
-                return failed;
+                return LostTransactionFailures(
+                    connection, name, statementFirst,
+                    [] {
+                        Server("halt");
+                        Server("resume");
+                    },
+                    [&] { return Stored(name); }, "-9223372036854775807:b,9223372036854775806:y",
+                    NamesTheLostConnection);
             },
             120);
-        // 1: the statement on the lost link did not fail naming it; 2: the
-        // commit did not say the earlier work was lost; 4: something was
-        // stored; 8: the rollback did not end the transaction; 16: a
-        // transaction after it did not store its work whole.
         EXPECT_EQ(code, 0);
     }
 }

@@ -183,6 +183,10 @@ void TDsConnection::Disconnect() {
             } catch (...) {
             }
         }
+        // What the explicit transaction did on this connection ends with
+        // it, not committed: a later Commit must not report the rest as
+        // the whole transaction stored.
+        if (FExplicitTransactionCounter > 0 && FConnection->HoldsTransactions()) FTransactionLost = true;
         IDsConnectionPtr connection = std::move(FConnection);
         FConnection.reset();
         try {
@@ -285,6 +289,7 @@ void TDsConnection::StartTransaction() {
 }
 
 void TDsConnection::EndTransaction(bool Commit) {
+    if (Commit && FTransactionLost) throw EDsDatabaseError(STransactionLostWithConnection);
     CheckOpened();
     CheckAutoCommitMode();
     const int32_t depth = FExplicitTransactionCounter;
@@ -292,6 +297,8 @@ void TDsConnection::EndTransaction(bool Commit) {
         --FExplicitTransactionCounter;
         return;
     }
+    // Rolled back at the outermost level, a lost transaction is over.
+    if (!Commit) FTransactionLost = false;
     ShowSQLHourGlass();
     {
         // Back to auto-commit whatever the server answered. A link lost
@@ -333,6 +340,7 @@ void TDsConnection::PrepareTransaction(const std::string& TransactionId) {
     CheckOpened();
     CheckAutoCommitMode();
     if (FExplicitTransactionCounter != 1) throw EDsDatabaseError(SInvalidOpPrepare);
+    if (FTransactionLost) throw EDsDatabaseError(STransactionLostWithConnection);
     ShowSQLHourGlass();
     TDsFinally restore([this] {
         TDsFinally hide([this] { HideSQLHourGlass(); });

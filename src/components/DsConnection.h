@@ -83,6 +83,8 @@ public:
     virtual void Connect();
     // Closes the datasets; cached changes a dataset held not yet applied
     // are lost with it, and the disconnect then raises, naming the datasets.
+    // An explicit transaction open on a connection that holds transactions
+    // ends with it, uncommitted: it stays open, lost (see Commit).
     virtual void Disconnect();
     // True when a connection is held and its server answers.
     virtual bool PingServer();
@@ -109,6 +111,10 @@ public:
     // (EDsSQLCommitRefused: a lock another connection holds) leaves it open
     // and the connection out of auto-commit, to be committed again or rolled
     // back; any other ending goes back to auto-commit.
+    // A transaction lost with the connection that held it (a disconnect,
+    // the link gone) is not committed, at any level: Commit and
+    // PrepareTransaction raise "The connection that held the transaction
+    // was lost or closed..." and leave it open until Rollback ends it.
     virtual void Commit();
     virtual void Rollback();
     virtual void PrepareTransaction(const std::string& TransactionId);
@@ -173,6 +179,9 @@ private:
     bool FLoginPrompt = false;
     bool FStreamedConnected = false;
     int32_t FExplicitTransactionCounter = 0;
+    // The explicit transaction open now was open on a connection that has
+    // been let go since: what it did there is gone.
+    bool FTransactionLost = false;
     bool FSQLHourGlass = false;
     bool FDesignConnection = false;
 };

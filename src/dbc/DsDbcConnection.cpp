@@ -199,3 +199,10 @@ int64_t TDsAbstractSequence::GetNextValue() { return 0; }
 std::string TDsAbstractSequence::CurrentValueExpression() { AbstractError(); }
 std::string TDsAbstractSequence::NextValueExpression() { AbstractError(); }
 IDsConnectionPtr TDsAbstractSequence::GetConnection() { return FConnection; }
+
+int64_t TDsAbstractSequence::ValueRead(IDsResultSet& Rows) {
+    if (!Rows.Next()) throw EDsSQLException(Format(SSequenceGaveNoValue, FName));
+    const int64_t value = Rows.GetLong(1);
+    if (Rows.WasNull()) throw EDsSQLException(Format(SSequenceGaveNoValue, FName));
+    return value;
+}

@@ -170,6 +170,11 @@ public:
     IDsConnectionPtr GetConnection() override;
 
 protected:
+    // The value in the first column of the next row of Rows. No row, or a
+    // null, is no value: "The sequence ... gave no value" naming it (a key
+    // filled with 0 would collide).
+    int64_t ValueRead(IDsResultSet& Rows);
+
     std::string FName;
     int32_t FBlockSize;
     IDsConnectionPtr FConnection;

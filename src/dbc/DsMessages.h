@@ -72,8 +72,14 @@ inline constexpr char STransactionCommitNotConfirmed[] =
 inline constexpr char SPendingUpdatesMayBeStoredOnDisconnect[] =
     "Disconnected with cached changes whose commit was not confirmed: the changes of %s may have been "
     "stored";
+inline constexpr char STransactionLostWithConnection[] =
+    "The connection that held the transaction was lost or closed, and the transaction ended with it: "
+    "a commit would store only what was done since; roll it back, look at what is stored and make "
+    "the changes again";
 inline constexpr char SPendingUpdatesOnRefresh[] =
     "Cannot refresh %s: it holds cached changes not applied, which reading the rows anew would drop";
+inline constexpr char SSequenceGaveNoValue[] =
+    "The sequence \"%s\" gave no value: the server sees no sequence of that name";
 inline constexpr char SUnknownCharacterSet[] = "Unknown character set: %s";
 inline constexpr char SInvalidTableName[] = "Invalid table name: %s";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";

@@ -79,6 +79,8 @@ struct TDoubleServer {
     std::string FailOn;
     IDsResultSetPtr LastResultSet;
     int64_t SequenceValue = 0;
+    // Its connections store every statement as it runs (no transactions).
+    bool NoTransactions = false;
 
     void Reset() { *this = TDoubleServer(); }
     void Call(const std::string& Text) {
@@ -294,6 +296,7 @@ public:
         DoubleServer().Call("SetTransactionIsolation " + std::to_string(Level));
         TDsAbstractConnection::SetTransactionIsolation(Level);
     }
+    bool HoldsTransactions() override { return !DoubleServer().NoTransactions; }
     void Commit() override { DoubleServer().Call("Commit"); }
     void Rollback() override { DoubleServer().Call("Rollback"); }
     void PrepareTransaction(const std::string& Id) override {

@@ -352,6 +352,67 @@ TEST_F(DsConnectionTest, AFailedCommitStillEndsTheTransaction) {
     EXPECT_EQ(std::count(Events.begin(), Events.end(), "OnCommit"), 0);
 }
 
+// An explicit transaction whose connection was let go (the link lost, the
+// connection made again) lost what it did there: no Commit or
+// PrepareTransaction, at any level, reports it stored; each raises and
+// leaves it open, sending nothing, until Rollback ends it, and then
+// transactions work as before. One begun before connecting, or on a
+// connection that stores each statement as it runs, lost nothing.
+TEST_F(DsConnectionTest, ATransactionLostWithItsConnectionIsNotCommitted) {
+    const struct {
+        const char* Name;
+        int Starts;            // StartTransaction calls
+        bool StartConnected;   // made while connected
+        bool Reconnect;        // Disconnect and Connect after the starts
+        bool NoTransactions;   // the connection stores each statement as it runs
+        bool Lost;
+    } cases[] = {
+        {"reconnected", 1, true, true, false, true},
+        {"reconnected, nested", 2, true, true, false, true},
+        {"begun before connecting", 1, false, false, false, false},
+        {"begun disconnected, reconnected", 1, false, true, false, true},
+        {"no transactions, reconnected", 1, true, true, true, false},
+        {"not reconnected", 1, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DoubleServer().Reset();
+        DoubleServer().NoTransactions = c.NoTransactions;
+        TDsConnection connection(nullptr);
+        connection.SetProtocol("dsdouble");
+        if (c.StartConnected) connection.Connect();
+        for (int i = 0; i < c.Starts; ++i) connection.StartTransaction();
+        if (!c.StartConnected) connection.Connect();
+        if (c.Reconnect) {
+            connection.Disconnect();
+            connection.Connect();
+        }
+        if (!c.Lost) {
+            for (int i = 0; i < c.Starts; ++i) EXPECT_NO_THROW(connection.Commit());
+            EXPECT_EQ(DoubleServer().Calls("Commit"), std::vector<std::string>{"Commit"});
+            continue;
+        }
+        DoubleServer().Log.clear();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(ConnectionMessageOf<EDsDatabaseError>([&] { connection.Commit(); }),
+                      STransactionLostWithConnection);
+            EXPECT_EQ(connection.GetExplicitTransactionCounter(), c.Starts);
+            EXPECT_FALSE(connection.GetAutoCommit());
+        }
+        if (c.Starts == 1)
+            EXPECT_EQ(ConnectionMessageOf<EDsDatabaseError>([&] { connection.PrepareTransaction("t"); }),
+                      STransactionLostWithConnection);
+        EXPECT_TRUE(DoubleServer().Log.empty()) << DoubleServer().Log.front();
+        for (int i = 0; i < c.Starts; ++i) connection.Rollback();
+        EXPECT_EQ(DoubleServer().Log, (std::vector<std::string>{"Rollback", "SetAutoCommit 1"}));
+        EXPECT_EQ(connection.GetExplicitTransactionCounter(), 0);
+        EXPECT_TRUE(connection.GetAutoCommit());
+        connection.StartTransaction();
+        EXPECT_NO_THROW(connection.Commit());
+        EXPECT_EQ(DoubleServer().Calls("Commit"), std::vector<std::string>{"Commit"});
+    }
+}
+
 TEST_F(DsConnectionTest, PrepareTransactionEndsTheTransaction) {
     Connection->Connect();
     Connection->StartTransaction();

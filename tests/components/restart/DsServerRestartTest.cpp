@@ -19,6 +19,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
+#include "components/LostTransactionChecks.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
@@ -778,6 +779,38 @@ TEST_P(DsServerRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
     // not back in auto-commit; 8: a post after a reconnect was not stored;
     // 16: a transaction after a reconnect did not store its post.
     EXPECT_EQ(code, 0);
+}
+
+// An explicit transaction whose server restarted after part of its work
+// does not commit its later part alone (see LostTransactionFailures).
+TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPartAlone) {
+    const TServerKind kind = GetParam();
+    int table = 0;
+    for (const bool statementFirst : {false, true}) {
+        SCOPED_TRACE(statementFirst ? "a statement failed first" : "reconnected at once");
+        ++table;
+        const int code = childprocess::Run(
+            [&] {
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                // Without a level a PostgreSQL connection stores every
+                // statement as it runs.
+                if (kind == skPostgreSQL) connection.SetTransactIsolationLevel(tiReadCommitted);
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_lost_" + std::to_string(table));
+                const std::string name = values.NewTable(Columns);
+                return LostTransactionFailures(
+                    connection, name, statementFirst,
+                    [&] {
+                        Server(kind, "halt");
+                        Server(kind, "resume");
+                    },
+                    [&] { return Stored(kind, name); }, "-9223372036854775807:b,9223372036854775806:y,",
+                    NamesTheLostConnection);
+            },
+            120);
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // A dataset of many rows, read as it is walked or at once, whose server goes

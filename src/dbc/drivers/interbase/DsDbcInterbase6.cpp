@@ -380,7 +380,9 @@ int64_t TDsInterbase6Sequence::QueryValue(int32_t Increment) {
     TCatalogQuery query(FConnection, Format("SELECT GEN_ID(%s, %d) FROM rdb$generators WHERE "
                                             "rdb$generators.rdb$generator_name = %s",
                                             QuotedName(FName), Increment, TextLiteral(FName)));
-    return query->Next() ? query->GetLong(1) : 0;
+    // No row: the generator is not in the catalogue as this transaction
+    // sees it (one made after its snapshot began), and nothing was drawn.
+    return ValueRead(*query);
 }
 
 int64_t TDsInterbase6Sequence::GetCurrentValue() { return QueryValue(0); }

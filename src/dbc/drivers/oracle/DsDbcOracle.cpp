@@ -278,7 +278,7 @@ int64_t TDsOracleSequence::ReadValue(const std::string& SQL) {
     IDsResultSetPtr rows = statement->ExecuteQuery(SQL);
     int64_t result = 0;
     try {
-        if (rows->Next()) result = rows->GetLong(1);
+        result = ValueRead(*rows);
     } catch (...) {
         rows->Close();
         statement->Close();

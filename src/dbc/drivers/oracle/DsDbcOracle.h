@@ -111,7 +111,7 @@ public:
     using TDsAbstractSequence::TDsAbstractSequence;
 
     // "SELECT <name>.CURRVAL FROM DUAL" and "... NEXTVAL ...": the first
-    // column of the row, 0 when there is none.
+    // column of the row; none is an error naming the sequence.
     int64_t GetCurrentValue() override;
     int64_t GetNextValue() override;
     std::string CurrentValueExpression() override;

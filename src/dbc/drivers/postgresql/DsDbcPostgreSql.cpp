@@ -424,9 +424,16 @@ int64_t TDsPostgreSQLSequence::QueryValue(const char* Function) {
     IDsStatementPtr statement = FConnection->CreateStatement();
     IDsResultSetPtr resultSet =
         statement->ExecuteQuery(Format("SELECT %s(%s)", Function, NameLiteral()));
+    if (!resultSet) throw EDsSQLException(Format(SSequenceGaveNoValue, FName));
     int64_t value = 0;
-    if (resultSet && resultSet->Next()) value = resultSet->GetLong(1);
-    if (resultSet) resultSet->Close();
+    try {
+        value = ValueRead(*resultSet);
+    } catch (...) {
+        resultSet->Close();
+        statement->Close();
+        throw;
+    }
+    resultSet->Close();
     statement->Close();
     return value;
 }

@@ -155,7 +155,8 @@ class TDsPostgreSQLSequence : public TDsAbstractSequence {
 public:
     using TDsAbstractSequence::TDsAbstractSequence;
 
-    // "SELECT CURRVAL('name')" / "SELECT NEXTVAL('name')"; 0 when no row.
+    // "SELECT CURRVAL('name')" / "SELECT NEXTVAL('name')"; no row is an
+    // error naming the sequence.
     int64_t GetCurrentValue() override;
     int64_t GetNextValue() override;
     // " CURRVAL('name') " / " NEXTVAL('name') ", for use inside other SQL.

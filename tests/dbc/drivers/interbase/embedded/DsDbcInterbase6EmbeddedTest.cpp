@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
@@ -355,6 +359,35 @@ TEST_F(FirebirdEmbedded, GeneratorsGiveIncreasingValues) {
     EXPECT_EQ(sequence->NextValueExpression(), " GEN_ID(\"IB_COUNTER\", 5) ");
     EXPECT_EQ(Scalar("SELECT" + sequence->CurrentValueExpression() + "FROM RDB$DATABASE"),
               IntToStr(second));
+}
+
+// A generator the catalogue does not show to the transaction that asks (it
+// was made after that transaction's snapshot began) gives no value: the
+// error names it, and nothing is drawn, rather than 0 for a key. A draw up
+// to the largest 64-bit value reads it exactly.
+TEST_F(FirebirdEmbedded, AGeneratorTheTransactionDoesNotSeeIsAnErrorNotZero) {
+    for (const char* name : {"IB_LATE", "IB_HIGH"})
+        if (Scalar(Format("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = '%s'", name)) != "0")
+            Run(Format("DROP GENERATOR %s", name));
+    auto reader = Connect();
+    reader->SetAutoCommit(false);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RDB$DATABASE", reader), "1");
+    Run("CREATE SEQUENCE IB_LATE");
+    auto late = reader->CreateSequence("IB_LATE", 1);
+    for (const auto& [what, draw] : std::vector<std::pair<const char*, std::function<int64_t()>>>{
+             {"next", [&] { return late->GetNextValue(); }},
+             {"current", [&] { return late->GetCurrentValue(); }}}) {
+        const std::string error = ErrorOf([&] { draw(); });
+        EXPECT_NE(error.find("IB_LATE"), std::string::npos) << what << ": " << error;
+    }
+    // Nothing was drawn: a transaction that sees the generator draws 1.
+    EXPECT_EQ(Connect()->CreateSequence("IB_LATE", 1)->GetNextValue(), 1);
+
+    Run("CREATE SEQUENCE IB_HIGH");
+    Run("SET GENERATOR IB_HIGH TO 9223372036854775805");
+    auto high = Connection->CreateSequence("IB_HIGH", 2);
+    EXPECT_EQ(high->GetNextValue(), INT64_MAX);
+    EXPECT_EQ(high->GetCurrentValue(), INT64_MAX);
 }
 
 TEST_F(FirebirdEmbedded, UpdatableCachedResultSetPostsRowChanges) {

@@ -17,6 +17,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
+#include "components/LostTransactionChecks.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
@@ -405,6 +406,37 @@ TEST_F(FirebirdRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
     // not back in auto-commit; 8: a post after a reconnect was not stored;
     // 16: a transaction after a reconnect did not store its post.
     EXPECT_EQ(code, 0);
+}
+
+// An explicit transaction whose server restarted after part of its work
+// does not commit its later part alone (see LostTransactionFailures).
+TEST_F(FirebirdRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPartAlone) {
+    int table = 0;
+    for (const bool statementFirst : {false, true}) {
+        SCOPED_TRACE(statementFirst ? "a statement failed first" : "reconnected at once");
+        ++table;
+        const int code = childprocess::Run(
+            [&] {
+                PrepareFirebirdEnvironment();
+                DsRegisterDrivers();
+                TDsConnection connection(nullptr);
+                PointAtServer(connection);
+                connection.Connect();
+                ExactValues values(connection, "QV_RESTART_LOST_" + std::to_string(table));
+                const std::string name =
+                    values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4) CHARACTER SET UTF8");
+                return LostTransactionFailures(
+                    connection, name, statementFirst,
+                    [] {
+                        Server("halt");
+                        Server("resume");
+                    },
+                    [&] { return Stored(name); }, "-9223372036854775807:b,9223372036854775806:y",
+                    NamesTheLostConnection);
+            },
+            120);
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // A disconnect once the server went down, with cached changes not applied

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
@@ -17,6 +18,7 @@
 #include "dbc/drivers/postgresql/PgTestServer.h"
 #include "dbc/mysql/LogCapture.h"
 #include "rtl/DateUtils.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ protected:
     void SetUp() override {
         Connection = Connect();
         Run("DROP TABLE IF EXISTS pg_items, pg_parent, pg_lobs CASCADE");
-        Run("DROP SEQUENCE IF EXISTS pg_counter");
+        Run("DROP SEQUENCE IF EXISTS pg_counter, pg_high");
     }
 
     static IDsConnectionPtr Connect(const std::string& Pairs = "",
@@ -459,6 +461,21 @@ TEST_F(PostgreSqlServer, Sequences) {
     ASSERT_TRUE(found->Next());
     EXPECT_EQ(found->GetStringByName("SEQUENCE_SCHEM"), "public");
     EXPECT_FALSE(found->Next());
+}
+
+// A sequence that reached the largest 64-bit value gives it exactly, then
+// the server's own error, not a wrapped value or 0; one the server does not
+// know is its error too, naming it.
+TEST_F(PostgreSqlServer, ASequenceAtItsLargestValueOrUnknownIsTheServersError) {
+    Run("CREATE SEQUENCE pg_high START 9223372036854775806");
+    auto sequence = Connection->CreateSequence("pg_high", 1);
+    EXPECT_EQ(sequence->GetNextValue(), INT64_MAX - 1);
+    EXPECT_EQ(sequence->GetNextValue(), INT64_MAX);
+    const std::string error = ErrorOf([&] { sequence->GetNextValue(); });
+    EXPECT_NE(error.find("reached maximum value"), std::string::npos) << error;
+    EXPECT_EQ(sequence->GetCurrentValue(), INT64_MAX);
+    const std::string unknown = ErrorOf([&] { Connection->CreateSequence("pg_no_such", 1)->GetNextValue(); });
+    EXPECT_NE(unknown.find("pg_no_such"), std::string::npos) << unknown;
 }
 
 TEST_F(PostgreSqlServer, LargeObjectsInOidColumns) {

@@ -121,27 +121,34 @@ void TextCheck(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
-const int64_t TicksOfDay = 25920000, MinutesOfDay = 1440;
+const int64_t TicksOfDay = 25920000, MinutesOfDay = 1440, NanosecondsOfDay = 86400000000000;
 
-// The moment a text names as a count of ticks (PerDay of them to a day)
-// from 1970-01-01; nullopt for a text that names none.
-std::optional<int64_t> MomentOf(const void* data, int length, int64_t perDay) {
+// The moment a text names as its day from 1970-01-01 and the ticks (PerDay
+// of them to a day) into that day; nullopt for a text that names none.
+std::optional<std::pair<int64_t, int64_t>> MomentOf(const void* data, int length, int64_t perDay) {
     if (!data || length < 0) return std::nullopt;
     const auto value = ParseDateTime(std::string_view(static_cast<const char*>(data), static_cast<size_t>(length)));
     if (!value) return std::nullopt;
-    const int64_t day = DaysFromCivil(value->year, value->month, value->day);
-    const int64_t ms =
-        ((value->hour * 60LL + value->minute) * 60 + value->second) * 1000 + value->millisecond;
-    // Ticks of 1/300 second, the nearest one; minutes, the seconds dropped.
-    const int64_t tick = perDay == MinutesOfDay ? ms / 60000 : (ms * 300 + 500) / 1000;
-    return day * perDay + tick;
+    int64_t day = DaysFromCivil(value->year, value->month, value->day);
+    const int64_t seconds = (value->hour * 60LL + value->minute) * 60 + value->second;
+    // Nanoseconds, whole.
+    if (perDay == NanosecondsOfDay) return std::pair{day, seconds * 1000000000 + value->nanosecond};
+    const int64_t ms = seconds * 1000 + value->millisecond;
+    // Ticks of 1/300 second, the nearest one (which may be the next day's
+    // first); minutes, the seconds dropped.
+    int64_t tick = perDay == MinutesOfDay ? ms / 60000 : (ms * 300 + 500) / 1000;
+    if (tick >= perDay) {
+        ++day;
+        tick -= perDay;
+    }
+    return std::pair{day, tick};
 }
 
 // A date-time collation: moments in time order, then the texts that name
 // none, by their bytes.
 int CompareMoments(void* perDay, int length1, const void* data1, int length2, const void* data2) {
     const int64_t ticks = *static_cast<const int64_t*>(perDay);
-    const std::optional<int64_t> a = MomentOf(data1, length1, ticks), b = MomentOf(data2, length2, ticks);
+    const auto a = MomentOf(data1, length1, ticks), b = MomentOf(data2, length2, ticks);
     if (a && b) return *a < *b ? -1 : *a > *b ? 1 : 0;
     if (a || b) return a ? -1 : 1;
     const int common = std::memcmp(data1, data2, static_cast<size_t>(std::min(length1, length2)));
@@ -225,7 +232,8 @@ void Database::Open(const std::string& file) {
     sqlite3_extended_result_codes(db_, 1);
     ExecuteAll("PRAGMA foreign_keys = ON");
     for (const auto& [name, perDay] : {std::pair{DateTimeCollation, &TicksOfDay},
-                                       std::pair{SmallDateTimeCollation, &MinutesOfDay}})
+                                       std::pair{SmallDateTimeCollation, &MinutesOfDay},
+                                       std::pair{TimestampCollation, &NanosecondsOfDay}})
         if (sqlite3_create_collation_v2(db_, name, SQLITE_UTF8, const_cast<int64_t*>(perDay), CompareMoments,
                                         nullptr) != SQLITE_OK)
             Fail(sqlite3_errcode(db_));

@@ -326,10 +326,14 @@ std::string QuoteLiteral(std::string_view text);
 struct DateTime {
     int year = 1900, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0, millisecond = 0;
+    // The whole fraction of the second to the nanosecond (millisecond is
+    // its first three digits).
+    int nanosecond = 0;
 };
 // Reads "yyyy-mm-dd[ hh:mm[:ss[.fff]]]", "yyyy-mm-ddThh:mm...", the compact
 // "yyyymmdd[ hh:mm[:ss[:fff]]]" or a time alone "hh:mm[:ss[.fff]]" (then the
-// date is 1900-01-01); the fraction may follow "." or ":". nullopt otherwise.
+// date is 1900-01-01); the fraction may follow "." or ":" and is read to
+// the nanosecond (digits past the ninth dropped). nullopt otherwise.
 std::optional<DateTime> ParseDateTime(std::string_view text);
 // "yyyy-mm-dd hh:mm:ss.fff"
 std::string FormatDateTime(const DateTime& value);
@@ -344,7 +348,10 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day);
 // seconds dropped), as a server that stores such a column compares it: the
 // same moment written in two ways is one value, also in a key. A text that
 // names no moment sorts after every moment, by its bytes.
+// "COLLATE STANDIN_TIMESTAMP" compares to the nanosecond, as a server that
+// keeps a second's fraction to nine digits does ("...00.5" is "...00.500").
 inline constexpr const char* DateTimeCollation = "STANDIN_DATETIME";
 inline constexpr const char* SmallDateTimeCollation = "STANDIN_SMALLDATETIME";
+inline constexpr const char* TimestampCollation = "STANDIN_TIMESTAMP";
 
 }  // namespace standin

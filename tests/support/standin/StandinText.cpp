@@ -179,19 +179,20 @@ bool ParseTime(std::string_view s, DateTime& v) {
         i += 3;
         if (i < s.size() && (s[i] == '.' || s[i] == ':')) {
             ++i;
-            int ms = 0, digits = 0;
+            int ns = 0, digits = 0;
             while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-                if (digits < 3) {
-                    ms = ms * 10 + (s[i] - '0');
+                if (digits < 9) {
+                    ns = ns * 10 + (s[i] - '0');
                     ++digits;
                 }
                 ++i;
             }
-            while (digits > 0 && digits < 3) {
-                ms *= 10;
+            while (digits > 0 && digits < 9) {
+                ns *= 10;
                 ++digits;
             }
-            v.millisecond = ms;
+            v.nanosecond = ns;
+            v.millisecond = ns / 1000000;
         }
     }
     return v.hour < 24 && v.minute < 60 && v.second < 60;

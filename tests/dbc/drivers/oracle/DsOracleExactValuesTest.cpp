@@ -69,6 +69,8 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"DATE", "TO_DATE('9999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS')"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
         {"TIMESTAMP", "'2020-01-01 10:00:00.123456'"},
+        {"BINARY_DOUBLE", "0.1"},
+        {"BINARY_DOUBLE", "-1e300"},
         {"VARCHAR2(10)", "'a😀b'"},
         {"VARCHAR2(4)", "'😀😀😀😀'"},
         {"CHAR(2)", "'😀é'"},
@@ -120,7 +122,8 @@ TEST_P(OracleExactValues, AnEditFindsItsRowByTheExactKey) {
     Values->CheckKeys({{"NUMBER(19)", "9223372036854775806", "9223372036854775807"},
                        {"NUMBER(19)", "-9223372036854775808", "-9223372036854775807"},
                        {"NUMBER(38)", "1e30", "2e30"},
-                       {"CHAR(5)", "'ab'", "'ab '"}},
+                       {"CHAR(5)", "'ab'", "'ab '"},
+                       {"TIMESTAMP(3)", "'2020-01-01 10:00:00.5'", "'2020-01-01 10:00:00.6'"}},
                       GetParam());
 }
 

@@ -189,6 +189,15 @@ TEST(StandinKit, ReadsDateTextsAndCountsDays) {
     EXPECT_EQ(full->day, 1);
     EXPECT_EQ(full->millisecond, 123);
     EXPECT_EQ(FormatDateTime(*full), "2008-09-01 13:45:07.123");
+    // The fraction is read to the nanosecond.
+    for (const auto& [text, ns] : {std::pair{"2008-09-01 13:45:07.5", 500000000},
+                                   std::pair{"2008-09-01 13:45:07.123456", 123456000},
+                                   std::pair{"2008-09-01 13:45:07.1234567891", 123456789}}) {
+        const auto value = ParseDateTime(text);
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(value->nanosecond, ns) << text;
+        EXPECT_EQ(value->millisecond, ns / 1000000) << text;
+    }
     const auto timeOnly = ParseDateTime("13:45");
     ASSERT_TRUE(timeOnly);
     EXPECT_EQ(timeOnly->year, 1900);
@@ -224,6 +233,13 @@ TEST_F(KitFile, DateTimeCollationsCompareMoments) {
         {DateTimeCollation, "2001-02-10", "2001-02-09 23:59:59", 1},
         {DateTimeCollation, "not a date", "9999-12-31", 1},
         {DateTimeCollation, "abc", "abd", -1},
+        {TimestampCollation, "2020-01-01 10:00:00.5", "2020-01-01 10:00:00.500", 0},
+        {TimestampCollation, "2020-01-01 10:00:00.123456", "2020-01-01 10:00:00.123456000", 0},
+        {TimestampCollation, "2020-01-01 10:00:00.123456", "2020-01-01 10:00:00.123", 1},
+        {TimestampCollation, "2020-01-01 10:00:00.000000001", "2020-01-01 10:00:00", 1},
+        {TimestampCollation, "9999-12-31 23:59:59.999999999", "0001-01-01", 1},
+        {TimestampCollation, "0001-01-01 00:00:00", "9999-12-31 23:59:59.999999999", -1},
+        {DateTimeCollation, "2020-01-01 23:59:59.999", "2020-01-02", 0},
         {SmallDateTimeCollation, "2001-02-03 10:20:30", "20010203 10:20:00:000", 0},
         {SmallDateTimeCollation, "2001-02-03 10:20:59", "2001-02-03 10:21", -1},
     };

@@ -46,7 +46,8 @@ const standin::ErrorMap& Errors() {
                                        {0, "no such column", 207},
                                        {0, "syntax error", 102},
                                        {0, "already exists", 2714},
-                                       {20, "Conversion failed", 245}},
+                                       {20, "Conversion failed", 245},
+                                       {0, standin::MomentOutOfRange, 242}},
                                       50000};
     static const standin::ErrorMap sybase{{{2067, "", 2601},
                                            {1555, "", 2601},
@@ -57,7 +58,8 @@ const standin::ErrorMap& Errors() {
                                            {0, "no such column", 207},
                                            {0, "syntax error", 102},
                                            {0, "already exists", 2714},
-                                           {20, "Conversion failed", 249}},
+                                           {20, "Conversion failed", 249},
+                                           {0, standin::MomentOutOfRange, 247}},
                                           50000};
     return MsBuild() ? ms : sybase;
 }
@@ -102,6 +104,23 @@ bool TypeAfterName(const std::string& written) {
     if (last == std::string::npos || last + 1 == written.size()) return false;
     const unsigned char c = static_cast<unsigned char>(written[last]);
     return std::isalnum(c) || c == '_' || c == '"' || c == ']' || c == '#' || c == '$';
+}
+
+// The column's name (as written, quoted or not) that ends the text
+// written so far; empty when none does.
+std::string ColumnNameBefore(const std::string& written) {
+    const size_t last = written.find_last_not_of(" \t\r\n");
+    if (last == std::string::npos) return {};
+    const char end = written[last];
+    if (end == ']' || end == '"') {
+        const size_t open = written.find_last_of(end == ']' ? '[' : '"', last - (last > 0 ? 1 : 0));
+        return open == std::string::npos || open == last ? std::string() : written.substr(open, last + 1 - open);
+    }
+    size_t first = last + 1;
+    while (first > 0 && (std::isalnum(static_cast<unsigned char>(written[first - 1])) || written[first - 1] == '_' ||
+                         written[first - 1] == '#' || written[first - 1] == '$'))
+        --first;
+    return written.substr(first, last + 1 - first);
 }
 
 // Rewrites what SQLite does not read: N'...' literals, 0x... binary
@@ -206,9 +225,14 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
                        (j == n || in[std::min(in.find_first_not_of(" \t\r\n", j), n - 1)] != '(')) {
                 // Kept as the text that wrote it (never read as a number,
                 // as "20010206" would be), compared as the moment it names.
+                // A DATETIME or SMALLDATETIME refuses a moment out of its
+                // range, as the server does.
+                const std::string column = ColumnNameBefore(out);
                 out.append(in, i, j - i);
                 out += std::string(" text COLLATE ") +
                        (first == "smalldatetime" ? standin::SmallDateTimeCollation : standin::DateTimeCollation);
+                if ((first == "datetime" || first == "smalldatetime") && !column.empty())
+                    out += std::string(" CHECK (") + standin::MomentCheckFunction + "(" + column + ", '" + first + "'))";
                 i = j;
             } else {
                 out.append(in, i, j - i);

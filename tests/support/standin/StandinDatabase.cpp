@@ -156,6 +156,31 @@ int CompareMoments(void* perDay, int length1, const void* data1, int length2, co
     return length1 < length2 ? -1 : length1 > length2 ? 1 : 0;
 }
 
+// standin_moment_check(value, type): see MomentCheckFunction.
+void MomentCheck(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_int(context, 1);
+    const unsigned char* text = sqlite3_value_text(argv[0]);
+    const auto value = ParseDateTime(std::string_view(reinterpret_cast<const char*>(text),
+                                                      static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
+    if (!value) return sqlite3_result_int(context, 1);
+    const unsigned char* type = sqlite3_value_text(argv[1]);
+    const bool small = type && Lower(reinterpret_cast<const char*>(type)) == "smalldatetime";
+    const int64_t day = DaysFromCivil(value->year, value->month, value->day);
+    const int64_t ms = ((value->hour * 60LL + value->minute) * 60 + value->second) * 1000 + value->millisecond;
+    bool held;
+    if (small) {
+        // The last minute is 2079-06-06 23:59, which 23:59:29.998 rounds to.
+        const int64_t last = DaysFromCivil(2079, 6, 6);
+        held = day >= DaysFromCivil(1900, 1, 1) && (day < last || (day == last && ms < 86370000 - 1));
+    } else {
+        held = day >= DaysFromCivil(1753, 1, 1) && value->year <= 9999;
+    }
+    if (held) return sqlite3_result_int(context, 1);
+    const std::string message = std::string("The conversion of a varchar data type to a ") +
+                                (small ? "smalldatetime " : "datetime ") + MomentOutOfRange;
+    sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
 }  // namespace
 
 void Database::LimitTexts(TextLimitOf limitOf, TextLimitMessage message) {
@@ -237,6 +262,9 @@ void Database::Open(const std::string& file) {
         if (sqlite3_create_collation_v2(db_, name, SQLITE_UTF8, const_cast<int64_t*>(perDay), CompareMoments,
                                         nullptr) != SQLITE_OK)
             Fail(sqlite3_errcode(db_));
+    if (sqlite3_create_function_v2(db_, MomentCheckFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   MomentCheck, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(sqlite3_errcode(db_));
 }
 
 void Database::Close() {

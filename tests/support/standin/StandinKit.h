@@ -354,4 +354,15 @@ inline constexpr const char* DateTimeCollation = "STANDIN_DATETIME";
 inline constexpr const char* SmallDateTimeCollation = "STANDIN_SMALLDATETIME";
 inline constexpr const char* TimestampCollation = "STANDIN_TIMESTAMP";
 
+// The SQL function every Database has, for a column's CHECK constraint:
+// standin_moment_check(value, 'datetime' | 'smalldatetime') is 1 for NULL,
+// for a text that names no moment and for a moment the type holds
+// (DATETIME 1753-01-01 to 9999-12-31, SMALLDATETIME 1900-01-01 to
+// 2079-06-06 23:59 once its seconds are rounded to the minute); for any
+// other moment it fails, as a server refuses it, with "The conversion of a
+// varchar data type to a <type> data type resulted in an out-of-range
+// value." (MomentOutOfRange is its end).
+inline constexpr const char* MomentCheckFunction = "standin_moment_check";
+inline constexpr const char* MomentOutOfRange = "data type resulted in an out-of-range value.";
+
 }  // namespace standin

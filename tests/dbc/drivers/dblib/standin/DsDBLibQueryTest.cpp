@@ -263,6 +263,49 @@ TEST_P(DBLibQuery, ADateTimeBeforeTheCalendarsDayZeroReadsAndStaysAsStored) {
     EXPECT_EQ(Stored("select group_concat(n, '') from moments"), std::vector<std::string>{"bbbbb"});
 }
 
+// A DATETIME holds 1753-01-01 to 9999-12-31 and a SMALLDATETIME
+// 1900-01-01 to 2079-06-06 23:59 (its seconds rounded to the minute): the
+// server refuses a moment out of the range, written in the statement or
+// posted by a dataset, and stores nothing. Such moments were stored.
+TEST_P(DBLibQuery, AMomentOutOfItsTypesRangeIsRefused) {
+    const struct {
+        const char* Column;
+        const char* Literal;
+        bool Held;
+    } cases[] = {
+        {"d", "1752-12-31 23:59:59.997", false}, {"d", "17530101", true},
+        {"d", "0001-01-01", false},              {"d", "9999-12-31 23:59:59.997", true},
+        {"s", "1899-12-31 23:59:59", false},     {"s", "1900-01-01", true},
+        {"s", "2079-06-06 23:59:29.998", true},  {"s", "2079-06-06 23:59:30", false},
+        {"s", "2079-06-07", false},
+    };
+    Connect();
+    Run("create table spans (id int not null primary key, d datetime, s smalldatetime)");
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Literal);
+        const std::string error = ErrorOf([&] {
+            Run("insert into spans (id, " + std::string(c.Column) + ") values (" + std::to_string(++id) + ", '" +
+                c.Literal + "')");
+        });
+        if (c.Held) {
+            EXPECT_EQ(error, "no error");
+        } else {
+            EXPECT_NE(error.find("out-of-range value"), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(Stored("select count(*) from spans"), std::vector<std::string>{"4"});
+    TDsConnection connection(nullptr);
+    TDsQuery query(nullptr);
+    OpenQuery(connection, query, wmWhereKeyOnly, umUpdateChanged, "select id, d, s from spans order by id");
+    query.Edit();
+    query.FieldByName("d")->SetAsDateTime(EncodeDate(1700, 1, 1));
+    EXPECT_NE(ErrorOf([&] { query.Post(); }).find("out-of-range value"), std::string::npos);
+    query.Cancel();
+    query.Close();
+    EXPECT_EQ(Stored("select count(*) from spans where d < '1753-01-01'"), std::vector<std::string>{"0"});
+}
+
 // The day the date-time scale counts from as a date key and a time stamp:
 // read as 0, and an edit finds its row.
 TEST_P(DBLibQuery, TheCalendarsDayZeroAsAKeyReadsAndIsEdited) {

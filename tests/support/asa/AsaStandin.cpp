@@ -471,6 +471,8 @@ void LimitTexts(standin::Database& db) {
         [](std::string_view, std::string_view, int64_t, int64_t) {
             return std::string("Right truncation of string data");
         });
+    // A REAL keeps a number as a 4-byte float.
+    db.RoundFloats([](const standin::DeclaredType& type) { return type.name == "REAL"; });
 }
 
 // "KEY=value; ..." with values optionally in double quotes.

@@ -76,6 +76,15 @@ std::string DatabaseFile(const DBPROCESS* p, const std::string& name) {
     return p->root + "/" + name + ".db";
 }
 
+// Opens a database file of the server: a REAL (FLOAT(1) to FLOAT(24))
+// keeps a number as a 4-byte float, as the server does.
+void OpenDatabase(DBPROCESS* p, const std::string& file) {
+    p->db.Open(file);
+    p->db.RoundFloats([](const standin::DeclaredType& type) {
+        return type.name == "REAL" || (type.name == "FLOAT" && type.precision >= 1 && type.precision <= 24);
+    });
+}
+
 bool SwitchDatabase(DBPROCESS* p, const std::string& name) {
     if (!ValidName(name) || !std::filesystem::exists(DatabaseFile(p, name))) {
         ServerMessage(p, 911,
@@ -83,7 +92,7 @@ bool SwitchDatabase(DBPROCESS* p, const std::string& name) {
                           "entered correctly.");
         return false;
     }
-    p->db.Open(DatabaseFile(p, name));
+    OpenDatabase(p, DatabaseFile(p, name));
     p->dbname = name;
     p->trancount = 0;
     ServerMessage(p, 5701, 0, "Changed database context to '" + name + "'.");
@@ -973,7 +982,7 @@ STANDIN_EXPORT DBPROCESS* dbopen(LOGINREC* login, const char* server) {
     p->root = root + "/" + name;
     try {
         std::filesystem::create_directories(p->root);
-        p->db.Open(DatabaseFile(p, "master"));
+        OpenDatabase(p, DatabaseFile(p, "master"));
     } catch (const std::exception& e) {
         delete p;
         LibraryError(nullptr, 9, SYBECONN, std::string("Unable to connect: ") + e.what());

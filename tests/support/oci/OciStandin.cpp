@@ -1102,6 +1102,8 @@ void LimitTexts(standin::Database& db, const std::string& owner) {
                    std::string(column) + "\" (actual: " + std::to_string(actual) +
                    ", maximum: " + std::to_string(limit) + ")";
         });
+    // A BINARY_FLOAT keeps a number as a 4-byte float.
+    db.RoundFloats([](const standin::DeclaredType& type) { return type.name == "BINARY_FLOAT"; });
 }
 
 sword OCIServerAttach(OCIHandle* srvhp, OCIHandle* errhp, const OraText* dblink, sb4 dblink_len,

@@ -181,7 +181,25 @@ void MomentCheck(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
+// standin_float4(value): a number as the nearest 4-byte float; any other
+// value as it is.
+void Float4(sqlite3_context* context, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return sqlite3_result_value(context, argv[0]);
+    sqlite3_result_double(context, static_cast<double>(static_cast<float>(sqlite3_value_double(argv[0]))));
+}
+
 }  // namespace
+
+void Database::RoundFloats(FloatColumnOf isFloat) {
+    if (!db_) throw SqlError(SQLITE_MISUSE, SQLITE_MISUSE, "database is not open");
+    if (sqlite3_create_function_v2(db_, "standin_float4", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Float4,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(sqlite3_errcode(db_));
+    floatOf_ = std::move(isFloat);
+    guardedMain_ = guardedTemp_ = -1;
+    GuardTexts();
+}
 
 void Database::LimitTexts(TextLimitOf limitOf, TextLimitMessage message) {
     if (!db_) throw SqlError(SQLITE_MISUSE, SQLITE_MISUSE, "database is not open");
@@ -195,7 +213,7 @@ void Database::LimitTexts(TextLimitOf limitOf, TextLimitMessage message) {
 }
 
 void Database::GuardTexts() {
-    if (!limitOf_ || !db_) return;
+    if ((!limitOf_ && !floatOf_) || !db_) return;
     if (SchemaVersion(db_, "main") == guardedMain_ && SchemaVersion(db_, "temp") == guardedTemp_) return;
     const auto run = [this](const std::string& sql) {
         char* error = nullptr;
@@ -211,6 +229,19 @@ void Database::GuardTexts() {
         const std::string on = "main." + Ident(table.name);
         std::string checks;
         for (const ColumnInfo& column : Columns(table.name)) {
+            if (floatOf_ && floatOf_(column.type)) {
+                // SQLite cannot change NEW: the row is rounded once stored
+                // (a trigger names the table it updates unqualified).
+                const std::string c = Ident(column.name), rounded = "standin_float4(NEW." + c + ")";
+                for (const std::string& event : {std::string("INSERT"), "UPDATE OF " + c}) {
+                    const std::string name = "standin_float_" + std::to_string(guards_.size());
+                    run("CREATE TEMP TRIGGER " + Ident(name) + " AFTER " + event + " ON " + on + " WHEN NEW." + c +
+                        " IS NOT " + rounded + " BEGIN UPDATE " + Ident(table.name) + " SET " + c + " = " + rounded +
+                        " WHERE rowid = NEW.rowid; END");
+                    guards_.push_back(name);
+                }
+            }
+            if (!limitOf_) continue;
             const std::optional<int64_t> limit = limitOf_(column.type, column.declared);
             if (!limit || *limit <= 0) continue;
             const auto check = [&](const std::string& value) {

@@ -234,15 +234,23 @@ public:
     // a test's own connection to the file may still store what it likes.
     void LimitTexts(TextLimitOf limitOf, TextLimitMessage message);
 
+    // From now on a number this connection stores in a column that IsFloat
+    // names (by its declared type) is kept as the 4-byte float the vendor's
+    // server keeps there (1.2 as 1.2000000476837158), also when an update
+    // gives it anew; SQLite keeps a double. Made as LimitTexts' checks are.
+    using FloatColumnOf = std::function<bool(const DeclaredType& type)>;
+    void RoundFloats(FloatColumnOf isFloat);
+
 private:
     [[noreturn]] void Fail(int code) const;
-    // Makes the checks of LimitTexts again where the schema has changed
-    // since they were made.
+    // Makes the checks of LimitTexts and the roundings of RoundFloats
+    // again where the schema has changed since they were made.
     void GuardTexts();
     sqlite3* db_ = nullptr;
     std::string file_;
     TextLimitOf limitOf_;
     TextLimitMessage limitMessage_;
+    FloatColumnOf floatOf_;
     // The schema versions (main, temp) the checks were made at; the names
     // of the triggers made.
     int64_t guardedMain_ = -1, guardedTemp_ = -1;

@@ -110,6 +110,28 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     }
 }
 
+// A REAL keeps a 4-byte float, written in a statement, posted by a dataset
+// and updated: the file kept the double given (1.2), not the float the
+// server keeps (1.2000000476837158), which the field reads.
+TEST_P(AsaExactValues, ARealIsAFourByteFloat) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V REAL, N VARCHAR(10)");
+    Values->Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, 1.2, 'a')");
+    const std::string value = "SELECT V FROM " + table;
+    EXPECT_EQ(Stored(value), "1.2000000476837158");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+    query.SetUpdateMode(umUpdateAll);
+    query.Open();
+    query.Edit();
+    query.FieldByName("N")->SetAsString("b");
+    EXPECT_NO_THROW(query.Post());
+    query.Close();
+    EXPECT_EQ(Stored(value), "1.2000000476837158");
+    EXPECT_EQ(Stored("SELECT N FROM " + table), "b");
+    Values->Run("UPDATE " + table + " SET V = -0.1");
+    EXPECT_EQ(Stored(value), "-0.10000000149011612");
+}
+
 TEST_P(AsaExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
     // The library keeps a time stamp at midnight as its date alone.
     Values->CheckDayZero("DATE", "TIMESTAMP", GetParam(), "");

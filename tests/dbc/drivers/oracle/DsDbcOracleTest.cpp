@@ -102,7 +102,8 @@ TEST_F(OracleFileTest, NumberColumnsMapByPrecisionAndScale) {
 }
 
 // BINARY_FLOAT and BINARY_DOUBLE columns are numbers of four and eight
-// bytes: they were described as texts of 4000 characters.
+// bytes: they were described as texts of 4000 characters, and the library
+// kept a BINARY_FLOAT as a double.
 TEST_F(OracleFileTest, BinaryFloatsReadAsNumbers) {
     Connect();
     Run("CREATE TABLE B (F BINARY_FLOAT, D BINARY_DOUBLE)");
@@ -114,6 +115,13 @@ TEST_F(OracleFileTest, BinaryFloatsReadAsNumbers) {
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetFloat(1), 1.5f);
     EXPECT_EQ(rows->GetDouble(2), 0.1);
+    rows->Close();
+    // A BINARY_FLOAT keeps the float nearest to the number given.
+    Run("UPDATE B SET F = 1.2");
+    Run("COMMIT");
+    standin::Database file;
+    file.Open(File);
+    EXPECT_EQ(file.Execute("SELECT F FROM B").rows.rows.at(0).at(0).AsText(), "1.2000000476837158");
 }
 
 // An empty text is NULL to the server, bound or written in the statement;

@@ -516,4 +516,28 @@ TEST_P(DBLibQuery, MoneyKeepsEveryDigit) {
     }
 }
 
+// A REAL keeps a 4-byte float, as the server does: the file kept the double
+// 1.2, the field read the float nearest to it, and a post finding its row
+// by every column looked for that float and found no row.
+TEST_P(DBLibQuery, ARealIsAFourByteFloat) {
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key only");
+        ExactValues values(connection, where == wmWhereAll ? "qv_real_a" : "qv_real_k");
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
+            values.CheckUntouched({{"REAL", "1.2", "1.20000004768372"},
+                                   {"REAL", "-0.1", "-0.100000001490116"},
+                                   {"REAL", "16777217", "16777216"}},
+                                  where, update);
+    }
+    Connect();
+    Run("create table reals (id int not null primary key, r real)");
+    Run("insert into reals values (1, 1.2)");
+    EXPECT_EQ(Stored("select r from reals"), std::vector<std::string>{"1.2000000476837158"});
+    Run("update reals set r = 0.1 where id = 1");
+    EXPECT_EQ(Stored("select r from reals"), std::vector<std::string>{"0.10000000149011612"});
+}
+
 }  // namespace

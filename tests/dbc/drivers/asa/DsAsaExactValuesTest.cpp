@@ -206,6 +206,47 @@ TEST_P(AsaExactValues, UnsignedValuesReadAsTheirNumbers) {
     Values->CheckNeighbours({std::begin(cases), std::end(cases)}, GetParam());
 }
 
+// An UNSIGNED BIGINT past the signed range reads as its number, where the
+// upper half came as the negative number of its bits (18446744073709551615
+// as -1), shown so and written back so; read as a 64-bit integer it is
+// refused. (The library hands over the 64 bits, which the file holds as
+// the signed number of those bits.)
+TEST_P(AsaExactValues, AnUnsignedBigintPastTheSignedRangeReadsAsItsNumber) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V UNSIGNED BIGINT, N VARCHAR(10)");
+    {
+        standin::Database file;
+        file.Open(File);
+        file.Execute("INSERT INTO " + table +
+                     " VALUES (1, -1, 'a'), (2, -9223372036854775808, 'a'), (3, 9223372036854775807, 'a')");
+    }
+    const char* expected[] = {"18446744073709551615", "9223372036854775808", "9223372036854775807"};
+    IDsResultSetPtr rows =
+        Component->GetDbcConnection()->CreateStatement()->ExecuteQuery("SELECT V FROM " + table + " ORDER BY ID");
+    for (const char* number : expected) {
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetString(1), number);
+        EXPECT_EQ(rows->GetBigDecimal(1), std::stold(number));
+        if (std::string(number) != "9223372036854775807") {
+            EXPECT_NE(ErrorOf([&] { rows->GetLong(1); }), "no error");
+        }
+    }
+    rows->Close();
+    TDsQuery query(nullptr);
+    Values->Prepare(query, wmWhereKeyOnly, "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    for (const char* number : expected) {
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), number);
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_NO_THROW(query.Post());
+        query.Next();
+    }
+    query.Close();
+    EXPECT_EQ(Stored("SELECT group_concat(V || N, ',') FROM (SELECT * FROM " + table + " ORDER BY ID)"),
+              "-1b,-9223372036854775808b,9223372036854775807b");
+}
+
 // A BINARY or VARBINARY column reads its bytes whole, zero bytes and all:
 // it could not be read at all (a conversion error), and once it could, its
 // field had no room and an edit of another column stored it as null.

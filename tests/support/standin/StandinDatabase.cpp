@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +157,123 @@ int CompareMoments(void* perDay, int length1, const void* data1, int length2, co
     return length1 < length2 ? -1 : length1 > length2 ? 1 : 0;
 }
 
+// A number a text names, as its sign, its significant digits (no zero
+// first or last) and the power of ten of the place before the first one:
+// 0.d1d2... x 10^exponent. Zero has no digits.
+struct ExactNumber {
+    bool negative = false;
+    std::string digits;
+    int64_t exponent = 0;
+};
+
+std::optional<ExactNumber> ReadNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    ExactNumber n;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) n.negative = text[i++] == '-';
+    bool wide = false;
+    const size_t length = NumberLiteral(text.substr(i), wide);
+    if (length == 0 || i + length != text.size()) return std::nullopt;
+    int64_t point = 0;  // digits kept before the point
+    bool seenPoint = false;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            seenPoint = true;
+            continue;
+        }
+        if (n.digits.empty() && text[i] == '0') {
+            if (seenPoint) --point;
+            continue;
+        }
+        n.digits += text[i];
+        if (!seenPoint) ++point;
+    }
+    int64_t power = 0;
+    if (i < text.size()) {
+        ++i;
+        const bool down = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        // Bounded: a power past a million names no number of any column.
+        for (; i < text.size(); ++i) power = std::min<int64_t>(power * 10 + (text[i] - '0'), 1000000);
+        if (down) power = -power;
+    }
+    while (!n.digits.empty() && n.digits.back() == '0') n.digits.pop_back();
+    if (n.digits.empty()) return ExactNumber{};
+    n.exponent = point + power;
+    return n;
+}
+
+int CompareMagnitudes(const ExactNumber& a, const ExactNumber& b) {
+    if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+    const int c = a.digits.compare(b.digits);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// The number collation: numbers in order, then the texts that name none,
+// by their bytes.
+int CompareNumbers(void*, int length1, const void* data1, int length2, const void* data2) {
+    const auto text = [](const void* data, int length) {
+        return std::string_view(static_cast<const char*>(data), length > 0 ? static_cast<size_t>(length) : 0);
+    };
+    const auto a = ReadNumber(text(data1, length1)), b = ReadNumber(text(data2, length2));
+    if (a && b) {
+        const bool aZero = a->digits.empty(), bZero = b->digits.empty();
+        const int aSign = aZero ? 0 : a->negative ? -1 : 1, bSign = bZero ? 0 : b->negative ? -1 : 1;
+        if (aSign != bSign) return aSign < bSign ? -1 : 1;
+        if (aSign == 0) return 0;
+        const int m = CompareMagnitudes(*a, *b);
+        return aSign < 0 ? -m : m;
+    }
+    if (a || b) return a ? -1 : 1;
+    const int common = std::memcmp(data1, data2, static_cast<size_t>(std::min(length1, length2)));
+    if (common != 0) return common;
+    return length1 < length2 ? -1 : length1 > length2 ? 1 : 0;
+}
+
+// standin_number(value): a number as the plain decimal text that names it
+// exactly (a REAL by its shortest digits that read back as it), so that a
+// number is kept one way however it was given; any other value, and a
+// number of a power past 400, as it is.
+void CanonicalNumber(sqlite3_context* context, int, sqlite3_value** argv) {
+    std::string text;
+    switch (sqlite3_value_type(argv[0])) {
+        case SQLITE_INTEGER: text = std::to_string(sqlite3_value_int64(argv[0])); break;
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_value_double(argv[0]);
+            if (!std::isfinite(v)) return sqlite3_result_value(context, argv[0]);
+            char buf[64];
+            for (int digits = 15; digits <= 17; ++digits) {
+                std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
+                if (std::strtod(buf, nullptr) == v) break;
+            }
+            text = buf;
+            break;
+        }
+        case SQLITE_TEXT: {
+            const unsigned char* p = sqlite3_value_text(argv[0]);
+            text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+            break;
+        }
+        default: return sqlite3_result_value(context, argv[0]);
+    }
+    const auto n = ReadNumber(text);
+    if (!n || n->exponent > 400 || n->exponent < -400) return sqlite3_result_value(context, argv[0]);
+    std::string plain;
+    if (n->digits.empty()) {
+        plain = "0";
+    } else if (n->exponent <= 0) {
+        plain = "0." + std::string(static_cast<size_t>(-n->exponent), '0') + n->digits;
+    } else if (static_cast<size_t>(n->exponent) >= n->digits.size()) {
+        plain = n->digits + std::string(static_cast<size_t>(n->exponent) - n->digits.size(), '0');
+    } else {
+        plain = n->digits.substr(0, static_cast<size_t>(n->exponent)) + "." +
+                n->digits.substr(static_cast<size_t>(n->exponent));
+    }
+    if (n->negative && !n->digits.empty()) plain.insert(0, "-");
+    sqlite3_result_text(context, plain.c_str(), static_cast<int>(plain.size()), SQLITE_TRANSIENT);
+}
+
 // standin_moment_check(value, type): see MomentCheckFunction.
 void MomentCheck(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_int(context, 1);
@@ -213,7 +331,7 @@ void Database::LimitTexts(TextLimitOf limitOf, TextLimitMessage message) {
 }
 
 void Database::GuardTexts() {
-    if ((!limitOf_ && !floatOf_) || !db_) return;
+    if (!db_) return;
     if (SchemaVersion(db_, "main") == guardedMain_ && SchemaVersion(db_, "temp") == guardedTemp_) return;
     const auto run = [this](const std::string& sql) {
         char* error = nullptr;
@@ -229,14 +347,18 @@ void Database::GuardTexts() {
         const std::string on = "main." + Ident(table.name);
         std::string checks;
         for (const ColumnInfo& column : Columns(table.name)) {
-            if (floatOf_ && floatOf_(column.type)) {
-                // SQLite cannot change NEW: the row is rounded once stored
-                // (a trigger names the table it updates unqualified).
-                const std::string c = Ident(column.name), rounded = "standin_float4(NEW." + c + ")";
+            const bool exact = Upper(column.declared).find(ExactNumberStorage) != std::string::npos;
+            if ((floatOf_ && floatOf_(column.type)) || exact) {
+                // SQLite cannot change NEW: the row is rounded (a wide
+                // number written as its plain text, compared as texts, not
+                // by the column's collation) once stored (a trigger names
+                // the table it updates unqualified).
+                const std::string c = Ident(column.name),
+                                  rounded = std::string(exact ? "standin_number" : "standin_float4") + "(NEW." + c + ")";
                 for (const std::string& event : {std::string("INSERT"), "UPDATE OF " + c}) {
                     const std::string name = "standin_float_" + std::to_string(guards_.size());
                     run("CREATE TEMP TRIGGER " + Ident(name) + " AFTER " + event + " ON " + on + " WHEN NEW." + c +
-                        " IS NOT " + rounded + " BEGIN UPDATE " + Ident(table.name) + " SET " + c + " = " + rounded +
+                        " IS NOT " + rounded + " COLLATE BINARY BEGIN UPDATE " + Ident(table.name) + " SET " + c + " = " + rounded +
                         " WHERE rowid = NEW.rowid; END");
                     guards_.push_back(name);
                 }
@@ -293,6 +415,12 @@ void Database::Open(const std::string& file) {
         if (sqlite3_create_collation_v2(db_, name, SQLITE_UTF8, const_cast<int64_t*>(perDay), CompareMoments,
                                         nullptr) != SQLITE_OK)
             Fail(sqlite3_errcode(db_));
+    if (sqlite3_create_collation_v2(db_, NumberCollation, SQLITE_UTF8, nullptr, CompareNumbers, nullptr) !=
+        SQLITE_OK)
+        Fail(sqlite3_errcode(db_));
+    if (sqlite3_create_function_v2(db_, "standin_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   CanonicalNumber, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(sqlite3_errcode(db_));
     if (sqlite3_create_function_v2(db_, MomentCheckFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    MomentCheck, nullptr, nullptr, nullptr) != SQLITE_OK)
         Fail(sqlite3_errcode(db_));

@@ -362,6 +362,28 @@ inline constexpr const char* DateTimeCollation = "STANDIN_DATETIME";
 inline constexpr const char* SmallDateTimeCollation = "STANDIN_SMALLDATETIME";
 inline constexpr const char* TimestampCollation = "STANDIN_TIMESTAMP";
 
+// A column that holds numbers of more digits than SQLite's REAL keeps (15)
+// is declared by a stand-in as "<type> STANDIN_TEXT(p,s) COLLATE
+// STANDIN_NUMBER": SQLite then keeps each value as its text, every digit,
+// and compares the numbers the texts name exactly ("1.50" is "1.5", and
+// 9223372036854775806 sorts before ...807); a text that names no number
+// sorts after every number, by its bytes. Each number is stored as the
+// plain decimal text that names it ("-0.50" as "-0.5", 1e30 as
+// "1000000000000000000000000000000"), so that it is kept one way and a key
+// refuses it twice. ParseDeclaredType leaves the
+// word ExactNumberStorage out of the type's name. A literal of such a
+// number is written in the statement as a text (WideNumberLiteral), or
+// SQLite would read it as a REAL first.
+inline constexpr const char* ExactNumberStorage = "STANDIN_TEXT";
+inline constexpr const char* NumberCollation = "STANDIN_NUMBER";
+// Whether a declared NUMERIC, DECIMAL or NUMBER column is wider than a REAL
+// keeps.
+bool WideNumberType(const DeclaredType& type);
+// The length of the number literal at the start of text (digits, a point,
+// digits, an exponent), 0 when none starts there; wide tells whether it
+// has more significant digits than a REAL keeps and no exponent.
+size_t NumberLiteral(std::string_view text, bool& wide);
+
 // The SQL function every Database has, for a column's CHECK constraint:
 // standin_moment_check(value, 'datetime' | 'smalldatetime') is 1 for NULL,
 // for a text that names no moment and for a moment the type holds

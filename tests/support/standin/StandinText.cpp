@@ -65,6 +65,8 @@ DeclaredType ParseDeclaredType(std::string_view declared) {
             i = s;
             break;
         }
+        // The word that makes SQLite keep a wide number as its text.
+        if (word == ExactNumberStorage) continue;
         if (!name.empty()) name += ' ';
         name += word;
     }
@@ -249,6 +251,42 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
     day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     year = static_cast<int>(y + (month <= 2));
+}
+
+bool WideNumberType(const DeclaredType& type) {
+    return (type.name == "NUMERIC" || type.name == "DECIMAL" || type.name == "NUMBER") && type.precision > 15;
+}
+
+size_t NumberLiteral(std::string_view text, bool& wide) {
+    wide = false;
+    size_t i = 0, significant = 0;
+    bool leading = true, any = false;
+    const auto digits = [&] {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            if (text[i] != '0') leading = false;
+            if (!leading) ++significant;
+            ++i;
+            any = true;
+        }
+    };
+    digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        digits();
+    }
+    if (!any) return 0;
+    bool exponent = false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+            i = j;
+            exponent = true;
+        }
+    }
+    wide = !exponent && significant > 15;
+    return i;
 }
 
 }  // namespace standin

@@ -268,3 +268,38 @@ TEST_F(KitFile, DateTimeCollationsCompareMoments) {
     db.Open(path.string());
     EXPECT_EQ(db.Execute("SELECT k FROM t").rows.rows.at(0).at(0).AsText(), "2001-02-03 10:20:59");
 }
+
+// A column declared to keep wide numbers as their texts keeps every digit
+// of each, written one way however it was given, and compares them as
+// numbers: neighbours one unit apart in the 38th digit are two keys, and
+// "1.50" finds 1.5.
+TEST_F(KitFile, WideNumbersKeepEveryDigit) {
+    Database db;
+    db.Open(path.string());
+    db.ExecuteAll(std::string("CREATE TABLE t (k NUMERIC ") + ExactNumberStorage + "(38,2) COLLATE " +
+                  NumberCollation + " PRIMARY KEY, n TEXT)");
+    EXPECT_EQ(ParseDeclaredType(std::string("NUMERIC ") + ExactNumberStorage + "(38,2)").name, "NUMERIC");
+    const struct {
+        Value Given;
+        const char* Stored;
+    } cases[] = {
+        {Value::Str("123456789012345678901234567890123456.01"), "123456789012345678901234567890123456.01"},
+        {Value::Str("123456789012345678901234567890123456.02"), "123456789012345678901234567890123456.02"},
+        {Value::Str("-0.50"), "-0.5"},
+        {Value::Real(1e30), "1000000000000000000000000000000"},
+        {Value::Real(0.1), "0.1"},
+        {Value::Int(9223372036854775807), "9223372036854775807"},
+        {Value::Str("18446744073709551615"), "18446744073709551615"},
+    };
+    int64_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        db.Execute("INSERT INTO t VALUES (?, ?)", {c.Given, Value::Int(++id)});
+        EXPECT_EQ(db.Execute("SELECT k FROM t WHERE n = ?", {Value::Int(id)}).rows.rows.at(0).at(0).AsText(), c.Stored);
+        EXPECT_EQ(db.Execute("SELECT COUNT(*) FROM t WHERE k = ?", {c.Given}).rows.rows.at(0).at(0).AsInt(), 1);
+    }
+    EXPECT_EQ(db.Execute("SELECT n FROM t WHERE k = '-.5'").rows.rows.at(0).at(0).AsText(), "3");
+    EXPECT_EQ(db.Execute("SELECT group_concat(n, ',') FROM (SELECT n FROM t ORDER BY k)").rows.rows.at(0).at(0).AsText(),
+              "3,5,6,7,4,1,2");
+    EXPECT_THROW(db.Execute("INSERT INTO t VALUES ('1.0e30', 'x')"), SqlError);
+}

@@ -130,8 +130,12 @@ bool IsWordChar(char ch) {
 }
 
 // "SYS.X" reads the view X of the connection and "<user>.T" the table T.
+// A number of more digits than a REAL keeps goes as its text, and a column
+// a CREATE TABLE declares for such numbers keeps each as its text.
 std::string RewriteSql(const std::string& sql, const std::string& owner) {
     const std::string upperOwner = standin::Upper(owner);
+    static const std::regex createTable(R"(^\s*CREATE\s+(GLOBAL\s+TEMPORARY\s+)?TABLE\b)", std::regex::icase);
+    const bool createsTable = std::regex_search(sql, createTable);
     std::string out;
     for (size_t i = 0; i < sql.size();) {
         const char ch = sql[i];
@@ -159,6 +163,26 @@ std::string RewriteSql(const std::string& sql, const std::string& owner) {
             standin::Upper(sql.substr(i, 4)) == "SYS." && (i + 4 < sql.size()) &&
             IsWordChar(sql[i + 4])) {
             i += 4;
+            continue;
+        }
+        if (IsWordChar(ch) && (i == 0 || !IsWordChar(sql[i - 1]))) {
+            size_t end = i;
+            while (end < sql.size() && IsWordChar(sql[end])) ++end;
+            const std::string_view rest = std::string_view(sql).substr(i);
+            if (const size_t number = std::isdigit(static_cast<unsigned char>(ch))
+                                          ? standin::RewriteNumberLiteral(rest, out)
+                                          : 0) {
+                i += number;
+                continue;
+            }
+            if (const size_t taken = createsTable ? standin::RewriteWideNumberType(
+                                                        rest.substr(0, end - i), rest.substr(end - i), out)
+                                                  : 0) {
+                i = end + taken;
+                continue;
+            }
+            out.append(sql, i, end - i);
+            i = end;
             continue;
         }
         out += ch;

@@ -266,28 +266,12 @@ std::string RewriteSql(const std::string& sql, const std::string& Owner) {
                 out += text[i++];
                 continue;
             }
-            bool wide = false;
-            const size_t number = std::isdigit(static_cast<unsigned char>(text[i]))
-                                      ? standin::NumberLiteral(std::string_view(text).substr(i), wide)
-                                      : 0;
-            if (number > 0) {
-                // A number of more digits than a REAL keeps goes as its
-                // text, with its sign.
-                std::string literal = text.substr(i, number);
-                if (wide) {
-                    const size_t sign = out.find_last_not_of(" \t\r\n");
-                    if (sign != std::string::npos && out[sign] == '-') {
-                        const size_t before = sign == 0 ? std::string::npos : out.find_last_not_of(" \t\r\n", sign - 1);
-                        if (before == std::string::npos || std::string("(,=<>+-*/").find(out[before]) != std::string::npos) {
-                            out.erase(sign);
-                            literal.insert(0, "-");
-                        }
-                    }
-                    literal = standin::QuoteLiteral(literal);
+            // A number of more digits than a REAL keeps goes as its text.
+            if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+                if (const size_t number = standin::RewriteNumberLiteral(std::string_view(text).substr(i), out)) {
+                    i += number;
+                    continue;
                 }
-                out += literal;
-                i += number;
-                continue;
             }
             size_t end = i;
             while (end < text.size() && IsWordChar(text[end])) ++end;
@@ -302,16 +286,11 @@ std::string RewriteSql(const std::string& sql, const std::string& Owner) {
                 i = end;
                 continue;
             }
-            if (createsTable && (upper == "NUMBER" || upper == "NUMERIC" || upper == "DECIMAL")) {
-                // A number of more digits than a REAL keeps is kept as its
-                // text and compared as the number it names.
-                const size_t open = text.find_first_not_of(" \t\r\n", end);
-                const size_t close = open != std::string::npos && text[open] == '(' ? text.find(')', open) : std::string::npos;
-                if (close != std::string::npos &&
-                    standin::WideNumberType(standin::ParseDeclaredType(upper + text.substr(open, close + 1 - open)))) {
-                    out += word + " " + standin::ExactNumberStorage + text.substr(open, close + 1 - open) +
-                           " COLLATE " + standin::NumberCollation;
-                    i = close + 1;
+            // A number of more digits than a REAL keeps is kept as its text
+            // and compared as the number it names.
+            if (createsTable) {
+                if (const size_t taken = standin::RewriteWideNumberType(word, std::string_view(text).substr(end), out)) {
+                    i = end + taken;
                     continue;
                 }
             }

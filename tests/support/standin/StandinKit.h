@@ -383,6 +383,15 @@ bool WideNumberType(const DeclaredType& type);
 // digits, an exponent), 0 when none starts there; wide tells whether it
 // has more significant digits than a REAL keeps and no exponent.
 size_t NumberLiteral(std::string_view text, bool& wide);
+// For a CREATE TABLE's rewrite: when Word (a type's name) and the
+// "(p[,s])" that starts Rest declare a wide number, appends the exact
+// declaration to out and tells how much of Rest it took; 0 otherwise.
+size_t RewriteWideNumberType(std::string_view word, std::string_view rest, std::string& out);
+// For a statement's rewrite, at the start of a word: appends the number
+// literal that starts text (a wide one as a text, with the "-" that ends
+// out when it is the number's sign) and tells its length; 0 when none
+// starts there.
+size_t RewriteNumberLiteral(std::string_view text, std::string& out);
 
 // The SQL function every Database has, for a column's CHECK constraint:
 // standin_moment_check(value, 'datetime' | 'smalldatetime') is 1 for NULL,

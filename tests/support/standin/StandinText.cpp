@@ -289,4 +289,36 @@ size_t NumberLiteral(std::string_view text, bool& wide) {
     return i;
 }
 
+size_t RewriteWideNumberType(std::string_view word, std::string_view rest, std::string& out) {
+    const size_t open = rest.find_first_not_of(" \t\r\n");
+    if (open == std::string_view::npos || rest[open] != '(') return 0;
+    const size_t close = rest.find(')', open);
+    if (close == std::string_view::npos) return 0;
+    const std::string_view digits = rest.substr(open, close + 1 - open);
+    if (!WideNumberType(ParseDeclaredType(std::string(word) + std::string(digits)))) return 0;
+    out += std::string(word) + " " + ExactNumberStorage + std::string(digits) + " COLLATE " + NumberCollation;
+    return close + 1;
+}
+
+size_t RewriteNumberLiteral(std::string_view text, std::string& out) {
+    bool wide = false;
+    const size_t length = NumberLiteral(text, wide);
+    if (length == 0) return 0;
+    std::string literal(text.substr(0, length));
+    if (wide) {
+        // A "-" after an operator, a "(" or a "," (or first) is the sign.
+        const size_t sign = out.find_last_not_of(" \t\r\n");
+        if (sign != std::string::npos && out[sign] == '-') {
+            const size_t before = sign == 0 ? std::string::npos : out.find_last_not_of(" \t\r\n", sign - 1);
+            if (before == std::string::npos || std::string_view("(,=<>+-*/").find(out[before]) != std::string_view::npos) {
+                out.erase(sign);
+                literal.insert(0, "-");
+            }
+        }
+        literal = QuoteLiteral(literal);
+    }
+    out += literal;
+    return length;
+}
+
 }  // namespace standin

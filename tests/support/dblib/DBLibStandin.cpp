@@ -145,7 +145,7 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
     };
     auto isBreak = [&](size_t i) { return i < n && (in[i] == '\r' || in[i] == '\n'); };
     // A money column keeps its amount as text (SQLite's numbers keep 15
-    // digits of it), and an amount of more digits than that goes as text.
+    // digits of it), and a number of more digits than that goes as text.
     static const std::regex createTable(R"(^\s*create\s+table\b)", std::regex::icase);
     const bool createsTable = std::regex_search(in, createTable);
     auto breakLength = [&](size_t i) {
@@ -230,6 +230,13 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
             } else if (createsTable && first == "money") {
                 out += "money text";
                 i = j;
+            } else if (const size_t taken = createsTable && TypeAfterName(out)
+                                                ? standin::RewriteWideNumberType(std::string_view(in).substr(i, j - i),
+                                                                                 std::string_view(in).substr(j), out)
+                                                : 0) {
+                // A NUMERIC or DECIMAL of more digits than a REAL keeps is
+                // kept as its text and compared as the number it names.
+                i = j + taken;
             } else if (createsTable && DateTimeType(first) && TypeAfterName(out) &&
                        (j == n || in[std::min(in.find_first_not_of(" \t\r\n", j), n - 1)] != '(')) {
                 // Kept as the text that wrote it (never read as a number,
@@ -257,37 +264,8 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
             out += "X'" + digits + "'";
             i = j;
         } else if (std::isdigit(static_cast<unsigned char>(c)) && !word(i)) {
-            size_t j = i;
-            while (j < n && std::isdigit(static_cast<unsigned char>(in[j]))) ++j;
-            size_t fraction = 0;
-            if (j < n && in[j] == '.') {
-                const size_t point = j++;
-                while (j < n && std::isdigit(static_cast<unsigned char>(in[j]))) ++j;
-                fraction = j - point - 1;
-            }
-            const bool exponent = j < n && (in[j] == 'e' || in[j] == 'E');
-            std::string digits;
-            for (size_t k = i; k < j; ++k)
-                if (in[k] != '.') digits += in[k];
-            const size_t significant = digits.size() - std::min(digits.find_first_not_of('0'), digits.size());
-            if (!exponent && fraction >= 1 && fraction <= 4 && significant > 15) {
-                // A minus sign before it that no operand precedes is its own.
-                std::string sign;
-                size_t last = out.find_last_not_of(" \t\r\n");
-                if (last != std::string::npos && out[last] == '-') {
-                    const size_t before = last == 0 ? std::string::npos : out.find_last_not_of(" \t\r\n", last - 1);
-                    const char b = before == std::string::npos ? '(' : out[before];
-                    if (!std::isalnum(static_cast<unsigned char>(b)) && b != '_' && b != ')' && b != '\'' &&
-                        b != '"' && b != ']') {
-                        out.erase(last);
-                        sign = "-";
-                    }
-                }
-                out += "'" + sign + in.substr(i, j - i) + "'";
-            } else {
-                out.append(in, i, j - i);
-            }
-            i = j;
+            // A number of more digits than a REAL keeps goes as its text.
+            i += standin::RewriteNumberLiteral(std::string_view(in).substr(i), out);
         } else {
             out += c;
             ++i;

@@ -270,7 +270,10 @@ size_t NumberLiteral(std::string_view text, bool& wide) {
         }
     };
     digits();
-    if (i < text.size() && text[i] == '.') {
+    const size_t whole = significant;
+    const std::string_view wholeDigits = text.substr(i - std::min(i, whole), whole);
+    const bool point = i < text.size() && text[i] == '.';
+    if (point) {
         ++i;
         digits();
     }
@@ -285,7 +288,9 @@ size_t NumberLiteral(std::string_view text, bool& wide) {
             exponent = true;
         }
     }
-    wide = !exponent && significant > 15;
+    // A whole number of 64 bits is an exact INTEGER already.
+    const bool integer = !point && (whole < 19 || (whole == 19 && wholeDigits <= "9223372036854775807"));
+    wide = !exponent && significant > 15 && !integer;
     return i;
 }
 
@@ -306,11 +311,13 @@ size_t RewriteNumberLiteral(std::string_view text, std::string& out) {
     if (length == 0) return 0;
     std::string literal(text.substr(0, length));
     if (wide) {
-        // A "-" after an operator, a "(" or a "," (or first) is the sign.
+        // A minus sign before it that no operand precedes is its own.
         const size_t sign = out.find_last_not_of(" \t\r\n");
         if (sign != std::string::npos && out[sign] == '-') {
             const size_t before = sign == 0 ? std::string::npos : out.find_last_not_of(" \t\r\n", sign - 1);
-            if (before == std::string::npos || std::string_view("(,=<>+-*/").find(out[before]) != std::string_view::npos) {
+            const char b = before == std::string::npos ? '(' : out[before];
+            if (!std::isalnum(static_cast<unsigned char>(b)) && b != '_' && b != ')' && b != '\'' && b != '"' &&
+                b != ']') {
                 out.erase(sign);
                 literal.insert(0, "-");
             }

@@ -540,4 +540,25 @@ TEST_P(DBLibQuery, ARealIsAFourByteFloat) {
     EXPECT_EQ(Stored("select r from reals"), std::vector<std::string>{"0.10000000149011612"});
 }
 
+// A NUMERIC or DECIMAL of 38 digits keeps every one: the library kept
+// SQLite's REAL, so neighbours one hundredth apart were one value, the
+// second refused by a unique key and an edit found the other's row.
+TEST_P(DBLibQuery, ANumericOf38DigitsKeepsEveryDigit) {
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key only");
+        ExactValues values(connection, where == wmWhereAll ? "qv_wide_a" : "qv_wide_k");
+        values.CheckKeys({{"NUMERIC(38,2)", "123456789012345678901234567890123456.01",
+                           "123456789012345678901234567890123456.02"},
+                          {"DECIMAL(38,0)", "-99999999999999999999999999999999999999",
+                           "-99999999999999999999999999999999999998"}},
+                         where);
+        values.CheckUntouched({{"NUMERIC(38,2)", "-123456789012345678901234567890123456.01",
+                                "-123456789012345678901234567890123456.01"}},
+                              where, umUpdateAll);
+    }
+}
+
 }  // namespace

@@ -375,6 +375,10 @@ inline constexpr const char* TimestampCollation = "STANDIN_TIMESTAMP";
 // number is written in the statement as a text (WideNumberLiteral), or
 // SQLite would read it as a REAL first.
 inline constexpr const char* ExactNumberStorage = "STANDIN_TEXT";
+// An UNSIGNED BIGINT of such a column is declared by this name (SQLite
+// would read any name with "INT" in it as an integer type), which
+// ParseDeclaredType reads as "UNSIGNED BIGINT".
+inline constexpr const char* ExactUnsignedBigint = "STANDIN_UNSIGNED_BIGNUM";
 inline constexpr const char* NumberCollation = "STANDIN_NUMBER";
 // Whether a declared NUMERIC, DECIMAL or NUMBER column is wider than a REAL
 // keeps.

@@ -67,6 +67,10 @@ DeclaredType ParseDeclaredType(std::string_view declared) {
         }
         // The word that makes SQLite keep a wide number as its text.
         if (word == ExactNumberStorage) continue;
+        if (word == ExactUnsignedBigint) {
+            name += (name.empty() ? "" : " ") + std::string("UNSIGNED BIGINT");
+            continue;
+        }
         if (!name.empty()) name += ' ';
         name += word;
     }

@@ -198,6 +198,7 @@ TEST_P(AsaExactValues, UnsignedValuesReadAsTheirNumbers) {
         {"UNSIGNED SMALLINT", "65534", "65535"},
         {"UNSIGNED INT", "4294967294", "4294967295"},
         {"UNSIGNED BIGINT", "9223372036854775806", "9223372036854775807"},
+        {"UNSIGNED BIGINT", "18446744073709551614", "18446744073709551615"},
     };
     for (const TNeighbourCase& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
@@ -215,17 +216,13 @@ TEST_P(AsaExactValues, UnsignedValuesReadAsTheirNumbers) {
 // An UNSIGNED BIGINT past the signed range reads as its number, where the
 // upper half came as the negative number of its bits (18446744073709551615
 // as -1), shown so and written back so; read as a 64-bit integer it is
-// refused. (The library hands over the 64 bits, which the file holds as
-// the signed number of those bits.)
+// refused. The library stores such a number whole (it kept SQLite's REAL).
 TEST_P(AsaExactValues, AnUnsignedBigintPastTheSignedRangeReadsAsItsNumber) {
     const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V UNSIGNED BIGINT, N VARCHAR(10)");
-    {
-        standin::Database file;
-        file.Open(File);
-        file.Execute("INSERT INTO " + table +
-                     " VALUES (1, -1, 'a'), (2, -9223372036854775808, 'a'), (3, 9223372036854775807, 'a')");
-    }
     const char* expected[] = {"18446744073709551615", "9223372036854775808", "9223372036854775807"};
+    int id = 0;
+    for (const char* number : expected)
+        Values->Run("INSERT INTO " + table + " VALUES (" + std::to_string(++id) + ", " + number + ", 'a')");
     IDsResultSetPtr rows =
         Component->GetDbcConnection()->CreateStatement()->ExecuteQuery("SELECT V FROM " + table + " ORDER BY ID");
     for (const char* number : expected) {
@@ -239,7 +236,8 @@ TEST_P(AsaExactValues, AnUnsignedBigintPastTheSignedRangeReadsAsItsNumber) {
     }
     rows->Close();
     TDsQuery query(nullptr);
-    Values->Prepare(query, wmWhereKeyOnly, "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+    Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+    query.SetUpdateMode(umUpdateAll);
     query.Open();
     for (const char* number : expected) {
         EXPECT_EQ(query.FieldByName("V")->GetAsString(), number);
@@ -250,7 +248,7 @@ TEST_P(AsaExactValues, AnUnsignedBigintPastTheSignedRangeReadsAsItsNumber) {
     }
     query.Close();
     EXPECT_EQ(Stored("SELECT group_concat(V || N, ',') FROM (SELECT * FROM " + table + " ORDER BY ID)"),
-              "-1b,-9223372036854775808b,9223372036854775807b");
+              "18446744073709551615b,9223372036854775808b,9223372036854775807b");
 }
 
 // A BINARY or VARBINARY column reads its bytes whole, zero bytes and all:

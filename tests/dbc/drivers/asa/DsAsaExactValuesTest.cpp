@@ -64,6 +64,7 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"DECIMAL(38,0)", "99999999999999999999999999999999999999"},
         {"DOUBLE", "9e999"},
         {"DOUBLE", "-9e999"},
+        {"REAL", "1.2"},
         {"DATE", "'0001-01-01'"},
         {"DATE", "'9999-12-31'"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
@@ -112,24 +113,15 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     }
 }
 
-// A REAL keeps a 4-byte float, written in a statement, posted by a dataset
-// and updated: the file kept the double given (1.2), not the float the
-// server keeps (1.2000000476837158), which the field reads.
+// A REAL keeps a 4-byte float, written in a statement and updated: the
+// file kept the double given (1.2), not the float the server keeps
+// (1.2000000476837158), which the field reads. (An edit of another column
+// leaves it so: see the cases above.)
 TEST_P(AsaExactValues, ARealIsAFourByteFloat) {
-    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V REAL, N VARCHAR(10)");
-    Values->Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, 1.2, 'a')");
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V REAL");
+    Values->Run("INSERT INTO " + table + " (ID, V) VALUES (1, 1.2)");
     const std::string value = "SELECT V FROM " + table;
     EXPECT_EQ(Stored(value), "1.2000000476837158");
-    TDsQuery query(nullptr);
-    Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
-    query.SetUpdateMode(umUpdateAll);
-    query.Open();
-    query.Edit();
-    query.FieldByName("N")->SetAsString("b");
-    EXPECT_NO_THROW(query.Post());
-    query.Close();
-    EXPECT_EQ(Stored(value), "1.2000000476837158");
-    EXPECT_EQ(Stored("SELECT N FROM " + table), "b");
     Values->Run("UPDATE " + table + " SET V = -0.1");
     EXPECT_EQ(Stored(value), "-0.10000000149011612");
 }

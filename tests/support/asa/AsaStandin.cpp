@@ -130,8 +130,12 @@ bool IsWordChar(char ch) {
 }
 
 // "SYS.X" reads the view X of the connection and "<user>.T" the table T.
+// A number of more digits than a REAL keeps goes as its text, and a column
+// a CREATE TABLE declares for such numbers keeps each as its text.
 std::string RewriteSql(const std::string& sql, const std::string& owner) {
     const std::string upperOwner = standin::Upper(owner);
+    static const std::regex createTable(R"(^\s*CREATE\s+(GLOBAL\s+TEMPORARY\s+)?TABLE\b)", std::regex::icase);
+    const bool createsTable = std::regex_search(sql, createTable);
     std::string out;
     for (size_t i = 0; i < sql.size();) {
         const char ch = sql[i];
@@ -159,6 +163,38 @@ std::string RewriteSql(const std::string& sql, const std::string& owner) {
             standin::Upper(sql.substr(i, 4)) == "SYS." && (i + 4 < sql.size()) &&
             IsWordChar(sql[i + 4])) {
             i += 4;
+            continue;
+        }
+        if (IsWordChar(ch) && (i == 0 || !IsWordChar(sql[i - 1]))) {
+            size_t end = i;
+            while (end < sql.size() && IsWordChar(sql[end])) ++end;
+            const std::string_view rest = std::string_view(sql).substr(i);
+            if (const size_t number = std::isdigit(static_cast<unsigned char>(ch))
+                                          ? standin::RewriteNumberLiteral(rest, out)
+                                          : 0) {
+                i += number;
+                continue;
+            }
+            // An UNSIGNED BIGINT holds numbers past a signed 64-bit one.
+            if (createsTable && standin::Upper(sql.substr(i, end - i)) == "UNSIGNED") {
+                static const std::regex bigint(R"(^\s+BIGINT\b)", std::regex::icase);
+                std::smatch m;
+                const std::string after = sql.substr(end, 16);
+                if (std::regex_search(after, m, bigint)) {
+                    out += std::string(standin::ExactUnsignedBigint) + " " + standin::ExactNumberStorage + " COLLATE " +
+                           standin::NumberCollation;
+                    i = end + static_cast<size_t>(m.length(0));
+                    continue;
+                }
+            }
+            if (const size_t taken = createsTable ? standin::RewriteWideNumberType(
+                                                        rest.substr(0, end - i), rest.substr(end - i), out)
+                                                  : 0) {
+                i = end + taken;
+                continue;
+            }
+            out.append(sql, i, end - i);
+            i = end;
             continue;
         }
         out += ch;
@@ -332,8 +368,13 @@ standin::Value ValueOf(const SQLVAR& v) {
         case DT_UNSSMALLINT: return standin::Value::Int(Load<uint16_t>(data));
         case DT_INT: return standin::Value::Int(Load<int32_t>(data));
         case DT_UNSINT: return standin::Value::Int(Load<uint32_t>(data));
-        case DT_BIGINT:
-        case DT_UNSBIGINT: return standin::Value::Int(Load<int64_t>(data));
+        case DT_BIGINT: return standin::Value::Int(Load<int64_t>(data));
+        // Past the signed range, the number's text.
+        case DT_UNSBIGINT: {
+            const auto value = Load<uint64_t>(data);
+            if (value > static_cast<uint64_t>(INT64_MAX)) return standin::Value::Str(std::to_string(value));
+            return standin::Value::Int(static_cast<int64_t>(value));
+        }
         case DT_FLOAT: return standin::Value::Real(Load<float>(data));
         case DT_DOUBLE: return standin::Value::Real(Load<double>(data));
         case DT_TIMESTAMP_STRUCT: return standin::Value::Str(DateText(Load<TIMESTAMP_STRUCT>(data)));
@@ -400,8 +441,16 @@ void Deliver(SQLVAR& v, const standin::Value& value) {
         case DT_UNSSMALLINT: { const int16_t x = static_cast<int16_t>(value.AsInt()); std::memcpy(data, &x, 2); return; }
         case DT_INT:
         case DT_UNSINT: { const int32_t x = static_cast<int32_t>(value.AsInt()); std::memcpy(data, &x, 4); return; }
-        case DT_BIGINT:
-        case DT_UNSBIGINT: { const int64_t x = value.AsInt(); std::memcpy(data, &x, 8); return; }
+        case DT_BIGINT: { const int64_t x = value.AsInt(); std::memcpy(data, &x, 8); return; }
+        // The 64 bits of the number, also past the signed range.
+        case DT_UNSBIGINT: {
+            const std::string text = standin::Trim(value.AsText());
+            const uint64_t x = value.kind == standin::Value::Text && !text.empty() && text[0] != '-'
+                                   ? std::strtoull(text.c_str(), nullptr, 10)
+                                   : static_cast<uint64_t>(value.AsInt());
+            std::memcpy(data, &x, 8);
+            return;
+        }
         case DT_FLOAT: { const float x = static_cast<float>(value.AsFloat()); std::memcpy(data, &x, 4); return; }
         case DT_DOUBLE: { const double x = value.AsFloat(); std::memcpy(data, &x, 8); return; }
         case DT_TIMESTAMP_STRUCT: {
@@ -471,6 +520,8 @@ void LimitTexts(standin::Database& db) {
         [](std::string_view, std::string_view, int64_t, int64_t) {
             return std::string("Right truncation of string data");
         });
+    // A REAL keeps a number as a 4-byte float.
+    db.RoundFloats([](const standin::DeclaredType& type) { return type.name == "REAL"; });
 }
 
 // "KEY=value; ..." with values optionally in double quotes.

@@ -46,7 +46,8 @@ const standin::ErrorMap& Errors() {
                                        {0, "no such column", 207},
                                        {0, "syntax error", 102},
                                        {0, "already exists", 2714},
-                                       {20, "Conversion failed", 245}},
+                                       {20, "Conversion failed", 245},
+                                       {0, standin::MomentOutOfRange, 242}},
                                       50000};
     static const standin::ErrorMap sybase{{{2067, "", 2601},
                                            {1555, "", 2601},
@@ -57,7 +58,8 @@ const standin::ErrorMap& Errors() {
                                            {0, "no such column", 207},
                                            {0, "syntax error", 102},
                                            {0, "already exists", 2714},
-                                           {20, "Conversion failed", 249}},
+                                           {20, "Conversion failed", 249},
+                                           {0, standin::MomentOutOfRange, 247}},
                                           50000};
     return MsBuild() ? ms : sybase;
 }
@@ -74,6 +76,15 @@ std::string DatabaseFile(const DBPROCESS* p, const std::string& name) {
     return p->root + "/" + name + ".db";
 }
 
+// Opens a database file of the server: a REAL (FLOAT(1) to FLOAT(24))
+// keeps a number as a 4-byte float, as the server does.
+void OpenDatabase(DBPROCESS* p, const std::string& file) {
+    p->db.Open(file);
+    p->db.RoundFloats([](const standin::DeclaredType& type) {
+        return type.name == "REAL" || (type.name == "FLOAT" && type.precision >= 1 && type.precision <= 24);
+    });
+}
+
 bool SwitchDatabase(DBPROCESS* p, const std::string& name) {
     if (!ValidName(name) || !std::filesystem::exists(DatabaseFile(p, name))) {
         ServerMessage(p, 911,
@@ -81,7 +92,7 @@ bool SwitchDatabase(DBPROCESS* p, const std::string& name) {
                           "entered correctly.");
         return false;
     }
-    p->db.Open(DatabaseFile(p, name));
+    OpenDatabase(p, DatabaseFile(p, name));
     p->dbname = name;
     p->trancount = 0;
     ServerMessage(p, 5701, 0, "Changed database context to '" + name + "'.");
@@ -104,6 +115,23 @@ bool TypeAfterName(const std::string& written) {
     return std::isalnum(c) || c == '_' || c == '"' || c == ']' || c == '#' || c == '$';
 }
 
+// The column's name (as written, quoted or not) that ends the text
+// written so far; empty when none does.
+std::string ColumnNameBefore(const std::string& written) {
+    const size_t last = written.find_last_not_of(" \t\r\n");
+    if (last == std::string::npos) return {};
+    const char end = written[last];
+    if (end == ']' || end == '"') {
+        const size_t open = written.find_last_of(end == ']' ? '[' : '"', last - (last > 0 ? 1 : 0));
+        return open == std::string::npos || open == last ? std::string() : written.substr(open, last + 1 - open);
+    }
+    size_t first = last + 1;
+    while (first > 0 && (std::isalnum(static_cast<unsigned char>(written[first - 1])) || written[first - 1] == '_' ||
+                         written[first - 1] == '#' || written[first - 1] == '$'))
+        --first;
+    return written.substr(first, last + 1 - first);
+}
+
 // Rewrites what SQLite does not read: N'...' literals, 0x... binary
 // literals, and (MS) a backslash before a line break inside a literal,
 // which continues the line unless the backslash is doubled.
@@ -117,7 +145,7 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
     };
     auto isBreak = [&](size_t i) { return i < n && (in[i] == '\r' || in[i] == '\n'); };
     // A money column keeps its amount as text (SQLite's numbers keep 15
-    // digits of it), and an amount of more digits than that goes as text.
+    // digits of it), and a number of more digits than that goes as text.
     static const std::regex createTable(R"(^\s*create\s+table\b)", std::regex::icase);
     const bool createsTable = std::regex_search(in, createTable);
     auto breakLength = [&](size_t i) {
@@ -202,13 +230,25 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
             } else if (createsTable && first == "money") {
                 out += "money text";
                 i = j;
+            } else if (const size_t taken = createsTable && TypeAfterName(out)
+                                                ? standin::RewriteWideNumberType(std::string_view(in).substr(i, j - i),
+                                                                                 std::string_view(in).substr(j), out)
+                                                : 0) {
+                // A NUMERIC or DECIMAL of more digits than a REAL keeps is
+                // kept as its text and compared as the number it names.
+                i = j + taken;
             } else if (createsTable && DateTimeType(first) && TypeAfterName(out) &&
                        (j == n || in[std::min(in.find_first_not_of(" \t\r\n", j), n - 1)] != '(')) {
                 // Kept as the text that wrote it (never read as a number,
                 // as "20010206" would be), compared as the moment it names.
+                // A DATETIME or SMALLDATETIME refuses a moment out of its
+                // range, as the server does.
+                const std::string column = ColumnNameBefore(out);
                 out.append(in, i, j - i);
                 out += std::string(" text COLLATE ") +
                        (first == "smalldatetime" ? standin::SmallDateTimeCollation : standin::DateTimeCollation);
+                if ((first == "datetime" || first == "smalldatetime") && !column.empty())
+                    out += std::string(" CHECK (") + standin::MomentCheckFunction + "(" + column + ", '" + first + "'))";
                 i = j;
             } else {
                 out.append(in, i, j - i);
@@ -224,37 +264,8 @@ std::string Rewrite(const std::string& in, const std::string& dbname) {
             out += "X'" + digits + "'";
             i = j;
         } else if (std::isdigit(static_cast<unsigned char>(c)) && !word(i)) {
-            size_t j = i;
-            while (j < n && std::isdigit(static_cast<unsigned char>(in[j]))) ++j;
-            size_t fraction = 0;
-            if (j < n && in[j] == '.') {
-                const size_t point = j++;
-                while (j < n && std::isdigit(static_cast<unsigned char>(in[j]))) ++j;
-                fraction = j - point - 1;
-            }
-            const bool exponent = j < n && (in[j] == 'e' || in[j] == 'E');
-            std::string digits;
-            for (size_t k = i; k < j; ++k)
-                if (in[k] != '.') digits += in[k];
-            const size_t significant = digits.size() - std::min(digits.find_first_not_of('0'), digits.size());
-            if (!exponent && fraction >= 1 && fraction <= 4 && significant > 15) {
-                // A minus sign before it that no operand precedes is its own.
-                std::string sign;
-                size_t last = out.find_last_not_of(" \t\r\n");
-                if (last != std::string::npos && out[last] == '-') {
-                    const size_t before = last == 0 ? std::string::npos : out.find_last_not_of(" \t\r\n", last - 1);
-                    const char b = before == std::string::npos ? '(' : out[before];
-                    if (!std::isalnum(static_cast<unsigned char>(b)) && b != '_' && b != ')' && b != '\'' &&
-                        b != '"' && b != ']') {
-                        out.erase(last);
-                        sign = "-";
-                    }
-                }
-                out += "'" + sign + in.substr(i, j - i) + "'";
-            } else {
-                out.append(in, i, j - i);
-            }
-            i = j;
+            // A number of more digits than a REAL keeps goes as its text.
+            i += standin::RewriteNumberLiteral(std::string_view(in).substr(i), out);
         } else {
             out += c;
             ++i;
@@ -949,7 +960,7 @@ STANDIN_EXPORT DBPROCESS* dbopen(LOGINREC* login, const char* server) {
     p->root = root + "/" + name;
     try {
         std::filesystem::create_directories(p->root);
-        p->db.Open(DatabaseFile(p, "master"));
+        OpenDatabase(p, DatabaseFile(p, "master"));
     } catch (const std::exception& e) {
         delete p;
         LibraryError(nullptr, 9, SYBECONN, std::string("Unable to connect: ") + e.what());

@@ -231,7 +231,17 @@ std::string OutsideLiterals(const std::string& sql, const std::string& Owner, F 
                 ++end;
             }
             end = std::min(end + 1, sql.size());
-            result.append(sql, i, end - i);
+            // An empty text is NULL to the server; beside "||", which
+            // skips a NULL there, it stays the empty text SQLite joins.
+            const auto joined = [](const std::string& side, bool before) {
+                const size_t at = before ? side.find_last_not_of(" \t\r\n") : side.find_first_not_of(" \t\r\n");
+                if (at == std::string::npos) return false;
+                return before ? at >= 1 && side.compare(at - 1, 2, "||") == 0 : side.compare(at, 2, "||") == 0;
+            };
+            if (c == '\'' && end == i + 2 && !joined(result, true) && !joined(sql.substr(end), false))
+                result += "NULL";
+            else
+                result.append(sql, i, end - i);
             i = end;
         } else {
             plain += c;
@@ -243,14 +253,25 @@ std::string OutsideLiterals(const std::string& sql, const std::string& Owner, F 
 
 // "SYS.ALL_x" reads the session's view ALL_x and "<owner>.T" the table T;
 // "S.NEXTVAL" and "S.CURRVAL" call the sequence functions; SYSDATE is the
-// current date and time.
+// current date and time. A TIMESTAMP column a CREATE TABLE declares compares
+// the moments its texts name, to the nanosecond, as the server compares
+// time stamps ("...00.5" is "...00.500").
 std::string RewriteSql(const std::string& sql, const std::string& Owner) {
-    return OutsideLiterals(sql, Owner, [&Owner](const std::string& text) {
+    static const std::regex createTable(R"(^\s*CREATE\s+(GLOBAL\s+TEMPORARY\s+)?TABLE\b)", std::regex::icase);
+    const bool createsTable = std::regex_search(sql, createTable);
+    return OutsideLiterals(sql, Owner, [&Owner, createsTable](const std::string& text) {
         std::string out;
         for (size_t i = 0; i < text.size();) {
             if (!IsWordChar(text[i]) || (i > 0 && IsWordChar(text[i - 1]))) {
                 out += text[i++];
                 continue;
+            }
+            // A number of more digits than a REAL keeps goes as its text.
+            if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+                if (const size_t number = standin::RewriteNumberLiteral(std::string_view(text).substr(i), out)) {
+                    i += number;
+                    continue;
+                }
             }
             size_t end = i;
             while (end < text.size() && IsWordChar(text[end])) ++end;
@@ -263,6 +284,29 @@ std::string RewriteSql(const std::string& sql, const std::string& Owner) {
             if (upper == "SYSDATE") {
                 out += "STANDIN_SYSDATE()";
                 i = end;
+                continue;
+            }
+            // A number of more digits than a REAL keeps is kept as its text
+            // and compared as the number it names.
+            if (createsTable) {
+                if (const size_t taken = standin::RewriteWideNumberType(word, std::string_view(text).substr(end), out)) {
+                    i = end + taken;
+                    continue;
+                }
+            }
+            if (createsTable && upper == "TIMESTAMP") {
+                // The type, its digits of a second's fraction, then the
+                // collation (none for one WITH a time zone).
+                size_t after = text.find_first_not_of(" \t\r\n", end);
+                if (after != std::string::npos && text[after] == '(') {
+                    const size_t close = text.find(')', after);
+                    end = close == std::string::npos ? text.size() : close + 1;
+                    after = text.find_first_not_of(" \t\r\n", end);
+                }
+                out += text.substr(i, end - i);
+                i = end;
+                if (after == std::string::npos || standin::Upper(text.substr(after, 4)) != "WITH")
+                    out += std::string(" COLLATE ") + standin::TimestampCollation;
                 continue;
             }
             if (end < text.size() && text[end] == '.') {
@@ -374,6 +418,9 @@ OracleType TypeOf(const std::string& declared) {
                t.name == "DOUBLE PRECISION") {
         number(126, -127);
         o.name = "FLOAT";
+    } else if (t.name == "BINARY_DOUBLE" || t.name == "BINARY_FLOAT") {
+        o.code = t.name == "BINARY_DOUBLE" ? SQLT_IBDOUBLE : SQLT_IBFLOAT;
+        o.length = t.name == "BINARY_DOUBLE" ? 8 : 4;
     } else if (t.name == "DATE") {
         o.code = SQLT_DAT;
         o.length = 7;
@@ -542,18 +589,35 @@ void CreateSessionObjects(Session& session) {
 // ---------------------------------------------------------------------------
 // Values between SQLite and the caller's buffers
 
+// The time stamp as text, with as many digits of its fraction as tell it
+// (three, six or nine).
 std::string TimestampText(const Timestamp& t) {
     std::string text = standin::FormatDateTime(t.value).substr(0, 19);
-    if (t.nanoseconds != 0) {
+    const ub4 ns = t.nanoseconds % 1000000000u;
+    if (ns != 0) {
         char fraction[16];
-        std::snprintf(fraction, sizeof fraction, ".%03u", t.nanoseconds / 1000000u % 1000u);
+        if (ns % 1000000u == 0)
+            std::snprintf(fraction, sizeof fraction, ".%03u", ns / 1000000u);
+        else if (ns % 1000u == 0)
+            std::snprintf(fraction, sizeof fraction, ".%06u", ns / 1000u);
+        else
+            std::snprintf(fraction, sizeof fraction, ".%09u", ns);
         text += fraction;
     }
     return text;
 }
 
-// The value bound to a placeholder, read from the caller's buffer.
+standin::Value BufferValue(const Slot& b);
+
+// The value bound to a placeholder, read from the caller's buffer; an empty
+// text is NULL, as the server stores it.
 standin::Value BoundValue(const Slot& b) {
+    standin::Value v = BufferValue(b);
+    if (v.kind == standin::Value::Text && v.bytes.empty() && b.type != SQLT_CLOB) return {};
+    return v;
+}
+
+standin::Value BufferValue(const Slot& b) {
     if ((b.indicator && *b.indicator < 0) || !b.value) return {};
     const auto* data = static_cast<const char*>(b.value);
     const size_t size = b.size > 0 ? static_cast<size_t>(b.size) : 0;
@@ -672,7 +736,7 @@ void Deliver(const Slot& d, const standin::Value& v) {
             const auto parsed = standin::ParseDateTime(v.AsText());
             if (!t || !parsed) return setIndicator(-1);
             t->value = *parsed;
-            t->nanoseconds = static_cast<ub4>(parsed->millisecond) * 1000000u;
+            t->nanoseconds = static_cast<ub4>(parsed->nanosecond);
             return;
         }
         case SQLT_CLOB:
@@ -1053,6 +1117,8 @@ void LimitTexts(standin::Database& db, const std::string& owner) {
                    std::string(column) + "\" (actual: " + std::to_string(actual) +
                    ", maximum: " + std::to_string(limit) + ")";
         });
+    // A BINARY_FLOAT keeps a number as a 4-byte float.
+    db.RoundFloats([](const standin::DeclaredType& type) { return type.name == "BINARY_FLOAT"; });
 }
 
 sword OCIServerAttach(OCIHandle* srvhp, OCIHandle* errhp, const OraText* dblink, sb4 dblink_len,
@@ -1375,7 +1441,7 @@ sword OCIDateTimeConstruct(OCIHandle*, OCIHandle* err, OCIHandle* datetime, sb2 
     if (!t) return OCI_INVALID_HANDLE;
     if (mnth < 1 || mnth > 12 || dy < 1 || dy > 31 || hr > 23 || mm > 59 || ss > 59 || fsec > 999999999u)
         return Fail(As<Error>(err, Kind::Error), 1858, "a non-numeric character was found where a numeric was expected");
-    t->value = standin::DateTime{yr, mnth, dy, hr, mm, ss, static_cast<int>(fsec / 1000000u)};
+    t->value = standin::DateTime{yr, mnth, dy, hr, mm, ss, static_cast<int>(fsec / 1000000u), static_cast<int>(fsec)};
     t->nanoseconds = fsec;
     return OCI_SUCCESS;
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -121,27 +122,34 @@ void TextCheck(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
 }
 
-const int64_t TicksOfDay = 25920000, MinutesOfDay = 1440;
+const int64_t TicksOfDay = 25920000, MinutesOfDay = 1440, NanosecondsOfDay = 86400000000000;
 
-// The moment a text names as a count of ticks (PerDay of them to a day)
-// from 1970-01-01; nullopt for a text that names none.
-std::optional<int64_t> MomentOf(const void* data, int length, int64_t perDay) {
+// The moment a text names as its day from 1970-01-01 and the ticks (PerDay
+// of them to a day) into that day; nullopt for a text that names none.
+std::optional<std::pair<int64_t, int64_t>> MomentOf(const void* data, int length, int64_t perDay) {
     if (!data || length < 0) return std::nullopt;
     const auto value = ParseDateTime(std::string_view(static_cast<const char*>(data), static_cast<size_t>(length)));
     if (!value) return std::nullopt;
-    const int64_t day = DaysFromCivil(value->year, value->month, value->day);
-    const int64_t ms =
-        ((value->hour * 60LL + value->minute) * 60 + value->second) * 1000 + value->millisecond;
-    // Ticks of 1/300 second, the nearest one; minutes, the seconds dropped.
-    const int64_t tick = perDay == MinutesOfDay ? ms / 60000 : (ms * 300 + 500) / 1000;
-    return day * perDay + tick;
+    int64_t day = DaysFromCivil(value->year, value->month, value->day);
+    const int64_t seconds = (value->hour * 60LL + value->minute) * 60 + value->second;
+    // Nanoseconds, whole.
+    if (perDay == NanosecondsOfDay) return std::pair{day, seconds * 1000000000 + value->nanosecond};
+    const int64_t ms = seconds * 1000 + value->millisecond;
+    // Ticks of 1/300 second, the nearest one (which may be the next day's
+    // first); minutes, the seconds dropped.
+    int64_t tick = perDay == MinutesOfDay ? ms / 60000 : (ms * 300 + 500) / 1000;
+    if (tick >= perDay) {
+        ++day;
+        tick -= perDay;
+    }
+    return std::pair{day, tick};
 }
 
 // A date-time collation: moments in time order, then the texts that name
 // none, by their bytes.
 int CompareMoments(void* perDay, int length1, const void* data1, int length2, const void* data2) {
     const int64_t ticks = *static_cast<const int64_t*>(perDay);
-    const std::optional<int64_t> a = MomentOf(data1, length1, ticks), b = MomentOf(data2, length2, ticks);
+    const auto a = MomentOf(data1, length1, ticks), b = MomentOf(data2, length2, ticks);
     if (a && b) return *a < *b ? -1 : *a > *b ? 1 : 0;
     if (a || b) return a ? -1 : 1;
     const int common = std::memcmp(data1, data2, static_cast<size_t>(std::min(length1, length2)));
@@ -149,7 +157,167 @@ int CompareMoments(void* perDay, int length1, const void* data1, int length2, co
     return length1 < length2 ? -1 : length1 > length2 ? 1 : 0;
 }
 
+// A number a text names, as its sign, its significant digits (no zero
+// first or last) and the power of ten of the place before the first one:
+// 0.d1d2... x 10^exponent. Zero has no digits.
+struct ExactNumber {
+    bool negative = false;
+    std::string digits;
+    int64_t exponent = 0;
+};
+
+std::optional<ExactNumber> ReadNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    ExactNumber n;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) n.negative = text[i++] == '-';
+    bool wide = false;
+    const size_t length = NumberLiteral(text.substr(i), wide);
+    if (length == 0 || i + length != text.size()) return std::nullopt;
+    int64_t point = 0;  // digits kept before the point
+    bool seenPoint = false;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            seenPoint = true;
+            continue;
+        }
+        if (n.digits.empty() && text[i] == '0') {
+            if (seenPoint) --point;
+            continue;
+        }
+        n.digits += text[i];
+        if (!seenPoint) ++point;
+    }
+    int64_t power = 0;
+    if (i < text.size()) {
+        ++i;
+        const bool down = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        // Bounded: a power past a million names no number of any column.
+        for (; i < text.size(); ++i) power = std::min<int64_t>(power * 10 + (text[i] - '0'), 1000000);
+        if (down) power = -power;
+    }
+    while (!n.digits.empty() && n.digits.back() == '0') n.digits.pop_back();
+    if (n.digits.empty()) return ExactNumber{};
+    n.exponent = point + power;
+    return n;
+}
+
+int CompareMagnitudes(const ExactNumber& a, const ExactNumber& b) {
+    if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+    const int c = a.digits.compare(b.digits);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// The number collation: numbers in order, then the texts that name none,
+// by their bytes.
+int CompareNumbers(void*, int length1, const void* data1, int length2, const void* data2) {
+    const auto text = [](const void* data, int length) {
+        return std::string_view(static_cast<const char*>(data), length > 0 ? static_cast<size_t>(length) : 0);
+    };
+    const auto a = ReadNumber(text(data1, length1)), b = ReadNumber(text(data2, length2));
+    if (a && b) {
+        const bool aZero = a->digits.empty(), bZero = b->digits.empty();
+        const int aSign = aZero ? 0 : a->negative ? -1 : 1, bSign = bZero ? 0 : b->negative ? -1 : 1;
+        if (aSign != bSign) return aSign < bSign ? -1 : 1;
+        if (aSign == 0) return 0;
+        const int m = CompareMagnitudes(*a, *b);
+        return aSign < 0 ? -m : m;
+    }
+    if (a || b) return a ? -1 : 1;
+    const int common = std::memcmp(data1, data2, static_cast<size_t>(std::min(length1, length2)));
+    if (common != 0) return common;
+    return length1 < length2 ? -1 : length1 > length2 ? 1 : 0;
+}
+
+// standin_number(value): a number as the plain decimal text that names it
+// exactly (a REAL by its shortest digits that read back as it), so that a
+// number is kept one way however it was given; any other value, and a
+// number of a power past 400, as it is.
+void CanonicalNumber(sqlite3_context* context, int, sqlite3_value** argv) {
+    std::string text;
+    switch (sqlite3_value_type(argv[0])) {
+        case SQLITE_INTEGER: text = std::to_string(sqlite3_value_int64(argv[0])); break;
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_value_double(argv[0]);
+            if (!std::isfinite(v)) return sqlite3_result_value(context, argv[0]);
+            char buf[64];
+            for (int digits = 15; digits <= 17; ++digits) {
+                std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
+                if (std::strtod(buf, nullptr) == v) break;
+            }
+            text = buf;
+            break;
+        }
+        case SQLITE_TEXT: {
+            const unsigned char* p = sqlite3_value_text(argv[0]);
+            text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+            break;
+        }
+        default: return sqlite3_result_value(context, argv[0]);
+    }
+    const auto n = ReadNumber(text);
+    if (!n || n->exponent > 400 || n->exponent < -400) return sqlite3_result_value(context, argv[0]);
+    std::string plain;
+    if (n->digits.empty()) {
+        plain = "0";
+    } else if (n->exponent <= 0) {
+        plain = "0." + std::string(static_cast<size_t>(-n->exponent), '0') + n->digits;
+    } else if (static_cast<size_t>(n->exponent) >= n->digits.size()) {
+        plain = n->digits + std::string(static_cast<size_t>(n->exponent) - n->digits.size(), '0');
+    } else {
+        plain = n->digits.substr(0, static_cast<size_t>(n->exponent)) + "." +
+                n->digits.substr(static_cast<size_t>(n->exponent));
+    }
+    if (n->negative && !n->digits.empty()) plain.insert(0, "-");
+    sqlite3_result_text(context, plain.c_str(), static_cast<int>(plain.size()), SQLITE_TRANSIENT);
+}
+
+// standin_moment_check(value, type): see MomentCheckFunction.
+void MomentCheck(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_int(context, 1);
+    const unsigned char* text = sqlite3_value_text(argv[0]);
+    const auto value = ParseDateTime(std::string_view(reinterpret_cast<const char*>(text),
+                                                      static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
+    if (!value) return sqlite3_result_int(context, 1);
+    const unsigned char* type = sqlite3_value_text(argv[1]);
+    const bool small = type && Lower(reinterpret_cast<const char*>(type)) == "smalldatetime";
+    const int64_t day = DaysFromCivil(value->year, value->month, value->day);
+    const int64_t ms = ((value->hour * 60LL + value->minute) * 60 + value->second) * 1000 + value->millisecond;
+    bool held;
+    if (small) {
+        // The last minute is 2079-06-06 23:59, which 23:59:29.998 rounds to.
+        const int64_t last = DaysFromCivil(2079, 6, 6);
+        held = day >= DaysFromCivil(1900, 1, 1) && (day < last || (day == last && ms < 86370000 - 1));
+    } else {
+        held = day >= DaysFromCivil(1753, 1, 1) && value->year <= 9999;
+    }
+    if (held) return sqlite3_result_int(context, 1);
+    const std::string message = std::string("The conversion of a varchar data type to a ") +
+                                (small ? "smalldatetime " : "datetime ") + MomentOutOfRange;
+    sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+}
+
+// standin_float4(value): a number as the nearest 4-byte float; any other
+// value as it is.
+void Float4(sqlite3_context* context, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return sqlite3_result_value(context, argv[0]);
+    sqlite3_result_double(context, static_cast<double>(static_cast<float>(sqlite3_value_double(argv[0]))));
+}
+
 }  // namespace
+
+void Database::RoundFloats(FloatColumnOf isFloat) {
+    if (!db_) throw SqlError(SQLITE_MISUSE, SQLITE_MISUSE, "database is not open");
+    if (sqlite3_create_function_v2(db_, "standin_float4", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Float4,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(sqlite3_errcode(db_));
+    floatOf_ = std::move(isFloat);
+    guardedMain_ = guardedTemp_ = -1;
+    GuardTexts();
+}
 
 void Database::LimitTexts(TextLimitOf limitOf, TextLimitMessage message) {
     if (!db_) throw SqlError(SQLITE_MISUSE, SQLITE_MISUSE, "database is not open");
@@ -163,7 +331,7 @@ void Database::LimitTexts(TextLimitOf limitOf, TextLimitMessage message) {
 }
 
 void Database::GuardTexts() {
-    if (!limitOf_ || !db_) return;
+    if (!db_) return;
     if (SchemaVersion(db_, "main") == guardedMain_ && SchemaVersion(db_, "temp") == guardedTemp_) return;
     const auto run = [this](const std::string& sql) {
         char* error = nullptr;
@@ -179,6 +347,23 @@ void Database::GuardTexts() {
         const std::string on = "main." + Ident(table.name);
         std::string checks;
         for (const ColumnInfo& column : Columns(table.name)) {
+            const bool exact = Upper(column.declared).find(ExactNumberStorage) != std::string::npos;
+            if ((floatOf_ && floatOf_(column.type)) || exact) {
+                // SQLite cannot change NEW: the row is rounded (a wide
+                // number written as its plain text, compared as texts, not
+                // by the column's collation) once stored (a trigger names
+                // the table it updates unqualified).
+                const std::string c = Ident(column.name),
+                                  rounded = std::string(exact ? "standin_number" : "standin_float4") + "(NEW." + c + ")";
+                for (const std::string& event : {std::string("INSERT"), "UPDATE OF " + c}) {
+                    const std::string name = "standin_float_" + std::to_string(guards_.size());
+                    run("CREATE TEMP TRIGGER " + Ident(name) + " AFTER " + event + " ON " + on + " WHEN NEW." + c +
+                        " IS NOT " + rounded + " COLLATE BINARY BEGIN UPDATE " + Ident(table.name) + " SET " + c + " = " + rounded +
+                        " WHERE rowid = NEW.rowid; END");
+                    guards_.push_back(name);
+                }
+            }
+            if (!limitOf_) continue;
             const std::optional<int64_t> limit = limitOf_(column.type, column.declared);
             if (!limit || *limit <= 0) continue;
             const auto check = [&](const std::string& value) {
@@ -225,10 +410,20 @@ void Database::Open(const std::string& file) {
     sqlite3_extended_result_codes(db_, 1);
     ExecuteAll("PRAGMA foreign_keys = ON");
     for (const auto& [name, perDay] : {std::pair{DateTimeCollation, &TicksOfDay},
-                                       std::pair{SmallDateTimeCollation, &MinutesOfDay}})
+                                       std::pair{SmallDateTimeCollation, &MinutesOfDay},
+                                       std::pair{TimestampCollation, &NanosecondsOfDay}})
         if (sqlite3_create_collation_v2(db_, name, SQLITE_UTF8, const_cast<int64_t*>(perDay), CompareMoments,
                                         nullptr) != SQLITE_OK)
             Fail(sqlite3_errcode(db_));
+    if (sqlite3_create_collation_v2(db_, NumberCollation, SQLITE_UTF8, nullptr, CompareNumbers, nullptr) !=
+        SQLITE_OK)
+        Fail(sqlite3_errcode(db_));
+    if (sqlite3_create_function_v2(db_, "standin_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   CanonicalNumber, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(sqlite3_errcode(db_));
+    if (sqlite3_create_function_v2(db_, MomentCheckFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   MomentCheck, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(sqlite3_errcode(db_));
 }
 
 void Database::Close() {

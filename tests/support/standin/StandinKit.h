@@ -234,15 +234,23 @@ public:
     // a test's own connection to the file may still store what it likes.
     void LimitTexts(TextLimitOf limitOf, TextLimitMessage message);
 
+    // From now on a number this connection stores in a column that IsFloat
+    // names (by its declared type) is kept as the 4-byte float the vendor's
+    // server keeps there (1.2 as 1.2000000476837158), also when an update
+    // gives it anew; SQLite keeps a double. Made as LimitTexts' checks are.
+    using FloatColumnOf = std::function<bool(const DeclaredType& type)>;
+    void RoundFloats(FloatColumnOf isFloat);
+
 private:
     [[noreturn]] void Fail(int code) const;
-    // Makes the checks of LimitTexts again where the schema has changed
-    // since they were made.
+    // Makes the checks of LimitTexts and the roundings of RoundFloats
+    // again where the schema has changed since they were made.
     void GuardTexts();
     sqlite3* db_ = nullptr;
     std::string file_;
     TextLimitOf limitOf_;
     TextLimitMessage limitMessage_;
+    FloatColumnOf floatOf_;
     // The schema versions (main, temp) the checks were made at; the names
     // of the triggers made.
     int64_t guardedMain_ = -1, guardedTemp_ = -1;
@@ -326,10 +334,14 @@ std::string QuoteLiteral(std::string_view text);
 struct DateTime {
     int year = 1900, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0, millisecond = 0;
+    // The whole fraction of the second to the nanosecond (millisecond is
+    // its first three digits).
+    int nanosecond = 0;
 };
 // Reads "yyyy-mm-dd[ hh:mm[:ss[.fff]]]", "yyyy-mm-ddThh:mm...", the compact
 // "yyyymmdd[ hh:mm[:ss[:fff]]]" or a time alone "hh:mm[:ss[.fff]]" (then the
-// date is 1900-01-01); the fraction may follow "." or ":". nullopt otherwise.
+// date is 1900-01-01); the fraction may follow "." or ":" and is read to
+// the nanosecond (digits past the ninth dropped). nullopt otherwise.
 std::optional<DateTime> ParseDateTime(std::string_view text);
 // "yyyy-mm-dd hh:mm:ss.fff"
 std::string FormatDateTime(const DateTime& value);
@@ -344,7 +356,56 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day);
 // seconds dropped), as a server that stores such a column compares it: the
 // same moment written in two ways is one value, also in a key. A text that
 // names no moment sorts after every moment, by its bytes.
+// "COLLATE STANDIN_TIMESTAMP" compares to the nanosecond, as a server that
+// keeps a second's fraction to nine digits does ("...00.5" is "...00.500").
 inline constexpr const char* DateTimeCollation = "STANDIN_DATETIME";
 inline constexpr const char* SmallDateTimeCollation = "STANDIN_SMALLDATETIME";
+inline constexpr const char* TimestampCollation = "STANDIN_TIMESTAMP";
+
+// A column that holds numbers of more digits than SQLite's REAL keeps (15)
+// is declared by a stand-in as "<type> STANDIN_TEXT(p,s) COLLATE
+// STANDIN_NUMBER": SQLite then keeps each value as its text, every digit,
+// and compares the numbers the texts name exactly ("1.50" is "1.5", and
+// 9223372036854775806 sorts before ...807); a text that names no number
+// sorts after every number, by its bytes. Each number is stored as the
+// plain decimal text that names it ("-0.50" as "-0.5", 1e30 as
+// "1000000000000000000000000000000"), so that it is kept one way and a key
+// refuses it twice. ParseDeclaredType leaves the
+// word ExactNumberStorage out of the type's name. A literal of such a
+// number is written in the statement as a text (WideNumberLiteral), or
+// SQLite would read it as a REAL first.
+inline constexpr const char* ExactNumberStorage = "STANDIN_TEXT";
+// An UNSIGNED BIGINT of such a column is declared by this name (SQLite
+// would read any name with "INT" in it as an integer type), which
+// ParseDeclaredType reads as "UNSIGNED BIGINT".
+inline constexpr const char* ExactUnsignedBigint = "STANDIN_UNSIGNED_BIGNUM";
+inline constexpr const char* NumberCollation = "STANDIN_NUMBER";
+// Whether a declared NUMERIC, DECIMAL or NUMBER column is wider than a REAL
+// keeps.
+bool WideNumberType(const DeclaredType& type);
+// The length of the number literal at the start of text (digits, a point,
+// digits, an exponent), 0 when none starts there; wide tells whether it
+// has more significant digits than a REAL keeps and no exponent.
+size_t NumberLiteral(std::string_view text, bool& wide);
+// For a CREATE TABLE's rewrite: when Word (a type's name) and the
+// "(p[,s])" that starts Rest declare a wide number, appends the exact
+// declaration to out and tells how much of Rest it took; 0 otherwise.
+size_t RewriteWideNumberType(std::string_view word, std::string_view rest, std::string& out);
+// For a statement's rewrite, at the start of a word: appends the number
+// literal that starts text (a wide one as a text, with the "-" that ends
+// out when it is the number's sign) and tells its length; 0 when none
+// starts there.
+size_t RewriteNumberLiteral(std::string_view text, std::string& out);
+
+// The SQL function every Database has, for a column's CHECK constraint:
+// standin_moment_check(value, 'datetime' | 'smalldatetime') is 1 for NULL,
+// for a text that names no moment and for a moment the type holds
+// (DATETIME 1753-01-01 to 9999-12-31, SMALLDATETIME 1900-01-01 to
+// 2079-06-06 23:59 once its seconds are rounded to the minute); for any
+// other moment it fails, as a server refuses it, with "The conversion of a
+// varchar data type to a <type> data type resulted in an out-of-range
+// value." (MomentOutOfRange is its end).
+inline constexpr const char* MomentCheckFunction = "standin_moment_check";
+inline constexpr const char* MomentOutOfRange = "data type resulted in an out-of-range value.";
 
 }  // namespace standin

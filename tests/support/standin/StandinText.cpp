@@ -65,6 +65,12 @@ DeclaredType ParseDeclaredType(std::string_view declared) {
             i = s;
             break;
         }
+        // The word that makes SQLite keep a wide number as its text.
+        if (word == ExactNumberStorage) continue;
+        if (word == ExactUnsignedBigint) {
+            name += (name.empty() ? "" : " ") + std::string("UNSIGNED BIGINT");
+            continue;
+        }
         if (!name.empty()) name += ' ';
         name += word;
     }
@@ -179,19 +185,20 @@ bool ParseTime(std::string_view s, DateTime& v) {
         i += 3;
         if (i < s.size() && (s[i] == '.' || s[i] == ':')) {
             ++i;
-            int ms = 0, digits = 0;
+            int ns = 0, digits = 0;
             while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-                if (digits < 3) {
-                    ms = ms * 10 + (s[i] - '0');
+                if (digits < 9) {
+                    ns = ns * 10 + (s[i] - '0');
                     ++digits;
                 }
                 ++i;
             }
-            while (digits > 0 && digits < 3) {
-                ms *= 10;
+            while (digits > 0 && digits < 9) {
+                ns *= 10;
                 ++digits;
             }
-            v.millisecond = ms;
+            v.nanosecond = ns;
+            v.millisecond = ns / 1000000;
         }
     }
     return v.hour < 24 && v.minute < 60 && v.second < 60;
@@ -248,6 +255,81 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
     day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     year = static_cast<int>(y + (month <= 2));
+}
+
+bool WideNumberType(const DeclaredType& type) {
+    return (type.name == "NUMERIC" || type.name == "DECIMAL" || type.name == "NUMBER") && type.precision > 15;
+}
+
+size_t NumberLiteral(std::string_view text, bool& wide) {
+    wide = false;
+    size_t i = 0, significant = 0;
+    bool leading = true, any = false;
+    const auto digits = [&] {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            if (text[i] != '0') leading = false;
+            if (!leading) ++significant;
+            ++i;
+            any = true;
+        }
+    };
+    digits();
+    const size_t whole = significant;
+    const std::string_view wholeDigits = text.substr(i - std::min(i, whole), whole);
+    const bool point = i < text.size() && text[i] == '.';
+    if (point) {
+        ++i;
+        digits();
+    }
+    if (!any) return 0;
+    bool exponent = false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+            i = j;
+            exponent = true;
+        }
+    }
+    // A whole number of 64 bits is an exact INTEGER already.
+    const bool integer = !point && (whole < 19 || (whole == 19 && wholeDigits <= "9223372036854775807"));
+    wide = !exponent && significant > 15 && !integer;
+    return i;
+}
+
+size_t RewriteWideNumberType(std::string_view word, std::string_view rest, std::string& out) {
+    const size_t open = rest.find_first_not_of(" \t\r\n");
+    if (open == std::string_view::npos || rest[open] != '(') return 0;
+    const size_t close = rest.find(')', open);
+    if (close == std::string_view::npos) return 0;
+    const std::string_view digits = rest.substr(open, close + 1 - open);
+    if (!WideNumberType(ParseDeclaredType(std::string(word) + std::string(digits)))) return 0;
+    out += std::string(word) + " " + ExactNumberStorage + std::string(digits) + " COLLATE " + NumberCollation;
+    return close + 1;
+}
+
+size_t RewriteNumberLiteral(std::string_view text, std::string& out) {
+    bool wide = false;
+    const size_t length = NumberLiteral(text, wide);
+    if (length == 0) return 0;
+    std::string literal(text.substr(0, length));
+    if (wide) {
+        // A minus sign before it that no operand precedes is its own.
+        const size_t sign = out.find_last_not_of(" \t\r\n");
+        if (sign != std::string::npos && out[sign] == '-') {
+            const size_t before = sign == 0 ? std::string::npos : out.find_last_not_of(" \t\r\n", sign - 1);
+            const char b = before == std::string::npos ? '(' : out[before];
+            if (!std::isalnum(static_cast<unsigned char>(b)) && b != '_' && b != ')' && b != '\'' && b != '"' &&
+                b != ']') {
+                out.erase(sign);
+                literal.insert(0, "-");
+            }
+        }
+        literal = QuoteLiteral(literal);
+    }
+    out += literal;
+    return length;
 }
 
 }  // namespace standin

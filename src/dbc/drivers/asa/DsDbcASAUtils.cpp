@@ -50,7 +50,8 @@ constexpr TTypeName TypeNames[] = {
     {DT_BIGINT, "DT_BIGINT", stLong},
     {DT_UNSINT, "DT_UNSINT", stLong},
     {DT_UNSSMALLINT, "DT_UNSSMALLINT", stInteger},
-    {DT_UNSBIGINT, "DT_UNSBIGINT", stLong},
+    // An unsigned 64-bit value may pass the signed range: a decimal.
+    {DT_UNSBIGINT, "DT_UNSBIGINT", stBigDecimal},
     {DT_BIT, "DT_BIT", stBoolean},
 };
 
@@ -538,8 +539,12 @@ bool TDsASASQLDA::HasBuffer(int32_t Index) { return CheckIndex(Index).sqldata !=
 int64_t TDsASASQLDA::IntegerOf(int32_t Index, TDsSQLType Target) {
     const SQLVAR& v = FDescriptor->sqlvar[Index];
     switch (BaseType(v)) {
-        case DT_BIGINT:
-        case DT_UNSBIGINT: return Read<int64_t>(v);
+        case DT_BIGINT: return Read<int64_t>(v);
+        // Past the signed range the value is no 64-bit integer: refused,
+        // never read as the negative number of its bits.
+        case DT_UNSBIGINT:
+            return CheckedFloatToInteger(static_cast<long double>(Read<uint64_t>(v)), GetVariableName(Index),
+                                         Target);
         case DT_UNSINT: return Read<uint32_t>(v);
         case DT_UNSSMALLINT: return Read<uint16_t>(v);
         case DT_BIT:
@@ -561,6 +566,8 @@ long double TDsASASQLDA::NumberOf(int32_t Index, TDsSQLType Target) {
     switch (BaseType(v)) {
         case DT_FLOAT: return Read<float>(v);
         case DT_DOUBLE: return Read<double>(v);
+        // A long double holds every 64-bit value.
+        case DT_UNSBIGINT: return static_cast<long double>(Read<uint64_t>(v));
         case DT_VARCHAR: {
             return StrToFloat(VaryingValue(v, [&] { return GetVariableName(Index); }));
         }
@@ -618,8 +625,9 @@ std::string TDsASASQLDA::GetString(int32_t Index) {
         case DT_UNSINT:
         case DT_TINYINT:
         case DT_BIGINT:
-        case DT_UNSBIGINT:
             return IntToStr(IntegerOf(Index, stString));
+        case DT_UNSBIGINT:
+            return std::to_string(Read<uint64_t>(v));
         case DT_FLOAT:
         case DT_DOUBLE:
             return FloatToStr(NumberOf(Index, stString));
@@ -715,8 +723,13 @@ Variant TDsASASQLDA::GetValue(int32_t Index) {
         case DT_TINYINT: return Variant(static_cast<int>(Read<uint8_t>(v)));
         case DT_UNSSMALLINT: return Variant(static_cast<int>(Read<uint16_t>(v)));
         // 64-bit values keep their 64 bits, an unsigned 32-bit one its value.
-        case DT_BIGINT:
-        case DT_UNSBIGINT: return Variant(static_cast<long long>(Read<int64_t>(v)));
+        case DT_BIGINT: return Variant(static_cast<long long>(Read<int64_t>(v)));
+        // Past the signed range, the exact text.
+        case DT_UNSBIGINT: {
+            const uint64_t value = Read<uint64_t>(v);
+            if (value <= static_cast<uint64_t>(INT64_MAX)) return Variant(static_cast<long long>(value));
+            return Variant(std::to_string(value));
+        }
         case DT_UNSINT: return Variant(static_cast<long long>(Read<uint32_t>(v)));
         case DT_BIT: return Variant(Read<uint8_t>(v) != 0);
         default: RaiseConversionError(Index, stUnknown);

@@ -42,6 +42,12 @@ TDsSQLType ServerTypeToSQLType(TDsOracleVar& v) {
         case SQLT_INT:
         case 29:
             return stInteger;
+        // Binary floats of four and eight bytes, read as the double
+        // that holds either exactly.
+        case SQLT_IBFLOAT:
+            return stFloat;
+        case SQLT_IBDOUBLE:
+            return stDouble;
         case SQLT_LNG:
         case SQLT_LVC:
             return stAsciiStream;

@@ -342,7 +342,8 @@ TDsSQLType OracleTypeNameToSQLType(const std::string& TypeName, int32_t Precisio
     const std::string name = UpperCase(TypeName);
     if (name == "CHAR" || name == "VARCHAR2") return stString;
     if (name == "NCHAR" || name == "NVARCHAR2") return stUnicodeString;
-    if (name == "FLOAT") return stDouble;
+    if (name == "FLOAT" || name == "BINARY_DOUBLE") return stDouble;
+    if (name == "BINARY_FLOAT") return stFloat;
     // A DATE holds the time of day too.
     if (name == "DATE") return stTimestamp;
     if (name == "BLOB" || name == "RAW" || name == "LONG RAW") return stBinaryStream;

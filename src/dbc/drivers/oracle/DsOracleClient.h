@@ -100,6 +100,9 @@ inline constexpr ub2 SQLT_DAT = 12;
 inline constexpr ub2 SQLT_BIN = 23;
 inline constexpr ub2 SQLT_LBI = 24;
 inline constexpr ub2 SQLT_LVC = 94;
+// The server's BINARY_FLOAT and BINARY_DOUBLE columns.
+inline constexpr ub2 SQLT_IBFLOAT = 100;
+inline constexpr ub2 SQLT_IBDOUBLE = 101;
 inline constexpr ub2 SQLT_LVB = 95;
 inline constexpr ub2 SQLT_AFC = 96;
 inline constexpr ub2 SQLT_AVC = 97;

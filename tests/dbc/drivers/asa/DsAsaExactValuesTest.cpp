@@ -60,8 +60,11 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"NUMERIC(38,10)", "12345.25"},
         {"NUMERIC(30,2)", "0.1"},
         {"NUMERIC(20,16)", "0.1234567890123456"},
+        {"NUMERIC(38,2)", "-123456789012345678901234567890123456.01"},
+        {"DECIMAL(38,0)", "99999999999999999999999999999999999999"},
         {"DOUBLE", "9e999"},
         {"DOUBLE", "-9e999"},
+        {"REAL", "1.2"},
         {"DATE", "'0001-01-01'"},
         {"DATE", "'9999-12-31'"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
@@ -110,6 +113,19 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     }
 }
 
+// A REAL keeps a 4-byte float, written in a statement and updated: the
+// file kept the double given (1.2), not the float the server keeps
+// (1.2000000476837158), which the field reads. (An edit of another column
+// leaves it so: see the cases above.)
+TEST_P(AsaExactValues, ARealIsAFourByteFloat) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V REAL");
+    Values->Run("INSERT INTO " + table + " (ID, V) VALUES (1, 1.2)");
+    const std::string value = "SELECT V FROM " + table;
+    EXPECT_EQ(Stored(value), "1.2000000476837158");
+    Values->Run("UPDATE " + table + " SET V = -0.1");
+    EXPECT_EQ(Stored(value), "-0.10000000149011612");
+}
+
 TEST_P(AsaExactValues, TheDayTheScaleCountsFromIsADateNotNull) {
     // The library keeps a time stamp at midnight as its date alone.
     Values->CheckDayZero("DATE", "TIMESTAMP", GetParam(), "");
@@ -120,7 +136,11 @@ TEST_P(AsaExactValues, AnEditFindsItsRowByTheExactKey) {
                        {"BIGINT", "-9223372036854775808", "-9223372036854775807"},
                        {"NUMERIC(38,0)", "1e30", "2e30"},
                        {"NUMERIC(38,0)", "9223372036854775806", "9223372036854775807"},
-                       {"CHAR(5)", "'ab'", "'ab '"}},
+                       {"CHAR(5)", "'ab'", "'ab '"},
+                       {"NUMERIC(38,2)", "123456789012345678901234567890123456.01",
+                        "123456789012345678901234567890123456.02"},
+                       {"DECIMAL(38,0)", "-99999999999999999999999999999999999999",
+                        "-99999999999999999999999999999999999998"}},
                       GetParam());
 }
 
@@ -170,6 +190,7 @@ TEST_P(AsaExactValues, UnsignedValuesReadAsTheirNumbers) {
         {"UNSIGNED SMALLINT", "65534", "65535"},
         {"UNSIGNED INT", "4294967294", "4294967295"},
         {"UNSIGNED BIGINT", "9223372036854775806", "9223372036854775807"},
+        {"UNSIGNED BIGINT", "18446744073709551614", "18446744073709551615"},
     };
     for (const TNeighbourCase& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
@@ -182,6 +203,44 @@ TEST_P(AsaExactValues, UnsignedValuesReadAsTheirNumbers) {
         EXPECT_EQ(query.FieldByName("V")->GetAsString(), c.Upper);
     }
     Values->CheckNeighbours({std::begin(cases), std::end(cases)}, GetParam());
+}
+
+// An UNSIGNED BIGINT past the signed range reads as its number, where the
+// upper half came as the negative number of its bits (18446744073709551615
+// as -1), shown so and written back so; read as a 64-bit integer it is
+// refused. The library stores such a number whole (it kept SQLite's REAL).
+TEST_P(AsaExactValues, AnUnsignedBigintPastTheSignedRangeReadsAsItsNumber) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V UNSIGNED BIGINT, N VARCHAR(10)");
+    const char* expected[] = {"18446744073709551615", "9223372036854775808", "9223372036854775807"};
+    int id = 0;
+    for (const char* number : expected)
+        Values->Run("INSERT INTO " + table + " VALUES (" + std::to_string(++id) + ", " + number + ", 'a')");
+    IDsResultSetPtr rows =
+        Component->GetDbcConnection()->CreateStatement()->ExecuteQuery("SELECT V FROM " + table + " ORDER BY ID");
+    for (const char* number : expected) {
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetString(1), number);
+        EXPECT_EQ(rows->GetBigDecimal(1), std::stold(number));
+        if (std::string(number) != "9223372036854775807") {
+            EXPECT_NE(ErrorOf([&] { rows->GetLong(1); }), "no error");
+        }
+    }
+    rows->Close();
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+    query.SetUpdateMode(umUpdateAll);
+    query.Open();
+    for (const char* number : expected) {
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), number);
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_NO_THROW(query.Post());
+        query.Next();
+    }
+    query.Close();
+    EXPECT_EQ(Stored("SELECT group_concat(V || N, ',') FROM (SELECT * FROM " + table + " ORDER BY ID)"),
+              "18446744073709551615b,9223372036854775808b,9223372036854775807b");
 }
 
 // A BINARY or VARBINARY column reads its bytes whole, zero bytes and all:

@@ -101,6 +101,50 @@ TEST_F(OracleFileTest, NumberColumnsMapByPrecisionAndScale) {
     EXPECT_EQ(metadata->GetPrecision(7), 30);
 }
 
+// BINARY_FLOAT and BINARY_DOUBLE columns are numbers of four and eight
+// bytes: they were described as texts of 4000 characters, and the library
+// kept a BINARY_FLOAT as a double.
+TEST_F(OracleFileTest, BinaryFloatsReadAsNumbers) {
+    Connect();
+    Run("CREATE TABLE B (F BINARY_FLOAT, D BINARY_DOUBLE)");
+    Run("INSERT INTO B VALUES (1.5, 0.1)");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT F, D FROM B");
+    IDsResultSetMetadataPtr metadata = rows->GetMetadata();
+    EXPECT_EQ(metadata->GetColumnType(1), stFloat);
+    EXPECT_EQ(metadata->GetColumnType(2), stDouble);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetFloat(1), 1.5f);
+    EXPECT_EQ(rows->GetDouble(2), 0.1);
+    rows->Close();
+    // A BINARY_FLOAT keeps the float nearest to the number given.
+    Run("UPDATE B SET F = 1.2");
+    Run("COMMIT");
+    standin::Database file;
+    file.Open(File);
+    EXPECT_EQ(file.Execute("SELECT F FROM B").rows.rows.at(0).at(0).AsText(), "1.2000000476837158");
+}
+
+// An empty text is NULL to the server, bound or written in the statement;
+// joined to another text it adds nothing.
+TEST_F(OracleFileTest, AnEmptyTextIsStoredAsNull) {
+    Connect();
+    Run("CREATE TABLE E (ID NUMBER(9), V VARCHAR2(10), C CHAR(3))");
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO E VALUES (?, ?, ?)");
+    insert->SetInt(1, 1);
+    insert->SetString(2, "");
+    insert->SetString(3, "");
+    insert->ExecuteUpdatePrepared();
+    Run("INSERT INTO E VALUES (2, '', '')");
+    Run("INSERT INTO E VALUES (3, 'a' || '', '' || 'b')");
+    Run("COMMIT");
+    standin::Database file;
+    file.Open(File);
+    const standin::Outcome stored =
+        file.Execute("SELECT group_concat(ID || ':' || quote(V) || ':' || quote(C), ',') FROM (SELECT * FROM E ORDER BY ID)");
+    EXPECT_EQ(stored.rows.rows.at(0).at(0).AsText(), "1:NULL:NULL,2:NULL:NULL,3:'a':'b'");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM E WHERE V = ''"), "0");
+}
+
 TEST_F(OracleFileTest, ValuesRoundTripThroughBoundParameters) {
     Connect();
     Run("CREATE TABLE V (ID NUMBER(10), BIG NUMBER(19), AMOUNT NUMBER(8,2), NAME VARCHAR2(3000), "

@@ -189,6 +189,15 @@ TEST(StandinKit, ReadsDateTextsAndCountsDays) {
     EXPECT_EQ(full->day, 1);
     EXPECT_EQ(full->millisecond, 123);
     EXPECT_EQ(FormatDateTime(*full), "2008-09-01 13:45:07.123");
+    // The fraction is read to the nanosecond.
+    for (const auto& [text, ns] : {std::pair{"2008-09-01 13:45:07.5", 500000000},
+                                   std::pair{"2008-09-01 13:45:07.123456", 123456000},
+                                   std::pair{"2008-09-01 13:45:07.1234567891", 123456789}}) {
+        const auto value = ParseDateTime(text);
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(value->nanosecond, ns) << text;
+        EXPECT_EQ(value->millisecond, ns / 1000000) << text;
+    }
     const auto timeOnly = ParseDateTime("13:45");
     ASSERT_TRUE(timeOnly);
     EXPECT_EQ(timeOnly->year, 1900);
@@ -224,6 +233,13 @@ TEST_F(KitFile, DateTimeCollationsCompareMoments) {
         {DateTimeCollation, "2001-02-10", "2001-02-09 23:59:59", 1},
         {DateTimeCollation, "not a date", "9999-12-31", 1},
         {DateTimeCollation, "abc", "abd", -1},
+        {TimestampCollation, "2020-01-01 10:00:00.5", "2020-01-01 10:00:00.500", 0},
+        {TimestampCollation, "2020-01-01 10:00:00.123456", "2020-01-01 10:00:00.123456000", 0},
+        {TimestampCollation, "2020-01-01 10:00:00.123456", "2020-01-01 10:00:00.123", 1},
+        {TimestampCollation, "2020-01-01 10:00:00.000000001", "2020-01-01 10:00:00", 1},
+        {TimestampCollation, "9999-12-31 23:59:59.999999999", "0001-01-01", 1},
+        {TimestampCollation, "0001-01-01 00:00:00", "9999-12-31 23:59:59.999999999", -1},
+        {DateTimeCollation, "2020-01-01 23:59:59.999", "2020-01-02", 0},
         {SmallDateTimeCollation, "2001-02-03 10:20:30", "20010203 10:20:00:000", 0},
         {SmallDateTimeCollation, "2001-02-03 10:20:59", "2001-02-03 10:21", -1},
     };
@@ -251,4 +267,39 @@ TEST_F(KitFile, DateTimeCollationsCompareMoments) {
     // Reopened, the file's rows are still the texts that stored them.
     db.Open(path.string());
     EXPECT_EQ(db.Execute("SELECT k FROM t").rows.rows.at(0).at(0).AsText(), "2001-02-03 10:20:59");
+}
+
+// A column declared to keep wide numbers as their texts keeps every digit
+// of each, written one way however it was given, and compares them as
+// numbers: neighbours one unit apart in the 38th digit are two keys, and
+// "1.50" finds 1.5.
+TEST_F(KitFile, WideNumbersKeepEveryDigit) {
+    Database db;
+    db.Open(path.string());
+    db.ExecuteAll(std::string("CREATE TABLE t (k NUMERIC ") + ExactNumberStorage + "(38,2) COLLATE " +
+                  NumberCollation + " PRIMARY KEY, n TEXT)");
+    EXPECT_EQ(ParseDeclaredType(std::string("NUMERIC ") + ExactNumberStorage + "(38,2)").name, "NUMERIC");
+    const struct {
+        Value Given;
+        const char* Stored;
+    } cases[] = {
+        {Value::Str("123456789012345678901234567890123456.01"), "123456789012345678901234567890123456.01"},
+        {Value::Str("123456789012345678901234567890123456.02"), "123456789012345678901234567890123456.02"},
+        {Value::Str("-0.50"), "-0.5"},
+        {Value::Real(1e30), "1000000000000000000000000000000"},
+        {Value::Real(0.1), "0.1"},
+        {Value::Int(9223372036854775807), "9223372036854775807"},
+        {Value::Str("18446744073709551615"), "18446744073709551615"},
+    };
+    int64_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        db.Execute("INSERT INTO t VALUES (?, ?)", {c.Given, Value::Int(++id)});
+        EXPECT_EQ(db.Execute("SELECT k FROM t WHERE n = ?", {Value::Int(id)}).rows.rows.at(0).at(0).AsText(), c.Stored);
+        EXPECT_EQ(db.Execute("SELECT COUNT(*) FROM t WHERE k = ?", {c.Given}).rows.rows.at(0).at(0).AsInt(), 1);
+    }
+    EXPECT_EQ(db.Execute("SELECT n FROM t WHERE k = '-.5'").rows.rows.at(0).at(0).AsText(), "3");
+    EXPECT_EQ(db.Execute("SELECT group_concat(n, ',') FROM (SELECT n FROM t ORDER BY k)").rows.rows.at(0).at(0).AsText(),
+              "3,5,6,7,4,1,2");
+    EXPECT_THROW(db.Execute("INSERT INTO t VALUES ('1.0e30', 'x')"), SqlError);
 }

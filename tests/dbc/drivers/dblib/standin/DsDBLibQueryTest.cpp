@@ -263,6 +263,49 @@ TEST_P(DBLibQuery, ADateTimeBeforeTheCalendarsDayZeroReadsAndStaysAsStored) {
     EXPECT_EQ(Stored("select group_concat(n, '') from moments"), std::vector<std::string>{"bbbbb"});
 }
 
+// A DATETIME holds 1753-01-01 to 9999-12-31 and a SMALLDATETIME
+// 1900-01-01 to 2079-06-06 23:59 (its seconds rounded to the minute): the
+// server refuses a moment out of the range, written in the statement or
+// posted by a dataset, and stores nothing. Such moments were stored.
+TEST_P(DBLibQuery, AMomentOutOfItsTypesRangeIsRefused) {
+    const struct {
+        const char* Column;
+        const char* Literal;
+        bool Held;
+    } cases[] = {
+        {"d", "1752-12-31 23:59:59.997", false}, {"d", "17530101", true},
+        {"d", "0001-01-01", false},              {"d", "9999-12-31 23:59:59.997", true},
+        {"s", "1899-12-31 23:59:59", false},     {"s", "1900-01-01", true},
+        {"s", "2079-06-06 23:59:29.998", true},  {"s", "2079-06-06 23:59:30", false},
+        {"s", "2079-06-07", false},
+    };
+    Connect();
+    Run("create table spans (id int not null primary key, d datetime, s smalldatetime)");
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Literal);
+        const std::string error = ErrorOf([&] {
+            Run("insert into spans (id, " + std::string(c.Column) + ") values (" + std::to_string(++id) + ", '" +
+                c.Literal + "')");
+        });
+        if (c.Held) {
+            EXPECT_EQ(error, "no error");
+        } else {
+            EXPECT_NE(error.find("out-of-range value"), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(Stored("select count(*) from spans"), std::vector<std::string>{"4"});
+    TDsConnection connection(nullptr);
+    TDsQuery query(nullptr);
+    OpenQuery(connection, query, wmWhereKeyOnly, umUpdateChanged, "select id, d, s from spans order by id");
+    query.Edit();
+    query.FieldByName("d")->SetAsDateTime(EncodeDate(1700, 1, 1));
+    EXPECT_NE(ErrorOf([&] { query.Post(); }).find("out-of-range value"), std::string::npos);
+    query.Cancel();
+    query.Close();
+    EXPECT_EQ(Stored("select count(*) from spans where d < '1753-01-01'"), std::vector<std::string>{"0"});
+}
+
 // The day the date-time scale counts from as a date key and a time stamp:
 // read as 0, and an edit finds its row.
 TEST_P(DBLibQuery, TheCalendarsDayZeroAsAKeyReadsAndIsEdited) {
@@ -470,6 +513,51 @@ TEST_P(DBLibQuery, MoneyKeepsEveryDigit) {
         ExactValues values(connection, where == wmWhereAll ? "qv_money_a" : "qv_money_k");
         values.CheckUntouched(untouched, where, umUpdateAll);
         values.CheckTyped(typed, where);
+    }
+}
+
+// A REAL keeps a 4-byte float, as the server does: the file kept the double
+// 1.2, the field read the float nearest to it, and a post finding its row
+// by every column looked for that float and found no row.
+TEST_P(DBLibQuery, ARealIsAFourByteFloat) {
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key only");
+        ExactValues values(connection, where == wmWhereAll ? "qv_real_a" : "qv_real_k");
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
+            values.CheckUntouched({{"REAL", "1.2", "1.20000004768372"},
+                                   {"REAL", "-0.1", "-0.100000001490116"},
+                                   {"REAL", "16777217", "16777216"}},
+                                  where, update);
+    }
+    Connect();
+    Run("create table reals (id int not null primary key, r real)");
+    Run("insert into reals values (1, 1.2)");
+    EXPECT_EQ(Stored("select r from reals"), std::vector<std::string>{"1.2000000476837158"});
+    Run("update reals set r = 0.1 where id = 1");
+    EXPECT_EQ(Stored("select r from reals"), std::vector<std::string>{"0.10000000149011612"});
+}
+
+// A NUMERIC or DECIMAL of 38 digits keeps every one: the library kept
+// SQLite's REAL, so neighbours one hundredth apart were one value, the
+// second refused by a unique key and an edit found the other's row.
+TEST_P(DBLibQuery, ANumericOf38DigitsKeepsEveryDigit) {
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key only");
+        ExactValues values(connection, where == wmWhereAll ? "qv_wide_a" : "qv_wide_k");
+        values.CheckKeys({{"NUMERIC(38,2)", "123456789012345678901234567890123456.01",
+                           "123456789012345678901234567890123456.02"},
+                          {"DECIMAL(38,0)", "-99999999999999999999999999999999999999",
+                           "-99999999999999999999999999999999999998"}},
+                         where);
+        values.CheckUntouched({{"NUMERIC(38,2)", "-123456789012345678901234567890123456.01",
+                                "-123456789012345678901234567890123456.01"}},
+                              where, umUpdateAll);
     }
 }
 

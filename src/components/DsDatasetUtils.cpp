@@ -948,7 +948,10 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
         case ftBoolean:
             return ResultSet.GetBoolean(column) == MasterField.GetAsBoolean();
         case ftFloat:
-            return std::fabs(ResultSet.GetDouble(column) - MasterField.GetAsFloat()) < 1e-5;
+            // The stored doubles, equal as the server finds them equal: a
+            // tolerance took the rows of a neighbouring key (1.000002 under
+            // 1.000001).
+            return ResultSet.GetDouble(column) == MasterField.GetAsFloat();
         case ftCurrency:
             return std::fabs(ResultSet.GetBigDecimal(column) - MasterField.GetAsCurrency()) < 1e-5L;
         case ftDate:

@@ -170,7 +170,7 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQ
 bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,
                        bool PartialKey, bool CaseInsensitive);
 // Whether the current row's detail column equals the master field's value:
-// integers in 64 bits, floats as doubles within 1e-5, texts case-sensitively.
+// integers in 64 bits, floats as the exact doubles, texts case-sensitively.
 bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
                          const TField& MasterField);
 

@@ -193,6 +193,31 @@ TEST_F(FirebirdServer, DatasetOpensThroughTheConnectionComponent) {
     component.Disconnect();
 }
 
+// A text of another delimiter holds an apostrophe and a ":NAME" as they
+// are; only the parameter outside it is one.
+TEST_F(FirebirdServer, AQuotedTextOfAnotherDelimiterKeepsItsColons) {
+    const auto& server = FbTestServer();
+    TDsConnection component(nullptr);
+    component.SetProtocol("firebird-2.0");
+    component.SetHostName(server.Host);
+    component.SetPort(server.Port);
+    component.SetDatabase(server.Database);
+    component.SetUser(server.User);
+    component.SetPassword(server.Password);
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText(
+        "SELECT q'{it's :X}' AS T, Q'!a':Y'!' AS U FROM RDB$DATABASE WHERE 1 = :P");
+    ASSERT_EQ(query.GetParams()->GetCount(), 1);
+    query.GetParams()->ParamByName("P")->SetAsInteger(1);
+    query.Open();
+    ASSERT_FALSE(query.GetEof());
+    EXPECT_EQ(query.FieldByName("T")->GetAsString(), "it's :X");
+    EXPECT_EQ(query.FieldByName("U")->GetAsString(), "a':Y'");
+    query.Close();
+    component.Disconnect();
+}
+
 TEST_F(FirebirdServer, TablesViewsAndTableTypes) {
     auto tables = Metadata()->GetTables("", "", "FB_%", {});
     std::vector<std::string> names = Column(tables, "TABLE_NAME");

@@ -730,6 +730,7 @@ struct TResultSetRow {
     bool GetBoolean(int32_t Column) { return Rows.GetBoolean(Column); }
     int64_t GetLong(int32_t Column) { return Rows.GetLong(Column); }
     long double GetBigDecimal(int32_t Column) { return Rows.GetBigDecimal(Column); }
+    double GetDouble(int32_t Column) { return Rows.GetDouble(Column); }
     std::u16string GetUnicodeString(int32_t Column) { return Rows.GetUnicodeString(Column); }
     TDateTime GetTimestamp(int32_t Column) { return Rows.GetTimestamp(Column); }
     std::string GetString(int32_t Column) { return Rows.GetString(Column); }
@@ -743,6 +744,7 @@ struct TAccessorRow {
     bool GetBoolean(int32_t Column) { return Rows.GetBoolean(Column, LastWasNull); }
     int64_t GetLong(int32_t Column) { return Rows.GetLong(Column, LastWasNull); }
     long double GetBigDecimal(int32_t Column) { return Rows.GetBigDecimal(Column, LastWasNull); }
+    double GetDouble(int32_t Column) { return Rows.GetDouble(Column, LastWasNull); }
     std::u16string GetUnicodeString(int32_t Column) {
         return Rows.GetUnicodeString(Column, LastWasNull);
     }
@@ -873,7 +875,8 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     break;
                 case stFloat:
                 case stDouble:
-                    equal = CompareFloatValues(value.FloatValue, ResultSet.GetBigDecimal(column)) == 0;
+                    equal = FExactFloats ? static_cast<double>(value.FloatValue) == ResultSet.GetDouble(column)
+                                         : CompareFloatValues(value.FloatValue, ResultSet.GetBigDecimal(column)) == 0;
                     break;
                 case stUnicodeString:
                     equal = FCaseInsensitive

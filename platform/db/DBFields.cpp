@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 
 #include "db/DB.h"
@@ -1240,6 +1241,12 @@ void TFloatField::SetAsString(const std::string& value) {
         number = StrToFloat(value);
     }
     if (WriteDecimalText(text)) return;
+    // The largest double's own text, fifteen digits ("1,79769313486232E308"),
+    // lies beyond it: copied from a field and set again it was refused. Up
+    // to that text a number reads as the largest double.
+    constexpr long double LargestDoubleText = 1.79769313486232e308L;
+    if (!std::isfinite(static_cast<double>(number)) && std::fabs(number) <= LargestDoubleText)
+        number = std::copysign(static_cast<long double>(std::numeric_limits<double>::max()), number);
     // Beyond the largest double the value would be kept as an infinity,
     // which no column stores as a number: the text is refused as no number.
     if (!std::isfinite(static_cast<double>(number)))

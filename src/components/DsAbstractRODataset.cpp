@@ -2356,13 +2356,13 @@ bool TDsAbstractRODataset::FindFilteredRecord(bool Restart, bool GoForward) {
 }
 
 int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Variant& KeyValues,
-                                        TLocateOptions Options) {
+                                        TLocateOptions Options, bool ExactFloats) {
     CheckBrowseMode();
-    return SearchRow(KeyFields, KeyValues, Options);
+    return SearchRow(KeyFields, KeyValues, Options, ExactFloats);
 }
 
 int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Variant& KeyValues,
-                                        TLocateOptions Options) {
+                                        TLocateOptions Options, bool ExactFloats) {
     bool onlyDataFields = true;
     const TDsFieldArray fields = ParseFieldList(*this, KeyFields, onlyDataFields);
     if (fields.empty() || !FResultSet) return -1;
@@ -2378,6 +2378,7 @@ int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Vari
         if (!PrepareSearchValues(types, values, caseInsensitive, partialKey)) return -1;
         TDsSearchMatcher matcher(fields, types, values, caseInsensitive, partialKey);
         matcher.TakeDecimalScales(*FResultSet->GetMetadata());
+        if (ExactFloats) matcher.CompareFloatsExactly();
         IDsResultSet& resultSet = *FResultSet;
         // Rows of a cache with the record layout are read in place through
         // the dataset's own accessor, neither moving the cache nor calling it
@@ -2445,6 +2446,7 @@ int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Vari
     if (!PrepareSearchValues(types, dataValues, caseInsensitive, partialKey)) return -1;
     TDsSearchMatcher matcher(dataFields, types, dataValues, caseInsensitive, partialKey);
     matcher.TakeDecimalScales(*FResultSet->GetMetadata());
+    if (ExactFloats) matcher.CompareFloatsExactly();
     const TIntegerDynArray columns = ColumnsOfFields(FFieldsLookupTable, otherFields);
     TDsRowBuffer* saved = FRowAccessor->GetRowBuffer();
     TDsRowBuffer* buffer = nullptr;
@@ -2481,7 +2483,9 @@ bool TDsAbstractRODataset::LocateRecord(const std::string& KeyFields, const Vari
 
 Variant TDsAbstractRODataset::LookupValues(const std::string& KeyFields, const Variant& KeyValues,
                                            const std::string& ResultFields) {
-    const int32_t position = LocateRow(KeyFields, KeyValues, TLocateOptions{});
+    // A lookup gives the values of the row of that key: within the float
+    // tolerance a key of 1.000002 found the row of 1.000001.
+    const int32_t position = LocateRow(KeyFields, KeyValues, TLocateOptions{}, true);
     if (position < 0) return Variant::Null();
     bool onlyDataFields = true;
     const TDsFieldArray fields = ParseFieldList(*this, ResultFields, onlyDataFields);

@@ -321,11 +321,13 @@ protected:
     void SortRows();
     // The visible position (from 0) of the first row matching the key
     // values, fetching rows as the search needs them; -1 when none does.
+    // ExactFloats: float columns match only their own double (a lookup's
+    // key), not a neighbour within the float tolerance.
     int32_t LocateRow(const std::string& KeyFields, const Variant& KeyValues,
-                      TLocateOptions Options);
+                      TLocateOptions Options, bool ExactFloats = false);
     // LocateRow without leaving an edit first.
     int32_t SearchRow(const std::string& KeyFields, const Variant& KeyValues,
-                      TLocateOptions Options);
+                      TLocateOptions Options, bool ExactFloats = false);
     // Makes the visible row at Position (from 1) current and shows it.
     void MoveToVisibleRow(int32_t Position);
     // The result-set row of the current visible row; 0 when there is none.

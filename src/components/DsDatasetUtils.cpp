@@ -723,6 +723,7 @@ struct TResultSetRow {
     bool GetBoolean(int32_t Column) { return Rows.GetBoolean(Column); }
     int64_t GetLong(int32_t Column) { return Rows.GetLong(Column); }
     long double GetBigDecimal(int32_t Column) { return Rows.GetBigDecimal(Column); }
+    double GetDouble(int32_t Column) { return Rows.GetDouble(Column); }
     std::u16string GetUnicodeString(int32_t Column) { return Rows.GetUnicodeString(Column); }
     TDateTime GetTimestamp(int32_t Column) { return Rows.GetTimestamp(Column); }
     std::string GetString(int32_t Column) { return Rows.GetString(Column); }
@@ -736,6 +737,7 @@ struct TAccessorRow {
     bool GetBoolean(int32_t Column) { return Rows.GetBoolean(Column, LastWasNull); }
     int64_t GetLong(int32_t Column) { return Rows.GetLong(Column, LastWasNull); }
     long double GetBigDecimal(int32_t Column) { return Rows.GetBigDecimal(Column, LastWasNull); }
+    double GetDouble(int32_t Column) { return Rows.GetDouble(Column, LastWasNull); }
     std::u16string GetUnicodeString(int32_t Column) {
         return Rows.GetUnicodeString(Column, LastWasNull);
     }
@@ -866,7 +868,8 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     break;
                 case stFloat:
                 case stDouble:
-                    equal = CompareFloatValues(value.FloatValue, ResultSet.GetBigDecimal(column)) == 0;
+                    equal = FExactFloats ? static_cast<double>(value.FloatValue) == ResultSet.GetDouble(column)
+                                         : CompareFloatValues(value.FloatValue, ResultSet.GetBigDecimal(column)) == 0;
                     break;
                 case stUnicodeString:
                     equal = FCaseInsensitive
@@ -941,7 +944,10 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
         case ftBoolean:
             return ResultSet.GetBoolean(column) == MasterField.GetAsBoolean();
         case ftFloat:
-            return std::fabs(ResultSet.GetDouble(column) - MasterField.GetAsFloat()) < 1e-5;
+            // The stored doubles, equal as the server finds them equal: a
+            // tolerance took the rows of a neighbouring key (1.000002 under
+            // 1.000001).
+            return ResultSet.GetDouble(column) == MasterField.GetAsFloat();
         case ftCurrency:
             return std::fabs(ResultSet.GetBigDecimal(column) - MasterField.GetAsCurrency()) < 1e-5L;
         case ftDate:

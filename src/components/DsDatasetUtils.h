@@ -101,6 +101,9 @@ public:
     // that a neighbour one digit away (0.000001 for 0.000002) is not taken
     // while a computed key (0.1 + 0.2 for 0.30) still finds its row.
     void TakeDecimalScales(IDsResultSetMetadata& Metadata);
+    // Float columns then match only the key's own double, not the cells
+    // within the float tolerance of it.
+    void CompareFloatsExactly() { FExactFloats = true; }
     // The result set's current row holds the values.
     bool Matches(IDsResultSet& ResultSet) const;
     // The current buffer of a cache's row accessor holds them.
@@ -157,6 +160,7 @@ private:
     std::vector<TSlotKey> FSlotKeys;
     bool FCaseInsensitive;
     bool FPartialKey;
+    bool FExactFloats = false;
 };
 
 // Whether the result set's current row holds the prepared values.
@@ -174,7 +178,7 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQ
 bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,
                        bool PartialKey, bool CaseInsensitive);
 // Whether the current row's detail column equals the master field's value:
-// integers in 64 bits, floats as doubles within 1e-5, texts case-sensitively.
+// integers in 64 bits, floats as the exact doubles, texts case-sensitively.
 bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
                          const TField& MasterField);
 

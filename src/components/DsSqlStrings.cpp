@@ -50,6 +50,8 @@ bool IsQuoted(const std::string& Name) {
 
 }   // namespace
 
+IDsTokenizerPtr TDsSQLStrings::GetTokenizer() const { return TokenizerOf(FOwnerComponent); }
+
 TDsSQLStrings::TDsSQLStrings() = default;
 TDsSQLStrings::~TDsSQLStrings() = default;
 
@@ -107,7 +109,7 @@ void TDsSQLStrings::AddStatement(std::string& Text, std::vector<int32_t>& Indice
 }
 
 void TDsSQLStrings::ParseTokens(const std::string& Text) {
-    const IDsTokenizerPtr tokenizer = TokenizerOf(FOwnerComponent);
+    const IDsTokenizerPtr tokenizer = GetTokenizer();
     const TDsTokenList tokens =
         tokenizer->TokenizeBufferToList(Text, {tkoSkipComments, tkoUnifyWhitespace});
 

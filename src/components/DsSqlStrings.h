@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/DB.h"
+#include "dbc/DsTokenizer.h"
 #include "rtl/Classes.h"
 
 // One statement of a TDsSQLStrings: its text with "?" markers and, per
@@ -46,6 +47,8 @@ public:
 
     TComponent* GetOwnerComponent() const { return FOwnerComponent; }
     void SetOwnerComponent(TComponent* Value);
+    // The tokenizer the owner component decides.
+    IDsTokenizerPtr GetTokenizer() const;
     // Colons introduce parameters (default on).
     bool GetParamCheck() const { return FParamCheck; }
     void SetParamCheck(bool Value);

@@ -15,10 +15,10 @@ namespace {
 
 // Text with every ":OLD_<Field>" parameter marker (the name in any case)
 // replaced by Replacement; everything else, string literals and comments
-// included, stays as written.
-std::string ReplaceOldMarker(const std::string& Text, const std::string& Field,
-                             const std::string& Replacement) {
-    const TDsTokenList tokens = CommonTokenizer()->TokenizeBufferToList(Text, {});
+// as Tokenizer reads them included, stays as written.
+std::string ReplaceOldMarker(IDsTokenizer& Tokenizer, const std::string& Text,
+                             const std::string& Field, const std::string& Replacement) {
+    const TDsTokenList tokens = Tokenizer.TokenizeBufferToList(Text, {});
     const std::string name = "OLD_" + Field;
     std::string result;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -182,7 +182,11 @@ void TDsUpdateSQL::SetDataSet(TDsAbstractDataset* Value) {
     FDataSet = Value;
     // Told when the dataset goes away, so that it is never used after.
     if (FDataSet) FDataSet->FreeNotification(this);
-    for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get()})
+    // RefreshSQL too: read with the generic tokenizer, a MySQL text with a
+    // backslash-escaped quote or a PostgreSQL dollar-quoted text hid the
+    // markers after it, or made markers of what it held.
+    for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get(),
+                                FRefreshSQL.get()})
         list->SetOwnerComponent(FDataSet);
 }
 
@@ -191,7 +195,8 @@ void TDsUpdateSQL::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent && AComponent == FDataSet) {
         FDataSet = nullptr;
         if (IsDestroying()) return;
-        for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get()})
+        for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get(),
+                                    FRefreshSQL.get()})
             list->SetOwnerComponent(nullptr);
     }
 }
@@ -405,7 +410,9 @@ void TDsUpdateSQL::RefreshRow(const IDsCachedResultSetPtr& Sender, TDsRowUpdateT
     TDsSQLStrings substituted;
     if (UpdateType == utInserted && FDataSet && FUseSequenceFieldForRefreshSQL &&
         FDataSet->GetSequence() && !FDataSet->GetSequenceField().empty()) {
-        substituted.SetText(ReplaceOldMarker(FRefreshSQL->GetText(), FDataSet->GetSequenceField(),
+        substituted.SetOwnerComponent(FDataSet);
+        substituted.SetText(ReplaceOldMarker(*FRefreshSQL->GetTokenizer(), FRefreshSQL->GetText(),
+                                             FDataSet->GetSequenceField(),
                                              FDataSet->GetSequence()->GetCurrentValueSQL()));
         refresh = &substituted;
     }

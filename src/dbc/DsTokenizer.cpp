@@ -374,12 +374,21 @@ TDsTokenList TDsTokenizer::TokenizeBufferToList(std::string_view Buffer,
     // The last item is an integer that directly precedes the current token
     // in the text, so a word that follows it continues it ("12abc").
     bool integerBefore = false;
+    // A comment dropped while whitespace is unified stood between two tokens
+    // with no blank beside it ("a/*c*/FROM"): the server reads the comment
+    // as a blank, so one blank takes its place unless whitespace follows.
+    const bool commentSeparates = skipComments && unifyWhitespace && !skipWhitespace;
+    bool separatorPending = false;
     char first;
     while (stream.Read(first)) {
         const uint8_t index = static_cast<uint8_t>(first);
         TDsTokenizerState* state = FCharacterStates[index];
         if (!state) {
-            if (!skipUnknown) result.push_back(TDsToken{std::string(1, first), tkUnknown});
+            if (!skipUnknown) {
+                if (separatorPending) result.push_back(TDsToken{std::string(1, ' '), tkWhitespace});
+                separatorPending = false;
+                result.push_back(TDsToken{std::string(1, first), tkUnknown});
+            }
             integerBefore = false;
             continue;
         }
@@ -389,8 +398,18 @@ TDsTokenList TDsTokenizer::TokenizeBufferToList(std::string_view Buffer,
 
         if ((skipComments && token.TokenType == tkComment) ||
             (skipWhitespace && token.TokenType == tkWhitespace)) {
+            if (commentSeparates && token.TokenType == tkComment && !result.empty() &&
+                lastType != tkWhitespace)
+                separatorPending = true;
             integerBefore = false;
             continue;
+        }
+        if (separatorPending) {
+            separatorPending = false;
+            if (token.TokenType != tkWhitespace) {
+                result.push_back(TDsToken{std::string(1, ' '), tkWhitespace});
+                lastType = tkWhitespace;
+            }
         }
         if (unifyWhitespace && token.TokenType == tkWhitespace) {
             if (lastType == tkWhitespace) {

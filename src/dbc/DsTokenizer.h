@@ -34,7 +34,9 @@ enum TDsTokenKind : uint8_t {
 };
 
 // Tokenize options; as a mask (TSet::ToMask) member i is bit 1 << i, so
-// tkoSkipUnknown = 1 ... tkoDecodeStrings = 64.
+// tkoSkipUnknown = 1 ... tkoDecodeStrings = 64. With whitespace unified and
+// comments skipped, a comment between two tokens with no blank beside it
+// leaves one blank, so the tokens' texts still read as the server reads them.
 enum TDsTokenizeOption : uint8_t {
     tkoSkipUnknown,
     tkoSkipWhitespace,

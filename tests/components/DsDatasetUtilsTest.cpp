@@ -341,10 +341,14 @@ TEST_F(DsDatasetUtilsTest, DetailRowsMatchTheMasterByTheDetailType) {
     master.Close();
     name = "ana";
     big = (1LL << 32) + 5;
-    number = 16777217.000001;   // within the tolerance
+    number = 16777217.000001;   // a neighbouring key, closer than any tolerance
     master.Open();
     EXPECT_TRUE(DetailMatchesMaster(bigField, detail, *masterBig));
     EXPECT_FALSE(DetailMatchesMaster(nameField, detail, *masterName));   // case counts
+    EXPECT_FALSE(DetailMatchesMaster(floatField, detail, *masterFloat));
+    master.Close();
+    number = 16777217.0;
+    master.Open();
     EXPECT_TRUE(DetailMatchesMaster(floatField, detail, *masterFloat));
 }
 

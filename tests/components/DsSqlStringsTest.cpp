@@ -47,6 +47,9 @@ TEST(DsSqlStrings, SplitsStatementsAndTurnsNamesIntoMarkers) {
         {"SELECT * FROM T WHERE N = :\"MY NAME\"", {"SELECT * FROM T WHERE N = ?"}, {"MY NAME"}},
         {"SELECT * FROM T WHERE N = :'quoted'", {"SELECT * FROM T WHERE N = ?"}, {"quoted"}},
         {"SELECT 1 /* :no */ FROM T\n WHERE X = :YES", {"SELECT 1 FROM T WHERE X = ?"}, {"YES"}},
+        // A comment with no blank beside it still parts the words around it.
+        {"SELECT a/* :no */FROM T//c\nWHERE X = :YES/*c*/;", {"SELECT a FROM T WHERE X = ?"}, {"YES"}},
+        {"SELECT 'a/*c*/b' FROM T WHERE X = :X", {"SELECT 'a/*c*/b' FROM T WHERE X = ?"}, {"X"}},
         {"DELETE FROM A WHERE X = :X; DELETE FROM B WHERE Y = :Y;",
          {"DELETE FROM A WHERE X = ?", "DELETE FROM B WHERE Y = ?"}, {"X", "Y"}},
         {" ; ;  ", {}, {}},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
 #include "DataSetFixture.h"
 #include "db/DBConsts.h"
@@ -178,6 +179,26 @@ TEST_F(TypedFieldTest, IntegersOutsideTheirTypeAreRefused) {
     EXPECT_THROW(Field("SI")->SetAsFloat(1e6), EDatabaseError);
     Field("SI")->SetAsFloat(2.6);
     EXPECT_EQ(Field("SI")->GetAsInteger(), 3);
+}
+
+// The largest double shows by fifteen digits, beyond every double: that
+// text, copied from the field and set again, gives the largest double back
+// (it was refused); a text beyond it is still refused.
+TEST_F(TypedFieldTest, TheLargestDoublesOwnTextReadsBack) {
+    const double largest = std::numeric_limits<double>::max();
+    for (const double value : {largest, -largest}) {
+        Field("F")->SetAsFloat(value);
+        const std::string text = Field("F")->GetAsString();
+        EXPECT_EQ(text, value > 0 ? "1,79769313486232E308" : "-1,79769313486232E308");
+        Field("F")->Clear();
+        Field("F")->SetAsString(text);
+        EXPECT_EQ(Field("F")->GetAsFloat(), value) << text;
+    }
+    Field("F")->SetAsFloat(1);
+    for (const char* text : {"1,79769313486233E308", "-1,79769313486233E308", "1E309"}) {
+        EXPECT_THROW(Field("F")->SetAsString(text), EConvertError) << text;
+        EXPECT_EQ(Field("F")->GetAsFloat(), 1) << text;
+    }
 }
 
 // A decimal, or a double carrying a wide decimal's digits, given to an

@@ -109,7 +109,20 @@ INSTANTIATE_TEST_SUITE_P(
         // A word merges only with an integer right before it: not across a
         // skipped blank or comment.
         OptionCase{"12 abc", {tkoSkipWhitespace, tkoSkipEOF}, {{"12", tkInteger}, {"abc", tkWord}}},
-        OptionCase{"12/**/abc", {tkoSkipComments, tkoSkipEOF}, {{"12", tkInteger}, {"abc", tkWord}}}));
+        OptionCase{"12/**/abc", {tkoSkipComments, tkoSkipEOF}, {{"12", tkInteger}, {"abc", tkWord}}},
+        // A dropped comment that joined two tokens leaves one blank in its
+        // place, as the server reads it; none where a blank is beside it or
+        // at either end of the text.
+        OptionCase{"a/*c*/FROM", {tkoSkipComments, tkoSkipEOF, tkoUnifyWhitespace},
+                   {{"a", tkWord}, {" ", tkWhitespace}, {"FROM", tkWord}}},
+        OptionCase{"a/*1*//*2*/b /*3*/c/*4*/ d", {tkoSkipComments, tkoSkipEOF, tkoUnifyWhitespace},
+                   {{"a", tkWord}, {" ", tkWhitespace}, {"b", tkWord}, {" ", tkWhitespace},
+                    {"c", tkWord}, {" ", tkWhitespace}, {"d", tkWord}}},
+        OptionCase{"/*c*/a/*c*/", {tkoSkipComments, tkoUnifyWhitespace}, {{"a", tkWord}, {"", tkEOF}}},
+        OptionCase{"1//c\n2", {tkoSkipComments, tkoSkipEOF, tkoUnifyWhitespace},
+                   {{"1", tkInteger}, {" ", tkWhitespace}, {"2", tkInteger}}},
+        OptionCase{"'a/*c*/b'/*c*/'d'", {tkoSkipComments, tkoSkipEOF, tkoUnifyWhitespace},
+                   {{"'a/*c*/b'", tkQuoted}, {" ", tkWhitespace}, {"'d'", tkQuoted}}}));
 
 TEST(TokenizeOptions, KeepTheirBitValues) {
     EXPECT_EQ(TDsTokenizeOptions({tkoSkipUnknown}).ToMask(), 1u);

@@ -457,6 +457,22 @@ TEST_F(DsEditServer, RefreshSQLReadsThePostedRowBack) {
     Query->Cancel();
 }
 
+// RefreshSQL is read as the server reads it: a backslash-escaped quote and
+// a "#" comment hide no marker and make none.
+TEST_F(DsEditServer, RefreshSQLFindsItsMarkersAsTheServerReadsTheText) {
+    TDsUpdateSQL& update = UseUpdateSQL();
+    update.GetModifySQL()->SetText("UPDATE ds10_nomeed SET NAME = :NAME WHERE ID = :OLD_ID");
+    update.GetRefreshSQL()->SetText(
+        "SELECT CONCAT(UPPER(NAME), '\\'s :NOTE') AS NAME, 'ok' AS NOTE FROM ds10_nomeed\n"
+        "WHERE ID = :OLD_ID # it's :NOTE");
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("Beatriz");
+    Query->Post();
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "BEATRIZ's :NOTE");
+    EXPECT_EQ(Query->FieldByName("NOTE")->GetAsString(), "ok");
+}
+
 // The update object's statements bind decimals by all of their digits, as
 // new values and as the old key, and its refresh reads them back whole.
 TEST_F(DsEditServer, UpdateSQLKeepsEveryDigitOfDecimals) {

@@ -331,6 +331,9 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
         {"DECIMAL(65,30)", "DECIMAL(65,30)", "1234567890123456789.0", "1234567890123456789.1"},
         {"DECIMAL(65,0)", "BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
         {"BIGINT UNSIGNED", "DECIMAL(65,30)", "18446744073709551614", "18446744073709551615"},
+        // Doubles closer than a float's tolerance are still two keys.
+        {"DOUBLE", "DOUBLE", "1.000001", "1.000002"},
+        {"DOUBLE", "DOUBLE", "0", "0.000000001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.DetailType);
@@ -425,6 +428,8 @@ TEST_F(DsLinksServer, ALookupFieldFindsItsRowByTheExactDecimalKey) {
           "99999999999999999999999999999999999.999999999999999999999999999999"}},
         {"BIGINT UNSIGNED", {"18446744073709551613", "18446744073709551614", "18446744073709551615"}},
         {"BIGINT", {"-9223372036854775808", "-9223372036854775807", "-9223372036854775806"}},
+        // Doubles closer than a float's tolerance.
+        {"DOUBLE", {"1.000001", "1.000002", "1.000003"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Type);

@@ -10,7 +10,15 @@
 
 class TDsInterbaseNumberState : public TDsPostgreSQLNumberState {};
 
-class TDsInterbaseQuoteState : public TDsGenericSQLQuoteState {};
+// Texts in apostrophes with doubled inner quotes, names in double quotes,
+// and texts of another delimiter as the server reads them: after a "q" or
+// "Q" word, "'{...}'", "'(...)'", "'[...]'", "'<...>'", or "'!...!'" with
+// any other byte, end only at the closing delimiter followed by an
+// apostrophe (the "q" stays a word of its own).
+class TDsInterbaseQuoteState : public TDsGenericSQLQuoteState {
+public:
+    TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar, IDsTokenizer* Tokenizer) override;
+};
 
 // "/* ... */", and "--" to the end of its line, as the server reads them
 // (a "--" starts a comment whatever follows it).

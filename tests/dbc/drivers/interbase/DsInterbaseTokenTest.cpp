@@ -31,6 +31,16 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"/* note */x", {{"/* note */", tkComment}, {"x", tkWord}}},
         TokenCase{"\"my \"\"t\"\"\"", {{"\"my \"\"t\"\"\"", tkWord}}},
         TokenCase{"'it''s'", {{"'it''s'", tkQuoted}}},
+        // Texts of another delimiter hold apostrophes, "?" and ":NAME" as
+        // they are, up to the closing delimiter before an apostrophe.
+        TokenCase{"q'{it's :p}' x", {{"q", tkWord}, {"'{it's :p}'", tkQuoted}, {"x", tkWord}}},
+        TokenCase{"=Q'!a'?'b!'", {{"=", tkSymbol}, {"Q", tkWord}, {"'!a'?'b!'", tkQuoted}}},
+        TokenCase{"q'(a)b)' q'[]'q'<x>'", {{"q", tkWord}, {"'(a)b)'", tkQuoted}, {"q", tkWord},
+                                          {"'[]'", tkQuoted}, {"q", tkWord}, {"'<x>'", tkQuoted}}},
+        TokenCase{"q'{open", {{"q", tkWord}, {"'{open", tkQuoted}}},
+        // Not after a word that merely ends in q, nor before a blank.
+        TokenCase{"aq'x'y' q' x'", {{"aq", tkWord}, {"'x'", tkQuoted}, {"y", tkWord},
+                                    {"' q'", tkQuoted}, {"x", tkWord}, {"'", tkQuoted}}},
         TokenCase{"12 3.5 .5e2", {{"12", tkInteger}, {"3.5", tkFloat}, {".5e2", tkFloat}}},
         TokenCase{"x is not null", {{"x", tkWord}, {"is", tkKeyword}, {"not", tkKeyword},
                                     {"null", tkKeyword}}},

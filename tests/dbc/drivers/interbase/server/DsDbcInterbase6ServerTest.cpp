@@ -75,6 +75,17 @@ protected:
     IDsConnectionPtr Connection;
 };
 
+// The component connection to the test server.
+void ConfigureServerComponent(TDsConnection& Component) {
+    const auto& server = FbTestServer();
+    Component.SetProtocol("firebird-2.0");
+    Component.SetHostName(server.Host);
+    Component.SetPort(server.Port);
+    Component.SetDatabase(server.Database);
+    Component.SetUser(server.User);
+    Component.SetPassword(server.Password);
+}
+
 // The values of one column over every row of an answer.
 std::vector<std::string> Column(const IDsResultSetPtr& Rows, const std::string& Name) {
     std::vector<std::string> values;
@@ -174,14 +185,8 @@ TEST_F(FirebirdServer, ValuesTravelOverTheWire) {
 }
 
 TEST_F(FirebirdServer, DatasetOpensThroughTheConnectionComponent) {
-    const auto& server = FbTestServer();
     TDsConnection component(nullptr);
-    component.SetProtocol("firebird-2.0");
-    component.SetHostName(server.Host);
-    component.SetPort(server.Port);
-    component.SetDatabase(server.Database);
-    component.SetUser(server.User);
-    component.SetPassword(server.Password);
+    ConfigureServerComponent(component);
     TDsQuery query(nullptr);
     query.SetConnection(&component);
     query.GetSQL()->SetText("SELECT CODE, TITLE, PRICE FROM FB_PARENT ORDER BY CODE");
@@ -189,6 +194,25 @@ TEST_F(FirebirdServer, DatasetOpensThroughTheConnectionComponent) {
     ASSERT_FALSE(query.GetEof());
     EXPECT_EQ(query.FieldByName("TITLE")->GetAsString(), "um");
     EXPECT_DOUBLE_EQ(query.FieldByName("PRICE")->GetAsFloat(), 10.25);
+    query.Close();
+    component.Disconnect();
+}
+
+// A text of another delimiter holds an apostrophe and a ":NAME" as they
+// are; only the parameter outside it is one.
+TEST_F(FirebirdServer, AQuotedTextOfAnotherDelimiterKeepsItsColons) {
+    TDsConnection component(nullptr);
+    ConfigureServerComponent(component);
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText(
+        "SELECT q'{it's :X}' AS T, Q'!a':Y'!' AS U FROM RDB$DATABASE WHERE 1 = :P");
+    ASSERT_EQ(query.GetParams()->GetCount(), 1);
+    query.GetParams()->ParamByName("P")->SetAsInteger(1);
+    query.Open();
+    ASSERT_FALSE(query.GetEof());
+    EXPECT_EQ(query.FieldByName("T")->GetAsString(), "it's :X");
+    EXPECT_EQ(query.FieldByName("U")->GetAsString(), "a':Y'");
     query.Close();
     component.Disconnect();
 }
@@ -448,17 +472,6 @@ TEST_F(FirebirdServer, ExitsCleanlyWithObjectsLeftUnclosed) {
     for (const char* variant : {"statement-first", "rows-first", "connection-first",
                                 "connection-kept", "kept"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), fbexit::ChildFinished) << variant;
-}
-
-// The component connection to the test server.
-void ConfigureServerComponent(TDsConnection& Component) {
-    const auto& server = FbTestServer();
-    Component.SetProtocol("firebird-2.0");
-    Component.SetHostName(server.Host);
-    Component.SetPort(server.Port);
-    Component.SetDatabase(server.Database);
-    Component.SetUser(server.User);
-    Component.SetPassword(server.Password);
 }
 
 // The child's side of the destruction test, a test only in the child that

@@ -156,6 +156,7 @@ TEST_F(CalculaCRAJanelaTest, TheMenuCommandOpensTheWindowWithItsThemedChoices) {
 // its first click (or at the arrow key from the other choice): a click on
 // "Coletivo" chosen at the last opening turns "Calcular" on, where it left
 // it off, the button still holding the focus of that opening unchecked.
+// Turned from "Coletivo" to "Individual", "Calcular" waits for a number.
 TEST_F(CalculaCRAJanelaTest, EachOpeningTakesTheChoiceAtItsFirstClick) {
     struct Abertura {
         const char* Nome;
@@ -169,6 +170,19 @@ TEST_F(CalculaCRAJanelaTest, EachOpeningTakesTheChoiceAtItsFirstClick) {
         {"collective once more", [] { Click(frmCalculaCRA->Coletivo); }, true, true},
         {"individual, run", [] { Click(frmCalculaCRA->Individual); }, false, true},
         {"individual again", [] { Click(frmCalculaCRA->Individual); }, false, false},
+        {"collective, then the left arrow",
+         [] {
+             Click(frmCalculaCRA->Coletivo);
+             PressKey(frmCalculaCRA->Coletivo, VK_LEFT);
+         },
+         false, false},
+        {"collective, then individual",
+         [] {
+             Click(frmCalculaCRA->Coletivo);
+             Click(frmCalculaCRA->Individual);
+         },
+         false, true},
+        {"collective after individual", [] { Click(frmCalculaCRA->Coletivo); }, true, false},
     };
     for (const Abertura& abertura : aberturas) {
         SCOPED_TRACE(abertura.Nome);

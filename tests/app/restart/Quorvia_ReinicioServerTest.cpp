@@ -1771,6 +1771,15 @@ TEST_F(ReinicioTest, ARowTypedAfterOneWhoseAnswerWasLostIsStoredAsTyped) {
     if (frmHistorico->GetVisible()) frmHistorico->Close();
 }
 
+// Starts Caso's change with its navigator and types it: what its query read
+// stored before.
+std::string DigitaNaLinha(const TLinhaDoNavegador& Caso) {
+    const std::string antes = Guardado(Caso.Consulta);
+    Click(Caso.Navegador()->GetButton(Caso.Comeca));
+    Caso.Digita();
+    return antes;
+}
+
 // The changes of the tests of a commit the server never took: the grade in
 // the transcript's row editor, the registration record, an equivalence
 // note, an enrolment lock.
@@ -1822,9 +1831,7 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
         (this->*caso.Abre)([&] {
             TDBNavigator* navegador = caso.Navegador();
             TDataSet* dados = caso.Dados();
-            antes = Guardado(caso.Consulta);
-            Click(navegador->GetButton(caso.Comeca));
-            caso.Digita();
+            antes = DigitaNaLinha(caso);
             PostaEParaOServidor(navegador, dados, corte);
             mensagens = Mensagens();
             estado = dados->GetState();
@@ -1905,9 +1912,7 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWaitsBrieflyForARowAnotherStationH
         (this->*caso.Abre)([&] {
             TDBNavigator* navegador = caso.Navegador();
             TDataSet* dados = caso.Dados();
-            antes = Guardado(caso.Consulta);
-            Click(navegador->GetButton(caso.Comeca));
-            caso.Digita();
+            antes = DigitaNaLinha(caso);
             const auto depoisDoPost = dados->AfterPost;
             dados->AfterPost = [&](TDataSet* d) {
                 if (depoisDoPost) depoisDoPost(d);

@@ -704,9 +704,15 @@ void DeixaLinhaRemovida(TDsAbstractRODataset* Dados) {
 // Whether the row of the record being edited in Dados, whose commit lost
 // its answer, holds what was typed once the server answers: the edit is
 // then left for the stored row, read again. Errors (the server not
-// answering yet) reach the caller.
-bool EdicaoJaGravada(TDsAbstractRODataset* Dados) {
-    if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
+// answering yet) reach the caller. The row is read locked on the session
+// made anew, which would wait the server's own time for it: a row another
+// station holds locked (its own save under way) is waited for a few seconds
+// only, as a save waits (TransacaoComEsperaCurta); still held then, the user
+// is told, Avisado is set and false returned, the record left in edit with
+// what was typed.
+bool EdicaoJaGravada(TDsAbstractRODataset* Dados, bool& Avisado) {
+    TDsConnection* const conexao = Dados->GetConnection();
+    if (conexao) GaranteConexao(conexao);
     if (Dados->GetState() != dsEdit) return false;
     // Back in edit over its row read again, a record that differs from it
     // nowhere holds what is stored.
@@ -720,8 +726,18 @@ bool EdicaoJaGravada(TDsAbstractRODataset* Dados) {
         if (campo->IsBlob() ? BinarioAlterado(campo, false, valor) : !(campo->GetValue() == campo->GetOldValue()))
             comoGuardado = false;
     }
-    std::vector<std::string> alterados;
-    if (!comoGuardado && ConfereLinhaGuardada(Dados, alterados) != TOutroUsuario::JaGuardada) return false;
+    if (!comoGuardado) {
+        std::vector<std::string> alterados;
+        TOutroUsuario outro = TOutroUsuario::Nada;
+        const auto confere = [&] { outro = ConfereLinhaGuardada(Dados, alterados); };
+        if (!conexao) {
+            confere();
+        } else if (!TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, confere)) {
+            Avisado = true;
+            return false;
+        }
+        if (outro != TOutroUsuario::JaGuardada) return false;
+    }
     AlteradosNaReconexao().erase(Dados);
     Dados->Cancel();
     Dados->Refresh();
@@ -1175,6 +1191,9 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         std::vector<std::string> alterados;
         TOutroUsuario outro = TOutroUsuario::Nada;
         bool gravada = false;
+        // Told already that the check whether a commit whose answer was
+        // lost was stored met its row locked: the record stays in edit.
+        bool avisado = false;
         const bool feita = TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] {
             conexao->StartTransaction();
             try {
@@ -1199,7 +1218,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                         // The commit may have been stored with only its
                         // answer lost: found so, the save is done.
                         try {
-                            gravada = EdicaoJaGravada(Dados);
+                            gravada = EdicaoJaGravada(Dados, avisado);
                         } catch (const std::exception&) {
                             // The server does not answer yet: the record
                             // goes back in edit with what was typed, to be
@@ -1213,7 +1232,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                                 LeDeNovoAoCancelar(Dados);
                             }
                         }
-                        if (gravada) return;
+                        if (gravada || avisado) return;
                     } else {
                         try {
                             Dados->Refresh();
@@ -1232,7 +1251,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         });
         // A row another station held locked: the record stays in edit with
         // what was typed, the user told.
-        if (!feita) return false;
+        if (!feita || avisado) return false;
         if (gravada) return true;
         if (outro == TOutroUsuario::JaGuardada) {
             AlteradosNaReconexao().erase(Dados);

@@ -104,7 +104,10 @@ private:
 // the caller, the record still in edit. A row is stored once: a post whose
 // answer the server never sent is looked for once the server answers (at
 // once, or, for a new record, at the next save), and found stored the
-// record is left for the stored row, read again; true then.
+// record is left for the stored row, read again; true then. That look, on
+// the connection made again, waits for a row another station holds locked
+// as briefly as the save does, and is told alike (false, the record in
+// edit with what was typed).
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
 // Tells the user that a change was not saved because the server cannot be

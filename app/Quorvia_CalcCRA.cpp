@@ -83,6 +83,8 @@ void TfrmCalculaCRA::IndividualClick(TObject* Sender) {
     // White only while it takes a number: a click that unticks the choice
     // (the window's opening unticks both) leaves it grey.
     Edit1->SetColor(Individual->GetChecked() ? clWhite : clBtnFace);
+    // Turned from the collective run, "Calcular" waits for a number again.
+    if (Individual->GetChecked()) BitBtn1->SetEnabled(Preenchido(Edit1->GetText()));
     Label1->SetEnabled(Coletivo->GetChecked());
     Progresso->SetEnabled(Coletivo->GetChecked());
     if (Edit1->CanFocus()) Edit1->SetFocus();

@@ -524,6 +524,9 @@ void TCustomForm::SetWindowFocus() {
     TWinControl* target = FActiveControl;
     if (!target || !target->CanFocus()) target = FindNextControl(nullptr, true, true, false);
     if (target) FocusNow(target);
+    // Nothing to focus: the form takes the keyboard itself, also from a
+    // control that held it when the form was last shown (it leaves it).
+    else if (FFocusedControl && FFocusedControl != this) FocusNow(this);
     else if (!FFocusedControl) SetFocusedControl(this);
 }
 
@@ -544,7 +547,13 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
     if (control && (GetParentForm(control) != this || (!IsLoading() && !control->CanFocus())))
         throw EInvalidOperation("Não é possível focalizar uma janela desabilitada ou invisível");
     FActiveControl = control;
-    if (control && FVisible && FWidget && FWidget->isVisible()) FocusNow(control);
+    if (!FVisible || !FWidget || !FWidget->isVisible()) return;
+    if (control)
+        FocusNow(control);
+    // No active control: the form takes the keyboard itself, so the control
+    // that held it leaves it (the next click on it focuses it again).
+    else if (FFocusedControl && FFocusedControl != this)
+        FocusNow(this);
 }
 
 void TCustomForm::FocusControl(TWinControl* control) {

@@ -793,6 +793,35 @@ TEST_F(StdCtrlsTest, TabMovesTheFocusInTabOrderWithEnterAndExit) {
     EXPECT_EQ(Form->GetActiveControl(), second);
 }
 
+// With no active control the form takes the keyboard itself: the control
+// that held it leaves it (its exit runs) and takes it again when focused,
+// whether the form was showing or shown again after it was hidden. (A
+// control reached by no tab stop stays out of the form's own choice.)
+TEST_F(StdCtrlsTest, NoActiveControlTakesTheKeyboardFromTheControlThatHeldIt) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetTabStop(false);
+    std::vector<std::string> log;
+    edit->OnEnter = [&](TObject*) { log.push_back("enter"); };
+    edit->OnExit = [&](TObject*) { log.push_back("exit"); };
+    ShowForm();
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "shown again" : "showing");
+        log.clear();
+        edit->SetFocus();
+        ASSERT_TRUE(edit->Focused());
+        if (hidden) Form->Hide();
+        Form->SetActiveControl(nullptr);
+        if (hidden) ShowForm();
+        EXPECT_FALSE(edit->Focused());
+        EXPECT_EQ(Form->GetFocusedControl(), Form);
+        EXPECT_EQ(Form->GetActiveControl(), nullptr);
+        edit->SetFocus();
+        EXPECT_TRUE(edit->Focused());
+        EXPECT_EQ(log, (std::vector<std::string>{"enter", "exit", "enter"}));
+        Form->SetActiveControl(nullptr);
+    }
+}
+
 TEST_F(StdCtrlsTest, KeyPreviewLetsTheFormSeeKeysFirst) {
     auto* edit = Add<TEdit>(10, 10);
     Form->KeyPreview = true;

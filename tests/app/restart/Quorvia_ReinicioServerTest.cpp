@@ -8,10 +8,15 @@
 // check never repairs the program's connection before the program does.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/DB_uteis.h"
@@ -35,18 +40,30 @@ namespace {
 const std::string Script = std::string(QUORVIA_SOURCE_DIR) + "/scripts/mariadb-test-server";
 
 void Servidor(const std::string& Acao) {
+    // A server started again from a case's child process keeps none of its
+    // files open: the pipe it reports to its parent on would stay open with
+    // it, and the parent would wait on it for good.
+    for (const auto& aberto : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(aberto.path().filename().c_str());
+        if (fd > 2) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
     const std::string comando = Script + " " + Acao + " '" + QUORVIA_RESTART_STATE + "' >/dev/null";
     if (std::system(comando.c_str()) != 0) throw std::runtime_error("failed: " + comando);
+}
+
+// Conexao set to reach the test server as the test's own user.
+void ParaOServidor(TDsConnection& Conexao) {
+    Conexao.SetProtocol("mysql-4.1");
+    Conexao.SetHostName(ServidorTeste());
+    Conexao.SetDatabase("quorvdb");
+    Conexao.SetUser(UsuarioTeste);
+    Conexao.SetPassword(SenhaTeste);
 }
 
 // The first column of the first row of Sql, read on a connection of its own.
 std::string Guardado(const std::string& Sql) {
     TDsConnection conexao(nullptr);
-    conexao.SetProtocol("mysql-4.1");
-    conexao.SetHostName(ServidorTeste());
-    conexao.SetDatabase("quorvdb");
-    conexao.SetUser(UsuarioTeste);
-    conexao.SetPassword(SenhaTeste);
+    ParaOServidor(conexao);
     TDsQuery query(nullptr);
     query.SetConnection(&conexao);
     query.GetSQL()->SetText(Sql);
@@ -87,13 +104,22 @@ class ReinicioTest : public AppMenuTest {
 protected:
     // A server of the program's own, started before anything reads the
     // state file (TestServer() keeps what it read first).
+    // A case run in a child process started afresh (under a time limit)
+    // uses the server its parent started: starting one would replace it.
     static void SetUpTestSuite() {
         setenv("QUORVIA_MARIADB_STATE", QUORVIA_RESTART_STATE, 1);
         std::filesystem::create_directories(std::filesystem::path(QUORVIA_RESTART_STATE).parent_path());
-        Servidor("start");
+        if (!std::getenv(ServidorDoPai)) {
+            Servidor("start");
+            setenv(ServidorDoPai, "1", 1);
+        }
         AppMenuTest::SetUpTestSuite();
     }
-    static void TearDownTestSuite() { Servidor("stop"); }
+    static void TearDownTestSuite() {
+        Servidor("stop");
+        unsetenv(ServidorDoPai);
+    }
+    static constexpr const char* ServidorDoPai = "QUORVIA_RESTART_SERVER_STARTED";
 
     void TearDown() override {
         NaJanela = nullptr;
@@ -1745,17 +1771,21 @@ TEST_F(ReinicioTest, ARowTypedAfterOneWhoseAnswerWasLostIsStoredAsTyped) {
     if (frmHistorico->GetVisible()) frmHistorico->Close();
 }
 
-// A change whose commit the server never took, going down after the row
-// was posted and before the commit (the grade in the transcript's row
-// editor, the registration record, an equivalence note, an enrolment
-// lock): the user is told it was not saved, and
-// the window stays in edit with what was typed, where it showed the row as
-// if saved (the navigator's Post off, closing the window dropped it without
-// a question); once the server answers, the same Post stores it.
-TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStored) {
-    TConexaoPeloCorte corte;   // a private connection, not the other tests'
+// Starts Caso's change with its navigator and types it: what its query read
+// stored before.
+std::string DigitaNaLinha(const TLinhaDoNavegador& Caso) {
+    const std::string antes = Guardado(Caso.Consulta);
+    Click(Caso.Navegador()->GetButton(Caso.Comeca));
+    Caso.Digita();
+    return antes;
+}
+
+// The changes of the tests of a commit the server never took: the grade in
+// the transcript's row editor, the registration record, an equivalence
+// note, an enrolment lock.
+std::vector<TLinhaDoNavegador> ComCommitNaoTomado() {
     using Caso = TLinhaDoNavegador;
-    const Caso casos[] = {
+    return {
         {"transcript grade", &ReinicioTest::AbreEditorDeNota, [] { return frmEditaHistorico->DBNavigator1; },
          []() -> TDataSet* { return Bases->Notas; }, nbEdit,
          [] {
@@ -1777,6 +1807,19 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
          [] { Bases->Inf_Trancamento->FieldByName("PERIODOS")->SetAsInteger(3); },
          "SELECT GROUP_CONCAT(PERIODOS) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "3"},
     };
+}
+
+// A change whose commit the server never took, going down after the row
+// was posted and before the commit (the grade in the transcript's row
+// editor, the registration record, an equivalence note, an enrolment
+// lock): the user is told it was not saved, and
+// the window stays in edit with what was typed, where it showed the row as
+// if saved (the navigator's Post off, closing the window dropped it without
+// a question); once the server answers, the same Post stores it.
+TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStored) {
+    TConexaoPeloCorte corte;   // a private connection, not the other tests'
+    using Caso = TLinhaDoNavegador;
+    const std::vector<Caso> casos = ComCommitNaoTomado();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.Nome);
         CarregaBaseDemo();
@@ -1788,9 +1831,7 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
         (this->*caso.Abre)([&] {
             TDBNavigator* navegador = caso.Navegador();
             TDataSet* dados = caso.Dados();
-            antes = Guardado(caso.Consulta);
-            Click(navegador->GetButton(caso.Comeca));
-            caso.Digita();
+            antes = DigitaNaLinha(caso);
             PostaEParaOServidor(navegador, dados, corte);
             mensagens = Mensagens();
             estado = dados->GetState();
@@ -1813,6 +1854,109 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
         EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
         if (frmHistorico->GetVisible()) frmHistorico->Close();
         if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
+// Another station in the middle of its own save: a transaction of its own
+// connection holding the rows it read with SELECT ... FOR UPDATE, until
+// Solta commits it.
+class TEstacaoGravando {
+public:
+    void Trava(const std::string& Sql) {
+        ParaOServidor(FConexao);
+        FConexao.StartTransaction();
+        FLinhas.SetConnection(&FConexao);
+        FLinhas.GetSQL()->SetText(Sql);
+        FLinhas.Open();
+    }
+    void Solta() {
+        if (FConexao.GetExplicitTransactionCounter() == 0) return;
+        FLinhas.Close();
+        FConexao.Commit();
+    }
+
+private:
+    TDsConnection FConexao{nullptr};
+    TDsQuery FLinhas{nullptr};
+};
+
+// A change whose commit the server never took (it restarted after the row
+// was posted), its row then held by another station in the middle of its
+// own save while the connection is made again: the check whether the change
+// was stored waits a few seconds for the row, not the server's fifty, then
+// tells the user that another user is saving the same data right now; the
+// window stays in edit with what was typed, and once the other station
+// committed, the same Post stores it. Each case runs in a child process
+// started afresh under a time limit (a wait for a row must not hang the
+// tests).
+TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWaitsBrieflyForARowAnotherStationHolds) {
+    const std::string gravando = "A alteração não foi gravada: outro usuário está gravando estes mesmos dados neste "
+                                 "momento, em outra estação.\r\nO que foi digitado continua na janela; grave de novo "
+                                 "em alguns instantes.";
+    // The rows each case's change is stored in, as the other station holds them.
+    const std::map<std::string, std::string> travas = {
+        {"transcript grade",
+         "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101' FOR UPDATE"},
+        {"registration record", "SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002' FOR UPDATE"},
+        {"equivalence note",
+         "SELECT * FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1' FOR UPDATE"},
+        {"enrolment lock", "SELECT * FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003' FOR UPDATE"},
+    };
+    // The case walked, in the child: 0 when it saw what it was to.
+    const auto confere = [this, &gravando](const TLinhaDoNavegador& caso, const std::string& trava) {
+        CarregaBaseDemo();
+        TEstacaoGravando outra;
+        std::string antes, travado;
+        std::vector<std::string> mensagens, depois;
+        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
+        (this->*caso.Abre)([&] {
+            TDBNavigator* navegador = caso.Navegador();
+            TDataSet* dados = caso.Dados();
+            antes = DigitaNaLinha(caso);
+            const auto depoisDoPost = dados->AfterPost;
+            dados->AfterPost = [&](TDataSet* d) {
+                if (depoisDoPost) depoisDoPost(d);
+                Reinicia();
+                outra.Trava(trava);
+            };
+            Click(navegador->GetButton(nbPost));
+            dados->AfterPost = depoisDoPost;
+            mensagens = Mensagens();
+            estado = dados->GetState();
+            travado = Guardado(caso.Consulta);
+            outra.Solta();
+            Dialogos.Responder.Messages.clear();
+            Click(navegador->GetButton(nbPost));
+            depois = Mensagens();
+            estadoDepois = dados->GetState();
+        });
+        NaJanela = nullptr;
+        int falhas = 0;
+        const auto vale = [&falhas](bool Certo, const std::string& Texto) {
+            if (Certo) return;
+            std::fprintf(stderr, "%s\n", Texto.c_str());
+            ++falhas;
+        };
+        vale(mensagens == std::vector<std::string>{gravando},
+             "told: " + (mensagens.empty() ? std::string("nothing") : mensagens[0]));
+        vale(estado == dsEdit, "not left in edit");
+        vale(travado == antes, "stored while held: " + travado);
+        vale(depois.empty(), "told on the second Post: " + (depois.empty() ? "" : depois[0]));
+        vale(estadoDepois == dsBrowse, "not stored by the second Post");
+        vale(Guardado(caso.Consulta) == caso.Guardado, "stored: " + Guardado(caso.Consulta));
+        std::fflush(stderr);
+        return falhas;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const TLinhaDoNavegador& caso : ComCommitNaoTomado()) {
+        SCOPED_TRACE(caso.Nome);
+        const std::string trava = travas.at(caso.Nome);
+        EXPECT_EXIT(
+            {
+                ::alarm(40);
+                std::_Exit(confere(caso, trava));
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 

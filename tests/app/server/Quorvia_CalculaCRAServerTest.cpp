@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <functional>
+
 #include "app/Quorvia_CalculaCRA.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
@@ -146,6 +148,75 @@ TEST_F(CalculaCRAJanelaTest, TheMenuCommandOpensTheWindowWithItsThemedChoices) {
     Jan_Inicial->CalculoDoCRA->Click();
     ASSERT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
     EXPECT_FALSE(frmCalculaCRA->GetVisible());
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+}
+
+// The window opened again from the menu, after a run or a choice left on
+// a button that had the focus, opens with no choice and takes each one at
+// its first click (or at the arrow key from the other choice): a click on
+// "Coletivo" chosen at the last opening turns "Calcular" on, where it left
+// it off, the button still holding the focus of that opening unchecked.
+// Turned from "Coletivo" to "Individual", "Calcular" waits for a number.
+TEST_F(CalculaCRAJanelaTest, EachOpeningTakesTheChoiceAtItsFirstClick) {
+    struct Abertura {
+        const char* Nome;
+        std::function<void()> Escolhe;
+        bool Coletivo;   // the choice it ends with
+        bool Calcula;
+    };
+    const Abertura aberturas[] = {
+        {"collective, run", [] { Click(frmCalculaCRA->Coletivo); }, true, true},
+        {"collective again", [] { Click(frmCalculaCRA->Coletivo); }, true, false},
+        {"collective once more", [] { Click(frmCalculaCRA->Coletivo); }, true, true},
+        {"individual, run", [] { Click(frmCalculaCRA->Individual); }, false, true},
+        {"individual again", [] { Click(frmCalculaCRA->Individual); }, false, false},
+        {"collective, then the left arrow",
+         [] {
+             Click(frmCalculaCRA->Coletivo);
+             PressKey(frmCalculaCRA->Coletivo, VK_LEFT);
+         },
+         false, false},
+        {"collective, then individual",
+         [] {
+             Click(frmCalculaCRA->Coletivo);
+             Click(frmCalculaCRA->Individual);
+         },
+         false, true},
+        {"collective after individual", [] { Click(frmCalculaCRA->Coletivo); }, true, false},
+    };
+    for (const Abertura& abertura : aberturas) {
+        SCOPED_TRACE(abertura.Nome);
+        ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+        Dialogos.Responder.ModalForms.clear();
+        Dialogos.Responder.OnModal = [&abertura](TCustomForm* form) {
+            ASSERT_EQ(form, frmCalculaCRA);
+            TfrmCalculaCRA* janela = frmCalculaCRA;
+            EXPECT_FALSE(janela->Individual->GetChecked() || janela->Coletivo->GetChecked());
+            EXPECT_FALSE(janela->Individual->Focused() || janela->Coletivo->Focused());
+            EXPECT_FALSE(janela->BitBtn1->GetEnabled());
+            EXPECT_FALSE(janela->Edit1->GetEnabled());
+            abertura.Escolhe();
+            EXPECT_EQ(janela->Coletivo->GetChecked(), abertura.Coletivo);
+            EXPECT_EQ(janela->Individual->GetChecked(), !abertura.Coletivo);
+            EXPECT_EQ(janela->Edit1->GetEnabled(), !abertura.Coletivo);
+            EXPECT_EQ(janela->Progresso->GetEnabled(), abertura.Coletivo);
+            if (abertura.Coletivo) {
+                EXPECT_TRUE(janela->BitBtn1->GetEnabled());
+            } else {
+                EXPECT_TRUE(janela->Edit1->Focused());
+                EXPECT_FALSE(janela->BitBtn1->GetEnabled());
+                TypeText(janela->Edit1, "23c002");
+                EXPECT_TRUE(janela->BitBtn1->GetEnabled());
+            }
+            if (abertura.Calcula) Click(janela->BitBtn1);
+            janela->Close();
+        };
+        Jan_Inicial->CalculoDoCRA->Click();
+        ASSERT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
+        const char* calculados = !abertura.Calcula ? "0" : abertura.Coletivo ? "12" : "1";
+        EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA"), calculados);
+    }
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
     ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
 }
 

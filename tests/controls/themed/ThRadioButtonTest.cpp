@@ -86,10 +86,17 @@ TEST_F(ThRadioButtonTest, CheckingInCodeAndByFocus) {
     EXPECT_TRUE(Second->GetChecked());
     EXPECT_FALSE(First->GetChecked());
     EXPECT_EQ(Clicks, (std::vector<TThRadioButton*>{First, Second}));
-    // Unchecking the focused button in code leaves no active control.
+    // Unchecking the focused button in code leaves no active control: the
+    // button gives up the focus, so a click on it checks it again, once.
     Second->SetChecked(false);
     EXPECT_EQ(Form->GetActiveControl(), nullptr);
+    EXPECT_FALSE(Second->Focused());
     EXPECT_EQ(Clicks.size(), 2u);
+    Click(Second);
+    EXPECT_TRUE(Second->GetChecked());
+    EXPECT_TRUE(Second->Focused());
+    EXPECT_EQ(Clicks.size(), 3u);
+    Second->SetChecked(false);
 
     // Read-only: focus does not check it, code does.
     First->SetChecked(false);

@@ -528,6 +528,61 @@ TEST(RpObjects, TurnedTextReadsUpwardsAndLinesKeepTheirReferenceWidth)
     EXPECT_NEAR(wide.Width(), 2 * plain.Width(), 4);
 }
 
+// The runs of ink along the line of a memo of one line drawn at a scale:
+// columns holding ink, runs closer than gap columns taken as one.
+std::vector<std::pair<int, int>> InkRunsOf(double scale, const std::string& text, int gap)
+{
+    TBitmap b;
+    b.SetSize(1400, 120);
+    TCanvas* c = b.GetCanvas();
+    c->GetBrush()->SetColor(clWhite);
+    c->FillRect(TRect{0, 0, 1400, 120});
+    TrpMemoView m;
+    m.SetBounds(10, 10, 600, 40);
+    m.Flags = 0;
+    m.FrameTyp = 0;
+    m.Memo->Add(text);
+    m.ScaleX = m.ScaleY = scale;
+    rpDocMode = dmPrinting;
+    m.Draw(c);
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < 1400; ++x) {
+        bool ink = false;
+        for (int y = 0; y < 120 && !ink; ++y) ink = c->GetPixel(x, y) != clWhite;
+        if (!ink) continue;
+        if (!runs.empty() && x - runs.back().second < gap) runs.back().second = x + 1;
+        else runs.push_back({x, x + 1});
+    }
+    return runs;
+}
+
+// A tab goes to the next tab stop of the layout at every zoom, and the
+// pieces between tabs keep their letters as they are without the tabs: the
+// line was spread to its width over the device's own tab stops, which do
+// not follow the zoom, pulling its letters apart.
+TEST(RpObjects, TabsGoToTheLayoutsTabStopsAndKeepTheLettersTogether)
+{
+    const std::vector<std::string> pieces = {"Nome", "Nota", "Situação"};
+    const std::string tabbed = pieces[0] + "\t" + pieces[1] + "\t\t" + pieces[2];
+    std::vector<std::pair<int, int>> atOne;
+    for (const double scale : {1.0, 1.5, 2.0, 3.0}) {
+        const int gap = static_cast<int>(4 * scale);
+        const auto runs = InkRunsOf(scale, tabbed, gap);
+        ASSERT_EQ(runs.size(), pieces.size()) << scale;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const auto alone = InkRunsOf(scale, pieces[i], gap);
+            ASSERT_EQ(alone.size(), 1u) << pieces[i] << " at " << scale;
+            EXPECT_NEAR(runs[i].second - runs[i].first, alone[0].second - alone[0].first, 1)
+                << pieces[i] << " at " << scale;
+        }
+        if (scale == 1.0) atOne = runs;
+        // The stops move with the zoom.
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            EXPECT_NEAR(runs[i].first - runs[0].first, scale * (atOne[i].first - atOne[0].first), 2 * scale)
+                << pieces[i] << " at " << scale;
+    }
+}
+
 }  // namespace
 
 // Page geometry rounds as std::nearbyint does: halves to even, both signs,

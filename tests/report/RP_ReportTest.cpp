@@ -192,6 +192,31 @@ TEST_F(ReportTest, ACalculationErrorNamesItsExpressionAndItsCause)
     }
 }
 
+// A record without a date (a null or blank field) reads as no date through
+// STRTODATE and STRTOTIME and prints as nothing, as a null field does: it
+// stopped the build with a conversion error. A text that is no date still
+// stops it (above).
+TEST_F(ReportTest, AnEmptyDateOrTimeTextPrintsAsNothing)
+{
+    auto* dates = new TMemDataSet(&owner, {{"NOME", ftString, 30}, {"DATA", ftString, 10}, {"HORA", ftString, 8}});
+    dates->SetName("Datas");
+    dates->AddRow({Variant("Ana"), Variant("25/12/2008"), Variant("08:05")});
+    dates->AddRow({Variant("Bruno"), Variant::Null(), Variant::Null()});
+    dates->AddRow({Variant("Carla"), Variant(""), Variant("  ")});
+    auto* datesBridge = new TrpDBDataSet(&owner);
+    datesBridge->SetName("rpDatas");
+    datesBridge->SetDataSet(dates);
+    Band(page, btMasterData, 60, 20, "rpDatas");
+    Text(page, 20, 62, "[NOME]|[FORMATDATETIME('dd/mm/yyyy', STRTODATE([Datas.DATA]))]"
+                       "|[FORMATDATETIME('hh:nn', STRTOTIME([Datas.HORA]))]"
+                       "|[STRTODATE([Datas.DATA]) #Ddd/mm/yyyy]|[STRTOTIME([Datas.HORA]) #Thh:nn]|[Datas.DATA]")
+        ->Width = 600;
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    // A null value prints as a blank.
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana|25/12/2008|08:05|25/12/2008|08:05|25/12/2008",
+                                                        "1:Bruno||| | | ", "1:Carla||| | |"}));
+}
+
 TEST_F(ReportTest, ABridgeWithoutRecordSetStopsTheBuild)
 {
     bridge->SetDataSet(nullptr);

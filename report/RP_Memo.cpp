@@ -1109,7 +1109,9 @@ void rpDrawFittedLine(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
         font->SetHeight(font->GetHeight() + 1);
         tw = c->TextWidth(text);
     }
-    const std::size_t chars = Decode(text).size();
+    // The characters the canvas draws: a byte that is no UTF-8 shows as a
+    // replacement sign of its own.
+    const qsizetype chars = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4().size();
     if (tw == e || chars < 2)
         c->TextRect(clip, x, y, text);
     else

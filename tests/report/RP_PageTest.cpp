@@ -583,6 +583,33 @@ TEST(RpObjects, TabsGoToTheLayoutsTabStopsAndKeepTheLettersTogether)
     }
 }
 
+// A fitted line takes the width it is given also where its bytes are no
+// UTF-8 (a legacy Latin-1 row, shown with a replacement sign each): the
+// spread was worked out for fewer characters than the line shows (a lead
+// byte took the bytes after it along), and the line came out wider.
+TEST(RpObjects, AFittedLineOfBadBytesTakesItsWidth)
+{
+    for (const std::string& text : {std::string("Jos\xE9 da Silva"), std::string("Jos\xC3 \xE9 Silva"),
+                                    std::string("Concei\xE7\xE3o Ara\xFAjo")}) {
+        TBitmap b;
+        b.SetSize(600, 60);
+        TCanvas* c = b.GetCanvas();
+        c->GetBrush()->SetColor(clWhite);
+        c->FillRect(TRect{0, 0, 600, 60});
+        c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+        c->GetFont()->SetName("Arial");
+        c->GetFont()->SetSize(12);
+        const int32_t width = c->TextWidth(text) + 60;
+        rpDrawFittedLine(c, TRect{0, 0, 600, 60}, 10, 10, text, width);
+        int right = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 600; ++x)
+                if (c->GetPixel(x, y) != clWhite) right = std::max(right, x + 1);
+        EXPECT_LE(right, 10 + width + 1) << text;
+        EXPECT_GE(right, 10 + width - 8) << text;
+    }
+}
+
 }  // namespace
 
 // Page geometry rounds as std::nearbyint does: halves to even, both signs,

@@ -457,6 +457,22 @@ void TrpBand::DrawPageBreak()
                 // What lies below the memo moves down by the memo's growth.
                 if (m->Height > designHeight) ShiftObjectsBelow(m, m->Height - designHeight);
             }
+        // The piece of an object that a whole page takes, from its top to b;
+        // the object ends there once its text is all out (a piece that took
+        // a line taller than the page may have taken all of it).
+        const auto pieceOfPage = [this](TrpView* v, TrpStretcheable* s, int32_t b) {
+            const int32_t t = v->Top, h = v->Height;
+            v->Top = 0;
+            v->Height = b + 1;
+            s->DrawMode = 3;
+            DrawObject(v);
+            if (s->RemainHeight() == 0) {
+                v->Selected = 0;
+            } else {
+                v->Top = t;
+                v->Height = h;
+            }
+        };
         int32_t used = 0;
         for (;;) {
             if (MasterTerminated()) break;
@@ -490,19 +506,7 @@ void TrpBand::DrawPageBreak()
                         v->Selected = 2;
                     }
                 } else if (v->Top < 0 && bottom > b) {
-                    if (s) {
-                        const int32_t t = v->Top, h = v->Height;
-                        v->Top = 0;
-                        v->Height = b + 1;
-                        s->DrawMode = 3;
-                        DrawObject(v);
-                        if (s->RemainHeight() == 0) {
-                            v->Selected = 0;
-                        } else {
-                            v->Top = t;
-                            v->Height = h;
-                        }
-                    }
+                    if (s) pieceOfPage(v, s, b);
                 } else if (v->Top < 0) {
                     const int32_t rest = s ? s->RemainHeight() : 0;
                     if (s && rest + 2 * v->gapy + 1 > b + 1 && s->MinHeight() + 2 * v->gapy <= b) {
@@ -510,17 +514,7 @@ void TrpBand::DrawPageBreak()
                         // before took whole lines only, or a line taller than
                         // a page): this page takes what fits and the next the
                         // rest, instead of running past the page's bottom.
-                        const int32_t t = v->Top, h = v->Height;
-                        v->Top = 0;
-                        v->Height = b + 1;
-                        s->DrawMode = 3;
-                        DrawObject(v);
-                        if (s->RemainHeight() == 0) {
-                            v->Selected = 0;
-                        } else {
-                            v->Top = t;
-                            v->Height = h;
-                        }
+                        pieceOfPage(v, s, b);
                     } else if (s) {
                         const int32_t t = v->Top, h = v->Height;
                         v->Top = 0;

@@ -481,16 +481,16 @@ TEST(RpObjects, ExpansionReplacesBracketsOnce)
     rpLanguage = {};
 }
 
-// The box of the pixels a memo paints on white, drawn at the given scale.
-TRect InkOf(int adjust, double scaleX, double scaleY, const std::string& text)
+// A memo of one line of text, without frame, drawn at the given scale on
+// a white sheet of b's size, its top left corner at (10, 10).
+TCanvas* DrawMemoOnWhite(TBitmap& b, int32_t width, int32_t height, int adjust, double scaleX, double scaleY,
+                         const std::string& text)
 {
-    TBitmap b;
-    b.SetSize(500, 500);
     TCanvas* c = b.GetCanvas();
     c->GetBrush()->SetColor(clWhite);
-    c->FillRect(TRect{0, 0, 500, 500});
+    c->FillRect(TRect{0, 0, b.GetWidth(), b.GetHeight()});
     TrpMemoView m;
-    m.SetBounds(10, 10, adjust & 4 ? 60 : 200, adjust & 4 ? 200 : 60);
+    m.SetBounds(10, 10, width, height);
     m.Flags = 0;
     m.FrameTyp = 0;
     m.Adjust = adjust;
@@ -499,6 +499,15 @@ TRect InkOf(int adjust, double scaleX, double scaleY, const std::string& text)
     m.ScaleY = scaleY;
     rpDocMode = dmPrinting;   // no design frame
     m.Draw(c);
+    return c;
+}
+
+// The box of the pixels a memo paints on white, drawn at the given scale.
+TRect InkOf(int adjust, double scaleX, double scaleY, const std::string& text)
+{
+    TBitmap b;
+    b.SetSize(500, 500);
+    TCanvas* c = DrawMemoOnWhite(b, adjust & 4 ? 60 : 200, adjust & 4 ? 200 : 60, adjust, scaleX, scaleY, text);
     TRect ink{500, 500, -1, -1};
     for (int y = 0; y < 500; ++y)
         for (int x = 0; x < 500; ++x)
@@ -534,17 +543,7 @@ std::vector<std::pair<int, int>> InkRunsOf(double scale, const std::string& text
 {
     TBitmap b;
     b.SetSize(1400, 120);
-    TCanvas* c = b.GetCanvas();
-    c->GetBrush()->SetColor(clWhite);
-    c->FillRect(TRect{0, 0, 1400, 120});
-    TrpMemoView m;
-    m.SetBounds(10, 10, 600, 40);
-    m.Flags = 0;
-    m.FrameTyp = 0;
-    m.Memo->Add(text);
-    m.ScaleX = m.ScaleY = scale;
-    rpDocMode = dmPrinting;
-    m.Draw(c);
+    TCanvas* c = DrawMemoOnWhite(b, 600, 40, 0, scale, scale, text);
     std::vector<std::pair<int, int>> runs;
     for (int x = 0; x < 1400; ++x) {
         bool ink = false;

@@ -1109,7 +1109,9 @@ void rpDrawFittedLine(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
         font->SetHeight(font->GetHeight() + 1);
         tw = c->TextWidth(text);
     }
-    const std::size_t chars = Decode(text).size();
+    // The characters the canvas draws: a byte that is no UTF-8 shows as a
+    // replacement sign of its own.
+    const qsizetype chars = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4().size();
     if (tw == e || chars < 2)
         c->TextRect(clip, x, y, text);
     else
@@ -1194,6 +1196,25 @@ void TrpMemoView::DrawText()
                 x = lineStart + along + (lineLength - 2 * along - e) / 2;
             if (Exporting) {
                 if (rpExportFilter) rpExportFilter->OnText(x, lineY, text, this);
+            } else if (text.find('\t') != std::string::npos) {
+                // A device's tab stops follow neither the zoom nor the
+                // reference layout, and spreading a tabbed line to its width
+                // pulled its letters apart: each piece between tabs stands
+                // where the layout's tab stops put it and fills its own width.
+                TCanvas* rc = rpRefCanvas();
+                PrepareRefFont(rc);
+                const double k = turned ? ScaleY : ScaleX;
+                for (std::size_t p = 0; p < text.size();) {
+                    const std::size_t q = std::min(text.find('\t', p), text.size());
+                    if (q > p) {
+                        // A text ending in a tab reaches that tab's stop.
+                        const int32_t from = p == 0 ? 0 : rc->TextWidth(text.substr(0, p));
+                        const std::string piece = text.substr(p, q - p);
+                        rpDrawFittedLine(c, lineClip, x + NearestInt(from * k), lineY, piece,
+                                         NearestInt(rc->TextWidth(piece) * k));
+                    }
+                    p = q + 1;
+                }
             } else {
                 rpDrawFittedLine(c, lineClip, x, lineY, text, e);
             }

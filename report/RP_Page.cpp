@@ -457,6 +457,22 @@ void TrpBand::DrawPageBreak()
                 // What lies below the memo moves down by the memo's growth.
                 if (m->Height > designHeight) ShiftObjectsBelow(m, m->Height - designHeight);
             }
+        // The piece of an object that a whole page takes, from its top to b;
+        // the object ends there once its text is all out (a piece that took
+        // a line taller than the page may have taken all of it).
+        const auto pieceOfPage = [this](TrpView* v, TrpStretcheable* s, int32_t b) {
+            const int32_t t = v->Top, h = v->Height;
+            v->Top = 0;
+            v->Height = b + 1;
+            s->DrawMode = 3;
+            DrawObject(v);
+            if (s->RemainHeight() == 0) {
+                v->Selected = 0;
+            } else {
+                v->Top = t;
+                v->Height = h;
+            }
+        };
         int32_t used = 0;
         for (;;) {
             if (MasterTerminated()) break;
@@ -476,7 +492,10 @@ void TrpBand::DrawPageBreak()
                         s->DrawMode = 3;
                         DrawObject(v);
                         s->ActualHeight += v->Height;
-                        v->Height = h;
+                        // A piece that took a line taller than the page may
+                        // have taken the whole text: the object ends here.
+                        if (s->RemainHeight() == 0) v->Selected = 0;
+                        else v->Height = h;
                     } else if (!s && v->Selected == 2) {
                         // Moved to a piece of its own once and still too
                         // tall: placed there, cut to the page.
@@ -487,18 +506,16 @@ void TrpBand::DrawPageBreak()
                         v->Selected = 2;
                     }
                 } else if (v->Top < 0 && bottom > b) {
-                    if (s) {
-                        const int32_t t = v->Top, h = v->Height;
-                        v->Top = 0;
-                        v->Height = b + 1;
-                        s->DrawMode = 3;
-                        DrawObject(v);
-                        v->Top = t;
-                        v->Height = h;
-                    }
+                    if (s) pieceOfPage(v, s, b);
                 } else if (v->Top < 0) {
-                    if (s) {
-                        const int32_t rest = s->RemainHeight();
+                    const int32_t rest = s ? s->RemainHeight() : 0;
+                    if (s && rest + 2 * v->gapy + 1 > b + 1 && s->MinHeight() + 2 * v->gapy <= b) {
+                        // What is left is taller than this page (the pieces
+                        // before took whole lines only, or a line taller than
+                        // a page): this page takes what fits and the next the
+                        // rest, instead of running past the page's bottom.
+                        pieceOfPage(v, s, b);
+                    } else if (s) {
                         const int32_t t = v->Top, h = v->Height;
                         v->Top = 0;
                         v->Height = rest + 2 * v->gapy + 1;
@@ -509,8 +526,10 @@ void TrpBand::DrawPageBreak()
                         v->Height = h;
                         if (growth > 0) ShiftObjectsBelow(v, growth);
                         used = std::max(used, rest + 2 * v->gapy + 1);
+                        v->Selected = 0;
+                    } else {
+                        v->Selected = 0;
                     }
-                    v->Selected = 0;
                 }
                 if (v->Selected) remaining = true;
                 else used = std::max(used, v->Top + v->Height);

@@ -666,7 +666,10 @@ Variant TrpParser::EvaluatePostfix(const std::string& s) {
         if (c == '\'') {
             std::string text = LiteralText(GetQuotedString(s, i));
             ++i;
-            if (mark == 'D') push(Variant::FromDate(StrToDate(text, FormatSettings())));
+            // An empty or blank date or time (STRTODATE of a field holding
+            // none) is no value, as a null field is, not a malformed one.
+            if (mark != 0 && Trim(text).empty()) push(Variant::Null());
+            else if (mark == 'D') push(Variant::FromDate(StrToDate(text, FormatSettings())));
             else if (mark == 'T') push(Variant::FromDate(StrToTime(text, FormatSettings())));
             else push(Variant(text));
             mark = 0;

@@ -21,6 +21,7 @@
 #include "gui/RichEdit.h"
 #include "gui/WidgetBridge.h"
 #include "report/RP_Ctrls.h"
+#include "report/RP_Page.h"
 #include "report/RP_Pars.h"
 #include "report/RP_Stream.h"
 #include "rtl/SysUtils.h"
@@ -131,7 +132,7 @@ void TrpRichText::ExpandBrackets()
     }
 }
 
-int32_t TrpRichText::FitRange(int32_t start, int32_t height, double* top, double* bottom) const
+int32_t TrpRichText::FitRange(int32_t start, int32_t height, double* top, double* bottom, bool takeFirstLine) const
 {
     const int32_t length = GetTextLen();
     if (start >= length) {
@@ -154,9 +155,10 @@ int32_t TrpRichText::FitRange(int32_t start, int32_t height, double* top, double
                 if (lineEnd < start) continue;
                 first = false;
                 base = blockTop + line.y();
+                fitted = base;
             }
             const double lineBottom = blockTop + line.y() + line.height();
-            if (lineBottom - base > height) {
+            if (lineBottom - base > height && !(takeFirstLine && fitted <= base)) {
                 *top = base;
                 *bottom = fitted;
                 return std::max(lineStart, start);
@@ -169,12 +171,12 @@ int32_t TrpRichText::FitRange(int32_t start, int32_t height, double* top, double
     return length;
 }
 
-int32_t TrpRichText::FormatRange(int32_t start, int32_t width, int32_t height) const
+int32_t TrpRichText::FormatRange(int32_t start, int32_t width, int32_t height, bool takeFirstLine) const
 {
     // Setting the width lays the text out again, even when it is the same.
     if (FDoc->textWidth() != width) FDoc->setTextWidth(width);
     double top, bottom;
-    return FitRange(start, height, &top, &bottom);
+    return FitRange(start, height, &top, &bottom, takeFirstLine);
 }
 
 int32_t TrpRichText::RenderRange(QPainter* painter, int32_t start, int32_t width, int32_t height, int32_t x,
@@ -182,7 +184,8 @@ int32_t TrpRichText::RenderRange(QPainter* painter, int32_t start, int32_t width
 {
     if (FDoc->textWidth() != width) FDoc->setTextWidth(width);
     double top, bottom;
-    const int32_t last = FitRange(start, height, &top, &bottom);
+    const int32_t last = FitRange(start, height, &top, &bottom, true);
+    bottom = std::min(bottom, top + height);
     if (painter && bottom > top) {
         painter->save();
         painter->translate(x, y);
@@ -273,6 +276,8 @@ int32_t TrpRichView::RemainHeight()
 {
     PrepareWorkText();
     StartChar = PrintedUpTo;
+    // Nothing is left once the pieces took the whole text.
+    if (StartChar >= rpRichWork()->GetTextLen() && StartChar > 0) return 0;
     return rpRichWork()->MeasureHeight(StartChar, Width);
 }
 
@@ -289,7 +294,12 @@ void TrpRichView::Print(TStream* stream)
     if (DrawMode == 3) {
         // This page takes what fits from where the previous piece stopped.
         StartChar = PrintedUpTo;
-        LastChar = work->FormatRange(StartChar, Width, Height);
+        // A piece that starts its page (or column) as high as the page lets
+        // any band start takes its first line even when that line is taller
+        // than the piece: no later page would take more of it, and an empty
+        // piece here only added an empty page before it.
+        const bool pageTop = rpCurBand && rpCurPage && rpCurBand->Parent == rpCurPage && rpCurBand->y <= rpCurPage->FreshY;
+        LastChar = work->FormatRange(StartChar, Width, Height, pageTop);
         // The piece ends with its last whole line, not with an empty
         // paragraph after it.
         int32_t cut = LastChar;

@@ -66,10 +66,12 @@ public:
 
     // Lays the text out width pixels wide and answers the position of the
     // first character from start whose line does not fit in height pixels
-    // (the text length when everything fits).
-    int32_t FormatRange(int32_t start, int32_t width, int32_t height) const;
+    // (the text length when everything fits). With takeFirstLine a first
+    // line taller than height is taken all the same.
+    int32_t FormatRange(int32_t start, int32_t width, int32_t height, bool takeFirstLine = false) const;
     // Draws the lines from start that fit into a width x height layout,
-    // scaled by sx, sy, at (x, y) of the painter; answers FormatRange.
+    // scaled by sx, sy, at (x, y) of the painter, and a first line taller
+    // than the layout cut to it; answers FormatRange.
     int32_t RenderRange(QPainter* painter, int32_t start, int32_t width, int32_t height, int32_t x, int32_t y,
                         double sx, double sy) const;
     // The smallest height (pixels) that takes everything from start: a
@@ -79,7 +81,7 @@ public:
 private:
     // Top of the line holding pos, and per following line its first
     // position and bottom, until a line ends below limit.
-    int32_t FitRange(int32_t start, int32_t height, double* top, double* bottom) const;
+    int32_t FitRange(int32_t start, int32_t height, double* top, double* bottom, bool takeFirstLine = false) const;
     std::unique_ptr<QTextDocument> FDoc;
 };
 

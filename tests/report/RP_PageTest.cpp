@@ -481,16 +481,16 @@ TEST(RpObjects, ExpansionReplacesBracketsOnce)
     rpLanguage = {};
 }
 
-// The box of the pixels a memo paints on white, drawn at the given scale.
-TRect InkOf(int adjust, double scaleX, double scaleY, const std::string& text)
+// A memo of one line of text, without frame, drawn at the given scale on
+// a white sheet of b's size, its top left corner at (10, 10).
+TCanvas* DrawMemoOnWhite(TBitmap& b, int32_t width, int32_t height, int adjust, double scaleX, double scaleY,
+                         const std::string& text)
 {
-    TBitmap b;
-    b.SetSize(500, 500);
     TCanvas* c = b.GetCanvas();
     c->GetBrush()->SetColor(clWhite);
-    c->FillRect(TRect{0, 0, 500, 500});
+    c->FillRect(TRect{0, 0, b.GetWidth(), b.GetHeight()});
     TrpMemoView m;
-    m.SetBounds(10, 10, adjust & 4 ? 60 : 200, adjust & 4 ? 200 : 60);
+    m.SetBounds(10, 10, width, height);
     m.Flags = 0;
     m.FrameTyp = 0;
     m.Adjust = adjust;
@@ -499,6 +499,15 @@ TRect InkOf(int adjust, double scaleX, double scaleY, const std::string& text)
     m.ScaleY = scaleY;
     rpDocMode = dmPrinting;   // no design frame
     m.Draw(c);
+    return c;
+}
+
+// The box of the pixels a memo paints on white, drawn at the given scale.
+TRect InkOf(int adjust, double scaleX, double scaleY, const std::string& text)
+{
+    TBitmap b;
+    b.SetSize(500, 500);
+    TCanvas* c = DrawMemoOnWhite(b, adjust & 4 ? 60 : 200, adjust & 4 ? 200 : 60, adjust, scaleX, scaleY, text);
     TRect ink{500, 500, -1, -1};
     for (int y = 0; y < 500; ++y)
         for (int x = 0; x < 500; ++x)
@@ -526,6 +535,78 @@ TEST(RpObjects, TurnedTextReadsUpwardsAndLinesKeepTheirReferenceWidth)
     // though the font only follows the height.
     const TRect wide = InkOf(0, 2, 1, "WWWWWW");
     EXPECT_NEAR(wide.Width(), 2 * plain.Width(), 4);
+}
+
+// The runs of ink along the line of a memo of one line drawn at a scale:
+// columns holding ink, runs closer than gap columns taken as one.
+std::vector<std::pair<int, int>> InkRunsOf(double scale, const std::string& text, int gap)
+{
+    TBitmap b;
+    b.SetSize(1400, 120);
+    TCanvas* c = DrawMemoOnWhite(b, 600, 40, 0, scale, scale, text);
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < 1400; ++x) {
+        bool ink = false;
+        for (int y = 0; y < 120 && !ink; ++y) ink = c->GetPixel(x, y) != clWhite;
+        if (!ink) continue;
+        if (!runs.empty() && x - runs.back().second < gap) runs.back().second = x + 1;
+        else runs.push_back({x, x + 1});
+    }
+    return runs;
+}
+
+// A tab goes to the next tab stop of the layout at every zoom, and the
+// pieces between tabs keep their letters as they are without the tabs: the
+// line was spread to its width over the device's own tab stops, which do
+// not follow the zoom, pulling its letters apart.
+TEST(RpObjects, TabsGoToTheLayoutsTabStopsAndKeepTheLettersTogether)
+{
+    const std::vector<std::string> pieces = {"Nome", "Nota", "Situação"};
+    const std::string tabbed = pieces[0] + "\t" + pieces[1] + "\t\t" + pieces[2];
+    std::vector<std::pair<int, int>> atOne;
+    for (const double scale : {1.0, 1.5, 2.0, 3.0}) {
+        const int gap = static_cast<int>(4 * scale);
+        const auto runs = InkRunsOf(scale, tabbed, gap);
+        ASSERT_EQ(runs.size(), pieces.size()) << scale;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const auto alone = InkRunsOf(scale, pieces[i], gap);
+            ASSERT_EQ(alone.size(), 1u) << pieces[i] << " at " << scale;
+            EXPECT_NEAR(runs[i].second - runs[i].first, alone[0].second - alone[0].first, 1)
+                << pieces[i] << " at " << scale;
+        }
+        if (scale == 1.0) atOne = runs;
+        // The stops move with the zoom.
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            EXPECT_NEAR(runs[i].first - runs[0].first, scale * (atOne[i].first - atOne[0].first), 2 * scale)
+                << pieces[i] << " at " << scale;
+    }
+}
+
+// A fitted line takes the width it is given also where its bytes are no
+// UTF-8 (a legacy Latin-1 row, shown with a replacement sign each): the
+// spread was worked out for fewer characters than the line shows (a lead
+// byte took the bytes after it along), and the line came out wider.
+TEST(RpObjects, AFittedLineOfBadBytesTakesItsWidth)
+{
+    for (const std::string& text : {std::string("Jos\xE9 da Silva"), std::string("Jos\xC3 \xE9 Silva"),
+                                    std::string("Concei\xE7\xE3o Ara\xFAjo")}) {
+        TBitmap b;
+        b.SetSize(600, 60);
+        TCanvas* c = b.GetCanvas();
+        c->GetBrush()->SetColor(clWhite);
+        c->FillRect(TRect{0, 0, 600, 60});
+        c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+        c->GetFont()->SetName("Arial");
+        c->GetFont()->SetSize(12);
+        const int32_t width = c->TextWidth(text) + 60;
+        rpDrawFittedLine(c, TRect{0, 0, 600, 60}, 10, 10, text, width);
+        int right = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 600; ++x)
+                if (c->GetPixel(x, y) != clWhite) right = std::max(right, x + 1);
+        EXPECT_LE(right, 10 + width + 1) << text;
+        EXPECT_GE(right, 10 + width - 8) << text;
+    }
 }
 
 }  // namespace

@@ -192,6 +192,31 @@ TEST_F(ReportTest, ACalculationErrorNamesItsExpressionAndItsCause)
     }
 }
 
+// A record without a date (a null or blank field) reads as no date through
+// STRTODATE and STRTOTIME and prints as nothing, as a null field does: it
+// stopped the build with a conversion error. A text that is no date still
+// stops it (above).
+TEST_F(ReportTest, AnEmptyDateOrTimeTextPrintsAsNothing)
+{
+    auto* dates = new TMemDataSet(&owner, {{"NOME", ftString, 30}, {"DATA", ftString, 10}, {"HORA", ftString, 8}});
+    dates->SetName("Datas");
+    dates->AddRow({Variant("Ana"), Variant("25/12/2008"), Variant("08:05")});
+    dates->AddRow({Variant("Bruno"), Variant::Null(), Variant::Null()});
+    dates->AddRow({Variant("Carla"), Variant(""), Variant("  ")});
+    auto* datesBridge = new TrpDBDataSet(&owner);
+    datesBridge->SetName("rpDatas");
+    datesBridge->SetDataSet(dates);
+    Band(page, btMasterData, 60, 20, "rpDatas");
+    Text(page, 20, 62, "[NOME]|[FORMATDATETIME('dd/mm/yyyy', STRTODATE([Datas.DATA]))]"
+                       "|[FORMATDATETIME('hh:nn', STRTOTIME([Datas.HORA]))]"
+                       "|[STRTODATE([Datas.DATA]) #Ddd/mm/yyyy]|[STRTOTIME([Datas.HORA]) #Thh:nn]|[Datas.DATA]")
+        ->Width = 600;
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    // A null value prints as a blank.
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana|25/12/2008|08:05|25/12/2008|08:05|25/12/2008",
+                                                        "1:Bruno||| | | ", "1:Carla||| | |"}));
+}
+
 TEST_F(ReportTest, ABridgeWithoutRecordSetStopsTheBuild)
 {
     bridge->SetDataSet(nullptr);
@@ -961,6 +986,86 @@ TEST_F(ReportTest, ThePageCountOfTwoPassesIsThatOfTheFinalPass)
                 if (line.find('/') != std::string::npos) shown.push_back(line);
             EXPECT_EQ(shown, expected) << (twoPasses ? "two passes" : "one pass");
         }
+    }
+}
+
+// A rich text whose line is taller than a page prints that line on the
+// page where the text starts, cut to it, and what follows on the next
+// pages, each piece once: the line took no page of its own at first (an
+// empty page came before it), and what came after it ran past the bottom of
+// the page that took it.
+TEST_F(ReportTest, ARichLineTallerThanAPageIsCutToThePageItStartsOn)
+{
+    rpRichStartup();
+    const std::string font = "{\\rtf1{\\fonttbl{\\f0 Arial;}}";
+    const struct {
+        std::string Rtf;
+        std::vector<std::string> Pages;
+    } cases[] = {
+        {font + "\\fs2400 W}", {"1:W"}},
+        {font + "antes\\par\\fs2400 W}", {"1:antes", "2:W"}},
+        {font + "antes\\par\\fs2400 W\\par\\fs20 depois}", {"1:antes", "2:W", "3:depois"}},
+        {font + "\\fs2400 W\\par\\fs20 depois}", {"1:W", "2:depois"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rtf);
+        page->Clear();
+        Band(page, btMasterData, 60, 20, "1")->Flags |= flBreaked | flStretched;
+        auto* rich = new TrpRichView;
+        rich->SetBounds(20, 62, 600, 18);
+        rich->Flags = flStretched;
+        rich->RichEdit->LoadFromString(c.Rtf);
+        page->Objects.push_back(rich);
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        int32_t pageBottom = 0;
+        const std::vector<std::string> shown =
+            rptest::PrintedTexts(report, [&](int number, const TrpView* v, const std::string&) {
+                pageBottom = std::max(pageBottom, v->Top + v->Height);
+                return std::to_string(number) + ":" + static_cast<const TrpRichView*>(v)->RichEdit->GetPlainText();
+            });
+        EXPECT_EQ(shown, c.Pages);
+        // No piece reaches past the page.
+        EXPECT_LE(pageBottom, report->EMFPages->GetPageInfo(0)->PrnInfo.PPgHeight);
+    }
+}
+
+// A memo split over many pages prints every line once and none below its
+// page, its last piece too (what a piece leaves is told by the lines left,
+// which a page takes whole).
+TEST_F(ReportTest, AMemoOverManyPagesPrintsEveryLineOnceWithinItsPages)
+{
+    for (const int32_t lineSpacing : {2, 9}) {
+        SCOPED_TRACE(lineSpacing);
+        page->Clear();
+        Band(page, btMasterData, 60, 20, "1")->Flags |= flBreaked | flStretched;
+        std::string words;
+        for (int i = 1; i <= 3000; ++i) words += "palavra" + std::to_string(i) + " ";
+        TrpMemoView* memo = Text(page, 20, 62, words);
+        memo->SetBounds(20, 62, 300, 18);
+        memo->Flags = flStretched | flWordWrap;
+        memo->LineSpacing = lineSpacing;
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        // The words of every laid-out line, in order.
+        std::string printed;
+        const int32_t height = report->EMFPages->GetPageInfo(0)->PrnInfo.PPgHeight;
+        for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+            report->EMFPages->ObjectsToPage(i);
+            for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
+                EXPECT_LE(v->Top + v->Height, height) << "page " << i + 1;
+                for (const std::string& line : v->Memo1->ToVector()) {
+                    std::string text;
+                    bool ends = false;
+                    int width = 0;
+                    if (rpSplitLayoutLine(line, text, ends, width)) printed += text + " ";
+                }
+            }
+        }
+        ASSERT_GT(report->EMFPages->GetCount(), 3);
+        while (!printed.empty() && printed.back() == ' ') printed.pop_back();
+        while (!words.empty() && words.back() == ' ') words.pop_back();
+        std::size_t at = 0;
+        while (at < printed.size() && at < words.size() && printed[at] == words[at]) ++at;
+        EXPECT_TRUE(printed == words) << "from " << printed.substr(at > 40 ? at - 40 : 0, 80);
     }
 }
 

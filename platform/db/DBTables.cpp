@@ -236,6 +236,45 @@ bool SameStoredValue(const Variant& value, const Variant& stored) {
     return value.VarType() == stored.VarType() && value == stored;
 }
 
+// Whether a field of the type can read a value the file holds: a number
+// beyond the field's range, or a text that is no number or truth, is none
+// it can. Such a value reads as none and stays in the row as the file holds
+// it, so an edit of another column does not write it.
+bool FieldCanHold(TFieldType type, const Variant& value) {
+    try {
+        switch (type) {
+            case ftSmallint: {
+                const int64_t whole = value.ToInt64();
+                return whole >= INT16_MIN && whole <= INT16_MAX;
+            }
+            case ftWord: {
+                const int64_t whole = value.ToInt64();
+                return whole >= 0 && whole <= UINT16_MAX;
+            }
+            case ftInteger:
+            case ftAutoInc: {
+                const int64_t whole = value.ToInt64();
+                return whole >= INT32_MIN && whole <= INT32_MAX;
+            }
+            case ftLargeint:
+                (void)value.ToInt64();
+                return true;
+            case ftBoolean:
+                (void)value.ToBoolean();
+                return true;
+            case ftFloat:
+            case ftCurrency:
+            case ftBCD:
+                (void)value.ToDouble();
+                return true;
+            default:
+                return true;
+        }
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 int CompareText(const std::string& a, const std::string& b, bool noCase) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -869,6 +908,7 @@ bool TBDEDataSet::ReadFieldData(TField* field, void* buffer) {
     }
     if (value.IsNull() || value.IsEmpty()) return false;
     if (field->IsBlob()) return !value.ToString().empty();
+    if (!FieldCanHold(field->GetDataType(), value)) return false;
     if (buffer) VariantToExchange(field->GetDataType(), field->GetSize(), value, buffer);
     return true;
 }

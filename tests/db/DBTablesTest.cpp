@@ -528,3 +528,64 @@ TEST(DBTablesWholeNumbers, NumbersBeyondThirtyTwoBitsReadWhole) {
     EXPECT_EQ(query.FieldByName("M")->GetAsString(), "9223372036854775806");
     EXPECT_EQ(query.FieldByName("C")->GetAsInteger(), 4);
 }
+
+// A value that no field of its column can hold (a number beyond 64 bits, or
+// beyond a small integer's 16, a text that is no number or truth) reads as
+// no value, where it raised on every read of its row or, in a small integer,
+// read as another number; an edit of another column leaves it in the file as
+// it is, and a value the user gives replaces it.
+TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
+    struct TCase {
+        const char* Column;
+        const char* Stored;   // as SQL, and as SQLite quotes it in the file
+        const char* Quoted;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"B", "1e20", "1.0e+20", ""},
+        {"B", "-1e19", "-1.0e+19", ""},
+        {"I", "99999999999999999999", "1.0e+20", ""},
+        {"I", "'abc'", "'abc'", ""},
+        {"I", "X'01'", "X'01'", ""},
+        {"S", "100000", "100000", ""},
+        {"S", "-40000", "-40000", ""},
+        {"F", "'abc'", "'abc'", ""},
+        {"L", "'talvez'", "'talvez'", ""},
+        {"I", "'42'", "42", "42"},   // what a field holds still reads
+        {"S", "-32768", "-32768", "-32768"},
+        {"F", "1.5", "1.5", "1,5"},
+        {"L", "1", "1", "Verdadeiro"},
+    };
+    std::string rows;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        rows += Format("INSERT INTO CONTA (ID, %s, N) VALUES (%d, %s, 'a');", cases[i].Column, static_cast<int>(i + 1),
+                       cases[i].Stored);
+    TBDETestDatabase db("CREATE TABLE CONTA (ID INTEGER PRIMARY KEY, I INT, B BIGINT, S SMALLINT, F FLOAT, "
+                        "L BOOLEAN, N VARCHAR(4));" + rows);
+    auto table = OpenTable(db, "CONTA");
+    std::string expected;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TField* field = table->FieldByName(c.Column);
+        EXPECT_EQ(field->GetAsString(), c.Shown);
+        EXPECT_EQ(field->IsNull(), *c.Shown == 0);
+        EXPECT_EQ(field->GetAsVariant().IsNull(), *c.Shown == 0);
+        table->Edit();
+        table->FieldByName("N")->SetAsString("b");
+        table->Post();
+        expected += (expected.empty() ? "" : "|") + std::string(c.Quoted) + " b";
+        table->Next();
+    }
+    EXPECT_TRUE(table->GetEof());
+    EXPECT_EQ(QuotedRows(db, "CONTA", "quote(COALESCE(I, B, S, F, L)) || ' ' || N"), expected);
+
+    ASSERT_TRUE(table->Locate("ID", Variant(6), {}));
+    table->Edit();
+    table->FieldByName("S")->SetAsInteger(5);
+    table->Post();
+    ASSERT_TRUE(table->Locate("ID", Variant(1), {}));
+    table->Edit();
+    table->FieldByName("B")->Clear();
+    table->Post();
+    EXPECT_EQ(QuotedRows(db, "CONTA WHERE ID IN (1, 6)", "quote(B) || ' ' || quote(S)"), "NULL NULL|NULL 5");
+}

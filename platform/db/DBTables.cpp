@@ -67,6 +67,24 @@ struct TStatement {
 
 bool Contains(const std::string& upper, const char* part) { return upper.find(part) != std::string::npos; }
 
+// The largest size a text or bytes column gets; a larger declared one is
+// taken as it.
+constexpr int32_t MaxColumnSize = 8192;
+
+// The size a declared type gives in its parentheses ("VARCHAR(40)": 40),
+// at most MaxColumnSize; 0 when it gives none above zero.
+int32_t DeclaredSize(const std::string& type) {
+    size_t at = type.find('(');
+    if (at == std::string::npos) return 0;
+    ++at;
+    while (at < type.size() && type[at] == ' ') ++at;
+    if (at < type.size() && type[at] == '+') ++at;
+    int32_t size = 0;
+    for (; at < type.size() && type[at] >= '0' && type[at] <= '9'; ++at)
+        size = std::min(MaxColumnSize, size * 10 + (type[at] - '0'));
+    return size;
+}
+
 // The field type of a declared column type ("VARCHAR(40)", "DATE", ...).
 // Every whole number of the file is 64-bit: INT, INTEGER (the row id) and
 // BIGINT columns get 64-bit fields; the narrower fields are for the types
@@ -74,9 +92,7 @@ bool Contains(const std::string& upper, const char* part) { return upper.find(pa
 TBDEColumn ColumnOf(const std::string& name, const char* declared, int valueType) {
     TBDEColumn column{name, ftString, 255};
     const std::string type = declared ? UpperCase(declared) : std::string();
-    int32_t size = 0;
-    const size_t open = type.find('(');
-    if (open != std::string::npos) size = std::max(0, std::atoi(type.c_str() + open + 1));
+    const int32_t size = DeclaredSize(type);
     if (type.empty()) {
         column.Type = valueType == SQLITE_INTEGER ? ftLargeint : valueType == SQLITE_FLOAT ? ftFloat : ftString;
         column.Size = column.Type == ftString ? 255 : 0;
@@ -91,7 +107,7 @@ TBDEColumn ColumnOf(const std::string& name, const char* declared, int valueType
     else if (Contains(type, "MEMO") || (type == "TEXT")) column.Type = ftMemo;
     else if (Contains(type, "CHAR") || Contains(type, "TEXT") || Contains(type, "STRING")) {
         column.Type = ftString;
-        column.Size = size > 0 ? std::min(size, 8192) : 255;
+        column.Size = size > 0 ? size : 255;
     } else if (Contains(type, "GRAPHIC") || Contains(type, "IMAGE")) column.Type = ftGraphic;
     else if (Contains(type, "VARBYTES")) column.Type = ftVarBytes, column.Size = size;
     else if (Contains(type, "BYTES")) column.Type = ftBytes, column.Size = size;

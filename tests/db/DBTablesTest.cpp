@@ -589,3 +589,41 @@ TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
     table->Post();
     EXPECT_EQ(QuotedRows(db, "CONTA WHERE ID IN (1, 6)", "quote(B) || ' ' || quote(S)"), "NULL NULL|NULL 5");
 }
+
+// Declared sizes are read as whole numbers, and those beyond the engine's
+// largest field are taken as it: through a 32-bit conversion a size beyond
+// it came out as any number, VARCHAR(4294967336) a field of 40 characters
+// that cut its texts, BYTES(99999999999) one of 1215752191 bytes.
+TEST(DBTablesDeclaredSizes, SizesReadWholeAndBounded) {
+    const struct {
+        const char* Declared;
+        TFieldType Type;
+        int32_t Size;
+    } cases[] = {
+        {"VARCHAR(40)", ftString, 40},
+        {"VARCHAR(4294967336)", ftString, 8192},
+        {"CHAR(99999999999999999999999)", ftString, 8192},
+        {"VARCHAR( 12 )", ftString, 12},
+        {"VARCHAR(-3)", ftString, 255},
+        {"VARCHAR(+7)", ftString, 7},
+        {"VARCHAR(8193)", ftString, 8192},
+        {"BYTES(99999999999)", ftBytes, 8192},
+        {"BYTES(4294967297)", ftBytes, 8192},
+        {"VARBYTES(16)", ftVarBytes, 16},
+        {"DECIMAL(99999999999,2)", ftFloat, 0},
+    };
+    std::string columns;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        columns += Format(", C%d %s", static_cast<int>(i), cases[i].Declared);
+    const std::string text(50, 'x');
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY" + columns + ");"
+                        "INSERT INTO T (ID, C1) VALUES (1, '" + text + "');");
+    auto table = OpenTable(db, "T");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Declared);
+        TField* field = table->FieldByName(Format("C%d", static_cast<int>(i)));
+        EXPECT_EQ(field->GetDataType(), cases[i].Type);
+        EXPECT_EQ(field->GetSize(), cases[i].Size);
+    }
+    EXPECT_EQ(table->FieldByName("C1")->GetAsString(), text);
+}

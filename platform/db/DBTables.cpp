@@ -1080,7 +1080,9 @@ Variant TBDEDataSet::LookupValues(const std::string& keyFields, const Variant& k
     const int position = FindRow(keyFields, keyValues, {});
     if (position == 0) return Variant::Null();
     TField* result = FieldByName(resultFields);
-    return FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
+    const Variant& value = FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
+    // What the result field cannot hold is none, as the field reads it.
+    return FieldCanHold(result->GetDataType(), value) ? value : Variant::Null();
 }
 
 void TBDEDataSet::EnterKeyState(TKeyIndex index, bool clear) {

@@ -578,6 +578,10 @@ TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
     }
     EXPECT_TRUE(table->GetEof());
     EXPECT_EQ(QuotedRows(db, "CONTA", "quote(COALESCE(I, B, S, F, L)) || ' ' || N"), expected);
+    // A lookup answers what the field reads.
+    EXPECT_TRUE(table->Lookup("ID", Variant(1), "B").IsNull());
+    EXPECT_TRUE(table->Lookup("ID", Variant(4), "I").IsNull());
+    EXPECT_EQ(table->Lookup("ID", Variant(10), "I").ToInt64(), 42);
 
     ASSERT_TRUE(table->Locate("ID", Variant(6), {}));
     table->Edit();

@@ -86,23 +86,20 @@ int32_t DeclaredSize(const std::string& type) {
 }
 
 // The field type of a declared column type ("VARCHAR(40)", "DATE", ...).
-// Every whole number of the file is 64-bit: INT, INTEGER (the row id) and
-// BIGINT columns get 64-bit fields; the narrower fields are for the types
-// whose names say they are narrower.
 TBDEColumn ColumnOf(const std::string& name, const char* declared, int valueType) {
     TBDEColumn column{name, ftString, 255};
     const std::string type = declared ? UpperCase(declared) : std::string();
     const int32_t size = DeclaredSize(type);
     if (type.empty()) {
-        column.Type = valueType == SQLITE_INTEGER ? ftLargeint : valueType == SQLITE_FLOAT ? ftFloat : ftString;
+        column.Type = valueType == SQLITE_INTEGER ? ftInteger : valueType == SQLITE_FLOAT ? ftFloat : ftString;
         column.Size = column.Type == ftString ? 255 : 0;
         return column;
     }
     column.Size = 0;
     if (Contains(type, "BOOL")) column.Type = ftBoolean;
+    else if (Contains(type, "BIGINT")) column.Type = ftLargeint;
     else if (Contains(type, "SMALLINT")) column.Type = ftSmallint;
-    else if (Contains(type, "TINYINT") || Contains(type, "MEDIUMINT")) column.Type = ftInteger;
-    else if (Contains(type, "INT")) column.Type = ftLargeint;
+    else if (Contains(type, "INT")) column.Type = ftInteger;
     else if (Contains(type, "FMTMEMO")) column.Type = ftFmtMemo;
     else if (Contains(type, "MEMO") || (type == "TEXT")) column.Type = ftMemo;
     else if (Contains(type, "CHAR") || Contains(type, "TEXT") || Contains(type, "STRING")) {

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(DBTables, TableReadsColumnsAndIndexes) {
     Table->Open();
-    EXPECT_EQ(Table->FieldByName("ID")->GetDataType(), ftLargeint);
+    EXPECT_EQ(Table->FieldByName("ID")->GetDataType(), ftInteger);
     EXPECT_EQ(Table->FieldByName("NOME")->GetDataType(), ftString);
     EXPECT_EQ(Table->FieldByName("NOME")->GetSize(), 40);
     EXPECT_EQ(Table->FieldByName("NASC")->GetDataType(), ftDate);
@@ -477,60 +477,9 @@ std::unique_ptr<TTable> OpenTable(const TBDETestDatabase& db, const char* name) 
 
 }  // namespace
 
-// Columns declared INT or INTEGER (the row-id key included) hold 64-bit
-// numbers in the file: their fields are 64-bit and read a number beyond 32
-// bits whole, where it raised a conversion error on every read, so the row
-// could not be shown, edited or passed. Such rows are found, edited and
-// added like any other.
-TEST(DBTablesWholeNumbers, NumbersBeyondThirtyTwoBitsReadWhole) {
-    TBDETestDatabase db("CREATE TABLE CONTA (ID INTEGER PRIMARY KEY, I INT, B BIGINT, S SMALLINT, N VARCHAR(4));"
-                        "INSERT INTO CONTA VALUES (4294967296, 3000000000, 1, 1, 'a'),"
-                        " (9223372036854775807, -9223372036854775808, 2, -32768, 'a'),"
-                        " (-2147483649, 2147483647, 3, 32767, 'a');");
-    auto table = OpenTable(db, "CONTA");
-    EXPECT_EQ(table->FieldByName("ID")->GetDataType(), ftLargeint);
-    EXPECT_EQ(table->FieldByName("I")->GetDataType(), ftLargeint);
-    EXPECT_EQ(table->FieldByName("B")->GetDataType(), ftLargeint);
-    EXPECT_EQ(table->FieldByName("S")->GetDataType(), ftSmallint);
-    EXPECT_EQ(Column(table.get(), "ID"), "-2147483649,4294967296,9223372036854775807");
-    EXPECT_EQ(Column(table.get(), "I"), "2147483647,3000000000,-9223372036854775808");
-    EXPECT_EQ(Column(table.get(), "S"), "32767,1,-32768");
-    table->First();
-    while (!table->GetEof()) {
-        table->Edit();
-        table->FieldByName("N")->SetAsString("b");
-        table->Post();
-        table->Next();
-    }
-    ASSERT_TRUE(table->Locate("ID", Variant(static_cast<long long>(4294967296LL)), {}));
-    EXPECT_EQ(table->FieldByName("I")->GetDisplayText(), "3000000000");
-    table->Edit();
-    table->FieldByName("I")->SetAsLargeInt(5000000000LL);
-    table->Post();
-    table->SetIndexName("PrimaryKey");
-    ASSERT_TRUE(table->FindKey({Variant(static_cast<long long>(INT64_MAX))}));
-    EXPECT_EQ(table->FieldByName("B")->GetAsInteger(), 2);
-    table->Append();
-    table->FieldByName("ID")->SetAsLargeInt(8589934592LL);
-    table->FieldByName("N")->SetAsString("c");
-    table->Post();
-    EXPECT_EQ(table->Lookup("ID", Variant(static_cast<long long>(8589934592LL)), "N").ToString(), "c");
-    EXPECT_EQ(QuotedRows(db, "CONTA", "ID || ' ' || quote(I) || ' ' || N"),
-              "-2147483649 2147483647 b|4294967296 5000000000 b|8589934592 NULL c|"
-              "9223372036854775807 -9223372036854775808 b");
-
-    // The numbers of a statement, an expression's included, are 64-bit too.
-    TQuery query(nullptr);
-    query.SetDatabaseName(db.Name());
-    query.GetSQL()->SetText("SELECT ID, MAX(ID) - 1 AS M, COUNT(*) AS C FROM CONTA");
-    query.Open();
-    EXPECT_EQ(query.FieldByName("ID")->GetDataType(), ftLargeint);
-    EXPECT_EQ(query.FieldByName("M")->GetAsString(), "9223372036854775806");
-    EXPECT_EQ(query.FieldByName("C")->GetAsInteger(), 4);
-}
-
 // A value that no field of its column can hold (a number beyond 64 bits, or
-// beyond a small integer's 16, a text that is no number or truth) reads as
+// beyond an integer's 32 or a small integer's 16 bits, a text that is no
+// number or truth) reads as
 // no value, where it raised on every read of its row or, in a small integer,
 // read as another number; an edit of another column leaves it in the file as
 // it is, and a value the user gives replaces it.
@@ -545,6 +494,8 @@ TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
         {"B", "1e20", "1.0e+20", ""},
         {"B", "-1e19", "-1.0e+19", ""},
         {"I", "99999999999999999999", "1.0e+20", ""},
+        {"I", "3000000000", "3000000000", ""},
+        {"I", "-2147483649", "-2147483649", ""},
         {"I", "'abc'", "'abc'", ""},
         {"I", "X'01'", "X'01'", ""},
         {"S", "100000", "100000", ""},

@@ -532,9 +532,9 @@ TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
     // A lookup answers what the field reads.
     EXPECT_TRUE(table->Lookup("ID", Variant(1), "B").IsNull());
     EXPECT_TRUE(table->Lookup("ID", Variant(4), "I").IsNull());
-    EXPECT_EQ(table->Lookup("ID", Variant(10), "I").ToInt64(), 42);
+    EXPECT_EQ(table->Lookup("ID", Variant(12), "I").ToInt64(), 42);
 
-    ASSERT_TRUE(table->Locate("ID", Variant(6), {}));
+    ASSERT_TRUE(table->Locate("ID", Variant(8), {}));
     table->Edit();
     table->FieldByName("S")->SetAsInteger(5);
     table->Post();
@@ -542,7 +542,7 @@ TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
     table->Edit();
     table->FieldByName("B")->Clear();
     table->Post();
-    EXPECT_EQ(QuotedRows(db, "CONTA WHERE ID IN (1, 6)", "quote(B) || ' ' || quote(S)"), "NULL NULL|NULL 5");
+    EXPECT_EQ(QuotedRows(db, "CONTA WHERE ID IN (1, 8)", "quote(B) || ' ' || quote(S)"), "NULL NULL|NULL 5");
 }
 
 // Declared sizes are read as whole numbers, and those beyond the engine's

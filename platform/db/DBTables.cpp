@@ -67,13 +67,29 @@ struct TStatement {
 
 bool Contains(const std::string& upper, const char* part) { return upper.find(part) != std::string::npos; }
 
+// The largest size a text or bytes column gets; a larger declared one is
+// taken as it.
+constexpr int32_t MaxColumnSize = 8192;
+
+// The size a declared type gives in its parentheses ("VARCHAR(40)": 40),
+// at most MaxColumnSize; 0 when it gives none above zero.
+int32_t DeclaredSize(const std::string& type) {
+    size_t at = type.find('(');
+    if (at == std::string::npos) return 0;
+    ++at;
+    while (at < type.size() && type[at] == ' ') ++at;
+    if (at < type.size() && type[at] == '+') ++at;
+    int32_t size = 0;
+    for (; at < type.size() && type[at] >= '0' && type[at] <= '9'; ++at)
+        size = std::min(MaxColumnSize, size * 10 + (type[at] - '0'));
+    return size;
+}
+
 // The field type of a declared column type ("VARCHAR(40)", "DATE", ...).
 TBDEColumn ColumnOf(const std::string& name, const char* declared, int valueType) {
     TBDEColumn column{name, ftString, 255};
     const std::string type = declared ? UpperCase(declared) : std::string();
-    int32_t size = 0;
-    const size_t open = type.find('(');
-    if (open != std::string::npos) size = std::max(0, std::atoi(type.c_str() + open + 1));
+    const int32_t size = DeclaredSize(type);
     if (type.empty()) {
         column.Type = valueType == SQLITE_INTEGER ? ftInteger : valueType == SQLITE_FLOAT ? ftFloat : ftString;
         column.Size = column.Type == ftString ? 255 : 0;
@@ -88,7 +104,7 @@ TBDEColumn ColumnOf(const std::string& name, const char* declared, int valueType
     else if (Contains(type, "MEMO") || (type == "TEXT")) column.Type = ftMemo;
     else if (Contains(type, "CHAR") || Contains(type, "TEXT") || Contains(type, "STRING")) {
         column.Type = ftString;
-        column.Size = size > 0 ? std::min(size, 8192) : 255;
+        column.Size = size > 0 ? size : 255;
     } else if (Contains(type, "GRAPHIC") || Contains(type, "IMAGE")) column.Type = ftGraphic;
     else if (Contains(type, "VARBYTES")) column.Type = ftVarBytes, column.Size = size;
     else if (Contains(type, "BYTES")) column.Type = ftBytes, column.Size = size;
@@ -231,6 +247,45 @@ bool SameStoredValue(const Variant& value, const Variant& stored) {
     const bool noValue = value.IsNull() || value.IsEmpty(), noStored = stored.IsNull() || stored.IsEmpty();
     if (noValue || noStored) return noValue && noStored;
     return value.VarType() == stored.VarType() && value == stored;
+}
+
+// Whether a field of the type can read a value the file holds: a number
+// beyond the field's range, or a text that is no number or truth, is none
+// it can. Such a value reads as none and stays in the row as the file holds
+// it, so an edit of another column does not write it.
+bool FieldCanHold(TFieldType type, const Variant& value) {
+    try {
+        switch (type) {
+            case ftSmallint: {
+                const int64_t whole = value.ToInt64();
+                return whole >= INT16_MIN && whole <= INT16_MAX;
+            }
+            case ftWord: {
+                const int64_t whole = value.ToInt64();
+                return whole >= 0 && whole <= UINT16_MAX;
+            }
+            case ftInteger:
+            case ftAutoInc: {
+                const int64_t whole = value.ToInt64();
+                return whole >= INT32_MIN && whole <= INT32_MAX;
+            }
+            case ftLargeint:
+                (void)value.ToInt64();
+                return true;
+            case ftBoolean:
+                (void)value.ToBoolean();
+                return true;
+            case ftFloat:
+            case ftCurrency:
+            case ftBCD:
+                (void)value.ToDouble();
+                return true;
+            default:
+                return true;
+        }
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 int CompareText(const std::string& a, const std::string& b, bool noCase) {
@@ -866,6 +921,7 @@ bool TBDEDataSet::ReadFieldData(TField* field, void* buffer) {
     }
     if (value.IsNull() || value.IsEmpty()) return false;
     if (field->IsBlob()) return !value.ToString().empty();
+    if (!FieldCanHold(field->GetDataType(), value)) return false;
     if (buffer) VariantToExchange(field->GetDataType(), field->GetSize(), value, buffer);
     return true;
 }
@@ -1021,7 +1077,9 @@ Variant TBDEDataSet::LookupValues(const std::string& keyFields, const Variant& k
     const int position = FindRow(keyFields, keyValues, {});
     if (position == 0) return Variant::Null();
     TField* result = FieldByName(resultFields);
-    return FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
+    const Variant& value = FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
+    // What the result field cannot hold is none, as the field reads it.
+    return FieldCanHold(result->GetDataType(), value) ? value : Variant::Null();
 }
 
 void TBDEDataSet::EnterKeyState(TKeyIndex index, bool clear) {

@@ -454,3 +454,131 @@ TEST(DBTablesBytesKeys, BytesFindTheirOwnRow) {
     EXPECT_TRUE(table.Locate("K", Variant::Null(), {}));
     EXPECT_EQ(table.FieldByName("N")->GetAsString(), "nulo");
 }
+
+namespace {
+
+// The stored values of a table as SQLite quotes them, one row a line.
+std::string QuotedRows(const TBDETestDatabase& db, const std::string& table, const std::string& columns) {
+    TQuery stored(nullptr);
+    stored.SetDatabaseName(db.Name());
+    stored.GetSQL()->SetText("SELECT group_concat(T, '|') AS T FROM (SELECT " + columns + " AS T FROM " + table +
+                             " ORDER BY rowid)");
+    stored.Open();
+    return stored.FieldByName("T")->GetAsString();
+}
+
+std::unique_ptr<TTable> OpenTable(const TBDETestDatabase& db, const char* name) {
+    auto table = std::make_unique<TTable>(nullptr);
+    table->SetDatabaseName(db.Name());
+    table->SetTableName(name);
+    table->Open();
+    return table;
+}
+
+}  // namespace
+
+// A value that no field of its column can hold (a number beyond 64 bits, or
+// beyond an integer's 32 or a small integer's 16 bits, a text that is no
+// number or truth) reads as
+// no value, where it raised on every read of its row or, in a small integer,
+// read as another number; an edit of another column leaves it in the file as
+// it is, and a value the user gives replaces it.
+TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
+    struct TCase {
+        const char* Column;
+        const char* Stored;   // as SQL, and as SQLite quotes it in the file
+        const char* Quoted;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"B", "1e20", "1.0e+20", ""},
+        {"B", "-1e19", "-1.0e+19", ""},
+        {"I", "99999999999999999999", "1.0e+20", ""},
+        {"I", "3000000000", "3000000000", ""},
+        {"I", "-2147483649", "-2147483649", ""},
+        {"I", "'abc'", "'abc'", ""},
+        {"I", "X'01'", "X'01'", ""},
+        {"S", "100000", "100000", ""},
+        {"S", "-40000", "-40000", ""},
+        {"F", "'abc'", "'abc'", ""},
+        {"L", "'talvez'", "'talvez'", ""},
+        {"I", "'42'", "42", "42"},   // what a field holds still reads
+        {"S", "-32768", "-32768", "-32768"},
+        {"F", "1.5", "1.5", "1,5"},
+        {"L", "1", "1", "Verdadeiro"},
+    };
+    std::string rows;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        rows += Format("INSERT INTO CONTA (ID, %s, N) VALUES (%d, %s, 'a');", cases[i].Column, static_cast<int>(i + 1),
+                       cases[i].Stored);
+    TBDETestDatabase db("CREATE TABLE CONTA (ID INTEGER PRIMARY KEY, I INT, B BIGINT, S SMALLINT, F FLOAT, "
+                        "L BOOLEAN, N VARCHAR(4));" + rows);
+    auto table = OpenTable(db, "CONTA");
+    std::string expected;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TField* field = table->FieldByName(c.Column);
+        EXPECT_EQ(field->GetAsString(), c.Shown);
+        EXPECT_EQ(field->IsNull(), *c.Shown == 0);
+        EXPECT_EQ(field->GetAsVariant().IsNull(), *c.Shown == 0);
+        table->Edit();
+        table->FieldByName("N")->SetAsString("b");
+        table->Post();
+        expected += (expected.empty() ? "" : "|") + std::string(c.Quoted) + " b";
+        table->Next();
+    }
+    EXPECT_TRUE(table->GetEof());
+    EXPECT_EQ(QuotedRows(db, "CONTA", "quote(COALESCE(I, B, S, F, L)) || ' ' || N"), expected);
+    // A lookup answers what the field reads.
+    EXPECT_TRUE(table->Lookup("ID", Variant(1), "B").IsNull());
+    EXPECT_TRUE(table->Lookup("ID", Variant(4), "I").IsNull());
+    EXPECT_EQ(table->Lookup("ID", Variant(12), "I").ToInt64(), 42);
+
+    ASSERT_TRUE(table->Locate("ID", Variant(8), {}));
+    table->Edit();
+    table->FieldByName("S")->SetAsInteger(5);
+    table->Post();
+    ASSERT_TRUE(table->Locate("ID", Variant(1), {}));
+    table->Edit();
+    table->FieldByName("B")->Clear();
+    table->Post();
+    EXPECT_EQ(QuotedRows(db, "CONTA WHERE ID IN (1, 8)", "quote(B) || ' ' || quote(S)"), "NULL NULL|NULL 5");
+}
+
+// Declared sizes are read as whole numbers, and those beyond the engine's
+// largest field are taken as it: through a 32-bit conversion a size beyond
+// it came out as any number, VARCHAR(4294967336) a field of 40 characters
+// that cut its texts, BYTES(99999999999) one of 1215752191 bytes.
+TEST(DBTablesDeclaredSizes, SizesReadWholeAndBounded) {
+    const struct {
+        const char* Declared;
+        TFieldType Type;
+        int32_t Size;
+    } cases[] = {
+        {"VARCHAR(40)", ftString, 40},
+        {"VARCHAR(4294967336)", ftString, 8192},
+        {"CHAR(99999999999999999999999)", ftString, 8192},
+        {"VARCHAR( 12 )", ftString, 12},
+        {"VARCHAR(-3)", ftString, 255},
+        {"VARCHAR(+7)", ftString, 7},
+        {"VARCHAR(8193)", ftString, 8192},
+        {"BYTES(99999999999)", ftBytes, 8192},
+        {"BYTES(4294967297)", ftBytes, 8192},
+        {"VARBYTES(16)", ftVarBytes, 16},
+        {"DECIMAL(99999999999,2)", ftFloat, 0},
+    };
+    std::string columns;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        columns += Format(", C%d %s", static_cast<int>(i), cases[i].Declared);
+    const std::string text(50, 'x');
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY" + columns + ");"
+                        "INSERT INTO T (ID, C1) VALUES (1, '" + text + "');");
+    auto table = OpenTable(db, "T");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Declared);
+        TField* field = table->FieldByName(Format("C%d", static_cast<int>(i)));
+        EXPECT_EQ(field->GetDataType(), cases[i].Type);
+        EXPECT_EQ(field->GetSize(), cases[i].Size);
+    }
+    EXPECT_EQ(table->FieldByName("C1")->GetAsString(), text);
+}

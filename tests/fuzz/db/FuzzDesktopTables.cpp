@@ -1,8 +1,9 @@
-// Any text, bytes or number in the date-time, time and date columns of a desktop
-// table: the fields read without a fault (a value the engine cannot read
-// raises or reads as null); an edit of another column leaves the three as
-// the file held them; and a moment a field reads, written back, reads as
-// the same moment.
+// Any text, bytes or number in the date-time, time and date columns and in
+// the whole-number and real columns of a desktop table: the fields read
+// without a fault (a date the engine cannot read raises or reads as null, a
+// number no field of its column holds reads as null); an edit of another
+// column leaves the six as the file held them; and a moment or number a
+// field reads, written back, reads as the same.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ void Check(bool condition) {
 }
 
 const char* const kColumns[] = {"QUANDO", "HORA", "DIA"};
+const char* const kNumbers[] = {"K", "S", "F"};
 
 std::string FileName() {
     static const std::string name = "/tmp/quorvia-fuzz-tables-" + std::to_string(::getpid()) + ".db";
@@ -36,7 +38,8 @@ sqlite3* Raw() {
         Check(sqlite3_open(FileName().c_str(), &handle) == SQLITE_OK);
         Check(sqlite3_exec(handle,
                            "CREATE TABLE AGENDA (ID INTEGER PRIMARY KEY, QUANDO DATETIME, HORA TIME, DIA DATE, "
-                           "N VARCHAR(4)); INSERT INTO AGENDA VALUES (1, NULL, NULL, NULL, 'a')",
+                           "N VARCHAR(4), K INT, S SMALLINT, F FLOAT);"
+                           "INSERT INTO AGENDA VALUES (1, NULL, NULL, NULL, 'a', NULL, NULL, NULL)",
                            nullptr, nullptr, nullptr) == SQLITE_OK);
         std::atexit([] { ::unlink(FileName().c_str()); });
         return handle;
@@ -44,10 +47,11 @@ sqlite3* Raw() {
     return db;
 }
 
-// The three columns as SQLite quotes them.
+// The six columns as SQLite quotes them.
 std::string Stored() {
     sqlite3_stmt* stmt = nullptr;
-    Check(sqlite3_prepare_v2(Raw(), "SELECT quote(QUANDO) || '|' || quote(HORA) || '|' || quote(DIA) FROM AGENDA",
+    Check(sqlite3_prepare_v2(Raw(), "SELECT quote(QUANDO) || '|' || quote(HORA) || '|' || quote(DIA) || '|' || quote(K) || "
+                             "'|' || quote(S) || '|' || quote(F) FROM AGENDA",
                              -1, &stmt, nullptr) == SQLITE_OK);
     Check(sqlite3_step(stmt) == SQLITE_ROW);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -66,27 +70,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::string("T1899-12-29 06:00:00.5\nT99999999999:1:1\nT2024-02-30"),
         std::string("R45000.5\nR0.75\nI-693593"),
         std::string("R1e308\nR-1e308\nI9223372036854775807"),
+        std::string("N\nN\nN\nI9223372036854775807\nI-32768\nR2.5"),
+        std::string("N\nN\nN\nR1e20\nI100000\nTabc"),
+        std::string("N\nN\nN\nT4294967296\nB\x01\nI-9223372036854775808"),
     });
     return 0;
 }
 
-// The input: up to three lines, one a column; a line's first byte says how
+// The input: up to six lines, one a column (QUANDO, HORA, DIA, K, S, F); a line's first byte says how
 // it is stored: 'B' as bytes, 'I' as an integer, 'R' as a real number (the
 // rest of the line read as one), 'N' null, anything else as text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> lines;
-    for (size_t start = 0; lines.size() < 3;) {
+    for (size_t start = 0; lines.size() < 6;) {
         const size_t end = input.find('\n', start);
         lines.push_back(input.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    lines.resize(3);
+    lines.resize(6);
     sqlite3_stmt* stmt = nullptr;
-    Check(sqlite3_prepare_v2(Raw(), "UPDATE AGENDA SET QUANDO = ?, HORA = ?, DIA = ?, N = 'a'", -1, &stmt, nullptr) ==
+    Check(sqlite3_prepare_v2(Raw(), "UPDATE AGENDA SET QUANDO = ?, HORA = ?, DIA = ?, K = ?, S = ?, F = ?, N = 'a'", -1,
+                             &stmt, nullptr) ==
           SQLITE_OK);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const std::string& line = lines[static_cast<size_t>(i)];
         const std::string value = line.empty() ? std::string() : line.substr(1);
         if (line.empty() || line[0] == 'N')
@@ -124,10 +132,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         moments.push_back(moment);
         read.push_back(ok);
     }
+    // A number reads without a fault: a value no field holds reads as null.
+    std::vector<Variant> numbers;
+    for (const char* column : kNumbers) numbers.push_back(table.FieldByName(column)->GetAsVariant());
     table.Edit();
     table.FieldByName("N")->SetAsString("b");
     table.Post();
     Check(Stored() == before);
+
+    // A number read is written back and reads the same.
+    table.Edit();
+    for (size_t i = 0; i < 3; ++i)
+        if (!numbers[i].IsNull()) table.FieldByName(kNumbers[i])->SetAsVariant(numbers[i]);
+    table.Post();
+    table.Close();
+    table.Open();
+    for (size_t i = 0; i < 3; ++i) {
+        if (numbers[i].IsNull()) continue;
+        const Variant again = table.FieldByName(kNumbers[i])->GetAsVariant();
+        Check(!again.IsNull() && again == numbers[i]);
+    }
 
     // A moment read is written back and reads the same.
     bool any = false;

@@ -413,6 +413,66 @@ TEST_F(DsConnectionTest, ATransactionLostWithItsConnectionIsNotCommitted) {
     }
 }
 
+// With auto-commit off and no transaction started, the connection's own
+// transaction holds what ran since the last commit or rollback: let go with
+// its connection, it is lost as an explicit one is (Commit raises, sending
+// nothing, until Rollback ends it). Where nothing ran since the last commit
+// or rollback (or since auto-commit was left), or the connection stores
+// each statement as it runs, a reconnect loses nothing and Commit works.
+TEST_F(DsConnectionTest, TheManualTransactionLostWithItsConnectionIsNotCommitted) {
+    enum TBefore { bNothing, bStatement, bStatementCommitted, bStatementRolledBack, bAutoCommitStatement };
+    const struct {
+        const char* Name;
+        TBefore Before;
+        bool NoTransactions;
+        bool Lost;
+    } cases[] = {
+        {"a statement, reconnected", bStatement, false, true},
+        {"nothing run, reconnected", bNothing, false, false},
+        {"a statement committed, reconnected", bStatementCommitted, false, false},
+        {"a statement rolled back, reconnected", bStatementRolledBack, false, false},
+        {"a statement in auto-commit, then auto-commit left", bAutoCommitStatement, false, false},
+        {"no transactions, a statement, reconnected", bStatement, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DoubleServer().Reset();
+        DoubleServer().NoTransactions = c.NoTransactions;
+        TDsConnection connection(nullptr);
+        connection.SetProtocol("dsdouble");
+        connection.Connect();
+        const auto run = [&] { connection.GetDbcConnection()->PrepareStatement("UPDATE t SET a = 1")->ExecuteUpdatePrepared(); };
+        if (c.Before == bAutoCommitStatement) run();
+        connection.SetAutoCommit(false);
+        if (c.Before != bNothing && c.Before != bAutoCommitStatement) run();
+        if (c.Before == bStatementCommitted) connection.Commit();
+        if (c.Before == bStatementRolledBack) connection.Rollback();
+        connection.Disconnect();
+        connection.Connect();
+        run();
+        DoubleServer().Log.clear();
+        if (!c.Lost) {
+            EXPECT_NO_THROW(connection.Commit());
+            EXPECT_EQ(DoubleServer().Calls("Commit"), std::vector<std::string>{"Commit"});
+            continue;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(ConnectionMessageOf<EDsDatabaseError>([&] { connection.Commit(); }),
+                      STransactionLostWithConnection);
+        EXPECT_TRUE(DoubleServer().Log.empty()) << DoubleServer().Log.front();
+        EXPECT_FALSE(connection.GetAutoCommit());
+        connection.Rollback();
+        EXPECT_EQ(DoubleServer().Log, std::vector<std::string>{"Rollback"});
+        run();
+        EXPECT_NO_THROW(connection.Commit());
+        EXPECT_EQ(DoubleServer().Calls("Commit"), std::vector<std::string>{"Commit"});
+        // Committed, the next reconnect loses nothing.
+        connection.Disconnect();
+        connection.Connect();
+        EXPECT_NO_THROW(connection.Commit());
+    }
+}
+
 TEST_F(DsConnectionTest, PrepareTransactionEndsTheTransaction) {
     Connection->Connect();
     Connection->StartTransaction();

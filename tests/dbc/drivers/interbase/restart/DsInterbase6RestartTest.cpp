@@ -408,11 +408,22 @@ TEST_F(FirebirdRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
     EXPECT_EQ(code, 0);
 }
 
-// An explicit transaction whose server restarted after part of its work
-// does not commit its later part alone (see LostTransactionFailures).
+// A transaction whose server restarted after part of its work, started or
+// the connection's own with auto-commit off, does not commit its later part
+// alone (see LostTransactionFailures).
 TEST_F(FirebirdRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPartAlone) {
     int table = 0;
-    for (const bool statementFirst : {false, true}) {
+    const struct {
+        TLostTransactionKind Held;
+        bool StatementFirst;
+    } cases[] = {{TLostTransactionKind::Explicit, false},
+                 {TLostTransactionKind::Explicit, true},
+                 {TLostTransactionKind::Manual, false},
+                 {TLostTransactionKind::Manual, true}};
+    for (const auto& c : cases) {
+        const TLostTransactionKind held = c.Held;
+        const bool statementFirst = c.StatementFirst;
+        SCOPED_TRACE(held == TLostTransactionKind::Manual ? "auto-commit off, none started" : "started");
         SCOPED_TRACE(statementFirst ? "a statement failed first" : "reconnected at once");
         ++table;
         const int code = childprocess::Run(
@@ -432,7 +443,7 @@ TEST_F(FirebirdRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
                         Server("resume");
                     },
                     [&] { return Stored(name); }, "-9223372036854775807:b,9223372036854775806:y",
-                    NamesTheLostConnection);
+                    NamesTheLostConnection, held);
             },
             120);
         EXPECT_EQ(code, 0);

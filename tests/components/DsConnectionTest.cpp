@@ -1,6 +1,8 @@
 // The connection component on the driver double.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "DriverDouble.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
@@ -352,6 +354,16 @@ TEST_F(DsConnectionTest, AFailedCommitStillEndsTheTransaction) {
     EXPECT_EQ(std::count(Events.begin(), Events.end(), "OnCommit"), 0);
 }
 
+// A connection to the double server, reset; with NoTransactions its
+// connections store every statement as it runs.
+std::unique_ptr<TDsConnection> FreshDoubleConnection(bool NoTransactions) {
+    DoubleServer().Reset();
+    DoubleServer().NoTransactions = NoTransactions;
+    auto connection = std::make_unique<TDsConnection>(nullptr);
+    connection->SetProtocol("dsdouble");
+    return connection;
+}
+
 // An explicit transaction whose connection was let go (the link lost, the
 // connection made again) lost what it did there: no Commit or
 // PrepareTransaction, at any level, reports it stored; each raises and
@@ -376,10 +388,8 @@ TEST_F(DsConnectionTest, ATransactionLostWithItsConnectionIsNotCommitted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        DoubleServer().Reset();
-        DoubleServer().NoTransactions = c.NoTransactions;
-        TDsConnection connection(nullptr);
-        connection.SetProtocol("dsdouble");
+        const std::unique_ptr<TDsConnection> owned = FreshDoubleConnection(c.NoTransactions);
+        TDsConnection& connection = *owned;
         if (c.StartConnected) connection.Connect();
         for (int i = 0; i < c.Starts; ++i) connection.StartTransaction();
         if (!c.StartConnected) connection.Connect();
@@ -436,12 +446,12 @@ TEST_F(DsConnectionTest, TheManualTransactionLostWithItsConnectionIsNotCommitted
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        DoubleServer().Reset();
-        DoubleServer().NoTransactions = c.NoTransactions;
-        TDsConnection connection(nullptr);
-        connection.SetProtocol("dsdouble");
+        const std::unique_ptr<TDsConnection> owned = FreshDoubleConnection(c.NoTransactions);
+        TDsConnection& connection = *owned;
         connection.Connect();
-        const auto run = [&] { connection.GetDbcConnection()->PrepareStatement("UPDATE t SET a = 1")->ExecuteUpdatePrepared(); };
+        const auto run = [&] {
+            connection.GetDbcConnection()->PrepareStatement("UPDATE t SET a = 1")->ExecuteUpdatePrepared();
+        };
         if (c.Before == bAutoCommitStatement) run();
         connection.SetAutoCommit(false);
         if (c.Before != bNothing && c.Before != bAutoCommitStatement) run();

@@ -22,6 +22,21 @@ enum class TLostTransactionKind {
     Manual,     // auto-commit off, no transaction started
 };
 
+// The cases each server's restart test runs, each in a child of its own:
+// the transaction held either way, reconnected at once or after a statement
+// on the lost link failed.
+struct TLostTransactionCase {
+    const char* Name;
+    TLostTransactionKind Held;
+    bool StatementFirst;
+};
+inline constexpr TLostTransactionCase LostTransactionCases[] = {
+    {"started, reconnected at once", TLostTransactionKind::Explicit, false},
+    {"started, a statement failed first", TLostTransactionKind::Explicit, true},
+    {"auto-commit off, reconnected at once", TLostTransactionKind::Manual, false},
+    {"auto-commit off, a statement failed first", TLostTransactionKind::Manual, true},
+};
+
 // Runs the transaction on Connection (connected, in auto-commit) over
 // Table, an empty table of a BIGINT key K and a text N. Restart stops and
 // starts the server; Stored gives the rows as a connection of their own

@@ -787,18 +787,8 @@ TEST_P(DsServerRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
 TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPartAlone) {
     const TServerKind kind = GetParam();
     int table = 0;
-    const struct {
-        TLostTransactionKind Held;
-        bool StatementFirst;
-    } cases[] = {{TLostTransactionKind::Explicit, false},
-                 {TLostTransactionKind::Explicit, true},
-                 {TLostTransactionKind::Manual, false},
-                 {TLostTransactionKind::Manual, true}};
-    for (const auto& c : cases) {
-        const TLostTransactionKind held = c.Held;
-        const bool statementFirst = c.StatementFirst;
-        SCOPED_TRACE(held == TLostTransactionKind::Manual ? "auto-commit off, none started" : "started");
-        SCOPED_TRACE(statementFirst ? "a statement failed first" : "reconnected at once");
+    for (const TLostTransactionCase& c : LostTransactionCases) {
+        SCOPED_TRACE(c.Name);
         ++table;
         const int code = childprocess::Run(
             [&] {
@@ -811,13 +801,13 @@ TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
                 ExactValues values(connection, "qv_restart_lost_" + std::to_string(table));
                 const std::string name = values.NewTable(Columns);
                 return LostTransactionFailures(
-                    connection, name, statementFirst,
+                    connection, name, c.StatementFirst,
                     [&] {
                         Server(kind, "halt");
                         Server(kind, "resume");
                     },
                     [&] { return Stored(kind, name); }, "-9223372036854775807:b,9223372036854775806:y,",
-                    NamesTheLostConnection, held);
+                    NamesTheLostConnection, c.Held);
             },
             120);
         EXPECT_EQ(code, 0);

@@ -413,18 +413,8 @@ TEST_F(FirebirdRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
 // alone (see LostTransactionFailures).
 TEST_F(FirebirdRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPartAlone) {
     int table = 0;
-    const struct {
-        TLostTransactionKind Held;
-        bool StatementFirst;
-    } cases[] = {{TLostTransactionKind::Explicit, false},
-                 {TLostTransactionKind::Explicit, true},
-                 {TLostTransactionKind::Manual, false},
-                 {TLostTransactionKind::Manual, true}};
-    for (const auto& c : cases) {
-        const TLostTransactionKind held = c.Held;
-        const bool statementFirst = c.StatementFirst;
-        SCOPED_TRACE(held == TLostTransactionKind::Manual ? "auto-commit off, none started" : "started");
-        SCOPED_TRACE(statementFirst ? "a statement failed first" : "reconnected at once");
+    for (const TLostTransactionCase& c : LostTransactionCases) {
+        SCOPED_TRACE(c.Name);
         ++table;
         const int code = childprocess::Run(
             [&] {
@@ -437,13 +427,13 @@ TEST_F(FirebirdRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
                 const std::string name =
                     values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4) CHARACTER SET UTF8");
                 return LostTransactionFailures(
-                    connection, name, statementFirst,
+                    connection, name, c.StatementFirst,
                     [] {
                         Server("halt");
                         Server("resume");
                     },
                     [&] { return Stored(name); }, "-9223372036854775807:b,9223372036854775806:y",
-                    NamesTheLostConnection, held);
+                    NamesTheLostConnection, c.Held);
             },
             120);
         EXPECT_EQ(code, 0);

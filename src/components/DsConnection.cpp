@@ -265,6 +265,9 @@ void TDsConnection::CheckNonAutoCommitMode() const {
 void TDsConnection::SetAutoCommit(bool Value) {
     if (Value == FAutoCommit) return;
     if (FExplicitTransactionCounter > 0) throw Exception(SInvalidOperationInTrans);
+    // Back in auto-commit, the server would store what ran since the lost
+    // transaction's connection was made again, as if it were the whole.
+    if (Value && FTransactionLost) throw EDsDatabaseError(STransactionLostWithConnection);
     FAutoCommit = Value;
     ShowSQLHourGlass();
     TDsFinally hide([this] { HideSQLHourGlass(); });

@@ -71,6 +71,8 @@ public:
     bool GetAutoCommit() const { return FAutoCommit; }
     // Refused inside an explicit transaction ("Invalid operation in explicit
     // transaction mode"); pushed to the low-level connection when one is held.
+    // Turning it on is refused while a transaction lost with its connection
+    // is open (see Commit): Rollback ends it first.
     void SetAutoCommit(bool Value);
     TDsTransactIsolationLevel GetTransactIsolationLevel() const { return FTransactIsolationLevel; }
     void SetTransactIsolationLevel(TDsTransactIsolationLevel Value);

@@ -469,6 +469,9 @@ TEST_F(DsConnectionTest, TheManualTransactionLostWithItsConnectionIsNotCommitted
         for (int attempt = 0; attempt < 2; ++attempt)
             EXPECT_EQ(ConnectionMessageOf<EDsDatabaseError>([&] { connection.Commit(); }),
                       STransactionLostWithConnection);
+        // Back in auto-commit the server would store the later part.
+        EXPECT_EQ(ConnectionMessageOf<EDsDatabaseError>([&] { connection.SetAutoCommit(true); }),
+                  STransactionLostWithConnection);
         EXPECT_TRUE(DoubleServer().Log.empty()) << DoubleServer().Log.front();
         EXPECT_FALSE(connection.GetAutoCommit());
         connection.Rollback();
@@ -480,6 +483,7 @@ TEST_F(DsConnectionTest, TheManualTransactionLostWithItsConnectionIsNotCommitted
         connection.Disconnect();
         connection.Connect();
         EXPECT_NO_THROW(connection.Commit());
+        EXPECT_NO_THROW(connection.SetAutoCommit(true));
     }
 }
 

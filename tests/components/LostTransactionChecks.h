@@ -37,7 +37,8 @@ inline constexpr TLostTransactionCase LostTransactionCases[] = {
     {"auto-commit off, a statement failed first", TLostTransactionKind::Manual, true},
 };
 
-// Runs the transaction on Connection (connected, in auto-commit) over
+// Runs the transaction, held as Kind says, on Connection (connected, in
+// auto-commit) over
 // Table, an empty table of a BIGINT key K and a text N. Restart stops and
 // starts the server; Stored gives the rows as a connection of their own
 // reads them, and StoredAfter is what it gives once a transaction of the

@@ -38,9 +38,8 @@ inline constexpr TLostTransactionCase LostTransactionCases[] = {
 };
 
 // Runs the transaction, held as Kind says, on Connection (connected, in
-// auto-commit) over
-// Table, an empty table of a BIGINT key K and a text N. Restart stops and
-// starts the server; Stored gives the rows as a connection of their own
+// auto-commit) over Table, an empty table of a BIGINT key K and a text N.
+// Restart stops and starts the server; Stored gives the rows as a connection of their own
 // reads them, and StoredAfter is what it gives once a transaction of the
 // keys -9223372036854775807 and 9223372036854775806 ("b", "y") committed.
 // Answers the checks that failed, as bits: 1: the statement on the lost

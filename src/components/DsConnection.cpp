@@ -146,12 +146,19 @@ void TDsConnection::Connect() {
             FConnection.reset();
             throw;
         }
+        FStatementsAtTransactionStart = FConnection->GetStatementsRun();
     }
     if (FConnection && !FConnection->IsClosed()) FireEvent(AfterConnect);
 }
 
 void TDsConnection::Disconnect() {
     if (!FConnection) return;
+    // The connection's own transaction (auto-commit off, none started)
+    // holds what ran since the last commit or rollback: it ends with the
+    // connection, not committed, like an explicit one. Asked before the
+    // datasets and sequences close, which may run statements of their own.
+    const bool manualWorkPending = !FAutoCommit && FExplicitTransactionCounter == 0 &&
+                                   FConnection->GetStatementsRun() != FStatementsAtTransactionStart;
     // Closing a dataset drops the changes it keeps back (cached updates not
     // applied): the disconnect goes on, as it must for a link already lost,
     // and then says which datasets lost changes.
@@ -186,7 +193,8 @@ void TDsConnection::Disconnect() {
         // What the explicit transaction did on this connection ends with
         // it, not committed: a later Commit must not report the rest as
         // the whole transaction stored.
-        if (FExplicitTransactionCounter > 0 && FConnection->HoldsTransactions()) FTransactionLost = true;
+        if ((FExplicitTransactionCounter > 0 || manualWorkPending) && FConnection->HoldsTransactions())
+            FTransactionLost = true;
         IDsConnectionPtr connection = std::move(FConnection);
         FConnection.reset();
         try {
@@ -257,10 +265,15 @@ void TDsConnection::CheckNonAutoCommitMode() const {
 void TDsConnection::SetAutoCommit(bool Value) {
     if (Value == FAutoCommit) return;
     if (FExplicitTransactionCounter > 0) throw Exception(SInvalidOperationInTrans);
+    // Back in auto-commit, the server would store what ran since the lost
+    // transaction's connection was made again, as if it were the whole.
+    if (Value && FTransactionLost) throw EDsDatabaseError(STransactionLostWithConnection);
     FAutoCommit = Value;
     ShowSQLHourGlass();
     TDsFinally hide([this] { HideSQLHourGlass(); });
     if (!FConnection) return;
+    // What ran in auto-commit is stored: the transaction starts here.
+    FStatementsAtTransactionStart = FConnection->GetStatementsRun();
     try {
         FConnection->SetAutoCommit(Value);
     } catch (...) {
@@ -309,8 +322,13 @@ void TDsConnection::EndTransaction(bool Commit) {
         // rolled back: in auto-commit, its changes would be stored with the
         // next statement, or lost at the disconnect.
         bool kept = false;
-        TDsFinally restore([this, depth, &kept] {
+        // The server's transaction ends however it answered (a failure
+        // says so to the caller), but for a commit refused with it kept
+        // open: the connection's own transaction starts anew.
+        bool ended = true;
+        TDsFinally restore([this, depth, &kept, &ended] {
             TDsFinally hide([this] { HideSQLHourGlass(); });
+            if (ended && FConnection) FStatementsAtTransactionStart = FConnection->GetStatementsRun();
             if (kept) return;
             FExplicitTransactionCounter = 0;
             if (depth <= 0) return;
@@ -325,6 +343,7 @@ void TDsConnection::EndTransaction(bool Commit) {
             else
                 FConnection->Rollback();
         } catch (const EDsSQLCommitRefused&) {
+            ended = !Commit;
             kept = Commit && depth > 0;
             throw;
         }

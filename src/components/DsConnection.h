@@ -71,6 +71,8 @@ public:
     bool GetAutoCommit() const { return FAutoCommit; }
     // Refused inside an explicit transaction ("Invalid operation in explicit
     // transaction mode"); pushed to the low-level connection when one is held.
+    // Turning it on is refused while a transaction lost with its connection
+    // is open (see Commit): Rollback ends it first.
     void SetAutoCommit(bool Value);
     TDsTransactIsolationLevel GetTransactIsolationLevel() const { return FTransactIsolationLevel; }
     void SetTransactIsolationLevel(TDsTransactIsolationLevel Value);
@@ -84,7 +86,9 @@ public:
     // Closes the datasets; cached changes a dataset held not yet applied
     // are lost with it, and the disconnect then raises, naming the datasets.
     // An explicit transaction open on a connection that holds transactions
-    // ends with it, uncommitted: it stays open, lost (see Commit).
+    // ends with it, uncommitted: it stays open, lost (see Commit). So does
+    // the connection's own transaction with auto-commit off when a
+    // statement ran in it since the last commit or rollback.
     virtual void Disconnect();
     // True when a connection is held and its server answers.
     virtual bool PingServer();
@@ -182,6 +186,9 @@ private:
     // The explicit transaction open now was open on a connection that has
     // been let go since: what it did there is gone.
     bool FTransactionLost = false;
+    // The held connection's statement count (GetStatementsRun) when its
+    // transaction last began: auto-commit left, a commit or a rollback.
+    uint64_t FStatementsAtTransactionStart = 0;
     bool FSQLHourGlass = false;
     bool FDesignConnection = false;
 };

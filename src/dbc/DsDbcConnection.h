@@ -104,6 +104,8 @@ public:
     void RollbackPrepared(const std::string& TransactionId) override;
     // True: a driver that stores statements as they run says otherwise.
     bool HoldsTransactions() override { return true; }
+    uint64_t GetStatementsRun() override { return FStatementsRun; }
+    void NoteStatementRun() override { ++FStatementsRun; }
     int32_t PingServer() override;
     // Never known without asking the server.
     bool AnsweredJustNow() override { return false; }
@@ -148,6 +150,7 @@ protected:
     TDsTransactIsolationLevel FTransactIsolationLevel = tiNone;
     bool FClosed = true;
     IDsDatabaseMetadataPtr FMetadata;
+    uint64_t FStatementsRun = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -206,6 +206,11 @@ public:
     // is stored as it runs (no transaction level asked for, on a driver
     // that then leaves each statement to the server's own commit).
     virtual bool HoldsTransactions() = 0;
+    // How many statements were sent on this connection since it was made
+    // (counted by the driver as each one goes, whether or not it succeeds):
+    // a count that moved since a commit tells work run since then.
+    virtual uint64_t GetStatementsRun() = 0;
+    virtual void NoteStatementRun() = 0;
 
     // 0 when the server answers.
     virtual int32_t PingServer() = 0;

@@ -460,3 +460,9 @@ void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view S
     }
     for (const std::string& table : tables) metadata->ClearCacheOfTable(table);
 }
+
+void NoteStatementRun(IDsConnection* Connection, std::string_view SQL) {
+    if (!Connection) return;
+    Connection->NoteStatementRun();
+    ForgetCatalogueOnSchemaChange(Connection, SQL);
+}

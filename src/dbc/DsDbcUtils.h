@@ -104,3 +104,7 @@ bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables)
 // A statement that makes or drops named tables drops only what may tell of
 // them.
 void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL);
+// What a driver does as it sends SQL on Connection: counts the statement
+// (IDsConnection::NoteStatementRun) and forgets the catalogue answers it may
+// change (ForgetCatalogueOnSchemaChange).
+void NoteStatementRun(IDsConnection* Connection, std::string_view SQL);

@@ -232,16 +232,19 @@ public:
     }
 
     IDsResultSetPtr ExecuteQueryPrepared() override {
+        NoteStatementRun(GetConnection().get(), GetSQL());
         DoubleServer().Call("ExecuteQuery " + Describe());
         if (DoubleServer().NoRows) return nullptr;
         return MakeDoubleResultSet(As<IDsStatement>());
     }
     int32_t ExecuteUpdatePrepared() override {
+        NoteStatementRun(GetConnection().get(), GetSQL());
         DoubleServer().Call("ExecuteUpdate " + Describe());
         return 1;
     }
     // Only a SELECT gives rows.
     bool ExecutePrepared() override {
+        NoteStatementRun(GetConnection().get(), GetSQL());
         DoubleServer().Call("Execute " + Describe());
         if (DoubleServer().NoRows || UpperCase(Trim(GetSQL()).substr(0, 6)) != "SELECT") {
             SetLastResultSet(nullptr);

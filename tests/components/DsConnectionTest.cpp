@@ -1,6 +1,8 @@
 // The connection component on the driver double.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "DriverDouble.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
@@ -352,6 +354,16 @@ TEST_F(DsConnectionTest, AFailedCommitStillEndsTheTransaction) {
     EXPECT_EQ(std::count(Events.begin(), Events.end(), "OnCommit"), 0);
 }
 
+// A connection to the double server, reset; with NoTransactions its
+// connections store every statement as it runs.
+std::unique_ptr<TDsConnection> FreshDoubleConnection(bool NoTransactions) {
+    DoubleServer().Reset();
+    DoubleServer().NoTransactions = NoTransactions;
+    auto connection = std::make_unique<TDsConnection>(nullptr);
+    connection->SetProtocol("dsdouble");
+    return connection;
+}
+
 // An explicit transaction whose connection was let go (the link lost, the
 // connection made again) lost what it did there: no Commit or
 // PrepareTransaction, at any level, reports it stored; each raises and
@@ -376,10 +388,8 @@ TEST_F(DsConnectionTest, ATransactionLostWithItsConnectionIsNotCommitted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        DoubleServer().Reset();
-        DoubleServer().NoTransactions = c.NoTransactions;
-        TDsConnection connection(nullptr);
-        connection.SetProtocol("dsdouble");
+        const std::unique_ptr<TDsConnection> owned = FreshDoubleConnection(c.NoTransactions);
+        TDsConnection& connection = *owned;
         if (c.StartConnected) connection.Connect();
         for (int i = 0; i < c.Starts; ++i) connection.StartTransaction();
         if (!c.StartConnected) connection.Connect();
@@ -410,6 +420,70 @@ TEST_F(DsConnectionTest, ATransactionLostWithItsConnectionIsNotCommitted) {
         connection.StartTransaction();
         EXPECT_NO_THROW(connection.Commit());
         EXPECT_EQ(DoubleServer().Calls("Commit"), std::vector<std::string>{"Commit"});
+    }
+}
+
+// With auto-commit off and no transaction started, the connection's own
+// transaction holds what ran since the last commit or rollback: let go with
+// its connection, it is lost as an explicit one is (Commit raises, sending
+// nothing, until Rollback ends it). Where nothing ran since the last commit
+// or rollback (or since auto-commit was left), or the connection stores
+// each statement as it runs, a reconnect loses nothing and Commit works.
+TEST_F(DsConnectionTest, TheManualTransactionLostWithItsConnectionIsNotCommitted) {
+    enum TBefore { bNothing, bStatement, bStatementCommitted, bStatementRolledBack, bAutoCommitStatement };
+    const struct {
+        const char* Name;
+        TBefore Before;
+        bool NoTransactions;
+        bool Lost;
+    } cases[] = {
+        {"a statement, reconnected", bStatement, false, true},
+        {"nothing run, reconnected", bNothing, false, false},
+        {"a statement committed, reconnected", bStatementCommitted, false, false},
+        {"a statement rolled back, reconnected", bStatementRolledBack, false, false},
+        {"a statement in auto-commit, then auto-commit left", bAutoCommitStatement, false, false},
+        {"no transactions, a statement, reconnected", bStatement, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::unique_ptr<TDsConnection> owned = FreshDoubleConnection(c.NoTransactions);
+        TDsConnection& connection = *owned;
+        connection.Connect();
+        const auto run = [&] {
+            connection.GetDbcConnection()->PrepareStatement("UPDATE t SET a = 1")->ExecuteUpdatePrepared();
+        };
+        if (c.Before == bAutoCommitStatement) run();
+        connection.SetAutoCommit(false);
+        if (c.Before != bNothing && c.Before != bAutoCommitStatement) run();
+        if (c.Before == bStatementCommitted) connection.Commit();
+        if (c.Before == bStatementRolledBack) connection.Rollback();
+        connection.Disconnect();
+        connection.Connect();
+        run();
+        DoubleServer().Log.clear();
+        if (!c.Lost) {
+            EXPECT_NO_THROW(connection.Commit());
+            EXPECT_EQ(DoubleServer().Calls("Commit"), std::vector<std::string>{"Commit"});
+            continue;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(ConnectionMessageOf<EDsDatabaseError>([&] { connection.Commit(); }),
+                      STransactionLostWithConnection);
+        // Back in auto-commit the server would store the later part.
+        EXPECT_EQ(ConnectionMessageOf<EDsDatabaseError>([&] { connection.SetAutoCommit(true); }),
+                  STransactionLostWithConnection);
+        EXPECT_TRUE(DoubleServer().Log.empty()) << DoubleServer().Log.front();
+        EXPECT_FALSE(connection.GetAutoCommit());
+        connection.Rollback();
+        EXPECT_EQ(DoubleServer().Log, std::vector<std::string>{"Rollback"});
+        run();
+        EXPECT_NO_THROW(connection.Commit());
+        EXPECT_EQ(DoubleServer().Calls("Commit"), std::vector<std::string>{"Commit"});
+        // Committed, the next reconnect loses nothing.
+        connection.Disconnect();
+        connection.Connect();
+        EXPECT_NO_THROW(connection.Commit());
+        EXPECT_NO_THROW(connection.SetAutoCommit(true));
     }
 }
 

@@ -58,7 +58,7 @@ void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
 void TDsMySQLStatement::SendQuery(const std::string& SQL) {
     TDsMySQLConnection* connection = MySQLConnection();
     if (connection) connection->ReadStreamedResultThrough();
-    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
+    NoteStatementRun(FConnection.get(), SQL);
     // Sent with its length: a text the server does not escape with a
     // backslash (NO_BACKSLASH_ESCAPES) keeps its zero bytes as they are.
     const bool answered =

@@ -781,13 +781,14 @@ TEST_P(DsServerRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
     EXPECT_EQ(code, 0);
 }
 
-// An explicit transaction whose server restarted after part of its work
-// does not commit its later part alone (see LostTransactionFailures).
+// A transaction whose server restarted after part of its work, started or
+// the connection's own with auto-commit off, does not commit its later part
+// alone (see LostTransactionFailures).
 TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPartAlone) {
     const TServerKind kind = GetParam();
     int table = 0;
-    for (const bool statementFirst : {false, true}) {
-        SCOPED_TRACE(statementFirst ? "a statement failed first" : "reconnected at once");
+    for (const TLostTransactionCase& c : LostTransactionCases) {
+        SCOPED_TRACE(c.Name);
         ++table;
         const int code = childprocess::Run(
             [&] {
@@ -800,13 +801,13 @@ TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
                 ExactValues values(connection, "qv_restart_lost_" + std::to_string(table));
                 const std::string name = values.NewTable(Columns);
                 return LostTransactionFailures(
-                    connection, name, statementFirst,
+                    connection, name, c.StatementFirst,
                     [&] {
                         Server(kind, "halt");
                         Server(kind, "resume");
                     },
                     [&] { return Stored(kind, name); }, "-9223372036854775807:b,9223372036854775806:y,",
-                    NamesTheLostConnection);
+                    NamesTheLostConnection, c.Held);
             },
             120);
         EXPECT_EQ(code, 0);

@@ -38,7 +38,7 @@ void TDsAdoStatement::LogError(const std::string& SQL, const std::exception& Err
 }
 
 void TDsAdoStatement::LogMessage(const std::string& SQL) {
-    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
+    NoteStatementRun(FConnection.get(), SQL);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 }
 

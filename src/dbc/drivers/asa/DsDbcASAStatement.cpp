@@ -115,7 +115,7 @@ void TDsASAStatementCore::Cancel(const std::string& SQL) {
 }
 
 void TDsASAStatementCore::Log(const std::string& SQL) {
-    ForgetCatalogueOnSchemaChange(Connection.get(), SQL);
+    NoteStatementRun(Connection.get(), SQL);
     DriverManager()->LogMessage(lcExecute, PlainDriver->GetProtocol(), SQL);
 }
 

@@ -319,7 +319,7 @@ void TDsDBLibStatement::InternalExecuteStatement(const std::string& SQL) {
     FPlainDriver = FDBLibConnection->GetPlainDriver();
     if (FPlainDriver->dbCancel(FHandle) != SUCCEED) FDBLibConnection->CheckDBLibError(lcExecute, SQL);
     const std::string protocol = FPlainDriver->GetProtocol();
-    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
+    NoteStatementRun(FConnection.get(), SQL);
     const std::string text =
         protocol == "mssql" ? DoubleBackslashBeforeCR(SQL) : WithoutNullTautology(SQL);
     if (FPlainDriver->dbCmd(FHandle, text.c_str()) != SUCCEED ||

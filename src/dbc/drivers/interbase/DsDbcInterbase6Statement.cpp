@@ -106,7 +106,7 @@ public:
         if (Connection->GetAutoCommit()) Connection->Commit();
     }
     void Log(const std::string& Message) {
-        ForgetCatalogueOnSchemaChange(Connection.get(), Message);
+        NoteStatementRun(Connection.get(), Message);
         DriverManager()->LogMessage(lcExecute, PlainDriver->GetProtocol(), Message);
     }
 

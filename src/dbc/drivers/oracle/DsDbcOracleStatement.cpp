@@ -17,7 +17,7 @@ std::shared_ptr<IDsOracleConnection> OracleConnectionOf(const IDsConnectionPtr& 
 
 void LogExecute(const IDsOraclePlainDriverPtr& PlainDriver, const std::string& SQL,
                 IDsConnection* Connection) {
-    ForgetCatalogueOnSchemaChange(Connection, SQL);
+    NoteStatementRun(Connection, SQL);
     DriverManager()->LogMessage(lcExecute, PlainDriver->GetProtocol(), SQL);
 }
 

@@ -69,7 +69,7 @@ PPGconn TDsPostgreSQLStatement::Handle() {
 
 PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
     PPGconn handle = Handle();
-    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
+    NoteStatementRun(FConnection.get(), SQL);
     PPGresult queryHandle = FPlainDriver->Exec(handle, SQL.c_str());
     RaiseOnPostgreSQLError(FConnection.get(), FPlainDriver, handle, lcExecute, SQL, queryHandle);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);

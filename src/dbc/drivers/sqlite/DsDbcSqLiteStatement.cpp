@@ -69,7 +69,7 @@ Psqlite_vm TDsSQLiteStatement::CompileAndStep(const std::string& SQL, int& Colum
                                               TDsSQLiteTextArray& ColumnNames,
                                               TDsSQLiteTextArray& Values) {
     TakeStreamingRows();
-    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
+    NoteStatementRun(FConnection.get(), SQL);
     Psqlite_vm vm = nullptr;
     const char* tail = nullptr;
     char* errorMessage = nullptr;
@@ -141,7 +141,7 @@ IDsResultSetPtr TDsSQLiteStatement::ExecuteQuery(const std::string& SQL) {
 
 int32_t TDsSQLiteStatement::ExecuteUpdate(const std::string& SQL) {
     TakeStreamingRows();
-    ForgetCatalogueOnSchemaChange(FConnection.get(), SQL);
+    NoteStatementRun(FConnection.get(), SQL);
     const Psqlite handle = GetHandle();
     char* errorMessage = nullptr;
     const int code = FPlainDriver->Execute(handle, SQL.c_str(), nullptr, nullptr, errorMessage);

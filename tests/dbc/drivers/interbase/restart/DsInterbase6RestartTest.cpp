@@ -408,12 +408,13 @@ TEST_F(FirebirdRestart, ACommitWhileTheServerIsDownFailsAndStoresNeitherPost) {
     EXPECT_EQ(code, 0);
 }
 
-// An explicit transaction whose server restarted after part of its work
-// does not commit its later part alone (see LostTransactionFailures).
+// A transaction whose server restarted after part of its work, started or
+// the connection's own with auto-commit off, does not commit its later part
+// alone (see LostTransactionFailures).
 TEST_F(FirebirdRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPartAlone) {
     int table = 0;
-    for (const bool statementFirst : {false, true}) {
-        SCOPED_TRACE(statementFirst ? "a statement failed first" : "reconnected at once");
+    for (const TLostTransactionCase& c : LostTransactionCases) {
+        SCOPED_TRACE(c.Name);
         ++table;
         const int code = childprocess::Run(
             [&] {
@@ -426,13 +427,13 @@ TEST_F(FirebirdRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
                 const std::string name =
                     values.NewTable("K BIGINT NOT NULL PRIMARY KEY, N VARCHAR(4) CHARACTER SET UTF8");
                 return LostTransactionFailures(
-                    connection, name, statementFirst,
+                    connection, name, c.StatementFirst,
                     [] {
                         Server("halt");
                         Server("resume");
                     },
                     [&] { return Stored(name); }, "-9223372036854775807:b,9223372036854775806:y",
-                    NamesTheLostConnection);
+                    NamesTheLostConnection, c.Held);
             },
             120);
         EXPECT_EQ(code, 0);

@@ -433,9 +433,11 @@ void TXcLookupControl::ProcessSearchKey(char16_t key) {
         gLastSearchTick = tick;
     }
     std::string candidate;
-    if (key == VK_BACK)
+    if (key == VK_BACK) {
         candidate = DropLastChar(FSearchText);
-    else if (FSearchText.size() < MaxSearchLength) {
+    } else {
+        // A full search text lets further keys go and keeps its row.
+        if (FSearchText.size() >= MaxSearchLength) return;
         candidate = FSearchText;
         qv_utf8::Encode(candidate, ch);
     }

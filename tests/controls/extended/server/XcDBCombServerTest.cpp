@@ -452,3 +452,48 @@ TEST_F(XcLookupServer, TypingFindsNamesByCharactersBeyondLatin1) {
         }
     }
 }
+
+// The typed search holds 32 bytes; a key past them is let go, and the row
+// found stays. Such a key took the first row instead and stored its key,
+// sooner for names of letters of several bytes.
+TEST_F(XcLookupServer, AKeyPastTheSearchLengthKeepsTheRowFound) {
+    const std::string greek = "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1";   // Σοφία
+    const std::string longName = "Bartholomew Christopher Desmond Ellington";
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS xclookup_long",
+                         "CREATE TABLE xclookup_long (ID INT PRIMARY KEY, NAME VARCHAR(60)) CHARACTER SET utf8mb4",
+                         ("INSERT INTO xclookup_long VALUES (1, 'Ana'), (2, '" + longName + "'), (3, '" + greek +
+                          greek + greek + greek + "')")
+                             .c_str()});
+    Kinds->GetSQL()->SetText("SELECT * FROM xclookup_long ORDER BY ID");
+    struct TCase {
+        std::string Typed;
+        int Id;
+    };
+    const TCase cases[] = {{longName.substr(0, 36), 2}, {greek + greek + greek + greek, 3}};
+    for (const bool combo : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(combo ? "combo " : "list ") + c.Typed);
+            RunSQL(*Connection, {"UPDATE xclookup_users SET KIND = 1 WHERE ID = 1"});
+            Kinds->Open();
+            Query->Open();
+            TXcLookupControl* control = combo ? static_cast<TXcLookupControl*>(new TXcDBLookupCombo(Form))
+                                              : static_cast<TXcLookupControl*>(new TXcDBLookupList(Form));
+            control->SetParent(Form);
+            control->SetBounds(8, 60, 300, combo ? 21 : 100);
+            control->SetLookupSource(KindSource);
+            control->SetLookupField("ID");
+            control->SetLookupDisplay("NAME");
+            control->SetDataSource(Source);
+            control->SetDataField("KIND");
+            control->SetFocus();
+            Application->ProcessMessages();
+            TypeKeys(control, c.Typed + (combo ? "\r" : ""));
+            if (Query->GetState() != dsBrowse) Query->Post();
+            EXPECT_EQ(ColumnOf(*Connection, "SELECT KIND FROM xclookup_users WHERE ID = 1"),
+                      std::vector<std::string>{std::to_string(c.Id)});
+            delete control;
+            Query->Close();
+            Kinds->Close();
+        }
+    }
+}

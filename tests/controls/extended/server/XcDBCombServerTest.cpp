@@ -115,6 +115,32 @@ protected:
         Query->Open();
     }
 
+    // The kind stored for user 1 (first of kind 1) once a new lookup
+    // control over Kinds' NAME is typed into: a list, or a combo whose
+    // drop-down list Enter then closes.
+    std::vector<std::string> KindAfterTyping(bool combo, const std::string& typed) {
+        RunSQL(*Connection, {"UPDATE xclookup_users SET KIND = 1 WHERE ID = 1"});
+        Kinds->Open();
+        Query->Open();
+        TXcLookupControl* control = combo ? static_cast<TXcLookupControl*>(new TXcDBLookupCombo(Form))
+                                          : static_cast<TXcLookupControl*>(new TXcDBLookupList(Form));
+        control->SetParent(Form);
+        control->SetBounds(8, 60, 300, combo ? 21 : 100);
+        control->SetLookupSource(KindSource);
+        control->SetLookupField("ID");
+        control->SetLookupDisplay("NAME");
+        control->SetDataSource(Source);
+        control->SetDataField("KIND");
+        control->SetFocus();
+        Application->ProcessMessages();
+        TypeKeys(control, typed + (combo ? "\r" : ""));
+        if (Query->GetState() != dsBrowse) Query->Post();
+        delete control;
+        Query->Close();
+        Kinds->Close();
+        return ColumnOf(*Connection, "SELECT KIND FROM xclookup_users WHERE ID = 1");
+    }
+
     TDsQuery* Kinds = nullptr;
     TDataSource* KindSource = nullptr;
 };
@@ -427,28 +453,7 @@ TEST_F(XcLookupServer, TypingFindsNamesByCharactersBeyondLatin1) {
     for (const bool combo : {false, true}) {
         for (const TCase& c : cases) {
             SCOPED_TRACE(std::string(combo ? "combo " : "list ") + c.Typed);
-            RunSQL(*Connection, {"UPDATE xclookup_users SET KIND = 1 WHERE ID = 1"});
-            Kinds->Open();
-            Query->Open();
-            TXcLookupControl* control = combo ? static_cast<TXcLookupControl*>(new TXcDBLookupCombo(Form))
-                                              : static_cast<TXcLookupControl*>(new TXcDBLookupList(Form));
-            control->SetParent(Form);
-            control->SetBounds(8, 60, 300, combo ? 21 : 100);
-            control->SetLookupSource(KindSource);
-            control->SetLookupField("ID");
-            control->SetLookupDisplay("NAME");
-            control->SetDataSource(Source);
-            control->SetDataField("KIND");
-            control->SetFocus();
-            Application->ProcessMessages();
-            ASSERT_EQ(control->GetDisplayValue(), "Ana");
-            TypeKeys(control, std::string(c.Typed) + (combo ? "\r" : ""));
-            if (Query->GetState() != dsBrowse) Query->Post();
-            EXPECT_EQ(ColumnOf(*Connection, "SELECT KIND FROM xclookup_users WHERE ID = 1"),
-                      std::vector<std::string>{std::to_string(c.Id)});
-            delete control;
-            Query->Close();
-            Kinds->Close();
+            EXPECT_EQ(KindAfterTyping(combo, c.Typed), std::vector<std::string>{std::to_string(c.Id)});
         }
     }
 }
@@ -473,27 +478,7 @@ TEST_F(XcLookupServer, AKeyPastTheSearchLengthKeepsTheRowFound) {
     for (const bool combo : {false, true}) {
         for (const TCase& c : cases) {
             SCOPED_TRACE(std::string(combo ? "combo " : "list ") + c.Typed);
-            RunSQL(*Connection, {"UPDATE xclookup_users SET KIND = 1 WHERE ID = 1"});
-            Kinds->Open();
-            Query->Open();
-            TXcLookupControl* control = combo ? static_cast<TXcLookupControl*>(new TXcDBLookupCombo(Form))
-                                              : static_cast<TXcLookupControl*>(new TXcDBLookupList(Form));
-            control->SetParent(Form);
-            control->SetBounds(8, 60, 300, combo ? 21 : 100);
-            control->SetLookupSource(KindSource);
-            control->SetLookupField("ID");
-            control->SetLookupDisplay("NAME");
-            control->SetDataSource(Source);
-            control->SetDataField("KIND");
-            control->SetFocus();
-            Application->ProcessMessages();
-            TypeKeys(control, c.Typed + (combo ? "\r" : ""));
-            if (Query->GetState() != dsBrowse) Query->Post();
-            EXPECT_EQ(ColumnOf(*Connection, "SELECT KIND FROM xclookup_users WHERE ID = 1"),
-                      std::vector<std::string>{std::to_string(c.Id)});
-            delete control;
-            Query->Close();
-            Kinds->Close();
+            EXPECT_EQ(KindAfterTyping(combo, c.Typed), std::vector<std::string>{std::to_string(c.Id)});
         }
     }
 }

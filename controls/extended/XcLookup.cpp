@@ -9,6 +9,7 @@
 #include "gui/DBCtrls.h"
 #include "gui/Forms.h"
 #include "gui/Messaging.h"
+#include "rtl/Utf8.h"
 #include "win/Windows.h"
 
 namespace {
@@ -43,18 +44,6 @@ uint32_t gLastSearchTick = 0;
 
 constexpr uint32_t SearchTimeout = 2000;
 constexpr size_t MaxSearchLength = 32;
-
-// The key's character as UTF-8.
-std::string CharText(char16_t ch) {
-    std::string s;
-    if (ch < 0x80) {
-        s += static_cast<char>(ch);
-    } else {
-        s += static_cast<char>(0xC0 | (ch >> 6));
-        s += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-    return s;
-}
 
 // s without its last (UTF-8) character.
 std::string DropLastChar(const std::string& s) {
@@ -418,22 +407,40 @@ bool TXcLookupControl::CurrentKeyIs(const std::string& value, const Variant& key
 }
 
 void TXcLookupControl::ProcessSearchKey(char16_t key) {
+    // A character beyond the 16-bit range comes as two keys, one for each
+    // of its UTF-16 units: the first waits for the second, and a unit
+    // without its partner is dropped.
+    const char16_t high = FPendingSurrogate;
+    FPendingSurrogate = 0;
     if (!FDisplayField) return;
     if (key == VK_TAB || key == VK_ESCAPE) {
         FSearchText.clear();
         return;
     }
-    if (!(key == VK_BACK || (key >= 32 && key <= 255)) || !CanModifyValue()) return;
+    if (key >= 0xD800 && key <= 0xDBFF) {
+        FPendingSurrogate = key;
+        return;
+    }
+    char32_t ch = key;
+    if (key >= 0xDC00 && key <= 0xDFFF) {
+        if (high == 0) return;
+        ch = 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (key - 0xDC00);
+    }
+    if (!(key == VK_BACK || ch >= 32) || !CanModifyValue()) return;
     if (!FPopup) {
         const uint32_t tick = GetTickCount();
         if (tick - gLastSearchTick > SearchTimeout) FSearchText.clear();
         gLastSearchTick = tick;
     }
     std::string candidate;
-    if (key == VK_BACK)
+    if (key == VK_BACK) {
         candidate = DropLastChar(FSearchText);
-    else if (FSearchText.size() < MaxSearchLength)
-        candidate = FSearchText + CharText(key);
+    } else {
+        // A full search text lets further keys go and keeps its row.
+        if (FSearchText.size() >= MaxSearchLength) return;
+        candidate = FSearchText;
+        qv_utf8::Encode(candidate, ch);
+    }
     if (SearchDisplayText(candidate) || candidate.empty()) FSearchText = candidate;
 }
 

@@ -184,6 +184,8 @@ protected:
     // The text the control shows (the combo's).
     std::string FText;
     std::string FSearchText;
+    // The first UTF-16 unit of a typed character waiting for its second.
+    char16_t FPendingSurrogate = 0;
     std::string FEmptyValue;
     TColor FEmptyItemColor = clWindow;
     bool FListActive = false;

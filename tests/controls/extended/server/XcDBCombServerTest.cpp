@@ -115,6 +115,32 @@ protected:
         Query->Open();
     }
 
+    // The kind stored for user 1 (first of kind 1) once a new lookup
+    // control over Kinds' NAME is typed into: a list, or a combo whose
+    // drop-down list Enter then closes.
+    std::vector<std::string> KindAfterTyping(bool combo, const std::string& typed) {
+        RunSQL(*Connection, {"UPDATE xclookup_users SET KIND = 1 WHERE ID = 1"});
+        Kinds->Open();
+        Query->Open();
+        TXcLookupControl* control = combo ? static_cast<TXcLookupControl*>(new TXcDBLookupCombo(Form))
+                                          : static_cast<TXcLookupControl*>(new TXcDBLookupList(Form));
+        control->SetParent(Form);
+        control->SetBounds(8, 60, 300, combo ? 21 : 100);
+        control->SetLookupSource(KindSource);
+        control->SetLookupField("ID");
+        control->SetLookupDisplay("NAME");
+        control->SetDataSource(Source);
+        control->SetDataField("KIND");
+        control->SetFocus();
+        Application->ProcessMessages();
+        TypeKeys(control, typed + (combo ? "\r" : ""));
+        if (Query->GetState() != dsBrowse) Query->Post();
+        delete control;
+        Query->Close();
+        Kinds->Close();
+        return ColumnOf(*Connection, "SELECT KIND FROM xclookup_users WHERE ID = 1");
+    }
+
     TDsQuery* Kinds = nullptr;
     TDataSource* KindSource = nullptr;
 };
@@ -394,5 +420,65 @@ TEST_F(XcLookupServer, AChosenKeyIsStoredAsTheLookupRowHoldsIt) {
         }
         Query->Close();
         Kinds->Close();
+    }
+}
+
+// Typing into a lookup list, or into a closed combo (which opens its list,
+// Enter taking the row), finds a name by any characters: letters beyond
+// Latin-1, Greek, an emoji typed as one key of two UTF-16 units. Letters
+// of Latin-1 and Latin Extended-A match in either case. The key of the row
+// found is what the server then holds. Such characters were ignored, so
+// these names could not be reached by typing.
+TEST_F(XcLookupServer, TypingFindsNamesByCharactersBeyondLatin1) {
+    RunSQL(*Connection,
+           {"DROP TABLE IF EXISTS xclookup_names",
+            "CREATE TABLE xclookup_names (ID INT PRIMARY KEY, NAME VARCHAR(40)) CHARACTER SET utf8mb4",
+            "INSERT INTO xclookup_names VALUES (1, 'Ana'), (2, '\xC5\x81ucja'), (3, '\xC5\x81ukasz'), "
+            "(4, '\xC5\x90rsi'), (5, '\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1'), "
+            "(6, '\xCE\xA3\xCF\x89\xCE\xBA\xCF\x81\xCE\xAC\xCF\x84\xCE\xB7\xCF\x82'), "
+            "(7, '\xF0\x9F\x98\x80" "a'), (8, '\xF0\x9F\x98\x80" "b'), (9, '\xF0\x9F\x98\x81" "a')"});
+    Kinds->GetSQL()->SetText("SELECT * FROM xclookup_names ORDER BY ID");
+    struct TCase {
+        const char* Typed;
+        int Id;
+    };
+    const TCase cases[] = {
+        {"\xC5\x81uk", 3},                      // Łuk
+        {"\xC5\x82uc", 2},                      // łuc
+        {"\xC5\x91", 4},                        // ő
+        {"\xCE\xA3\xCF\x89", 6},                // Σω
+        {"\xF0\x9F\x98\x80" "b", 8},            // 😀b
+        {"\xF0\x9F\x98\x81", 9},                // 😁
+    };
+    for (const bool combo : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(combo ? "combo " : "list ") + c.Typed);
+            EXPECT_EQ(KindAfterTyping(combo, c.Typed), std::vector<std::string>{std::to_string(c.Id)});
+        }
+    }
+}
+
+// The typed search holds 32 bytes; a key past them is let go, and the row
+// found stays. Such a key took the first row instead and stored its key,
+// sooner for names of letters of several bytes.
+TEST_F(XcLookupServer, AKeyPastTheSearchLengthKeepsTheRowFound) {
+    const std::string greek = "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1";   // Σοφία
+    const std::string longName = "Bartholomew Christopher Desmond Ellington";
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS xclookup_long",
+                         "CREATE TABLE xclookup_long (ID INT PRIMARY KEY, NAME VARCHAR(60)) CHARACTER SET utf8mb4",
+                         ("INSERT INTO xclookup_long VALUES (1, 'Ana'), (2, '" + longName + "'), (3, '" + greek +
+                          greek + greek + greek + "')")
+                             .c_str()});
+    Kinds->GetSQL()->SetText("SELECT * FROM xclookup_long ORDER BY ID");
+    struct TCase {
+        std::string Typed;
+        int Id;
+    };
+    const TCase cases[] = {{longName.substr(0, 36), 2}, {greek + greek + greek + greek, 3}};
+    for (const bool combo : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(combo ? "combo " : "list ") + c.Typed);
+            EXPECT_EQ(KindAfterTyping(combo, c.Typed), std::vector<std::string>{std::to_string(c.Id)});
+        }
     }
 }

@@ -1857,6 +1857,54 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
     }
 }
 
+// A change whose commit the server never took, the server restarted after
+// the row was posted and answering again at once (the grade in the
+// transcript's row editor, the registration record, an equivalence note,
+// an enrolment lock): the connection is made again and the change found not
+// stored, and the user is told so, that the connection fell and was made
+// again, not that there is no connection to the server; the window stays
+// in edit with what was typed, and the same Post stores it.
+TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWithARestartIsToldNotStoredOnTheConnectionMadeAgain) {
+    const std::string refeita = "A alteração não foi gravada: a conexão com o servidor do banco de dados caiu e foi "
+                                "refeita.\r\nO que foi digitado continua na janela; grave de novo.";
+    for (const TLinhaDoNavegador& caso : ComCommitNaoTomado()) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        std::string antes, semGravar;
+        std::vector<std::string> mensagens, depois;
+        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
+        (this->*caso.Abre)([&] {
+            TDBNavigator* navegador = caso.Navegador();
+            TDataSet* dados = caso.Dados();
+            antes = DigitaNaLinha(caso);
+            const auto depoisDoPost = dados->AfterPost;
+            dados->AfterPost = [&](TDataSet* d) {
+                if (depoisDoPost) depoisDoPost(d);
+                Reinicia();
+            };
+            Click(navegador->GetButton(nbPost));
+            dados->AfterPost = depoisDoPost;
+            mensagens = Mensagens();
+            estado = dados->GetState();
+            semGravar = Guardado(caso.Consulta);
+            Dialogos.Responder.Messages.clear();
+            Click(navegador->GetButton(nbPost));
+            depois = Mensagens();
+            estadoDepois = dados->GetState();
+        });
+        NaJanela = nullptr;
+        EXPECT_EQ(mensagens, std::vector<std::string>{refeita});
+        EXPECT_EQ(estado, dsEdit);
+        EXPECT_EQ(semGravar, antes);
+        EXPECT_EQ(depois, std::vector<std::string>{});
+        EXPECT_EQ(estadoDepois, dsBrowse);
+        EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
 // Another station in the middle of its own save: a transaction of its own
 // connection holding the rows it read with SELECT ... FOR UPDATE, until
 // Solta commits it.

@@ -100,6 +100,9 @@ struct TConexaoPeloCorte {
     }
 };
 
+struct TLinhaDoNavegador;
+struct TDuasGravacoes;
+
 class ReinicioTest : public AppMenuTest {
 protected:
     // A server of the program's own, started before anything reads the
@@ -136,6 +139,9 @@ protected:
         ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(Codigo), {})) << Codigo;
     }
 public:
+    // Caso's change typed and posted twice (see its definition below).
+    TDuasGravacoes PostaDuasVezes(const TLinhaDoNavegador& Caso, const std::function<void()>& AposOPost,
+                                  const std::function<void()>& Entre);
     // The subject lock window of 24C004's transcript, DCC201 and EST201 checked.
     void AbreTrancaDisciplinas(const std::function<void()>& Acao) {
         Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
@@ -1780,6 +1786,42 @@ std::string DigitaNaLinha(const TLinhaDoNavegador& Caso) {
     return antes;
 }
 
+// Caso's change typed and posted twice with its navigator in its window:
+// what the first Post and the second told, the state each left, and what
+// was stored before, and between the two. AposOPost runs right after the
+// first Post's row was posted (before its commit); Entre runs between the
+// two Posts.
+struct TDuasGravacoes {
+    std::string Antes, Entre;
+    std::vector<std::string> Mensagens, Depois;
+    TDataSetState Estado = dsInactive, EstadoDepois = dsInactive;
+};
+TDuasGravacoes ReinicioTest::PostaDuasVezes(const TLinhaDoNavegador& Caso, const std::function<void()>& AposOPost,
+                                            const std::function<void()>& Entre) {
+    TDuasGravacoes gravacoes;
+    (this->*Caso.Abre)([&] {
+        TDBNavigator* navegador = Caso.Navegador();
+        TDataSet* dados = Caso.Dados();
+        gravacoes.Antes = DigitaNaLinha(Caso);
+        const auto depoisDoPost = dados->AfterPost;
+        dados->AfterPost = [&](TDataSet* d) {
+            if (depoisDoPost) depoisDoPost(d);
+            AposOPost();
+        };
+        Click(navegador->GetButton(nbPost));
+        dados->AfterPost = depoisDoPost;
+        gravacoes.Mensagens = Mensagens();
+        gravacoes.Estado = dados->GetState();
+        gravacoes.Entre = Guardado(Caso.Consulta);
+        if (Entre) Entre();
+        Dialogos.Responder.Messages.clear();
+        Click(navegador->GetButton(nbPost));
+        gravacoes.Depois = Mensagens();
+        gravacoes.EstadoDepois = dados->GetState();
+    });
+    return gravacoes;
+}
+
 // The changes of the tests of a commit the server never took: the grade in
 // the transcript's row editor, the registration record, an equivalence
 // note, an enrolment lock.
@@ -1871,34 +1913,13 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWithARestartIsToldNotStoredOnTheCo
         SCOPED_TRACE(caso.Nome);
         CarregaBaseDemo();
         Dialogos.Responder.Messages.clear();
-        std::string antes, semGravar;
-        std::vector<std::string> mensagens, depois;
-        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
-        (this->*caso.Abre)([&] {
-            TDBNavigator* navegador = caso.Navegador();
-            TDataSet* dados = caso.Dados();
-            antes = DigitaNaLinha(caso);
-            const auto depoisDoPost = dados->AfterPost;
-            dados->AfterPost = [&](TDataSet* d) {
-                if (depoisDoPost) depoisDoPost(d);
-                Reinicia();
-            };
-            Click(navegador->GetButton(nbPost));
-            dados->AfterPost = depoisDoPost;
-            mensagens = Mensagens();
-            estado = dados->GetState();
-            semGravar = Guardado(caso.Consulta);
-            Dialogos.Responder.Messages.clear();
-            Click(navegador->GetButton(nbPost));
-            depois = Mensagens();
-            estadoDepois = dados->GetState();
-        });
+        const TDuasGravacoes gravacoes = PostaDuasVezes(caso, [] { Reinicia(); }, {});
         NaJanela = nullptr;
-        EXPECT_EQ(mensagens, std::vector<std::string>{refeita});
-        EXPECT_EQ(estado, dsEdit);
-        EXPECT_EQ(semGravar, antes);
-        EXPECT_EQ(depois, std::vector<std::string>{});
-        EXPECT_EQ(estadoDepois, dsBrowse);
+        EXPECT_EQ(gravacoes.Mensagens, std::vector<std::string>{refeita});
+        EXPECT_EQ(gravacoes.Estado, dsEdit);
+        EXPECT_EQ(gravacoes.Entre, gravacoes.Antes);
+        EXPECT_EQ(gravacoes.Depois, std::vector<std::string>{});
+        EXPECT_EQ(gravacoes.EstadoDepois, dsBrowse);
         EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
         if (frmHistorico->GetVisible()) frmHistorico->Close();
         if (frmCadastro->GetVisible()) frmCadastro->Close();
@@ -1954,31 +1975,19 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWaitsBrieflyForARowAnotherStationH
     const auto confere = [this, &gravando](const TLinhaDoNavegador& caso, const std::string& trava) {
         CarregaBaseDemo();
         TEstacaoGravando outra;
-        std::string antes, travado;
-        std::vector<std::string> mensagens, depois;
-        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
-        (this->*caso.Abre)([&] {
-            TDBNavigator* navegador = caso.Navegador();
-            TDataSet* dados = caso.Dados();
-            antes = DigitaNaLinha(caso);
-            const auto depoisDoPost = dados->AfterPost;
-            dados->AfterPost = [&](TDataSet* d) {
-                if (depoisDoPost) depoisDoPost(d);
+        const TDuasGravacoes gravacoes = PostaDuasVezes(
+            caso,
+            [&] {
                 Reinicia();
                 outra.Trava(trava);
-            };
-            Click(navegador->GetButton(nbPost));
-            dados->AfterPost = depoisDoPost;
-            mensagens = Mensagens();
-            estado = dados->GetState();
-            travado = Guardado(caso.Consulta);
-            outra.Solta();
-            Dialogos.Responder.Messages.clear();
-            Click(navegador->GetButton(nbPost));
-            depois = Mensagens();
-            estadoDepois = dados->GetState();
-        });
+            },
+            [&] { outra.Solta(); });
         NaJanela = nullptr;
+        const std::string& antes = gravacoes.Antes;
+        const std::string& travado = gravacoes.Entre;
+        const std::vector<std::string>& mensagens = gravacoes.Mensagens;
+        const std::vector<std::string>& depois = gravacoes.Depois;
+        const TDataSetState estado = gravacoes.Estado, estadoDepois = gravacoes.EstadoDepois;
         int falhas = 0;
         const auto vale = [&falhas](bool Certo, const std::string& Texto) {
             if (Certo) return;

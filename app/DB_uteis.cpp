@@ -1195,7 +1195,8 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // lost was stored met its row locked: the record stays in edit.
         bool avisado = false;
         // That check found the change not stored on the connection made
-        // again: the record is back in edit with what was typed.
+        // again: the record is back in edit with what was typed, or its row
+        // was gone, the user told so as the connection was made again.
         bool naoGravadaNaReconexao = false;
         const bool feita = TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] {
             conexao->StartTransaction();
@@ -1222,7 +1223,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                         // answer lost: found so, the save is done.
                         try {
                             gravada = EdicaoJaGravada(Dados, avisado);
-                            naoGravadaNaReconexao = !gravada && !avisado && Dados->GetState() == dsEdit;
+                            naoGravadaNaReconexao = !gravada && !avisado;
                         } catch (const std::exception&) {
                             // The server does not answer yet: the record
                             // goes back in edit with what was typed, to be
@@ -1260,6 +1261,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // The server answers: the user is told that the change was lost
         // with the connection, not that there is none.
         if (naoGravadaNaReconexao) {
+            if (Dados->GetState() != dsEdit) return false;
             MessageDlg("A alteração não foi gravada: a conexão com o servidor do banco de dados caiu e foi "
                        "refeita.\r\nO que foi digitado continua na janela; grave de novo.",
                        TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});

@@ -1926,6 +1926,25 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWithARestartIsToldNotStoredOnTheCo
     }
 }
 
+// The same, the row removed by another user while the server restarted:
+// the user is told once, that the row is gone and the change stored in no
+// row, not then that there is no connection to the server and what was
+// typed is still in the window (it is not: the edit was left).
+TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWithARestartOverARowRemovedMeanwhileIsToldOnce) {
+    const TLinhaDoNavegador caso = ComCommitNaoTomado().front();
+    const std::string removida = "A conexão com o banco de dados foi refeita, mas a linha que estava sendo alterada";
+    const TDuasGravacoes gravacoes = PostaDuasVezes(caso, [] {
+        Reinicia();
+        ExecutaNoServidor("-e \"DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'\"");
+    }, {});
+    NaJanela = nullptr;
+    ASSERT_EQ(gravacoes.Mensagens.size(), 1u);
+    EXPECT_EQ(gravacoes.Mensagens[0].rfind(removida, 0), 0u) << gravacoes.Mensagens[0];
+    EXPECT_EQ(gravacoes.Estado, dsBrowse);
+    EXPECT_EQ(Guardado(caso.Consulta), "");
+    if (frmHistorico->GetVisible()) frmHistorico->Close();
+}
+
 // Another station in the middle of its own save: a transaction of its own
 // connection holding the rows it read with SELECT ... FOR UPDATE, until
 // Solta commits it.

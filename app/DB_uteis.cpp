@@ -1194,6 +1194,10 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // Told already that the check whether a commit whose answer was
         // lost was stored met its row locked: the record stays in edit.
         bool avisado = false;
+        // That check found the change not stored on the connection made
+        // again: the record is back in edit with what was typed, or its row
+        // was gone, the user told so as the connection was made again.
+        bool naoGravadaNaReconexao = false;
         const bool feita = TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] {
             conexao->StartTransaction();
             try {
@@ -1219,6 +1223,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                         // answer lost: found so, the save is done.
                         try {
                             gravada = EdicaoJaGravada(Dados, avisado);
+                            naoGravadaNaReconexao = !gravada && !avisado;
                         } catch (const std::exception&) {
                             // The server does not answer yet: the record
                             // goes back in edit with what was typed, to be
@@ -1232,7 +1237,7 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
                                 LeDeNovoAoCancelar(Dados);
                             }
                         }
-                        if (gravada || avisado) return;
+                        if (gravada || avisado || naoGravadaNaReconexao) return;
                     } else {
                         try {
                             Dados->Refresh();
@@ -1253,6 +1258,15 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
         // what was typed, the user told.
         if (!feita || avisado) return false;
         if (gravada) return true;
+        // The server answers: the user is told that the change was lost
+        // with the connection, not that there is none.
+        if (naoGravadaNaReconexao) {
+            if (Dados->GetState() != dsEdit) return false;
+            MessageDlg("A alteração não foi gravada: a conexão com o servidor do banco de dados caiu e foi "
+                       "refeita.\r\nO que foi digitado continua na janela; grave de novo.",
+                       TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+            return false;
+        }
         if (outro == TOutroUsuario::JaGuardada) {
             AlteradosNaReconexao().erase(Dados);
             Dados->Cancel();

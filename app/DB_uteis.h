@@ -107,7 +107,10 @@ private:
 // record is left for the stored row, read again; true then. That look, on
 // the connection made again, waits for a row another station holds locked
 // as briefly as the save does, and is told alike (false, the record in
-// edit with what was typed).
+// edit with what was typed). Found not stored there, the user is told that
+// the connection fell and was made again and to save again (false, the
+// record in edit with what was typed); only a server that does not answer
+// is told as no connection (AvisaNaoGravado).
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
 // Tells the user that a change was not saved because the server cannot be

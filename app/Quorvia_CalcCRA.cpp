@@ -75,6 +75,10 @@ void TfrmCalculaCRA::FormShow(TObject* Sender) {
     Edit1->SetEnabled(false);
     Edit1->SetText("");
     Edit1->SetColor(clBtnFace);
+    // Nor is the number box (or a choice) of the last opening still the
+    // form's active control: an arrow key pressed before any click would
+    // move from it and tick a choice.
+    SetActiveControl(nullptr);
 }
 
 void TfrmCalculaCRA::IndividualClick(TObject* Sender) {

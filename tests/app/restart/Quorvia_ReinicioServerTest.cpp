@@ -100,6 +100,9 @@ struct TConexaoPeloCorte {
     }
 };
 
+struct TLinhaDoNavegador;
+struct TDuasGravacoes;
+
 class ReinicioTest : public AppMenuTest {
 protected:
     // A server of the program's own, started before anything reads the
@@ -136,6 +139,9 @@ protected:
         ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(Codigo), {})) << Codigo;
     }
 public:
+    // Caso's change typed and posted twice (see its definition below).
+    TDuasGravacoes PostaDuasVezes(const TLinhaDoNavegador& Caso, const std::function<void()>& AposOPost,
+                                  const std::function<void()>& Entre);
     // The subject lock window of 24C004's transcript, DCC201 and EST201 checked.
     void AbreTrancaDisciplinas(const std::function<void()>& Acao) {
         Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
@@ -1780,6 +1786,42 @@ std::string DigitaNaLinha(const TLinhaDoNavegador& Caso) {
     return antes;
 }
 
+// Caso's change typed and posted twice with its navigator in its window:
+// what the first Post and the second told, the state each left, and what
+// was stored before, and between the two. AposOPost runs right after the
+// first Post's row was posted (before its commit); Entre runs between the
+// two Posts.
+struct TDuasGravacoes {
+    std::string Antes, Entre;
+    std::vector<std::string> Mensagens, Depois;
+    TDataSetState Estado = dsInactive, EstadoDepois = dsInactive;
+};
+TDuasGravacoes ReinicioTest::PostaDuasVezes(const TLinhaDoNavegador& Caso, const std::function<void()>& AposOPost,
+                                            const std::function<void()>& Entre) {
+    TDuasGravacoes gravacoes;
+    (this->*Caso.Abre)([&] {
+        TDBNavigator* navegador = Caso.Navegador();
+        TDataSet* dados = Caso.Dados();
+        gravacoes.Antes = DigitaNaLinha(Caso);
+        const auto depoisDoPost = dados->AfterPost;
+        dados->AfterPost = [&](TDataSet* d) {
+            if (depoisDoPost) depoisDoPost(d);
+            AposOPost();
+        };
+        Click(navegador->GetButton(nbPost));
+        dados->AfterPost = depoisDoPost;
+        gravacoes.Mensagens = Mensagens();
+        gravacoes.Estado = dados->GetState();
+        gravacoes.Entre = Guardado(Caso.Consulta);
+        if (Entre) Entre();
+        Dialogos.Responder.Messages.clear();
+        Click(navegador->GetButton(nbPost));
+        gravacoes.Depois = Mensagens();
+        gravacoes.EstadoDepois = dados->GetState();
+    });
+    return gravacoes;
+}
+
 // The changes of the tests of a commit the server never took: the grade in
 // the transcript's row editor, the registration record, an equivalence
 // note, an enrolment lock.
@@ -1857,6 +1899,52 @@ TEST_F(ReinicioTest, AChangeWhoseCommitTheServerNeverTookStaysTypedUntilItIsStor
     }
 }
 
+// A change whose commit the server never took, the server restarted after
+// the row was posted and answering again at once (the grade in the
+// transcript's row editor, the registration record, an equivalence note,
+// an enrolment lock): the connection is made again and the change found not
+// stored, and the user is told so, that the connection fell and was made
+// again, not that there is no connection to the server; the window stays
+// in edit with what was typed, and the same Post stores it.
+TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWithARestartIsToldNotStoredOnTheConnectionMadeAgain) {
+    const std::string refeita = "A alteração não foi gravada: a conexão com o servidor do banco de dados caiu e foi "
+                                "refeita.\r\nO que foi digitado continua na janela; grave de novo.";
+    for (const TLinhaDoNavegador& caso : ComCommitNaoTomado()) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        const TDuasGravacoes gravacoes = PostaDuasVezes(caso, [] { Reinicia(); }, {});
+        NaJanela = nullptr;
+        EXPECT_EQ(gravacoes.Mensagens, std::vector<std::string>{refeita});
+        EXPECT_EQ(gravacoes.Estado, dsEdit);
+        EXPECT_EQ(gravacoes.Entre, gravacoes.Antes);
+        EXPECT_EQ(gravacoes.Depois, std::vector<std::string>{});
+        EXPECT_EQ(gravacoes.EstadoDepois, dsBrowse);
+        EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
+// The same, the row removed by another user while the server restarted:
+// the user is told once, that the row is gone and the change stored in no
+// row, not then that there is no connection to the server and what was
+// typed is still in the window (it is not: the edit was left).
+TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWithARestartOverARowRemovedMeanwhileIsToldOnce) {
+    const TLinhaDoNavegador caso = ComCommitNaoTomado().front();
+    const std::string removida = "A conexão com o banco de dados foi refeita, mas a linha que estava sendo alterada";
+    const TDuasGravacoes gravacoes = PostaDuasVezes(caso, [] {
+        Reinicia();
+        ExecutaNoServidor("-e \"DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'\"");
+    }, {});
+    NaJanela = nullptr;
+    ASSERT_EQ(gravacoes.Mensagens.size(), 1u);
+    EXPECT_EQ(gravacoes.Mensagens[0].rfind(removida, 0), 0u) << gravacoes.Mensagens[0];
+    EXPECT_EQ(gravacoes.Estado, dsBrowse);
+    EXPECT_EQ(Guardado(caso.Consulta), "");
+    if (frmHistorico->GetVisible()) frmHistorico->Close();
+}
+
 // Another station in the middle of its own save: a transaction of its own
 // connection holding the rows it read with SELECT ... FOR UPDATE, until
 // Solta commits it.
@@ -1906,31 +1994,19 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWaitsBrieflyForARowAnotherStationH
     const auto confere = [this, &gravando](const TLinhaDoNavegador& caso, const std::string& trava) {
         CarregaBaseDemo();
         TEstacaoGravando outra;
-        std::string antes, travado;
-        std::vector<std::string> mensagens, depois;
-        TDataSetState estado = dsInactive, estadoDepois = dsInactive;
-        (this->*caso.Abre)([&] {
-            TDBNavigator* navegador = caso.Navegador();
-            TDataSet* dados = caso.Dados();
-            antes = DigitaNaLinha(caso);
-            const auto depoisDoPost = dados->AfterPost;
-            dados->AfterPost = [&](TDataSet* d) {
-                if (depoisDoPost) depoisDoPost(d);
+        const TDuasGravacoes gravacoes = PostaDuasVezes(
+            caso,
+            [&] {
                 Reinicia();
                 outra.Trava(trava);
-            };
-            Click(navegador->GetButton(nbPost));
-            dados->AfterPost = depoisDoPost;
-            mensagens = Mensagens();
-            estado = dados->GetState();
-            travado = Guardado(caso.Consulta);
-            outra.Solta();
-            Dialogos.Responder.Messages.clear();
-            Click(navegador->GetButton(nbPost));
-            depois = Mensagens();
-            estadoDepois = dados->GetState();
-        });
+            },
+            [&] { outra.Solta(); });
         NaJanela = nullptr;
+        const std::string& antes = gravacoes.Antes;
+        const std::string& travado = gravacoes.Entre;
+        const std::vector<std::string>& mensagens = gravacoes.Mensagens;
+        const std::vector<std::string>& depois = gravacoes.Depois;
+        const TDataSetState estado = gravacoes.Estado, estadoDepois = gravacoes.EstadoDepois;
         int falhas = 0;
         const auto vale = [&falhas](bool Certo, const std::string& Texto) {
             if (Certo) return;

@@ -220,6 +220,47 @@ TEST_F(CalculaCRAJanelaTest, EachOpeningTakesTheChoiceAtItsFirstClick) {
     ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
 }
 
+// An arrow key pressed before any click, where the keyboard is, ticks no
+// choice at any opening from the menu: not at the first, nor after one
+// that left the focus in the number box (disabled by the opening) or on a
+// choice, where the form still took that control as its active one and
+// moved from it to "Individual". The next click still takes its choice.
+TEST_F(CalculaCRAJanelaTest, AnArrowKeyBeforeAnyClickTicksNoChoiceAtAnyOpening) {
+    struct Abertura {
+        const char* Nome;
+        WORD Tecla;
+        std::function<void()> Escolhe;   // the choice the opening ends with
+    };
+    const Abertura aberturas[] = {
+        {"first opening, down", VK_DOWN, [] { Click(frmCalculaCRA->Individual); }},
+        {"after the number box, right", VK_RIGHT, [] { Click(frmCalculaCRA->Individual); }},
+        {"after the number box, up", VK_UP, [] { Click(frmCalculaCRA->Coletivo); }},
+        {"after the collective choice, left", VK_LEFT, [] { Click(frmCalculaCRA->Individual); }},
+    };
+    for (const Abertura& abertura : aberturas) {
+        SCOPED_TRACE(abertura.Nome);
+        Dialogos.Responder.ModalForms.clear();
+        bool marcada = true, caixa = true, escolhida = false;
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmCalculaCRA);
+            TfrmCalculaCRA* janela = frmCalculaCRA;
+            TWinControl* teclado = janela->GetFocusedControl() ? janela->GetFocusedControl() : janela;
+            PressKey(teclado, abertura.Tecla);
+            marcada = janela->Individual->GetChecked() || janela->Coletivo->GetChecked();
+            caixa = janela->Edit1->GetEnabled();
+            abertura.Escolhe();
+            escolhida = janela->Individual->GetChecked() != janela->Coletivo->GetChecked();
+            janela->Close();
+        };
+        Jan_Inicial->CalculoDoCRA->Click();
+        ASSERT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
+        EXPECT_FALSE(marcada);
+        EXPECT_FALSE(caixa);
+        EXPECT_TRUE(escolhida);
+    }
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+}
+
 TEST_F(CalculaCRAJanelaTest, IndividualRunComputesTheTypedNumber) {
     frmCalculaCRA->Show();
     Click(frmCalculaCRA->Individual);

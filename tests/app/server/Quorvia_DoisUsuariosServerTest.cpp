@@ -283,13 +283,15 @@ TEST_F(DoisUsuariosTest, NoOtherUsersChangeComesBetweenTheCheckOfARowAndItsSave)
 }
 
 // A session the server ends between the save's post and its commit takes
-// the change with it: the user is told that nothing was saved, the record
-// is back in edit with what was typed, over the row as stored, on a new
-// connection, and the next save stores it; not left showing what was typed
-// as if it were stored, to be lost at the next reading.
+// the change with it: the user is told that nothing was saved, the
+// connection having fallen and been made again (not that there is none,
+// the server answering), the record is back in edit with what was typed,
+// over the row as stored, on a new connection, and the next save stores
+// it; not left showing what was typed as if it were stored, to be lost at
+// the next reading.
 TEST_F(DoisUsuariosTest, ASaveWhoseSessionEndsBeforeItsCommitKeepsWhatWasTypedInEdit) {
-    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\nO "
-                                   "que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    const std::string naoGravada = "A alteração não foi gravada: a conexão com o servidor do banco de dados caiu e foi "
+                                   "refeita.\r\nO que foi digitado continua na janela; grave de novo.";
     for (const TSalvamento& salvamento : Salvamentos) {
         SCOPED_TRACE(salvamento.Nome);
         const std::string antes = ValorSQL(salvamento.Consulta);

@@ -1250,7 +1250,7 @@ void TFloatField::SetAsString(const std::string& value) {
     // Beyond the largest double the value would be kept as an infinity,
     // which no column stores as a number: the text is refused as no number.
     if (!std::isfinite(static_cast<double>(number)))
-        throw EConvertError(Format("'%s' não é um valor de ponto flutuante válido", value));
+        throw EConvertError(Format(SInvalidFloat, value));
     SetAsFloat(static_cast<double>(number));
 }
 
@@ -1286,7 +1286,7 @@ void TFloatField::SetTextValue(const std::string& text) {
     }
     grouped = grouped && group == 3 && !first;
     if (!grouped || trimmed.find(thousands, at) != std::string::npos)
-        throw EConvertError(Format("'%s' não é um valor de ponto flutuante válido", text));
+        throw EConvertError(Format(SInvalidFloat, text));
     SetAsString(digits + trimmed.substr(at));
 }
 

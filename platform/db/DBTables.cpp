@@ -567,10 +567,10 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
     // change them (a date in a form the engine does not read, a fraction of
     // a second past the millisecond).
     const int position = PositionOf(id);
+    const std::vector<Variant>* stored = position == 0 ? nullptr : &GetRow(position).Values;
     std::vector<size_t> changed;
     for (size_t i = 0; i < FColumns.size(); ++i)
-        if (position == 0 || i >= GetRow(position).Values.size() || !SameStoredValue(values[i], GetRow(position).Values[i]))
-            changed.push_back(i);
+        if (!stored || i >= stored->size() || !SameStoredValue(values[i], (*stored)[i])) changed.push_back(i);
     if (!changed.empty()) {
         std::string sets;
         for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";

@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include "rtl/RtlConsts.h"
 #include "rtl/Utf8.h"
 
 // ---------------------------------------------------------------------------
@@ -885,7 +886,7 @@ long double StrToFloat(std::string_view s) { return StrToFloat(s, FormatSettings
 long double StrToFloat(std::string_view s, const TFormatSettings& settings) {
     long double v;
     if (!TryStrToFloat(s, v, settings))
-        throw EConvertError(Format("'%s' não é um valor de ponto flutuante válido", s));
+        throw EConvertError(Format(SInvalidFloat, s));
     return v;
 }
 

@@ -127,17 +127,19 @@ inline void CriaLayoutsCarteira(const std::filesystem::path& Pasta) {
     carteira.Faixa("MasterData1", btMasterData, 40, 206, 0, "rpDBDataSet1");
     carteira.Texto(38, 42, 306, 194, "", 8, false, 0, 15);
     carteira.Texto(42, 46, 298, 14, "CARTEIRA DE ESTUDANTE", 10, true, 2);
-    carteira.Foto(46, 66, 72, 96, Campo("FOTO"));
+    carteira.Foto(46, 62, 72, 96, Campo("FOTO"));
     // Room for four lines of the name: one as long as its column, of wide
     // capitals, takes them, and would otherwise run over the number.
-    carteira.Texto(126, 66, 214, 48, Campo("NOME"), 7, true);
-    carteira.Texto(126, 116, 214, 12, "Matrícula: " + Campo("MATRICULA"), 7);
-    carteira.Texto(126, 129, 214, 12, "R.G.: " + Campo("RG"), 7);
+    carteira.Texto(126, 62, 214, 48, Campo("NOME"), 7, true);
+    carteira.Texto(126, 111, 214, 12, "Matrícula: " + Campo("MATRICULA"), 7);
+    // Two lines of the R.G.: one as long as its column, of wide characters,
+    // goes below its label, and would otherwise be cut away.
+    carteira.Texto(126, 124, 214, 24, "R.G.: " + Campo("RG"), 7);
     // Three lines of the course: one as long as its column, of capitals,
     // takes them, and would otherwise run over the validity line.
-    carteira.Texto(126, 142, 214, 36, "Curso: " + Campo("NOM_CURSO"), 7);
-    carteira.Texto(126, 179, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
-    carteira.Barras(126, 193, 180, 40, Campo("MATRICULA"));
+    carteira.Texto(126, 149, 214, 36, "Curso: " + Campo("NOM_CURSO"), 7);
+    carteira.Texto(126, 186, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
+    carteira.Barras(126, 199, 180, 36, Campo("MATRICULA"));
     carteira.Salva(Pasta / ArquivoCarteira);
 
     Lista(Pasta / ArquivoControleDeRetirada, "CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS",

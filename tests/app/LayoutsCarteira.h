@@ -75,11 +75,12 @@ public:
         foto->FrameTyp = 15;
         FPagina->Objects.push_back(foto);
     }
-    void Barras(int Left, int Top, int Largura, int Altura, const std::string& Conteudo) {
+    void Barras(int Left, int Top, int Largura, int Altura, const std::string& Conteudo, bool ComTexto = true) {
         auto* barras = new TrpBarCodeView;
         barras->Name = "BarCode1";
         barras->SetBounds(Left, Top, Largura, Altura);
         barras->Memo->SetText(Conteudo);
+        barras->Param.cShowText = ComTexto ? 1 : 0;
         FPagina->Objects.push_back(barras);
     }
     void Salva(const std::filesystem::path& Arquivo) { FRelatorio->SaveToFile(Arquivo.string()); }
@@ -135,11 +136,12 @@ inline void CriaLayoutsCarteira(const std::filesystem::path& Pasta) {
     // Two lines of the R.G.: one as long as its column, of wide characters,
     // goes below its label, and would otherwise be cut away.
     carteira.Texto(126, 124, 214, 24, "R.G.: " + Campo("RG"), 7);
-    // Three lines of the course: one as long as its column, of capitals,
-    // takes them, and would otherwise run over the validity line.
-    carteira.Texto(126, 149, 214, 36, "Curso: " + Campo("NOM_CURSO"), 7);
-    carteira.Texto(126, 186, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
-    carteira.Barras(126, 199, 180, 36, Campo("MATRICULA"));
+    // Four lines of the course: one as long as its column, of capitals
+    // without a blank, goes below its label and takes three more.
+    carteira.Texto(126, 149, 214, 48, "Curso: " + Campo("NOM_CURSO"), 7);
+    carteira.Texto(126, 198, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
+    // The number the bars carry is printed above them, on its own line.
+    carteira.Barras(126, 211, 180, 24, Campo("MATRICULA"), false);
     carteira.Salva(Pasta / ArquivoCarteira);
 
     Lista(Pasta / ArquivoControleDeRetirada, "CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS",

@@ -38,9 +38,10 @@ TEST(LayoutsCarteiraTest, TheShippedIdCardLayoutsAreTheOnesTheEngineBuilds) {
 }
 
 // On the shipped card, a value as long as its column, of wide characters
-// (20 emoji for the R.G.), takes no more lines than its box holds: the
-// lines past the box are cut away when the card prints. The boxes of the
-// card's texts do not overlap.
+// (20 emoji for the R.G.; capitals, with blanks or without one, for the
+// name and the course), takes no more lines than its box holds: the lines
+// past the box are cut away when the card prints. The boxes of the card's
+// texts do not overlap.
 TEST(LayoutsCarteiraTest, TheCardsBoxesHoldValuesAsLongAsTheirColumns) {
     rpStartup();
     Printer()->SetPrinterIndex(-1);
@@ -50,17 +51,26 @@ TEST(LayoutsCarteiraTest, TheCardsBoxesHoldValuesAsLongAsTheirColumns) {
     const std::pair<const char*, std::string> casos[] = {
         {"RG", emoji},
         {"RG", std::string(20, 'W')},
-        {"MATRICULA", std::string(6, 'W')},
+        {"NOME", "MARIA DA CONCEIÇÃO ÂNGELA JÚLIA ÉDIPO WÖLMER SANTANA ÑOÑO BRÁS DE ITÚ WANDERLÉIA"},
+        {"NOM_CURSO", "LICENCIATURA EM MATEMÁTICA E CIÊNCIAS DA NATUREZA COM HABILITAÇÃO EM FÍSICA WWWW"},
+        {"NOM_CURSO", "LICENCIATURAEMMATEMÁTICAECIÊNCIASDANATUREZACOMHABILITAÇÃOEMFÍSICAMMMMMMMMMMMMMMM"},
+        {"NOM_CURSO", std::string(80, 'M')},
     };
     // The card holds a bar code, whose kind the window's component brings.
     TrpBarCodeObject barras(nullptr);
     TrpReport carteira(nullptr);
     carteira.LoadFromFile((std::filesystem::path(QUORVIA_SOURCE_DIR) / "app" / "carteiras" /
                            layouts_carteira::ArquivoCarteira).string());
+    // The texts, and everything the card prints within its frame.
     std::vector<TrpMemoView*> textos;
+    std::vector<TrpView*> pecas;
     TrpPage* pagina = carteira.Pages->GetPage(0);
-    for (TrpView* objeto : pagina->Objects)
-        if (auto* texto = dynamic_cast<TrpMemoView*>(objeto); texto && texto->FrameTyp == 0) textos.push_back(texto);
+    for (TrpView* objeto : pagina->Objects) {
+        auto* texto = dynamic_cast<TrpMemoView*>(objeto);
+        if (dynamic_cast<TrpBandView*>(objeto) || (texto && texto->FrameTyp != 0)) continue;
+        pecas.push_back(objeto);
+        if (texto) textos.push_back(texto);
+    }
     for (const auto& [campo, valor] : casos) {
         SCOPED_TRACE(std::string(campo) + " = " + valor);
         const std::string referencia = layouts_carteira::Campo(campo);
@@ -78,12 +88,12 @@ TEST(LayoutsCarteiraTest, TheCardsBoxesHoldValuesAsLongAsTheirColumns) {
         // which may lie on the box's edge.
         EXPECT_LE(preenchido.CalcHeight(), (*achado)->Height + 1);
     }
-    for (std::size_t i = 0; i < textos.size(); ++i)
-        for (std::size_t j = i + 1; j < textos.size(); ++j) {
-            const TrpMemoView *a = textos[i], *b = textos[j];
+    for (std::size_t i = 0; i < pecas.size(); ++i)
+        for (std::size_t j = i + 1; j < pecas.size(); ++j) {
+            const TrpView *a = pecas[i], *b = pecas[j];
             const bool separados = a->Left + a->Width <= b->Left || b->Left + b->Width <= a->Left ||
                                    a->Top + a->Height <= b->Top || b->Top + b->Height <= a->Top;
-            EXPECT_TRUE(separados) << a->Memo->GetText() << " / " << b->Memo->GetText();
+            EXPECT_TRUE(separados) << a->Name << " / " << b->Name;
         }
 }
 

@@ -1951,7 +1951,8 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWithARestartOverARowRemovedMeanwhi
 // lock), whether the row went while the server restarted (told as the
 // connection is made again), after the connection was made again (told by
 // the next Post) or while the server was down (told by the Post once it
-// answers). Nothing is stored in any row.
+// answers); a value cleared, as "(vazio)", where the list showed the label
+// and nothing after it. Nothing is stored in any row.
 TEST_F(ReinicioTest, AChangeWhoseCommitWasLostOverARowRemovedMeanwhileNamesWhatWasTyped) {
     TConexaoPeloCorte corte;   // a private connection, not the other tests'
     const std::string refeita = "A conexão com o banco de dados foi refeita, mas a linha que estava sendo alterada "
@@ -1964,9 +1965,13 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostOverARowRemovedMeanwhileNamesWhatW
         {"DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "END_NUMERO: 88"},
         {"DELETE FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1'", "OBS: Outra nota"},
         {"DELETE FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "PERIODOS: 3"},
+        {"DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "END_NUMERO: (vazio)"},
     };
     enum class TQuando { NoReinicio, DepoisDoReinicio, ComOServidorParado };
-    const std::vector<TLinhaDoNavegador> casos = ComCommitNaoTomado();
+    std::vector<TLinhaDoNavegador> casos = ComCommitNaoTomado();
+    // A value cleared is named as cleared.
+    casos.push_back(casos[1]);
+    casos.back().Digita = [] { Bases->Aluno->FieldByName("END_NUMERO")->Clear(); };
     for (std::size_t i = 0; i < casos.size(); ++i)
         for (const TQuando quando : {TQuando::NoReinicio, TQuando::DepoisDoReinicio, TQuando::ComOServidorParado}) {
             const TLinhaDoNavegador& caso = casos[i];

@@ -141,7 +141,7 @@ inline void CriaLayoutsCarteira(const std::filesystem::path& Pasta) {
     carteira.Texto(126, 149, 214, 48, "Curso: " + Campo("NOM_CURSO"), 7);
     carteira.Texto(126, 198, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
     // The number the bars carry is printed above them, on its own line.
-    carteira.Barras(126, 211, 180, 24, Campo("MATRICULA"), false);
+    carteira.Barras(126, 211, 180, 23, Campo("MATRICULA"), false);
     carteira.Salva(Pasta / ArquivoCarteira);
 
     Lista(Pasta / ArquivoControleDeRetirada, "CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS",

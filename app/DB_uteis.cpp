@@ -171,7 +171,11 @@ TDadosAbertos GuardaDados(TDsAbstractRODataset* Dados) {
         const Variant valor = campo->GetValue();
         if (insercao ? valor.IsNull() : valor == campo->GetOldValue()) continue;
         aberto.Valores.emplace_back(campo->GetFieldName(), valor);
-        aberto.Digitados.push_back(campo->GetDisplayLabel() + ": " + campo->GetAsString());
+        // A value cleared is told as such, not as the label with nothing
+        // after it.
+        std::optional<std::string> texto;
+        if (!campo->IsNull() && !campo->GetAsString().empty()) texto = campo->GetAsString();
+        aberto.Digitados.push_back(ValorDeOutro(campo->GetDisplayLabel(), texto));
     }
     return aberto;
 }

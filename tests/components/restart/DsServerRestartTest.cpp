@@ -18,6 +18,7 @@
 
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/DsSqlUpdate.h"
 #include "components/ExactValueChecks.h"
 #include "components/LostTransactionChecks.h"
 #include "dbc/DsDbcLogging.h"
@@ -508,16 +509,18 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
 
 // A new row whose answer the relay cuts on a connection without an isolation
 // level, in an apply of cached changes (an edit, then the new row, then a
-// deletion) or posted alone in auto-commit. Where the server stores each
-// statement as it runs (a post, and PostgreSQL's apply) the row is stored:
-// the apply, the post and the disconnect say it may have been, where they
-// said it failed (posted again, the row was stored twice); the changes not
-// sent stay pending. Where the apply holds a transaction (MariaDB) nothing
-// is stored, and so it is told.
+// deletion) or posted alone in auto-commit, by the dataset's own statements
+// or by an update object's. Where the server stores each statement as it
+// runs (a post, and PostgreSQL's apply) the row is stored: the apply, the
+// post and the disconnect say it may have been, where they said it failed
+// (posted again, the row was stored twice); the changes not sent stay
+// pending. Where the apply holds a transaction (MariaDB) nothing is stored,
+// and so it is told.
 TEST_P(DsServerRestart, AChangeStoredAsItRanWhoseAnswerWasLostSaysItMayBeStored) {
     const TServerKind kind = GetParam();
+    for (const bool updateObject : {false, true})
     for (const bool cached : {true, false}) {
-        SCOPED_TRACE(cached ? "apply" : "post");
+        SCOPED_TRACE(std::string(cached ? "apply" : "post") + (updateObject ? " of an update object" : ""));
         const bool asItRuns = kind == skPostgreSQL || !cached;
         const int code = childprocess::Run(
             [&] {
@@ -525,6 +528,13 @@ TEST_P(DsServerRestart, AChangeStoredAsItRanWhoseAnswerWasLostSaysItMayBeStored)
                 TDsQuery query(nullptr);
                 const std::string name = PrepareNames(link, query);
                 const std::string before = Stored(kind, name);
+                TDsUpdateSQL update(nullptr);
+                if (updateObject) {
+                    update.GetModifySQL()->SetText("UPDATE " + name + " SET N = :N WHERE K = :OLD_K");
+                    update.GetInsertSQL()->SetText("INSERT INTO " + name + " (K, N) VALUES (:K, :N)");
+                    update.GetDeleteSQL()->SetText("DELETE FROM " + name + " WHERE K = :OLD_K");
+                    query.SetUpdateObject(&update);
+                }
                 if (cached) {
                     MakeCachedChanges(query);
                 } else {

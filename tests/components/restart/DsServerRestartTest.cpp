@@ -824,6 +824,73 @@ TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
     }
 }
 
+// With auto-commit off, a COMMIT or ROLLBACK sent as SQL through a query ends
+// the transaction: what ran before it is no part of the one after. The
+// connection made again after it (nothing run since) loses no transaction,
+// and the next Commit stores the work of the new one, where it was refused
+// as a transaction lost (told to make its changes again, stored once
+// already). On PostgreSQL a Rollback after it undoes what ran since, where
+// the block the text ended left every later statement stored as it ran.
+// Work run after the text and lost with the connection is refused as before.
+TEST_P(DsServerRestart, ATransactionEndedBySQLTextIsOverForTheConnection) {
+    const TServerKind kind = GetParam();
+    enum TAfter { Reconnect, RunThenRollback, RunThenReconnect };
+    const struct {
+        const char* Text;
+        TAfter After;
+        bool Refused;         // the Commit after it
+        const char* Stored;   // in the end
+    } cases[] = {
+        {"COMMIT", Reconnect, false, "1:a,9:z,"},
+        {"rollback work;", Reconnect, false, "9:z,"},
+        {"COMMIT", RunThenRollback, false, "1:a,9:z,"},
+        {"COMMIT", RunThenReconnect, true, "1:a,"},
+    };
+    int table = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " " + std::to_string(c.After));
+        ++table;
+        const int code = childprocess::Run(
+            [&] {
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                connection.SetTransactIsolationLevel(tiReadCommitted);
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_text_end_" + std::to_string(table));
+                const std::string name = values.NewTable(Columns);
+                TDsQuery query(nullptr);
+                query.SetConnection(&connection);
+                const auto run = [&](const std::string& SQL) {
+                    query.GetSQL()->SetText(SQL);
+                    query.ExecuteSQL();
+                };
+                connection.SetAutoCommit(false);
+                run("INSERT INTO " + name + " VALUES (1, 'a')");
+                run(c.Text);
+                if (c.After != Reconnect) run("INSERT INTO " + name + " VALUES (2, 'b')");
+                if (c.After == RunThenRollback) connection.Rollback();
+                if (c.After != RunThenRollback) {
+                    ErrorOf([&] { connection.Disconnect(); });
+                    connection.Connect();
+                }
+                run("INSERT INTO " + name + " VALUES (9, 'z')");
+                const std::string error = ErrorOf([&] { connection.Commit(); });
+                int failed = 0;
+                if ((error == STransactionLostWithConnection) != c.Refused ||
+                    (!c.Refused && error != "no error"))
+                    failed |= 1;
+                if (c.Refused) connection.Rollback();
+                if (Stored(kind, name) != c.Stored) failed |= 2;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), Stored(kind, name).c_str());
+                return failed;
+            },
+            120);
+        // 1: the Commit refused or took the transaction otherwise than it
+        // stands; 2: not stored as the texts and calls left it.
+        EXPECT_EQ(code, 0);
+    }
+}
+
 // A dataset of many rows, read as it is walked or at once, whose server goes
 // down when part of them was read: the walk either reads every row or fails
 // naming the lost connection, never ends short as if the rows were all; the

@@ -73,6 +73,12 @@ PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
     PPGresult queryHandle = FPlainDriver->Exec(handle, SQL.c_str());
     RaiseOnPostgreSQLError(FConnection.get(), FPlainDriver, handle, lcExecute, SQL, queryHandle);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
+    try {
+        PostgreSQLConnection(FConnection)->KeepTransactionBlock();
+    } catch (...) {
+        if (queryHandle) FPlainDriver->Clear(queryHandle);
+        throw;
+    }
     return queryHandle;
 }
 

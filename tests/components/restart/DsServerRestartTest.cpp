@@ -889,6 +889,38 @@ TEST_P(DsServerRestart, ATransactionEndedBySQLTextIsOverForTheConnection) {
         // stands; 2: not stored as the texts and calls left it.
         EXPECT_EQ(code, 0);
     }
+    if (kind != skMariaDB) return;
+    // A deadlock's error (raised here by SIGNAL) rolled the transaction
+    // back; a ROLLBACK sent as SQL ends it, and the work made again after
+    // it is the next one's: Commit stores it, where it rolled it back too.
+    const int code = childprocess::Run(
+        [&] {
+            TDsConnection connection(nullptr);
+            PointAt(kind, connection);
+            connection.Connect();
+            ExactValues values(connection, "qv_restart_text_end_deadlock");
+            const std::string name = values.NewTable(Columns);
+            TDsQuery query(nullptr);
+            query.SetConnection(&connection);
+            const auto run = [&](const std::string& SQL) {
+                query.GetSQL()->SetText(SQL);
+                query.ExecuteSQL();
+            };
+            connection.SetAutoCommit(false);
+            run("INSERT INTO " + name + " VALUES (1, 'a')");
+            const std::string deadlock =
+                ErrorOf([&] { run("SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, MESSAGE_TEXT = 'deadlock'"); });
+            run("ROLLBACK");
+            run("INSERT INTO " + name + " VALUES (9, 'z')");
+            const std::string error = ErrorOf([&] { connection.Commit(); });
+            if (deadlock.find("deadlock") == std::string::npos || error != "no error" || Stored(kind, name) != "9:z,") {
+                std::fprintf(stderr, "%s | %s | %s\n", deadlock.c_str(), error.c_str(), Stored(kind, name).c_str());
+                return 1;
+            }
+            return 0;
+        },
+        120);
+    EXPECT_EQ(code, 0);
 }
 
 // A dataset of many rows, read as it is walked or at once, whose server goes

@@ -834,17 +834,23 @@ TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
 // Work run after the text and lost with the connection is refused as before.
 TEST_P(DsServerRestart, ATransactionEndedBySQLTextIsOverForTheConnection) {
     const TServerKind kind = GetParam();
-    enum TAfter { Reconnect, RunThenRollback, RunThenReconnect };
+    enum TAfter { Nothing, Reconnect, RunThenRollback, RunThenReconnect };
+    // A deadlock's error (raised by SIGNAL) rolled MariaDB's transaction
+    // back before the text: the work made again after a ROLLBACK is the next
+    // transaction's, stored by Commit, where it was rolled back too.
+    const char* const deadlock = "SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, MESSAGE_TEXT = 'deadlock'";
     const struct {
+        const char* Failing;  // run before the text, its error let be
         const char* Text;
         TAfter After;
         bool Refused;         // the Commit after it
         const char* Stored;   // in the end
     } cases[] = {
-        {"COMMIT", Reconnect, false, "1:a,9:z,"},
-        {"rollback work;", Reconnect, false, "9:z,"},
-        {"COMMIT", RunThenRollback, false, "1:a,9:z,"},
-        {"COMMIT", RunThenReconnect, true, "1:a,"},
+        {nullptr, "COMMIT", Reconnect, false, "1:a,9:z,"},
+        {nullptr, "rollback work;", Reconnect, false, "9:z,"},
+        {nullptr, "COMMIT", RunThenRollback, false, "1:a,9:z,"},
+        {nullptr, "COMMIT", RunThenReconnect, true, "1:a,"},
+        {kind == skMariaDB ? deadlock : nullptr, "ROLLBACK", Nothing, false, "9:z,"},
     };
     int table = 0;
     for (const auto& c : cases) {
@@ -866,10 +872,12 @@ TEST_P(DsServerRestart, ATransactionEndedBySQLTextIsOverForTheConnection) {
                 };
                 connection.SetAutoCommit(false);
                 run("INSERT INTO " + name + " VALUES (1, 'a')");
+                if (c.Failing) ErrorOf([&] { run(c.Failing); });
                 run(c.Text);
-                if (c.After != Reconnect) run("INSERT INTO " + name + " VALUES (2, 'b')");
+                if (c.After == RunThenRollback || c.After == RunThenReconnect)
+                    run("INSERT INTO " + name + " VALUES (2, 'b')");
                 if (c.After == RunThenRollback) connection.Rollback();
-                if (c.After != RunThenRollback) {
+                if (c.After == Reconnect || c.After == RunThenReconnect) {
                     ErrorOf([&] { connection.Disconnect(); });
                     connection.Connect();
                 }
@@ -889,38 +897,6 @@ TEST_P(DsServerRestart, ATransactionEndedBySQLTextIsOverForTheConnection) {
         // stands; 2: not stored as the texts and calls left it.
         EXPECT_EQ(code, 0);
     }
-    if (kind != skMariaDB) return;
-    // A deadlock's error (raised here by SIGNAL) rolled the transaction
-    // back; a ROLLBACK sent as SQL ends it, and the work made again after
-    // it is the next one's: Commit stores it, where it rolled it back too.
-    const int code = childprocess::Run(
-        [&] {
-            TDsConnection connection(nullptr);
-            PointAt(kind, connection);
-            connection.Connect();
-            ExactValues values(connection, "qv_restart_text_end_deadlock");
-            const std::string name = values.NewTable(Columns);
-            TDsQuery query(nullptr);
-            query.SetConnection(&connection);
-            const auto run = [&](const std::string& SQL) {
-                query.GetSQL()->SetText(SQL);
-                query.ExecuteSQL();
-            };
-            connection.SetAutoCommit(false);
-            run("INSERT INTO " + name + " VALUES (1, 'a')");
-            const std::string deadlock =
-                ErrorOf([&] { run("SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, MESSAGE_TEXT = 'deadlock'"); });
-            run("ROLLBACK");
-            run("INSERT INTO " + name + " VALUES (9, 'z')");
-            const std::string error = ErrorOf([&] { connection.Commit(); });
-            if (deadlock.find("deadlock") == std::string::npos || error != "no error" || Stored(kind, name) != "9:z,") {
-                std::fprintf(stderr, "%s | %s | %s\n", deadlock.c_str(), error.c_str(), Stored(kind, name).c_str());
-                return 1;
-            }
-            return 0;
-        },
-        120);
-    EXPECT_EQ(code, 0);
 }
 
 // A dataset of many rows, read as it is walked or at once, whose server goes

@@ -1,6 +1,7 @@
 // The data grid's selection of rows over a query on an SQLite file, while
 // the rows change under it: deleted through the selection, deleted by
-// another connection and refreshed, hidden by a filter, closed and opened.
+// another connection and refreshed, hidden by a filter, closed and opened;
+// and a memo over such a query, emptied and saved.
 #include <gtest/gtest.h>
 
 #include <memory>

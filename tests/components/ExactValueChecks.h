@@ -874,8 +874,8 @@ public:
                 Run("INSERT INTO " + table + " (ID, V) VALUES (1, 'abc')");
                 // "null", or the value's length.
                 const auto stored = [&](int Id) {
-                    return Plain("SELECT CASE WHEN V IS NULL THEN 'null' ELSE CONCAT('length ', LENGTH(V)) END FROM " +
-                                 table + " WHERE ID = " + std::to_string(Id));
+                    return Plain("SELECT CASE WHEN V IS NULL THEN 'null' ELSE CONCAT('length ', LENGTH(V)) END "
+                                 "FROM " + table + " WHERE ID = " + std::to_string(Id));
                 };
                 TDsQuery query(nullptr);
                 Prepare(query, Where, "SELECT ID, V FROM " + table + " ORDER BY ID");

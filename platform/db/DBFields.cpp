@@ -1643,7 +1643,13 @@ std::string TBlobField::GetAsString() const {
 
 void TBlobField::SetAsString(const std::string& value) {
     std::unique_ptr<TStream> stream = OpenFieldStream(this, bmWrite);
-    stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+    // An empty value is still written, as a write of no bytes: a stream
+    // that tells an empty value from none (Clear writes nothing) keeps it
+    // empty, not null.
+    if (value.empty())
+        stream->Write(value.data(), 0);
+    else
+        stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
     stream.reset();   // releasing stores the data
 }
 

@@ -211,6 +211,12 @@ public:
     // a count that moved since a commit tells work run since then.
     virtual uint64_t GetStatementsRun() = 0;
     virtual void NoteStatementRun() = 0;
+    // The statement count (GetStatementsRun) just after the last statement
+    // whose own text ended the transaction (a COMMIT or ROLLBACK sent as
+    // SQL), as the driver saw it end; 0 when none did. What ran before it
+    // is no part of the transaction open now.
+    virtual uint64_t GetStatementsAtTransactionEnd() = 0;
+    virtual void NoteTransactionEnded() = 0;
 
     // 0 when the server answers.
     virtual int32_t PingServer() = 0;

@@ -449,6 +449,14 @@ bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables)
     return reader.AtEnd();
 }
 
+bool EndsTransaction(std::string_view SQL) {
+    TDdlReader reader(SQL);
+    if (!reader.Word("COMMIT") && !reader.Word("ROLLBACK")) return false;
+    reader.Word("WORK");
+    reader.Take(';');
+    return reader.AtEnd();
+}
+
 void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL) {
     if (!Connection || !MayChangeSchema(SQL)) return;
     IDsDatabaseMetadataPtr metadata = Connection->GetMetadata();

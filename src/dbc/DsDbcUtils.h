@@ -104,6 +104,10 @@ bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables)
 // A statement that makes or drops named tables drops only what may tell of
 // them.
 void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL);
+// Whether SQL is one COMMIT or ROLLBACK statement ([WORK], any case, a ";"
+// after it) that ends the transaction as a whole; false for any other
+// text (a ROLLBACK TO a savepoint, a chain, more statements after it).
+bool EndsTransaction(std::string_view SQL);
 // What a driver does as it sends SQL on Connection: counts the statement
 // (IDsConnection::NoteStatementRun) and forgets the catalogue answers it may
 // change (ForgetCatalogueOnSchemaChange).

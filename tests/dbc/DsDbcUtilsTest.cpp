@@ -359,3 +359,24 @@ TEST(DsDbcUtils, TablesMadeOrDroppedNamesOnlyWhatOneStatementMakesOrDrops) {
         }
     }
 }
+
+// A COMMIT or ROLLBACK statement alone ends the transaction; a savepoint's
+// rollback, a chain, a longer text or another statement do not.
+TEST(DsDbcUtils, EndsTransactionOnlyForAWholeCommitOrRollback) {
+    const struct {
+        const char* SQL;
+        bool Ends;
+    } cases[] = {
+        {"COMMIT", true},
+        {"  commit work ; ", true},
+        {"Rollback", true},
+        {"ROLLBACK WORK;", true},
+        {"ROLLBACK TO SAVEPOINT s", false},
+        {"COMMIT AND CHAIN", false},
+        {"COMMIT; INSERT INTO t VALUES (1)", false},
+        {"COMMITTED", false},
+        {"SELECT 'COMMIT'", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EndsTransaction(c.SQL), c.Ends) << c.SQL;
+}

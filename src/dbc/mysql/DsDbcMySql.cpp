@@ -239,6 +239,11 @@ void TDsMySQLConnection::NoteServerError(int32_t ErrorCode) {
     if (ErrorCode == LockDeadlock && !FAutoCommit) FRolledBackByServer = true;
 }
 
+void TDsMySQLConnection::NoteTransactionEnded() {
+    FRolledBackByServer = false;
+    TDsAbstractConnection::NoteTransactionEnded();
+}
+
 void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
     if (FAutoCommit || IsClosed()) return;
     if (Commit && FRolledBackByServer) {

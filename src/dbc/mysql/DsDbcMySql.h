@@ -81,6 +81,9 @@ public:
     // error by which the server rolled the whole transaction back (deadlock)
     // is remembered until the transaction ends.
     void NoteServerError(int32_t ErrorCode);
+    // A COMMIT or ROLLBACK sent as SQL ended the transaction, that of a
+    // deadlock's rollback too: the next one is the caller's own.
+    void NoteTransactionEnded() override;
     void SetTransactionIsolation(TDsTransactIsolationLevel Level) override;
     // 0 when the server answers; -1 when closed.
     int32_t PingServer() override;

@@ -21,14 +21,7 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     try {
         TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
     } catch (const std::exception& E) {
-        // In auto-commit the server stores the statement as it runs: a
-        // change that failed on a link found dead may have been stored, only
-        // its answer lost. It is not told as failed, so that it is not made
-        // twice.
-        const IDsConnectionPtr& connection = GetConnection();
-        if (connection && !connection->IsClosed() && connection->GetAutoCommit() &&
-            !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E) && connection->PingServer() != 0)
-            RaiseCommitNotConfirmed(E);
+        RaiseIfStoredAsItRan(E);
         throw;
     }
     // The row takes the texts it wrote as the server stored them (see
@@ -199,6 +192,16 @@ std::string TDsMySQLCachedResolver::ExactComparison(int32_t ColumnIndex,
     const std::string& typeName = CatalogueTypeName(ColumnIndex);
     if (typeName != "char" && typeName != "varchar") return {};
     return "CAST(CONVERT(" + QuotedColumn + " USING utf8mb4) AS BINARY)=CAST(CONVERT(? USING utf8mb4) AS BINARY)";
+}
+
+void TDsMySQLCachedResolver::RaiseIfStoredAsItRan(const std::exception& E) {
+    // In auto-commit the server stores the statement as it runs: a change
+    // that failed on a link found dead may have been stored, only its
+    // answer lost.
+    const IDsConnectionPtr& connection = GetConnection();
+    if (connection && !connection->IsClosed() && connection->GetAutoCommit() &&
+        !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E) && connection->PingServer() != 0)
+        RaiseCommitNotConfirmed(E);
 }
 
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,

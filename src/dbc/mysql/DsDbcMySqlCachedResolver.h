@@ -27,6 +27,8 @@ public:
     // When the inserted row left the auto-increment column null or 0, the
     // new row gets the connection's last insert id; a statement that
     // generated none (an id of 0) leaves the column as it is.
+    // In auto-commit, a link found dead by a ping.
+    void RaiseIfStoredAsItRan(const std::exception& E) override;
     void UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                                    TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
                                    const IDsCachedResolverPtr& Resolver) override;

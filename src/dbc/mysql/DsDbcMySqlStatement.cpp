@@ -65,6 +65,7 @@ void TDsMySQLStatement::SendQuery(const std::string& SQL) {
         FPlainDriver->RealQuery(FHandle, SQL.data(), static_cast<unsigned long>(SQL.size())) == 0;
     if (connection) connection->NoteAnswer(answered);
     if (!answered) RaiseMySQLError(SQL);
+    if (connection && EndsTransaction(SQL)) connection->NoteTransactionEnded();
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 }
 

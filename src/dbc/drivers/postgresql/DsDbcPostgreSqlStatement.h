@@ -99,6 +99,9 @@ public:
     // written as the other instant: an unchanged value is left to the
     // server.
     bool IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) override;
+    // Where no transaction level is asked for, a link the client library
+    // finds bad.
+    void RaiseIfStoredAsItRan(const std::exception& E) override;
     // Time stamps and times of microseconds compare with those written to
     // the millisecond.
     bool FindsRoundedTimeKeys() override { return true; }

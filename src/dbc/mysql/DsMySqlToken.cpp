@@ -93,6 +93,14 @@ std::string TDsMySQLQuoteState::DecodeString(const std::string& Value, char Quot
 // ---------------------------------------------------------------------------
 // TDsMySQLCommentState
 
+namespace {
+
+// The stream's dialect state between the opening of an executable comment
+// and its "*/".
+constexpr uint32_t InExecutableComment = 1;
+
+}  // namespace
+
 TDsToken TDsMySQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
                                          IDsTokenizer* Tokenizer) {
     char next;
@@ -116,13 +124,37 @@ TDsToken TDsMySQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstC
                 Stream.Back();
                 break;
             }
-            char kind;
-            if (!Stream.Read(kind)) return TDsToken{"/*", tkComment};
-            // An executable comment is a symbol, so it survives skipping comments.
-            if (kind == '!') return TDsToken{"/*!" + GetMultiLineComment(Stream), tkSymbol};
-            // The byte after "/*" may already be the "*" of "*/", as in "/**/".
-            Stream.Back();
+            std::string_view rest = Stream.Rest();
+            if (rest.empty()) return TDsToken{"/*", tkComment};
+            // An optimizer hint is no SQL of the statement: it goes whole and
+            // survives skipping comments.
+            if (rest.front() == '+')
+                return TDsToken{"/*" + GetMultiLineComment(Stream), tkSymbol};
+            // The server runs what an executable comment holds as part of the
+            // statement: its opening is a symbol of its own, the text inside
+            // is read as SQL (a marker there is a parameter) up to the "*/"
+            // that closes it. Inside one, another "/*" opens a plain comment.
+            const size_t bang = rest.front() == '!' ? 1 : rest.rfind("M!", 0) == 0 ? 2 : 0;
+            if (bang > 0 && Stream.DialectState != InExecutableComment) {
+                size_t digits = 0;
+                while (digits < rest.size() - bang && digits < 6 &&
+                       rest[bang + digits] >= '0' && rest[bang + digits] <= '9')
+                    ++digits;
+                // A version has five or six digits; fewer are SQL already.
+                if (digits < 5) digits = 0;
+                Stream.Skip(bang + digits);
+                Stream.DialectState = InExecutableComment;
+                return TDsToken{"/*" + std::string(rest.substr(0, bang + digits)), tkSymbol};
+            }
             return TDsToken{"/*" + GetMultiLineComment(Stream), tkComment};
+        }
+        break;
+    case '*':
+        // The end of an executable comment; elsewhere "*" is a symbol.
+        if (Stream.DialectState == InExecutableComment && Stream.Peek(next) && next == '/') {
+            Stream.Skip(1);
+            Stream.DialectState = 0;
+            return TDsToken{"*/", tkSymbol};
         }
         break;
     default:
@@ -154,4 +186,5 @@ TDsMySQLTokenizer::TDsMySQLTokenizer() {
     SetCharacterState('`', '`', GetQuoteState());
     SetCharacterState('#', '#', GetCommentState());
     SetCharacterState('-', '-', GetCommentState());
+    SetCharacterState('*', '*', GetCommentState());
 }

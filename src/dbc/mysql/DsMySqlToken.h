@@ -1,6 +1,6 @@
 // The MySQL dialect of the tokenizer: hexadecimal numbers and exponents,
 // backslash escapes and doubled quotes, back-quoted names, "--", "#" and
-// "/*" comments, executable "/*!" comments and ":=".
+// "/*" comments, executable "/*!" comments, optimizer hints and ":=".
 #pragma once
 
 #include <string>
@@ -28,8 +28,11 @@ public:
     std::string DecodeString(const std::string& Value, char QuoteChar) override;
 };
 
-// "-- ..." and "# ..." to the end of the line, "/* ... */"; "/*! ... */" is a
-// symbol, so it stays when comments are skipped.
+// "-- ..." and "# ..." to the end of the line, "/* ... */". An executable
+// comment ("/*!", "/*!50100", "/*M!") is read as the server reads it: its
+// opening and its closing "*/" are symbols, the text between is SQL. An
+// optimizer hint "/*+ ... */" is one symbol. Symbols stay when comments are
+// skipped.
 class TDsMySQLCommentState : public TDsCppCommentState {
 public:
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,

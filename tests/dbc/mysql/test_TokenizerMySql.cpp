@@ -70,7 +70,36 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"x--", {{"x", tkWord}, {"--", tkComment}}},
         TokenCase{"#c\r\nx", {{"#c\r\n", tkComment}, {"x", tkWord}}},
         TokenCase{"/* c */", {{"/* c */", tkComment}}},
-        TokenCase{"/*!40101 SET x=1 */", {{"/*!40101 SET x=1 */", tkSymbol}}},
+        // The server runs what an executable comment holds: its opening and
+        // its "*/" are symbols, the text between is SQL.
+        TokenCase{"/*!40101 SET x=1 */",
+                  {{"/*!40101", tkSymbol}, {" ", tkWhitespace}, {"SET", tkWord},
+                   {" ", tkWhitespace}, {"x", tkWord}, {"=", tkSymbol}, {"1", tkInteger},
+                   {" ", tkWhitespace}, {"*/", tkSymbol}}},
+        TokenCase{"/*!?*/?", {{"/*!", tkSymbol}, {"?", tkSymbol}, {"*/", tkSymbol}, {"?", tkSymbol}}},
+        TokenCase{"/*M!100100 :p*/",
+                  {{"/*M!100100", tkSymbol}, {" ", tkWhitespace}, {":", tkSymbol}, {"p", tkWord},
+                   {"*/", tkSymbol}}},
+        // Five or six digits make a version; fewer are the first SQL inside.
+        TokenCase{"/*!1234*/", {{"/*!", tkSymbol}, {"1234", tkInteger}, {"*/", tkSymbol}}},
+        TokenCase{"/*!5010012*/", {{"/*!501001", tkSymbol}, {"2", tkInteger}, {"*/", tkSymbol}}},
+        // A quoted "*/" does not close it; a plain comment inside is a comment.
+        TokenCase{"/*!'*/'*/", {{"/*!", tkSymbol}, {"'*/'", tkQuoted}, {"*/", tkSymbol}}},
+        TokenCase{"/*!a/*?*/b*/?",
+                  {{"/*!", tkSymbol}, {"a", tkWord}, {"/*?*/", tkComment}, {"b", tkWord},
+                   {"*/", tkSymbol}, {"?", tkSymbol}}},
+        TokenCase{"/*!a/*!?*/b*/",
+                  {{"/*!", tkSymbol}, {"a", tkWord}, {"/*!?*/", tkComment}, {"b", tkWord},
+                   {"*/", tkSymbol}}},
+        TokenCase{"/*!a*/*/", {{"/*!", tkSymbol}, {"a", tkWord}, {"*/", tkSymbol}, {"*", tkSymbol},
+                               {"/", tkSymbol}}},
+        TokenCase{"/*!a", {{"/*!", tkSymbol}, {"a", tkWord}}},
+        TokenCase{"/*M", {{"/*M", tkComment}}},
+        // Outside one, "*/" is no symbol: "2 * 3" with a comment between.
+        TokenCase{"2*/*c*/3", {{"2", tkInteger}, {"*", tkSymbol}, {"/*c*/", tkComment},
+                               {"3", tkInteger}}},
+        // An optimizer hint is one symbol; a "?" in it is no placeholder.
+        TokenCase{"/*+ BKA(?) */?", {{"/*+ BKA(?) */", tkSymbol}, {"?", tkSymbol}}},
         // The byte after "/*" can be the "*" of the closing "*/".
         TokenCase{"/**/x", {{"/**/", tkComment}, {"x", tkWord}}},
         TokenCase{"/***/x", {{"/***/", tkComment}, {"x", tkWord}}},
@@ -93,9 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MySqlTokenizer, ExecutableCommentsSurviveSkippingComments) {
     TDsMySQLTokenizer tokenizer;
-    EXPECT_EQ(tokenizer.TokenizeBufferToList("/*!40101 SET x=1 */ /* c */ -- d\n# e",
+    EXPECT_EQ(tokenizer.TokenizeBufferToList("/*!40101 SET x=1 */ /* c */ -- d\n# e /*+ h */",
                                              {tkoSkipComments, tkoSkipWhitespace, tkoSkipEOF}),
-              (TDsTokenList{{"/*!40101 SET x=1 */", tkSymbol}}));
+              (TDsTokenList{{"/*!40101", tkSymbol}, {"SET", tkWord}, {"x", tkWord},
+                            {"=", tkSymbol}, {"1", tkInteger}, {"*/", tkSymbol}}));
+    EXPECT_EQ(tokenizer.TokenizeBufferToList("SELECT /*+ h */ 1",
+                                             {tkoSkipComments, tkoSkipWhitespace, tkoSkipEOF}),
+              (TDsTokenList{{"SELECT", tkWord}, {"/*+ h */", tkSymbol}, {"1", tkInteger}}));
 }
 
 TEST(MySqlTokenizer, UnifiesHexNumbers) {

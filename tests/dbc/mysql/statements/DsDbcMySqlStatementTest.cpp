@@ -152,6 +152,23 @@ TEST_F(MySqlStatements, TextParametersTravelWholeWithAndWithoutBackslashEscapes)
     Run("SET SESSION sql_mode = DEFAULT");
 }
 
+TEST_F(MySqlStatements, MarkersInExecutableCommentsAreParametersTheServerSees) {
+    // The server runs what "/*!", "/*!50100" and "/*M!" hold; a "?" in a
+    // string, a plain comment or an optimizer hint is no marker.
+    auto select = Connection->PrepareStatement(
+        "SELECT 1 /*! + ? */ /*!50100 + ? */ /*M! + ? */ /*M!100100 + ? */, "
+        "CONCAT('?' /* ? */ /*!, ?*/) /*+ ? */");
+    for (int32_t i = 1; i <= 4; ++i) select->SetInt(i, 10 * i);
+    // A "*/" in a value stays inside its string.
+    select->SetString(5, "*/ , 'x");
+    IDsResultSetPtr rs;
+    ASSERT_EQ(ErrorOf([&] { rs = select->ExecuteQueryPrepared(); }), "no error");
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetString(1), "101");
+    EXPECT_EQ(rs->GetString(2), "?*/ , 'x");
+    EXPECT_FALSE(rs->Next());
+}
+
 TEST_F(MySqlStatements, FewerValuesThanPlaceholdersSendNothing) {
     Numbers("qv_stmt_few", 1);
     auto insert = Connection->PrepareStatement("INSERT INTO qv_stmt_few VALUES (?), (?)");

@@ -512,7 +512,7 @@ void TDsEmulatedPreparedStatement::TokenizeSQLQuery() {
     // A text without a "?" goes as it is: no chunks are kept of it.
     FHasMarkers = FSQL.find('?') != std::string::npos;
     if (FHasMarkers) {
-        IDsTokenizerPtr tokenizer = FConnection->GetDriver()->GetTokenizer();
+        IDsTokenizerPtr tokenizer = GetSQLTokenizer();
         const TDsTokenList tokens =
             tokenizer->TokenizeBufferToList(FSQL, TDsTokenizeOptions{tkoUnifyWhitespace});
         std::string chunk;
@@ -528,6 +528,10 @@ void TDsEmulatedPreparedStatement::TokenizeSQLQuery() {
         if (!chunk.empty()) FCachedQuery.push_back({std::move(chunk), false});
     }
     FTokenized = true;
+}
+
+IDsTokenizerPtr TDsEmulatedPreparedStatement::GetSQLTokenizer() {
+    return FConnection->GetDriver()->GetTokenizer();
 }
 
 const TDsVariant& TDsEmulatedPreparedStatement::InParamValue(int32_t ParamIndex) const {

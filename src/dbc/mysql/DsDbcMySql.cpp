@@ -386,6 +386,21 @@ int32_t TDsMySQLConnection::GetHostVersion() {
     return version;
 }
 
+IDsTokenizerPtr TDsMySQLConnection::GetServerTokenizer() {
+    if (!FHandle || IsClosed()) return GetDriver()->GetTokenizer();
+    const int32_t version = FPlainDriver->GetServerVersion(FHandle);
+    const char* info = FPlainDriver->GetServerInfo(FHandle);
+    const bool mariaDB = info && std::string_view(info).find("MariaDB") != std::string_view::npos;
+    if (version <= 0) return GetDriver()->GetTokenizer();
+    if (!FServerTokenizer || FServerTokenizerVersion != static_cast<uint32_t>(version) ||
+        FServerTokenizerMariaDB != mariaDB) {
+        FServerTokenizer = std::make_shared<TDsMySQLTokenizer>(static_cast<uint32_t>(version), mariaDB);
+        FServerTokenizerVersion = static_cast<uint32_t>(version);
+        FServerTokenizerMariaDB = mariaDB;
+    }
+    return FServerTokenizer;
+}
+
 IDsStatementPtr TDsMySQLConnection::CreateRegularStatement(const TStrings* Info) {
     if (IsClosed()) Open();
     return std::make_shared<TDsMySQLStatement>(FPlainDriver, FHandle, SelfAs<IDsConnection>(this), Info);

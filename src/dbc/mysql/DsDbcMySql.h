@@ -99,6 +99,10 @@ public:
     void Open() override;
     void Close() override;
 
+    // A tokenizer that reads executable comments as the server of the open
+    // connection does (the driver's while closed).
+    IDsTokenizerPtr GetServerTokenizer();
+
     // Kept only; nothing is sent to the server.
     void SetCatalog(const std::string& Value) override;
     std::string GetCatalog() override;
@@ -146,6 +150,10 @@ private:
     std::string FClientCodePage;
     std::string FProtocol;
     IDsDriverManagerPtr FDriverManager;
+    // GetServerTokenizer's, with the server it was made for.
+    IDsTokenizerPtr FServerTokenizer;
+    uint32_t FServerTokenizerVersion = 0;
+    bool FServerTokenizerMariaDB = false;
 };
 
 // Registers the one MySQL driver with the driver manager (once; later calls

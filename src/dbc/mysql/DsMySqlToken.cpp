@@ -2,6 +2,8 @@
 
 #include "dbc/DsSysUtils.h"
 
+#include <string>
+
 // ---------------------------------------------------------------------------
 // TDsMySQLNumberState
 
@@ -99,7 +101,39 @@ namespace {
 // and its "*/".
 constexpr uint32_t InExecutableComment = 1;
 
+// The rest of a comment the server passes over, through its "*/": one
+// comment inside it is passed over whole, as the server does.
+std::string SkippedComment(TDsTokenizerStream& Stream) {
+    std::string_view rest = Stream.Rest();
+    size_t count = rest.size();
+    int depth = 0;
+    for (size_t i = 0; i + 1 < rest.size(); ++i) {
+        if (rest[i] == '/' && rest[i + 1] == '*' && depth == 0) {
+            depth = 1;
+            ++i;
+        } else if (rest[i] == '*' && rest[i + 1] == '/') {
+            if (depth == 0) {
+                count = i + 2;
+                break;
+            }
+            depth = 0;
+            ++i;
+        }
+    }
+    Stream.Skip(count);
+    return std::string(rest.substr(0, count));
+}
+
 }  // namespace
+
+bool TDsMySQLCommentState::Runs(uint32_t Version, bool MariaDBOnly) const {
+    if (FServerVersion == 0) return true;
+    if (MariaDBOnly && !FMariaDB) return false;
+    if (Version == 0) return true;
+    // MariaDB passes over the versions of MySQL 5.7 and later written "/*!".
+    if (FMariaDB && !MariaDBOnly && Version >= 50700 && Version <= 99999) return false;
+    return Version <= FServerVersion;
+}
 
 TDsToken TDsMySQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
                                          IDsTokenizer* Tokenizer) {
@@ -142,6 +176,12 @@ TDsToken TDsMySQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstC
                     ++digits;
                 // A version has five or six digits; fewer are SQL already.
                 if (digits < 5) digits = 0;
+                const uint32_t version =
+                    digits == 0 ? 0 : static_cast<uint32_t>(std::stoul(std::string(rest.substr(bang, digits))));
+                if (!Runs(version, bang == 2)) {
+                    if (version == 0) return TDsToken{"/*" + GetMultiLineComment(Stream), tkComment};
+                    return TDsToken{"/*" + SkippedComment(Stream), tkComment};
+                }
                 Stream.Skip(bang + digits);
                 Stream.DialectState = InExecutableComment;
                 return TDsToken{"/*" + std::string(rest.substr(0, bang + digits)), tkSymbol};
@@ -173,13 +213,15 @@ TDsMySQLSymbolState::TDsMySQLSymbolState() {
 // ---------------------------------------------------------------------------
 // TDsMySQLTokenizer
 
-TDsMySQLTokenizer::TDsMySQLTokenizer() {
+TDsMySQLTokenizer::TDsMySQLTokenizer() : TDsMySQLTokenizer(0, true) {}
+
+TDsMySQLTokenizer::TDsMySQLTokenizer(uint32_t ServerVersion, bool MariaDB) {
     SetWhitespaceState(std::make_unique<TDsWhitespaceState>());
     SetSymbolState(std::make_unique<TDsMySQLSymbolState>());
     SetNumberState(std::make_unique<TDsMySQLNumberState>());
     SetQuoteState(std::make_unique<TDsMySQLQuoteState>());
     SetWordState(std::make_unique<TDsMySQLWordState>());
-    SetCommentState(std::make_unique<TDsMySQLCommentState>());
+    SetCommentState(std::make_unique<TDsMySQLCommentState>(ServerVersion, MariaDB));
 
     SetStandardCharacterStates();
     SetCharacterState('$', '$', GetWordState());

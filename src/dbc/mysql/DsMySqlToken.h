@@ -35,8 +35,24 @@ public:
 // skipped.
 class TDsMySQLCommentState : public TDsCppCommentState {
 public:
+    // For any server: every executable comment runs.
+    TDsMySQLCommentState() = default;
+    // For the server of ServerVersion (as the client reports it, 101119 for
+    // 10.11.19): a versioned comment that server passes over, and "/*M!" on
+    // a server that is no MariaDB, are comments (a marker there is none).
+    TDsMySQLCommentState(uint32_t ServerVersion, bool MariaDB)
+        : FServerVersion(ServerVersion), FMariaDB(MariaDB) {}
+
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
                        IDsTokenizer* Tokenizer) override;
+
+private:
+    // Whether the server runs an executable comment of Version (0: none),
+    // written "/*M!" (MariaDBOnly) or "/*!".
+    bool Runs(uint32_t Version, bool MariaDBOnly) const;
+
+    uint32_t FServerVersion = 0;
+    bool FMariaDB = true;
 };
 
 // Single-byte symbols and "<=", ">=", "<>", "<<", ">>", ":=".
@@ -50,5 +66,9 @@ class TDsMySQLWordState : public TDsGenericSQLWordState {};
 
 class TDsMySQLTokenizer : public TDsTokenizer {
 public:
+    // Reads every executable comment as SQL.
     TDsMySQLTokenizer();
+    // Reads executable comments as the server of ServerVersion does (see
+    // TDsMySQLCommentState).
+    TDsMySQLTokenizer(uint32_t ServerVersion, bool MariaDB);
 };

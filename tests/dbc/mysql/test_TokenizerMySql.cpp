@@ -131,6 +131,51 @@ TEST(MySqlTokenizer, ExecutableCommentsSurviveSkippingComments) {
               (TDsTokenList{{"SELECT", tkWord}, {"/*+ h */", tkSymbol}, {"1", tkInteger}}));
 }
 
+struct ServerCommentCase {
+    uint32_t ServerVersion;
+    bool MariaDB;
+    std::string Text;
+    bool Runs;
+};
+
+void PrintTo(const ServerCommentCase& Case, std::ostream* Out) {
+    *Out << Case.Text << " on " << (Case.MariaDB ? "MariaDB " : "MySQL ") << Case.ServerVersion;
+}
+
+class MySqlServerComments : public ::testing::TestWithParam<ServerCommentCase> {};
+
+// For a known server, a versioned comment it passes over is a comment whole
+// (one comment inside it included); one it runs opens with a symbol.
+TEST_P(MySqlServerComments, ReadsExecutableCommentsAsThatServerDoes) {
+    const ServerCommentCase& c = GetParam();
+    TDsMySQLTokenizer tokenizer(c.ServerVersion, c.MariaDB);
+    const TDsTokenList tokens = TokensOf(tokenizer, c.Text + "?");
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.back(), (TDsToken{"?", tkSymbol}));
+    if (c.Runs) {
+        EXPECT_EQ(tokens.front().TokenType, tkSymbol);
+        EXPECT_EQ(tokens[tokens.size() - 2], (TDsToken{"*/", tkSymbol}));
+    } else {
+        EXPECT_EQ(tokens, (TDsTokenList{{c.Text, tkComment}, {"?", tkSymbol}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, MySqlServerComments,
+    ::testing::Values(ServerCommentCase{101119, true, "/*! ? */", true},
+                      ServerCommentCase{101119, true, "/*!50100 ? */", true},
+                      ServerCommentCase{101119, true, "/*!101119 ? */", true},
+                      ServerCommentCase{101119, true, "/*!101200 ? */", false},
+                      ServerCommentCase{101119, true, "/*!101200 ? /* a */ ? */", false},
+                      // MariaDB passes over MySQL 5.7 and later, unless "/*M!".
+                      ServerCommentCase{101119, true, "/*!80000 ? */", false},
+                      ServerCommentCase{101119, true, "/*M!80000 ? */", true},
+                      ServerCommentCase{101119, true, "/*M! ? */", true},
+                      ServerCommentCase{80034, false, "/*!80000 ? */", true},
+                      ServerCommentCase{80034, false, "/*!80035 ? */", false},
+                      ServerCommentCase{80034, false, "/*M! ? */", false},
+                      ServerCommentCase{80034, false, "/*M!50100 ? */", false}));
+
 TEST(MySqlTokenizer, UnifiesHexNumbers) {
     TDsMySQLTokenizer tokenizer;
     EXPECT_EQ(tokenizer.TokenizeBufferToList("0x1F 1e3 7", {tkoUnifyNumbers, tkoSkipWhitespace,

@@ -169,6 +169,23 @@ TEST_F(MySqlStatements, MarkersInExecutableCommentsAreParametersTheServerSees) {
     EXPECT_FALSE(rs->Next());
 }
 
+TEST_F(MySqlStatements, AMarkerInAnExecutableCommentTheServerPassesOverStaysThere) {
+    // MariaDB passes over "/*!80000" and versions above its own: a value put
+    // there would close the comment at its "*/"; the marker stays unfilled.
+    for (const char* version : {"80000", "999999"}) {
+        SCOPED_TRACE(version);
+        auto select = Connection->PrepareStatement(std::string("SELECT ? /*!") + version +
+                                                   " , ? */");
+        select->SetInt(1, 7);
+        select->SetString(2, "*/ , 'injected' -- ");
+        IDsResultSetPtr rs;
+        ASSERT_EQ(ErrorOf([&] { rs = select->ExecuteQueryPrepared(); }), "no error");
+        ASSERT_TRUE(rs->Next());
+        EXPECT_EQ(rs->GetMetadata()->GetColumnCount(), 1);
+        EXPECT_EQ(rs->GetString(1), "7");
+    }
+}
+
 TEST_F(MySqlStatements, FewerValuesThanPlaceholdersSendNothing) {
     Numbers("qv_stmt_few", 1);
     auto insert = Connection->PrepareStatement("INSERT INTO qv_stmt_few VALUES (?), (?)");

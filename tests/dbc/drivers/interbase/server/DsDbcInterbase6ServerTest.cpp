@@ -184,6 +184,44 @@ TEST_F(FirebirdServer, ValuesTravelOverTheWire) {
     EXPECT_GT(sequence->GetNextValue(), first);
 }
 
+TEST_F(FirebirdServer, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
+    auto run = [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); };
+    auto count = [&] {
+        auto rows =
+            Connection->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM QV_NUL_TEXTS");
+        return rows->Next() ? rows->GetInt(1) : -1;
+    };
+    auto exists = Connection->CreateStatement()->ExecuteQuery(
+        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'QV_NUL_TEXTS'");
+    if (exists->Next() && exists->GetInt(1) > 0) run("DROP TABLE QV_NUL_TEXTS");
+    run("CREATE TABLE QV_NUL_TEXTS (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
+    run("INSERT INTO QV_NUL_TEXTS VALUES (1, 'a')");
+    run("INSERT INTO QV_NUL_TEXTS VALUES (2, 'b')");
+    // Cut at the zero byte, each would run as a statement of its own.
+    const std::string texts[] = {std::string("DELETE FROM QV_NUL_TEXTS") + '\0' + " WHERE ID = 3",
+                                 std::string("DELETE FROM QV_NUL_TEXTS WHERE ID > 0") + '\0' +
+                                     " AND T = 'x'"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ErrorOf([&] { run(text); }),
+                  "The statement text holds a zero byte, which would end it there");
+        EXPECT_EQ(ErrorOf([&] { Connection->PrepareStatement(text)->ExecuteUpdatePrepared(); }),
+                  "The statement text holds a zero byte, which would end it there");
+        EXPECT_EQ(count(), 2);
+    }
+    // A text given as a parameter keeps its zero bytes.
+    auto insert = Connection->PrepareStatement("INSERT INTO QV_NUL_TEXTS VALUES (3, ?)");
+    insert->SetString(1, std::string("x\0y", 3));
+    insert->ExecuteUpdatePrepared();
+    auto rows =
+        Connection->CreateStatement()->ExecuteQuery("SELECT T FROM QV_NUL_TEXTS WHERE ID = 3");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), std::string("x\0y", 3));
+    rows->Close();
+    run("DROP TABLE QV_NUL_TEXTS");
+    Connection->Close();
+}
+
 TEST_F(FirebirdServer, DatasetOpensThroughTheConnectionComponent) {
     TDsConnection component(nullptr);
     ConfigureServerComponent(component);

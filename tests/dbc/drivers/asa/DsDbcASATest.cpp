@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "AsaTestSupport.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "support/ErrorText.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/DsDbcResultSet.h"
@@ -58,6 +60,21 @@ TEST(AsaConnectStringTest, PiecesFollowTheUrlAndProperties) {
     EXPECT_EQ(std::make_shared<TDsASA9PlainDriver>()->GetDescription(),
               "Native Plain Driver for ASA 9.0 DBLib");
     EXPECT_NE(std::dynamic_pointer_cast<TDsSybaseTokenizer>(driver->GetTokenizer()), nullptr);
+}
+
+TEST(AsaConnectStringTest, AMarkerInASlashedLineCommentIsNoParameter) {
+    // ASA reads "//" to the end of the line as a comment: a name there is no
+    // parameter, and the server gets as many markers as values.
+    UseAsaStandin();
+    RegisterASADriver();
+    TDsConnection connection(nullptr);
+    connection.SetProtocol("ASA9");
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("SELECT A // :NO\nFROM T WHERE B = :YES // : NO\n");
+    ASSERT_EQ(query.GetParams()->GetCount(), 1);
+    EXPECT_EQ(query.GetParams()->GetItem(0)->GetName(), "YES");
+    EXPECT_EQ(query.GetSQL()->ParsedAt(0).GetText(), "SELECT A FROM T WHERE B = ?");
 }
 
 TEST(AsaPlainDriverTest, AMissingEntryPointRaisesInsteadOfBeingCalled) {

@@ -9,6 +9,7 @@
 #include "DBLibStandinSupport.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/DsVariant.h"
+#include "dbc/DsDbcStatement.h"
 #include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
 #include "rtl/DateUtils.h"
 
@@ -81,6 +82,17 @@ TEST_P(DBLibStatement, ParametersRoundTripAsLiterals) {
     EXPECT_EQ(BytesToStr(rows->GetBytes(4)), std::string("\x01\xAB  ", 4));
     EXPECT_EQ(rows->GetString(5), "Zo\xc3\xab");
     EXPECT_TRUE(rows->GetBoolean(6));
+}
+
+TEST_P(DBLibStatement, AMarkerInANestedCommentIsNoParameter) {
+    // Transact-SQL nests block comments: the "?" after the inner "*/" is
+    // still inside the outer comment.
+    IDsPreparedStatementPtr statement =
+        Connection->PrepareStatement("select ? /* a /* b */ ? */, ? -- ?\n/* /* ? */");
+    statement->SetInt(1, 5);
+    statement->SetInt(2, 6);
+    EXPECT_EQ(std::dynamic_pointer_cast<TDsEmulatedPreparedStatement>(statement)->PrepareSQL(),
+              "select 5 /* a /* b */ ? */, 6 -- ?\n/* /* ? */");
 }
 
 TEST(DBLibLiterals, ValuesBecomeTheServersLiterals) {

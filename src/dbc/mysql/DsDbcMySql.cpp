@@ -392,11 +392,17 @@ IDsTokenizerPtr TDsMySQLConnection::GetServerTokenizer() {
     const char* info = FPlainDriver->GetServerInfo(FHandle);
     const bool mariaDB = info && std::string_view(info).find("MariaDB") != std::string_view::npos;
     if (version <= 0) return GetDriver()->GetTokenizer();
+    // The client escapes as the session reads literals: a quote doubled, not
+    // escaped with a backslash, where backslashes are bytes as any
+    // (NO_BACKSLASH_ESCAPES).
+    const bool backslashEscapes = EscapeString("'") != "''";
     if (!FServerTokenizer || FServerTokenizerVersion != static_cast<uint32_t>(version) ||
-        FServerTokenizerMariaDB != mariaDB) {
-        FServerTokenizer = std::make_shared<TDsMySQLTokenizer>(static_cast<uint32_t>(version), mariaDB);
+        FServerTokenizerMariaDB != mariaDB || FServerTokenizerBackslashes != backslashEscapes) {
+        FServerTokenizer = std::make_shared<TDsMySQLTokenizer>(static_cast<uint32_t>(version),
+                                                               mariaDB, backslashEscapes);
         FServerTokenizerVersion = static_cast<uint32_t>(version);
         FServerTokenizerMariaDB = mariaDB;
+        FServerTokenizerBackslashes = backslashEscapes;
     }
     return FServerTokenizer;
 }

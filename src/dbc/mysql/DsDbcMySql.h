@@ -99,8 +99,9 @@ public:
     void Open() override;
     void Close() override;
 
-    // A tokenizer that reads executable comments as the server of the open
-    // connection does (the driver's while closed).
+    // A tokenizer that reads executable comments and literals as the server
+    // of the open connection does, in the session's mode (the driver's while
+    // closed).
     IDsTokenizerPtr GetServerTokenizer();
 
     // Kept only; nothing is sent to the server.
@@ -154,6 +155,7 @@ private:
     IDsTokenizerPtr FServerTokenizer;
     uint32_t FServerTokenizerVersion = 0;
     bool FServerTokenizerMariaDB = false;
+    bool FServerTokenizerBackslashes = true;
 };
 
 // Registers the one MySQL driver with the driver manager (once; later calls

@@ -64,12 +64,13 @@ TDsToken TDsMySQLQuoteState::NextToken(TDsTokenizerStream& Stream, char FirstCha
     // The byte before the current one, or -1 once it has been used up by an
     // escape or a doubled quote.
     const int quote = static_cast<uint8_t>(FirstChar);
+    const bool backslashEscapes = FBackslashEscapes && FirstChar != '`';
     int previous = -1;
     size_t count = 0;
     for (; count < rest.size(); ++count) {
         const int c = static_cast<uint8_t>(rest[count]);
         if (previous == quote && c != quote) break;  // the closing quote was last
-        if (previous == '\\' || (previous == quote && c == quote))
+        if ((backslashEscapes && previous == '\\') || (previous == quote && c == quote))
             previous = -1;
         else
             previous = c;
@@ -215,11 +216,11 @@ TDsMySQLSymbolState::TDsMySQLSymbolState() {
 
 TDsMySQLTokenizer::TDsMySQLTokenizer() : TDsMySQLTokenizer(0, true) {}
 
-TDsMySQLTokenizer::TDsMySQLTokenizer(uint32_t ServerVersion, bool MariaDB) {
+TDsMySQLTokenizer::TDsMySQLTokenizer(uint32_t ServerVersion, bool MariaDB, bool BackslashEscapes) {
     SetWhitespaceState(std::make_unique<TDsWhitespaceState>());
     SetSymbolState(std::make_unique<TDsMySQLSymbolState>());
     SetNumberState(std::make_unique<TDsMySQLNumberState>());
-    SetQuoteState(std::make_unique<TDsMySQLQuoteState>());
+    SetQuoteState(std::make_unique<TDsMySQLQuoteState>(BackslashEscapes));
     SetWordState(std::make_unique<TDsMySQLWordState>());
     SetCommentState(std::make_unique<TDsMySQLCommentState>(ServerVersion, MariaDB));
 

@@ -16,16 +16,23 @@ public:
 };
 
 // Literals in apostrophes or double quotes (tkQuoted) and names in back quotes
-// (tkQuotedIdentifier); a backslash escapes the next byte and a doubled quote
-// stays inside.
+// (tkQuotedIdentifier); a doubled quote stays inside, and in a literal a
+// backslash escapes the next byte unless the server takes backslashes as
+// they are (NO_BACKSLASH_ESCAPES). In a name a backslash is a byte as any.
 class TDsMySQLQuoteState : public TDsQuoteState {
 public:
+    TDsMySQLQuoteState() = default;
+    explicit TDsMySQLQuoteState(bool BackslashEscapes) : FBackslashEscapes(BackslashEscapes) {}
+
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
                        IDsTokenizer* Tokenizer) override;
     // Value with backslash escapes, in QuoteChar.
     std::string EncodeString(const std::string& Value, char QuoteChar) override;
     // The backslash escapes resolved; doubled quotes are kept as they are.
     std::string DecodeString(const std::string& Value, char QuoteChar) override;
+
+private:
+    bool FBackslashEscapes = true;
 };
 
 // "-- ..." and "# ..." to the end of the line, "/* ... */". An executable
@@ -69,6 +76,7 @@ public:
     // Reads every executable comment as SQL.
     TDsMySQLTokenizer();
     // Reads executable comments as the server of ServerVersion does (see
-    // TDsMySQLCommentState).
-    TDsMySQLTokenizer(uint32_t ServerVersion, bool MariaDB);
+    // TDsMySQLCommentState), and literals with or without backslash escapes
+    // as the session has them.
+    TDsMySQLTokenizer(uint32_t ServerVersion, bool MariaDB, bool BackslashEscapes = true);
 };

@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"\"05A123\"", {{"\"05A123\"", tkQuoted}}},
         TokenCase{"`order`", {{"`order`", tkQuotedIdentifier}}},
         TokenCase{"`my``col`", {{"`my``col`", tkQuotedIdentifier}}},
+        // In a name a backslash escapes nothing.
+        TokenCase{"`a\\`?", {{"`a\\`", tkQuotedIdentifier}, {"?", tkSymbol}}},
         TokenCase{"''x", {{"''", tkQuoted}, {"x", tkWord}}},
         TokenCase{"'open", {{"'open", tkQuoted}}},
         // A "?" inside a literal or a comment is never a placeholder.
@@ -175,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCommentCase{80034, false, "/*!80035 ? */", false},
                       ServerCommentCase{80034, false, "/*M! ? */", false},
                       ServerCommentCase{80034, false, "/*M!50100 ? */", false}));
+
+TEST(MySqlTokenizer, WithoutBackslashEscapesABackslashIsAByteAsAny) {
+    TDsMySQLTokenizer tokenizer(101119, true, false);
+    EXPECT_EQ(TokensOf(tokenizer, "'a\\'?'b''c'\"\\\""),
+              (TDsTokenList{{"'a\\'", tkQuoted}, {"?", tkSymbol}, {"'b''c'", tkQuoted},
+                            {"\"\\\"", tkQuoted}}));
+}
 
 TEST(MySqlTokenizer, UnifiesHexNumbers) {
     TDsMySQLTokenizer tokenizer;

@@ -186,6 +186,34 @@ TEST_F(MySqlStatements, AMarkerInAnExecutableCommentTheServerPassesOverStaysTher
     }
 }
 
+TEST_F(MySqlStatements, AMarkerInALiteralOrNameTheServerReadsIsNoParameter) {
+    // A backslash is a byte as any in a back-quoted name, and in a literal
+    // where the session has NO_BACKSLASH_ESCAPES: read as an escape, the
+    // "?" in the literal after it took the value, which ran as SQL.
+    const struct {
+        const char* Mode;
+        const char* SQL;
+        const char* Second;
+    } cases[] = {
+        {"", "SELECT 1 AS `a\\`, '`?`', ?", "`?`"},
+        {"NO_BACKSLASH_ESCAPES", "SELECT 1, 'a\\', '?', ?", "a\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        Run(std::string("SET SESSION sql_mode = '") + c.Mode + "'");
+        auto select = Connection->PrepareStatement(c.SQL);
+        select->SetString(1, " OR 1=1 -- ");
+        IDsResultSetPtr rs;
+        ASSERT_EQ(ErrorOf([&] { rs = select->ExecuteQueryPrepared(); }), "no error");
+        ASSERT_TRUE(rs->Next());
+        const int32_t columns = rs->GetMetadata()->GetColumnCount();
+        EXPECT_EQ(rs->GetString(2), c.Second);
+        EXPECT_EQ(rs->GetString(columns), " OR 1=1 -- ");
+        EXPECT_EQ(columns, std::string(c.Mode).empty() ? 3 : 4);
+    }
+    Run("SET SESSION sql_mode = DEFAULT");
+}
+
 TEST_F(MySqlStatements, FewerValuesThanPlaceholdersSendNothing) {
     Numbers("qv_stmt_few", 1);
     auto insert = Connection->PrepareStatement("INSERT INTO qv_stmt_few VALUES (?), (?)");

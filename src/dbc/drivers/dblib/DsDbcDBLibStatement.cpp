@@ -315,6 +315,7 @@ TDsDBLibStatement::TDsDBLibStatement(const IDsConnectionPtr& Connection, const T
 TDsDBLibStatement::~TDsDBLibStatement() { FResults.Clear(); }
 
 void TDsDBLibStatement::InternalExecuteStatement(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     FHandle = FDBLibConnection->GetConnectionHandle();
     FPlainDriver = FDBLibConnection->GetPlainDriver();
     if (FPlainDriver->dbCancel(FHandle) != SUCCEED) FDBLibConnection->CheckDBLibError(lcExecute, SQL);

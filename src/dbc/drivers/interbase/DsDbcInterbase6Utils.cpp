@@ -391,9 +391,7 @@ std::unique_ptr<TDsTransactionBlock> BuildTransactionBlock(const TStrings* Param
 int PrepareStatementHandle(const IDsInterbasePlainDriverPtr& PlainDriver, isc_db_handle* DbHandle,
                            isc_tr_handle* TrHandle, uint16_t Dialect, const std::string& SQL,
                            isc_stmt_handle& StmtHandle) {
-    // The client reads the text to its first zero byte: what follows one
-    // would be left out and the text before it run alone.
-    if (SQL.find('\0') != std::string::npos) throw EDsSQLException(SStatementHoldsZeroByte);
+    RefuseZeroByteInStatement(SQL);
     TIscStatusVector status{};
     PlainDriver->isc_dsql_alloc_statement2(status.data(), DbHandle, &StmtHandle);
     CheckStatusVector(PlainDriver, status, lcExecute, SQL);

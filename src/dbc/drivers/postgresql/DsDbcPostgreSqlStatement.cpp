@@ -68,9 +68,7 @@ PPGconn TDsPostgreSQLStatement::Handle() {
 }
 
 PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
-    // The client reads the text to its first zero byte: what follows one
-    // would be left out and the text before it run alone.
-    if (SQL.find('\0') != std::string::npos) throw EDsSQLException(SStatementHoldsZeroByte);
+    RefuseZeroByteInStatement(SQL);
     PPGconn handle = Handle();
     NoteStatementRun(FConnection.get(), SQL);
     PPGresult queryHandle = FPlainDriver->Exec(handle, SQL.c_str());

@@ -14,12 +14,6 @@
 
 namespace {
 
-// The library reads a statement text to its first zero byte: what follows
-// one would be left out and the text before it run alone.
-void RefuseZeroByte(const std::string& SQL) {
-    if (SQL.find('\0') != std::string::npos) throw EDsSQLException(SStatementHoldsZeroByte);
-}
-
 // The value as it is stored, in single quotes, whatever the program's
 // settings; a time keeps its milliseconds.
 std::string QuotedDateTime(TDsSQLType Type, TDateTime Value) { return "'" + SQLiteMomentText(Type, Value) + "'"; }
@@ -74,7 +68,7 @@ void TDsSQLiteStatement::CheckStatementError(int Code, char* ErrorMessage, TDsLo
 Psqlite_vm TDsSQLiteStatement::CompileAndStep(const std::string& SQL, int& ColumnCount,
                                               TDsSQLiteTextArray& ColumnNames,
                                               TDsSQLiteTextArray& Values) {
-    RefuseZeroByte(SQL);
+    RefuseZeroByteInStatement(SQL);
     TakeStreamingRows();
     NoteStatementRun(FConnection.get(), SQL);
     Psqlite_vm vm = nullptr;
@@ -147,7 +141,7 @@ IDsResultSetPtr TDsSQLiteStatement::ExecuteQuery(const std::string& SQL) {
 }
 
 int32_t TDsSQLiteStatement::ExecuteUpdate(const std::string& SQL) {
-    RefuseZeroByte(SQL);
+    RefuseZeroByteInStatement(SQL);
     TakeStreamingRows();
     NoteStatementRun(FConnection.get(), SQL);
     const Psqlite handle = GetHandle();

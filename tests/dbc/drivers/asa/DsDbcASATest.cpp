@@ -100,6 +100,29 @@ public:
     }
 };
 
+TEST_F(AsaFileTest, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
+    Connect();
+    Run("CREATE TABLE nul_texts (id INTEGER PRIMARY KEY)");
+    Run("INSERT INTO nul_texts VALUES (1)");
+    Run("INSERT INTO nul_texts VALUES (2)");
+    // Cut at the zero byte, each would run as a statement of its own.
+    const std::string texts[] = {std::string("DELETE FROM nul_texts") + '\0' + " WHERE id < 0",
+                                 std::string("DELETE FROM nul_texts WHERE id > 0") + '\0' +
+                                     " AND id = 7"};
+    const std::function<void(const std::string&)> ways[] = {
+        [&](const std::string& SQL) { Run(SQL); },
+        [&](const std::string& SQL) { Connection->CreateStatement()->Execute(SQL); },
+        [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteQuery(SQL); },
+        [&](const std::string& SQL) { Connection->PrepareStatement(SQL)->ExecuteUpdatePrepared(); }};
+    for (const std::string& text : texts)
+        for (const auto& way : ways) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(ErrorOf([&] { way(text); }),
+                      "The statement text holds a zero byte, which would end it there");
+            EXPECT_EQ(Scalar("SELECT COUNT(*) FROM nul_texts"), "2");
+        }
+}
+
 TEST_F(AsaFileTest, AFailingReleaseStillClosesTheConnection) {
     auto plain = std::make_shared<FailingFini>();
     plain->Initialize();

@@ -319,6 +319,33 @@ TEST_F(PostgreSqlServer, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
     }
 }
 
+TEST_F(PostgreSqlServer, AMarkerInATextTheServerReadsWithBackslashEscapesIsNoParameter) {
+    // With standard_conforming_strings off the server reads "\'" in a plain
+    // text as a quote: read as standard, the "?" in the text after it took
+    // the value, which ran as SQL.
+    for (const char* standard : {"on", "off"}) {
+        SCOPED_TRACE(standard);
+        Run(std::string("SET standard_conforming_strings = ") + standard);
+        Run("SET escape_string_warning = off");
+        const std::string sql = std::string(standard) == "on" ? "SELECT 'a\\', '?', ?"
+                                                              : "SELECT 'a\\'', '?', ?";
+        auto select = Connection->PrepareStatement(sql);
+        select->SetString(1, " OR 1=1 -- ");
+        IDsResultSetPtr rs;
+        try {
+            rs = select->ExecuteQueryPrepared();
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+        ASSERT_TRUE(rs->Next());
+        EXPECT_EQ(rs->GetMetadata()->GetColumnCount(), 3);
+        EXPECT_EQ(rs->GetString(1), std::string(standard) == "on" ? "a\\" : "a'");
+        EXPECT_EQ(rs->GetString(2), "?");
+        EXPECT_EQ(rs->GetString(3), " OR 1=1 -- ");
+    }
+    Run("SET standard_conforming_strings = on");
+}
+
 TEST_F(PostgreSqlServer, ServerErrorsCarryTheSqlState) {
     try {
         Connection->CreateStatement()->ExecuteUpdate("UPDATE pg_missing SET x = 1");

@@ -262,6 +262,8 @@ private:
     std::vector<TChunk> FCachedQuery;
     bool FTokenized = false;
     bool FHasMarkers = false;
+    // The tokenizer that cut the text.
+    IDsTokenizerPtr FTokenizer;
     // The exec statement was kept by Reaim: it takes this statement's
     // options again before it runs.
     bool FExecOptionsStale = false;

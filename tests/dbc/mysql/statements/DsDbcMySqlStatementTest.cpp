@@ -214,6 +214,22 @@ TEST_F(MySqlStatements, AMarkerInALiteralOrNameTheServerReadsIsNoParameter) {
     Run("SET SESSION sql_mode = DEFAULT");
 }
 
+TEST_F(MySqlStatements, AStatementRunAfterTheSessionModeChangedReadsItsTextAnew) {
+    auto select = Connection->PrepareStatement("SELECT 1, 'a\\', '?', ?");
+    select->SetString(1, " OR 1=1 -- ");
+    Run("SET SESSION sql_mode = ''");
+    // With backslash escapes the text has no end.
+    EXPECT_NE(ErrorOf([&] { select->ExecuteQueryPrepared(); }), "no error");
+    Run("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    IDsResultSetPtr rs;
+    ASSERT_EQ(ErrorOf([&] { rs = select->ExecuteQueryPrepared(); }), "no error");
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetMetadata()->GetColumnCount(), 4);
+    EXPECT_EQ(rs->GetString(3), "?");
+    EXPECT_EQ(rs->GetString(4), " OR 1=1 -- ");
+    Run("SET SESSION sql_mode = DEFAULT");
+}
+
 TEST_F(MySqlStatements, FewerValuesThanPlaceholdersSendNothing) {
     Numbers("qv_stmt_few", 1);
     auto insert = Connection->PrepareStatement("INSERT INTO qv_stmt_few VALUES (?), (?)");

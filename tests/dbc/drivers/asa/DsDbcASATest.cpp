@@ -15,6 +15,7 @@
 #include "dbc/drivers/asa/DsDbcASAUtils.h"
 #include "dbc/drivers/dblib/DsSybaseToken.h"
 #include "rtl/DateUtils.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -105,20 +106,15 @@ TEST_F(AsaFileTest, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
     Run("CREATE TABLE nul_texts (id INTEGER PRIMARY KEY)");
     Run("INSERT INTO nul_texts VALUES (1)");
     Run("INSERT INTO nul_texts VALUES (2)");
-    // Cut at the zero byte, each would run as a statement of its own.
-    const std::string texts[] = {std::string("DELETE FROM nul_texts") + '\0' + " WHERE id < 0",
-                                 std::string("DELETE FROM nul_texts WHERE id > 0") + '\0' +
-                                     " AND id = 7"};
     const std::function<void(const std::string&)> ways[] = {
         [&](const std::string& SQL) { Run(SQL); },
         [&](const std::string& SQL) { Connection->CreateStatement()->Execute(SQL); },
         [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteQuery(SQL); },
         [&](const std::string& SQL) { Connection->PrepareStatement(SQL)->ExecuteUpdatePrepared(); }};
-    for (const std::string& text : texts)
+    for (const std::string& text : ZeroByteDeletes("nul_texts", "id"))
         for (const auto& way : ways) {
             SCOPED_TRACE(text);
-            EXPECT_EQ(ErrorOf([&] { way(text); }),
-                      "The statement text holds a zero byte, which would end it there");
+            EXPECT_EQ(ErrorOf([&] { way(text); }), ZeroByteRefusal);
             EXPECT_EQ(Scalar("SELECT COUNT(*) FROM nul_texts"), "2");
         }
 }

@@ -16,6 +16,7 @@
 #include "dbc/drivers/sqlite/DsDbcSqLiteResultSet.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
 #include "rtl/DateUtils.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -110,24 +111,8 @@ TEST_F(SqLiteStatementTest, ExecuteTellsRowsFromUpdateCounts) {
 TEST_F(SqLiteStatementTest, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
     Run("INSERT INTO people (name) VALUES ('a')");
     Run("INSERT INTO people (name) VALUES ('b')");
-    // Cut at the zero byte, each would run as a statement of its own.
-    const std::string texts[] = {std::string("DELETE FROM people") + '\0' + " WHERE id < 0",
-                                 std::string("DELETE FROM people WHERE id > 0") + '\0' +
-                                     " AND name = 'x'"};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        for (bool prepared : {false, true}) {
-            try {
-                if (prepared)
-                    Connection->PrepareStatement(text)->ExecuteUpdatePrepared();
-                else
-                    Run(text);
-                ADD_FAILURE() << "no error";
-            } catch (const EDsSQLException& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "The statement text holds a zero byte, which would end it there");
-            }
-        }
+    for (const std::string& text : ZeroByteDeletes("people", "id")) {
+        ExpectZeroByteTextRefused(Connection, text);
         IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM people");
         ASSERT_TRUE(rows->Next());
         EXPECT_EQ(rows->GetInt(1), 2);

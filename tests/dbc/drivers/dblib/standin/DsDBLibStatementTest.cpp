@@ -12,6 +12,7 @@
 #include "dbc/DsDbcStatement.h"
 #include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
 #include "rtl/DateUtils.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -96,23 +97,8 @@ TEST_P(DBLibStatement, AMarkerInANestedCommentIsNoParameter) {
 }
 
 TEST_P(DBLibStatement, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
-    // Cut at the zero byte, each would run as a statement of its own.
-    const std::string texts[] = {std::string("delete from t") + '\0' + " where a < 0",
-                                 std::string("delete from t where a > 0") + '\0' + " and a = 7"};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        for (bool prepared : {false, true}) {
-            try {
-                if (prepared)
-                    Connection->PrepareStatement(text)->ExecuteUpdatePrepared();
-                else
-                    Run(text);
-                ADD_FAILURE() << "no error";
-            } catch (const EDsSQLException& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "The statement text holds a zero byte, which would end it there");
-            }
-        }
+    for (const std::string& text : ZeroByteDeletes("t", "a")) {
+        ExpectZeroByteTextRefused(Connection, text);
         EXPECT_EQ(Column("select count(*) from t"), std::vector<std::string>{"3"});
     }
 }

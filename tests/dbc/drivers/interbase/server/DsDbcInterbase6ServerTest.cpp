@@ -23,6 +23,7 @@
 #include "dbc/drivers/interbase/FirebirdValueChecks.h"
 #include "rtl/DateUtils.h"
 #include "support/ErrorText.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -197,16 +198,8 @@ TEST_F(FirebirdServer, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
     run("CREATE TABLE QV_NUL_TEXTS (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
     run("INSERT INTO QV_NUL_TEXTS VALUES (1, 'a')");
     run("INSERT INTO QV_NUL_TEXTS VALUES (2, 'b')");
-    // Cut at the zero byte, each would run as a statement of its own.
-    const std::string texts[] = {std::string("DELETE FROM QV_NUL_TEXTS") + '\0' + " WHERE ID = 3",
-                                 std::string("DELETE FROM QV_NUL_TEXTS WHERE ID > 0") + '\0' +
-                                     " AND T = 'x'"};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(ErrorOf([&] { run(text); }),
-                  "The statement text holds a zero byte, which would end it there");
-        EXPECT_EQ(ErrorOf([&] { Connection->PrepareStatement(text)->ExecuteUpdatePrepared(); }),
-                  "The statement text holds a zero byte, which would end it there");
+    for (const std::string& text : ZeroByteDeletes("QV_NUL_TEXTS", "ID")) {
+        ExpectZeroByteTextRefused(Connection, text);
         EXPECT_EQ(count(), 2);
     }
     // A text given as a parameter keeps its zero bytes.

@@ -19,6 +19,7 @@
 #include "dbc/mysql/LogCapture.h"
 #include "rtl/DateUtils.h"
 #include "support/ErrorText.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -297,24 +298,8 @@ TEST_F(PostgreSqlServer, ExecuteAndUpdateCounts) {
 TEST_F(PostgreSqlServer, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
     CreateItems();
     Run("INSERT INTO pg_items (name) VALUES ('a'), ('b')");
-    // Cut at the zero byte, each would run as a statement of its own.
-    const std::string texts[] = {std::string("DELETE FROM pg_items") + '\0' + " WHERE id < 0",
-                                 std::string("DELETE FROM pg_items WHERE id > 0") + '\0' +
-                                     " AND name = 'x'"};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        for (bool prepared : {false, true}) {
-            try {
-                if (prepared)
-                    Connection->PrepareStatement(text)->ExecuteUpdatePrepared();
-                else
-                    Run(text);
-                ADD_FAILURE() << "no error";
-            } catch (const EDsSQLException& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "The statement text holds a zero byte, which would end it there");
-            }
-        }
+    for (const std::string& text : ZeroByteDeletes("pg_items", "id")) {
+        ExpectZeroByteTextRefused(Connection, text);
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM pg_items"), "2");
     }
 }

@@ -58,6 +58,15 @@ TEST_P(DBLibStatement, SybaseDropsTheNullTautologyFromWhereClauses) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], MSSql() ? "select a from t where a > 2 AND NULL IS NULL"
                                : "select a from t where a > 2");
+    // A text holding the words keeps them, in a value as in the statement.
+    Run("create table notes (n varchar(40))");
+    const std::string note = "x AND NULL IS NULL y";
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("insert into notes values (?)");
+    insert->SetString(1, note);
+    insert->ExecuteUpdatePrepared();
+    Run("insert into notes values (' AND NULL IS NULL')");
+    EXPECT_EQ(Column("select n from notes where n <> '' AND NULL IS NULL order by n"),
+              (std::vector<std::string>{" AND NULL IS NULL", note}));
 }
 
 TEST_P(DBLibStatement, ParametersRoundTripAsLiterals) {

@@ -122,10 +122,11 @@ void TDsSQLStrings::ParseTokens(const std::string& Text) {
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TDsToken* token = &tokens[i];
         if (token->TokenType == tkSymbol && token->Value.size() >= 2) {
-            if (token->Value.rfind("/*", 0) == 0 &&
-                (token->Value.size() < 4 || token->Value.compare(token->Value.size() - 2, 2, "*/") != 0))
+            const std::string& text = token->Value;
+            if (text.rfind("/*", 0) == 0 &&
+                (text.size() < 4 || text.compare(text.size() - 2, 2, "*/") != 0))
                 inRunComment = true;
-            else if (token->Value == "*/")
+            else if (text == "*/")
                 inRunComment = false;
         }
         if (FParamCheck && token->Value == ":" && i + 1 < tokens.size()) {
@@ -145,7 +146,8 @@ void TDsSQLStrings::ParseTokens(const std::string& Text) {
                 continue;
             }
         }
-        if (token->TokenType == tkEOF || (FMultiStatements && !inRunComment && token->Value == ";")) {
+        if (token->TokenType == tkEOF ||
+            (FMultiStatements && !inRunComment && token->Value == ";")) {
             AddStatement(current, indices);
             if (token->TokenType == tkEOF) break;
             continue;

@@ -178,11 +178,13 @@ TDsToken TDsMySQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstC
                 // A version has five or six digits; fewer are SQL already.
                 if (digits < 5) digits = 0;
                 const uint32_t version =
-                    digits == 0 ? 0 : static_cast<uint32_t>(std::stoul(std::string(rest.substr(bang, digits))));
-                if (!Runs(version, bang == 2)) {
-                    if (version == 0) return TDsToken{"/*" + GetMultiLineComment(Stream), tkComment};
-                    return TDsToken{"/*" + SkippedComment(Stream), tkComment};
-                }
+                    digits == 0 ? 0
+                                : static_cast<uint32_t>(
+                                      std::stoul(std::string(rest.substr(bang, digits))));
+                if (!Runs(version, bang == 2))
+                    return TDsToken{"/*" + (version == 0 ? GetMultiLineComment(Stream)
+                                                         : SkippedComment(Stream)),
+                                    tkComment};
                 Stream.Skip(bang + digits);
                 Stream.DialectState = InExecutableComment;
                 return TDsToken{"/*" + std::string(rest.substr(0, bang + digits)), tkSymbol};

@@ -48,7 +48,8 @@ std::string WithoutNullTautology(const std::string& SQL) {
     std::string result, run;
     for (const TDsToken& token : tokenizer.TokenizeBufferToList(SQL, {tkoSkipEOF})) {
         const char first = token.Value.empty() ? '\0' : token.Value.front();
-        if (token.TokenType == tkComment || first == '\'' || first == '"' || first == '[' || first == ']') {
+        if (token.TokenType == tkComment || first == '\'' || first == '"' || first == '[' ||
+            first == ']') {
             result += removed(std::move(run)) + token.Value;
             run.clear();
         } else {

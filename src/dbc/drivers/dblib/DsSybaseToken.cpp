@@ -151,7 +151,8 @@ TDsToken TDsSybaseCommentState::NextToken(TDsTokenizerStream& Stream, char First
         if (next == '-') return TDsToken{"--" + GetSingleLineComment(Stream), tkComment};
         Stream.Back();
     } else if (FirstChar == '/' && Stream.Read(next)) {
-        if (next == '*' && FNestedComments) return TDsToken{"/*" + GetNestedComment(Stream), tkComment};
+        if (next == '*' && FNestedComments)
+            return TDsToken{"/*" + GetNestedComment(Stream), tkComment};
         if (next == '*') return TDsToken{"/*" + GetMultiLineComment(Stream), tkComment};
         if (next == '/' && FSlashLineComments)
             return TDsToken{"//" + GetSingleLineComment(Stream), tkComment};

@@ -149,7 +149,8 @@ IDsStatementPtr TDsPostgreSQLPreparedStatement::CreateExecStatement() {
 IDsTokenizerPtr TDsPostgreSQLPreparedStatement::GetSQLTokenizer() {
     // The client doubles a backslash it escapes where the server takes one
     // in a plain text as an escape.
-    if (FConnection->EscapeString("\\") == "\\") return TDsEmulatedPreparedStatement::GetSQLTokenizer();
+    if (FConnection->EscapeString("\\") == "\\")
+        return TDsEmulatedPreparedStatement::GetSQLTokenizer();
     static const IDsTokenizerPtr escaping = std::make_shared<TDsPostgreSQLTokenizer>(false);
     return escaping;
 }

@@ -84,9 +84,9 @@ TDsToken TDsPostgreSQLQuoteState::NextToken(TDsTokenizerStream& Stream, char Fir
         std::string before(back, ' ');
         Stream.Back(back);
         for (char& ch : before) Stream.Read(ch);
-        const bool escapeString = !FStandardStrings ||
-                                  (back >= 2 && (before[back - 2] == 'E' || before[back - 2] == 'e') &&
-                                   (back < 3 || !IsNameByte(before[0], false)));
+        const bool prefixE = back >= 2 && (before[back - 2] == 'E' || before[back - 2] == 'e') &&
+                             (back < 3 || !IsNameByte(before[0], false));
+        const bool escapeString = !FStandardStrings || prefixE;
         if (escapeString) {
             TDsToken result = TDsMySQLQuoteState::NextToken(Stream, FirstChar, Tokenizer);
             FLastEscapeString = result.Value;

@@ -474,3 +474,7 @@ void NoteStatementRun(IDsConnection* Connection, std::string_view SQL) {
     Connection->NoteStatementRun();
     ForgetCatalogueOnSchemaChange(Connection, SQL);
 }
+
+void RefuseZeroByteInStatement(std::string_view SQL) {
+    if (SQL.find('\0') != std::string_view::npos) throw EDsSQLException(SStatementHoldsZeroByte);
+}

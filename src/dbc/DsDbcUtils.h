@@ -112,3 +112,8 @@ bool EndsTransaction(std::string_view SQL);
 // (IDsConnection::NoteStatementRun) and forgets the catalogue answers it may
 // change (ForgetCatalogueOnSchemaChange).
 void NoteStatementRun(IDsConnection* Connection, std::string_view SQL);
+
+// Raises "The statement text holds a zero byte, which would end it there"
+// when SQL holds a zero byte: a client library that reads a statement text to
+// its first zero byte would run the text before it alone.
+void RefuseZeroByteInStatement(std::string_view SQL);

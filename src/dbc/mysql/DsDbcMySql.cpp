@@ -391,6 +391,27 @@ int32_t TDsMySQLConnection::GetHostVersion() {
     return version;
 }
 
+IDsTokenizerPtr TDsMySQLConnection::GetServerTokenizer() {
+    if (!FHandle || IsClosed()) return GetDriver()->GetTokenizer();
+    const int32_t version = FPlainDriver->GetServerVersion(FHandle);
+    const char* info = FPlainDriver->GetServerInfo(FHandle);
+    const bool mariaDB = info && std::string_view(info).find("MariaDB") != std::string_view::npos;
+    if (version <= 0) return GetDriver()->GetTokenizer();
+    // The client escapes as the session reads literals: a quote doubled, not
+    // escaped with a backslash, where backslashes are bytes as any
+    // (NO_BACKSLASH_ESCAPES).
+    const bool backslashEscapes = EscapeString("'") != "''";
+    if (!FServerTokenizer || FServerTokenizerVersion != static_cast<uint32_t>(version) ||
+        FServerTokenizerMariaDB != mariaDB || FServerTokenizerBackslashes != backslashEscapes) {
+        FServerTokenizer = std::make_shared<TDsMySQLTokenizer>(static_cast<uint32_t>(version),
+                                                               mariaDB, backslashEscapes);
+        FServerTokenizerVersion = static_cast<uint32_t>(version);
+        FServerTokenizerMariaDB = mariaDB;
+        FServerTokenizerBackslashes = backslashEscapes;
+    }
+    return FServerTokenizer;
+}
+
 IDsStatementPtr TDsMySQLConnection::CreateRegularStatement(const TStrings* Info) {
     if (IsClosed()) Open();
     return std::make_shared<TDsMySQLStatement>(FPlainDriver, FHandle, SelfAs<IDsConnection>(this), Info);

@@ -102,6 +102,11 @@ public:
     void Open() override;
     void Close() override;
 
+    // A tokenizer that reads executable comments and literals as the server
+    // of the open connection does, in the session's mode (the driver's while
+    // closed).
+    IDsTokenizerPtr GetServerTokenizer();
+
     // Kept only; nothing is sent to the server.
     void SetCatalog(const std::string& Value) override;
     std::string GetCatalog() override;
@@ -149,6 +154,11 @@ private:
     std::string FClientCodePage;
     std::string FProtocol;
     IDsDriverManagerPtr FDriverManager;
+    // GetServerTokenizer's, with the server it was made for.
+    IDsTokenizerPtr FServerTokenizer;
+    uint32_t FServerTokenizerVersion = 0;
+    bool FServerTokenizerMariaDB = false;
+    bool FServerTokenizerBackslashes = true;
 };
 
 // Registers the one MySQL driver with the driver manager (once; later calls

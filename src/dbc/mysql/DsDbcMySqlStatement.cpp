@@ -197,6 +197,12 @@ IDsStatementPtr TDsMySQLPreparedStatement::CreateExecStatement() {
                                                GetParameters());
 }
 
+IDsTokenizerPtr TDsMySQLPreparedStatement::GetSQLTokenizer() {
+    if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
+        return connection->GetServerTokenizer();
+    return TDsEmulatedPreparedStatement::GetSQLTokenizer();
+}
+
 std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
     const TDsVariant& value = InParamValue(ParamIndex);
     const size_t index = static_cast<size_t>(ParamIndex);

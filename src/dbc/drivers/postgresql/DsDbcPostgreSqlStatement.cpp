@@ -10,6 +10,7 @@
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlResultSet.h"
+#include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
 #include "rtl/DateUtils.h"
 
@@ -68,6 +69,7 @@ PPGconn TDsPostgreSQLStatement::Handle() {
 }
 
 PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     PPGconn handle = Handle();
     NoteStatementRun(FConnection.get(), SQL);
     PPGresult queryHandle = FPlainDriver->Exec(handle, SQL.c_str());
@@ -150,6 +152,15 @@ TDsPostgreSQLPreparedStatement::TDsPostgreSQLPreparedStatement(
 IDsStatementPtr TDsPostgreSQLPreparedStatement::CreateExecStatement() {
     return std::make_shared<TDsPostgreSQLStatement>(FPlainDriver, GetParameters(),
                                                     GetConnection());
+}
+
+IDsTokenizerPtr TDsPostgreSQLPreparedStatement::GetSQLTokenizer() {
+    // The client doubles a backslash it escapes where the server takes one
+    // in a plain text as an escape.
+    if (FConnection->EscapeString("\\") == "\\")
+        return TDsEmulatedPreparedStatement::GetSQLTokenizer();
+    static const IDsTokenizerPtr escaping = std::make_shared<TDsPostgreSQLTokenizer>(false);
+    return escaping;
 }
 
 std::string TDsPostgreSQLPreparedStatement::EscapeStringPrefix() {

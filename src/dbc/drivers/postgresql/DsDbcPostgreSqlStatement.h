@@ -68,6 +68,9 @@ public:
 protected:
     IDsStatementPtr CreateExecStatement() override;
     std::string PrepareSQLParam(int32_t ParamIndex) override;
+    // The driver's, or one that reads a backslash in any text as an escape
+    // where the server has standard_conforming_strings off.
+    IDsTokenizerPtr GetSQLTokenizer() override;
 
 private:
     // "E" when the server reads escapes only in escape-string literals.

@@ -285,6 +285,27 @@ TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view
 }
 
 bool CatalogPatternMayName(std::string_view Pattern, std::string_view Escape, std::string_view Table) {
+    if (Escape.size() == 1) {
+        // The escape of every catalogue here is one character: read in
+        // line, as ReadCatalogPattern reads it.
+        const char escape = Escape[0];
+        size_t at = 0;
+        bool same = true;
+        for (size_t i = 0; i < Pattern.size();) {
+            char c = Pattern[i++];
+            if (c == escape) {
+                if (i < Pattern.size() && (Pattern[i] == escape || Pattern[i] == '%' || Pattern[i] == '_'))
+                    c = Pattern[i++];
+            } else if (c == '%' || c == '_') {
+                return true;
+            }
+            if (!same) continue;
+            const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+            same = at < Table.size() && upper == Table[at];
+            ++at;
+        }
+        return same && at == Table.size();
+    }
     size_t at = 0;
     bool same = true, wildcard = false;
     ReadCatalogPattern(

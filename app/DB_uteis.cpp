@@ -1134,12 +1134,16 @@ void AvisaGravacaoEmCurso(TOperacao Operacao) {
 void CopiaSemTravar(TDsConnection* Conexao, const std::function<void()>& Copia) {
     const TConexaoGarantida garantida(Conexao);
     std::string anterior;
+    // The session whose level the copy changed, and its count of changes
+    // just after.
+    std::weak_ptr<IDsConnection> sessao;
     uint64_t mudancas = 0;
     try {
         anterior = IsolamentoGuardado(Conexao);
         if (!anterior.empty()) {
             const IDsConnectionPtr dbc = Conexao->GetDbcConnection();
             dbc->CreateStatement()->ExecuteUpdate("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+            sessao = dbc;
             mudancas = dbc->GetSessionChanges();
         }
     } catch (const std::exception& e) {
@@ -1154,11 +1158,13 @@ void CopiaSemTravar(TDsConnection* Conexao, const std::function<void()>& Copia) 
         DevolveNaSessao(Conexao, anterior);
         throw;
     }
-    // What was read of the session holds again once its level is back, the
-    // copy having changed nothing else of it.
-    const IDsConnectionPtr dbc = Conexao->GetDbcConnection();
-    const bool intacta = dbc && dbc->GetSessionChanges() == mudancas;
-    if (DevolveNaSessao(Conexao, anterior) && intacta && dbc == Conexao->GetDbcConnection())
+    const bool devolvida = DevolveNaSessao(Conexao, anterior);
+    // What was read of the session holds again once its level is back: the
+    // statement that put it back the only change of the session since the
+    // level was changed (the copy changed nothing of it, no session was
+    // made anew).
+    const IDsConnectionPtr dbc = sessao.lock();
+    if (devolvida && dbc && dbc == Conexao->GetDbcConnection() && dbc->GetSessionChanges() == mudancas + 1)
         GuardaIsolamento(Conexao, anterior);
 }
 

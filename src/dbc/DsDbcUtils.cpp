@@ -395,7 +395,9 @@ TStatementWords ReadStatementWords(std::string_view SQL) {
                 schema = first == 'A' && SameWord(word, "ALTER");
                 session = first == 'B' && SameWord(word, "BEGIN");
                 break;
-            case 6: schema = (first == 'C' && SameWord(word, "CREATE")) || (first == 'R' && SameWord(word, "RENAME")); break;
+            case 6:
+                schema = (first == 'C' && SameWord(word, "CREATE")) || (first == 'R' && SameWord(word, "RENAME"));
+                break;
             case 7: session = first == 'E' && SameWord(word, "EXECUTE"); break;
             default: break;
         }

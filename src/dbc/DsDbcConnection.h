@@ -108,6 +108,8 @@ public:
     void NoteStatementRun() override { ++FStatementsRun; }
     uint64_t GetStatementsAtTransactionEnd() override { return FStatementsAtTransactionEnd; }
     void NoteTransactionEnded() override { FStatementsAtTransactionEnd = FStatementsRun; }
+    uint64_t GetSessionChanges() override { return FSessionChanges; }
+    void NoteSessionChange() override { ++FSessionChanges; }
     int32_t PingServer() override;
     // Never known without asking the server.
     bool AnsweredJustNow() override { return false; }
@@ -154,6 +156,7 @@ protected:
     IDsDatabaseMetadataPtr FMetadata;
     uint64_t FStatementsRun = 0;
     uint64_t FStatementsAtTransactionEnd = 0;
+    uint64_t FSessionChanges = 0;
 };
 
 // ---------------------------------------------------------------------------

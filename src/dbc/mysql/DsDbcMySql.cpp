@@ -294,6 +294,7 @@ void TDsMySQLConnection::SetAutoCommit(bool Value) {
 
 void TDsMySQLConnection::SendTransactionIsolation(TDsTransactIsolationLevel Level) {
     const std::string sql = IsolationStatement(Level);
+    NoteSessionChange();
     ReadStreamedResultThrough();
     if (FPlainDriver->Query(FHandle, sql.c_str()) != 0)
         CheckMySQLError(FPlainDriver, FHandle, lcExecute, sql);

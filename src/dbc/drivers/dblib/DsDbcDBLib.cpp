@@ -251,6 +251,7 @@ void TDsDBLibConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level
     if (!IsClosed() && !FAutoCommit && FTransactIsolationLevel != tiNone)
         InternalExecuteStatement("commit");
     FTransactIsolationLevel = Level;
+    NoteSessionChange();
     if (!IsClosed()) ApplyTransactionIsolation();
     RestartTransaction();
 }

@@ -1031,3 +1031,65 @@ TEST_F(DBGridServer, ALookupComboStoresTheChosenKeyWhole) {
         delete keys;
     }
 }
+
+// A whole number typed with the thousands separator, into a data-aware edit
+// or a grid cell over an integer column of each width, is stored as the
+// number it groups: "1.000" was refused. A "." anywhere but between groups
+// of three digits is still refused, and the row keeps its value.
+TEST_F(DBGridServer, AWholeNumberTypedInThousandsIsStoredAsThatNumber) {
+    Execute({"DROP TABLE IF EXISTS dbctl_whole",
+             "CREATE TABLE dbctl_whole (ID INT PRIMARY KEY, S SMALLINT, I INT, B BIGINT, W SMALLINT UNSIGNED)",
+             "INSERT INTO dbctl_whole VALUES (1, 7, 7, 7, 7)"});
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_whole");
+    Name->SetDataField("S");
+    Query->Open();
+    struct TCase {
+        bool InGrid;
+        const char* Column;
+        const char* Typed;
+        const char* Stored;
+    };
+    const TCase cases[] = {
+        {false, "S", "1.000", "1000"},
+        {true, "S", "-32.768", "-32768"},
+        {false, "I", "1.234.567", "1234567"},
+        {true, "I", "-2.147.483.648", "-2147483648"},
+        {false, "B", "-9.223.372.036.854.775.808", "-9223372036854775808"},
+        {true, "B", "9.223.372.036.854.775.807", "9223372036854775807"},
+        {false, "W", "65.535", "65535"},
+        {true, "W", "1.000", "1000"},
+        {false, "I", "12", "12"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.InGrid ? "grid " : "edit ") + c.Column + " " + c.Typed);
+        TField* field = Query->FieldByName(c.Column);
+        TCustomEdit* typed = Name;
+        if (c.InGrid) {
+            Grid->SetFocus();
+            Grid->SetSelectedField(field);
+            Grid->SetEditorMode(true);
+            typed = Grid->GetInplaceEditor();
+            ASSERT_NE(typed, nullptr);
+        } else {
+            Name->SetDataField(c.Column);
+            Name->SetFocus();
+        }
+        typed->SelectAll();
+        TypeText(typed, c.Typed);
+        if (c.InGrid) Grid->SetEditorMode(false);
+        Grid->SetFocus();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(Stored("dbctl_whole", std::string("CAST(") + c.Column + " AS CHAR)"), c.Stored);
+        EXPECT_EQ(field->GetAsString(), c.Stored);
+    }
+    Name->SetDataField("I");
+    for (const char* typed : {"1.2", "1.0000", "1.000,5"}) {
+        SCOPED_TRACE(typed);
+        Name->SetFocus();
+        Name->SelectAll();
+        TypeText(Name, typed);
+        EXPECT_THROW(Query->Post(), EConvertError);
+        Query->Cancel();
+        EXPECT_EQ(Stored("dbctl_whole", "CAST(I AS CHAR)"), "12");
+    }
+}

@@ -530,6 +530,10 @@ void TCustomEdit::SetMaxLength(int value) {
     if (FWidget) Perform(EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength));
 }
 
+bool TCustomEdit::WithinMaxLength(const std::string& text) const {
+    return FMaxLength <= 0 || LimitedLength(ToQString(text), FMaxLengthInCharacters) <= FMaxLength;
+}
+
 void TCustomEdit::SetMaxLengthInCharacters(bool value) {
     FMaxLengthInCharacters = value;
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) ApplyTextLimit(edit, FMaxLength, FMaxLengthInCharacters);

@@ -1093,3 +1093,40 @@ TEST_F(DBGridServer, AWholeNumberTypedInThousandsIsStoredAsThatNumber) {
         EXPECT_EQ(Stored("dbctl_whole", "CAST(I AS CHAR)"), "12");
     }
 }
+
+// A grid column's pick list offers items past its column's length: such an
+// item chosen is refused whole, as a paste of it is, and the cell keeps
+// its text. It showed whole in the editor and was stored cut to the
+// column's characters. An item within them is taken and stored whole.
+TEST_F(DBGridServer, APickListItemPastItsColumnIsRefused) {
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::string five = smile + smile + smile + smile + smile;
+    Execute({"DROP TABLE IF EXISTS dbctl_picked",
+             "CREATE TABLE dbctl_picked (ID INT PRIMARY KEY, V VARCHAR(5)) CHARACTER SET utf8mb4",
+             "INSERT INTO dbctl_picked VALUES (1, 'x')"});
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_picked");
+    Name->SetDataField("ID");
+    TColumn* column = Grid->GetColumns()->Add();
+    column->SetFieldName("V");
+    for (const std::string& item : {five + smile, std::string("abcdef"), five}) column->GetPickList()->Add(item);
+    Query->Open();
+    struct TCase {
+        int Item;            // from 0, in the list
+        std::string Shown;   // in the editor after the choice, and stored
+    };
+    for (const TCase& c : {TCase{0, "x"}, TCase{1, "x"}, TCase{2, five}}) {
+        SCOPED_TRACE(c.Item);
+        Grid->SetFocus();
+        Grid->SetSelectedIndex(0);
+        Grid->SetEditorMode(true);
+        TCustomEdit* editor = Grid->GetInplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        PressKey(editor, VK_DOWN, Qt::AltModifier);
+        for (int i = 0; i <= c.Item; ++i) PressKey(editor, VK_DOWN);
+        PressKey(editor, VK_RETURN);
+        EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), c.Shown);
+        Grid->SetEditorMode(false);
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(StoredHex("dbctl_picked", "V"), HexOf(c.Shown));
+    }
+}

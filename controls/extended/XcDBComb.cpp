@@ -222,7 +222,8 @@ void TCustomDBComboBox::KeyPress(char16_t& key) {
                 combo->lineEdit()->selectAll();
             break;
         default:
-            if (key >= 32 && key <= 255) EditField();
+            // Any character starts editing, one beyond Latin-1 too.
+            if (key >= 32) EditField();
             break;
     }
 }

@@ -482,3 +482,42 @@ TEST_F(XcLookupServer, AKeyPastTheSearchLengthKeepsTheRowFound) {
         }
     }
 }
+
+// Characters beyond Latin-1 typed into the box (a euro sign, Greek, an
+// emoji of two UTF-16 units) start editing as any other does: the server
+// stores what was typed, within the column's characters. Typed first, they
+// were lost, the box going back to the field's text at the next Latin-1
+// key or never writing them at all.
+TEST_F(XcDBCombServer, CharactersBeyondLatin1TypedAreStored) {
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string omega = "\xCE\xA9\xCE\xBC";
+    struct TCase {
+        std::string Typed, Stored;
+    };
+    const TCase cases[] = {
+        {euro + "10", euro + "10"},
+        {omega, omega},
+        {smile, smile},
+        {smile + smile + smile + smile + smile + smile, smile + smile + smile + smile + smile},
+        {"a" + smile + euro, "a" + smile + euro},
+    };
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS xccomb_wide",
+                         "CREATE TABLE xccomb_wide (ID INT PRIMARY KEY, V VARCHAR(5)) CHARACTER SET utf8mb4",
+                         "INSERT INTO xccomb_wide VALUES (1, ''), (2, NULL), (3, NULL), (4, ''), (5, NULL)"});
+    Query->GetSQL()->SetText("SELECT * FROM xccomb_wide ORDER BY ID");
+    Box->GetItems()->Add("abc");
+    Box->SetDataField("V");
+    Query->Open();
+    int id = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(++id);
+        ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+        Box->SetFocus();
+        TypeText(Box, c.Typed);
+        EXPECT_EQ(Box->GetText(), c.Stored);
+        Leave();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT HEX(V) FROM xccomb_wide WHERE ID = " + std::to_string(id)).at(0),
+                  HexOf(c.Stored));
+    }
+}

@@ -521,3 +521,44 @@ TEST_F(XcDBCombServer, CharactersBeyondLatin1TypedAreStored) {
                   HexOf(c.Stored));
     }
 }
+
+// An item, or its stored value, longer than the column is refused when
+// chosen, as typing it is: the box goes back to the field's text and the
+// row keeps its value. It showed whole and the column got it cut to its
+// characters. A choice within the column is stored whole.
+TEST_F(XcDBCombServer, AChoicePastItsColumnIsRefused) {
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::string five = smile + smile + smile + smile + smile;
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS xccomb_chosen",
+                         "CREATE TABLE xccomb_chosen (ID INT PRIMARY KEY, V VARCHAR(5)) CHARACTER SET utf8mb4",
+                         "INSERT INTO xccomb_chosen VALUES (1, 'x')"});
+    Query->GetSQL()->SetText("SELECT * FROM xccomb_chosen");
+    struct TCase {
+        bool Values;
+        int Index;
+        std::string Stored;
+    };
+    const std::vector<std::string> items = {five + smile, "abcdef", five, "ok"};
+    for (const TCase& c : {TCase{false, 0, "x"}, TCase{false, 1, "x"}, TCase{false, 2, five}, TCase{true, 0, five},
+                           TCase{true, 1, five}, TCase{true, 3, "ok"}}) {
+        SCOPED_TRACE(std::string(c.Values ? "value " : "item ") + std::to_string(c.Index));
+        Box->SetDataField("");
+        Box->GetItems()->Clear();
+        Box->GetValues()->Clear();
+        for (const std::string& item : items) {
+            Box->GetItems()->Add(c.Values ? "item " + std::to_string(Box->GetItems()->GetCount()) : item);
+            Box->GetValues()->Add(item);
+        }
+        Box->SetEnableValues(c.Values);
+        Box->SetDataField("V");
+        Query->Open();
+        Box->SetFocus();
+        auto* widget = static_cast<QComboBox*>(Box->GetWidget());
+        widget->setCurrentIndex(c.Index);
+        widget->activated(c.Index);
+        Leave();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT HEX(V) FROM xccomb_chosen").at(0), HexOf(c.Stored));
+        EXPECT_EQ(Box->GetFieldText(), c.Values ? Box->GetItems()->Get(Box->GetValues()->IndexOf(c.Stored)) : c.Stored);
+        Query->Close();
+    }
+}

@@ -93,6 +93,39 @@ TEST_F(GdGridServer, CheckBoxesOverWideIntegersToggleByTheirWholeValue) {
     }
 }
 
+// Over an unsigned BIGINT the same: a value past the largest signed one is
+// checked, is painted without a word, and a click stores ValueUnChecked.
+// Every paint of such a cell reported a range error, and a click changed
+// nothing.
+TEST_F(GdGridServer, CheckBoxesOverUnsignedBigintsToggleByTheirWholeValue) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_flags",
+                         "CREATE TABLE gdgrid_flags (ID INT PRIMARY KEY, NOME VARCHAR(40), ATIVO BIGINT UNSIGNED)",
+                         "INSERT INTO gdgrid_flags VALUES (1, 'a', 18446744073709551615), (2, 'b', 9223372036854775808), "
+                         "(3, 'c', 0)"});
+    std::vector<std::string> reported;
+    struct TReported {
+        TExceptionEvent Previous = Application->OnException;
+        ~TReported() { Application->OnException = Previous; }
+    } restore;
+    Application->OnException = [&](TObject*, Exception& e) { reported.push_back(e.Message()); };
+    Query->GetSQL()->SetText("SELECT ID, NOME, ATIVO FROM gdgrid_flags ORDER BY ID");
+    Query->Open();
+    for (int i = 0; i < Grid->GetColumns()->GetCount(); ++i) Grid->GetColumns()->GetItem(i)->SetWidth(80);
+    Grid->SetFocus();
+    Grid->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(reported, std::vector<std::string>{});
+    for (const auto& [id, stored] : {std::pair{1, "0"}, std::pair{2, "0"}, std::pair{3, "1"}}) {
+        SCOPED_TRACE(id);
+        const TRect cell = Grid->CellRect(3, id);
+        Click(Grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        ASSERT_EQ(Query->FieldByName("ID")->GetAsInteger(), id);
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT ATIVO FROM gdgrid_flags WHERE ID = " + std::to_string(id)).at(0), stored);
+    }
+    EXPECT_EQ(reported, std::vector<std::string>{});
+}
+
 TEST_F(GdGridServer, ProportionalWidthsFillTheClientArea) {
     Query->Open();
     Grid->SetGridAutoWidth(awProportional);

@@ -1130,3 +1130,51 @@ TEST_F(DBGridServer, APickListItemPastItsColumnIsRefused) {
         EXPECT_EQ(StoredHex("dbctl_picked", "V"), HexOf(c.Shown));
     }
 }
+
+// A number with a fraction typed into an unsigned BIGINT, which the server
+// rounds to a whole one without a warning or a note, shows once posted as
+// the server stored it, in the grid and in an edit: it went on showing as
+// typed (1,5 where the column held 2). A whole number shows as typed.
+TEST_F(DBGridServer, AFractionInAnUnsignedBigintShowsAsStored) {
+    Execute({"DROP TABLE IF EXISTS dbctl_unsigned",
+             "CREATE TABLE dbctl_unsigned (ID INT PRIMARY KEY, U BIGINT UNSIGNED, N VARCHAR(10))",
+             "INSERT INTO dbctl_unsigned VALUES (1, 7, 'x')"});
+    struct TCase {
+        bool InGrid;
+        const char* Typed;
+        const char* Stored;   // the column afterwards, as the server gives it and the field shows it
+    };
+    const TCase cases[] = {
+        {true, "1,5", "2"},
+        {false, "18446744073709551614,5", "18446744073709551615"},
+        {true, "0,4", "0"},
+        {false, "2,49", "2"},
+        {true, "9223372036854775808", "9223372036854775808"},
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_unsigned");
+    Name->SetDataField("N");
+    Query->Open();
+    TField* field = Query->FieldByName("U");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TCustomEdit* typed = Name;
+        if (c.InGrid) {
+            Grid->SetFocus();
+            Grid->SetSelectedField(field);
+            Grid->SetEditorMode(true);
+            typed = Grid->GetInplaceEditor();
+        } else {
+            Name->SetDataField("U");
+            Name->SetFocus();
+        }
+        typed->SelectAll();
+        TypeText(typed, c.Typed);
+        if (c.InGrid) Grid->SetEditorMode(false);
+        Grid->SetFocus();
+        ASSERT_EQ(Query->GetState(), dsEdit);
+        Query->Post();
+        EXPECT_EQ(Stored("dbctl_unsigned", "CONCAT_WS('|', U, N)"), std::string(c.Stored) + "|x");
+        EXPECT_EQ(field->GetText(), c.Stored);
+        if (!c.InGrid) EXPECT_EQ(Name->GetText(), c.Stored);
+    }
+}

@@ -111,6 +111,31 @@ protected:
         return query.FieldByName("H")->GetAsString();
     }
 
+    // The grid's editor over field's cell (inGrid), or the edit Name shown
+    // over field, focused.
+    TCustomEdit* FocusEditorOf(bool inGrid, TField* field) {
+        if (!inGrid) {
+            Name->SetDataField(field->GetFieldName());
+            Name->SetFocus();
+            return Name;
+        }
+        Grid->SetFocus();
+        Grid->SetSelectedField(field);
+        Grid->SetEditorMode(true);
+        return Grid->GetInplaceEditor();
+    }
+    // Types text over the whole text of field's cell in the grid's editor
+    // (inGrid) or of the edit Name shown over it, and leaves it for the
+    // grid: the text goes to the field.
+    void TypeOver(bool inGrid, TField* field, const std::string& text) {
+        TCustomEdit* typed = FocusEditorOf(inGrid, field);
+        ASSERT_NE(typed, nullptr);
+        typed->SelectAll();
+        TypeText(typed, text);
+        if (inGrid) Grid->SetEditorMode(false);
+        Grid->SetFocus();
+    }
+
     // Keys typed into a memo or a rich edit over a column of a row of its
     // own.
     struct TMemoKeys {
@@ -423,17 +448,7 @@ TEST_F(DBGridServer, ATextTypedBackAgainLeavesItsColumnAsItWas) {
                 SCOPED_TRACE(std::string(inGrid ? "grid " : "edit ") + column + " " + std::to_string(id));
                 ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
                 const std::string before = row(id);
-                TField* field = Query->FieldByName(column);
-                TCustomEdit* typed = Name;
-                if (inGrid) {
-                    Grid->SetFocus();
-                    Grid->SetSelectedField(field);
-                    Grid->SetEditorMode(true);
-                    typed = Grid->GetInplaceEditor();
-                } else {
-                    Name->SetDataField(column);
-                    Name->SetFocus();
-                }
+                TCustomEdit* typed = FocusEditorOf(inGrid, Query->FieldByName(column));
                 typed->SetSelStart(static_cast<int>(typed->GetText().size()));
                 TypeKeys(typed, "1\b");
                 EXPECT_EQ(Query->GetState(), dsEdit);
@@ -1063,21 +1078,7 @@ TEST_F(DBGridServer, AWholeNumberTypedInThousandsIsStoredAsThatNumber) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.InGrid ? "grid " : "edit ") + c.Column + " " + c.Typed);
         TField* field = Query->FieldByName(c.Column);
-        TCustomEdit* typed = Name;
-        if (c.InGrid) {
-            Grid->SetFocus();
-            Grid->SetSelectedField(field);
-            Grid->SetEditorMode(true);
-            typed = Grid->GetInplaceEditor();
-            ASSERT_NE(typed, nullptr);
-        } else {
-            Name->SetDataField(c.Column);
-            Name->SetFocus();
-        }
-        typed->SelectAll();
-        TypeText(typed, c.Typed);
-        if (c.InGrid) Grid->SetEditorMode(false);
-        Grid->SetFocus();
+        TypeOver(c.InGrid, field, c.Typed);
         if (Query->GetState() != dsBrowse) Query->Post();
         EXPECT_EQ(Stored("dbctl_whole", std::string("CAST(") + c.Column + " AS CHAR)"), c.Stored);
         EXPECT_EQ(field->GetAsString(), c.Stored);
@@ -1157,20 +1158,7 @@ TEST_F(DBGridServer, AFractionInAnUnsignedBigintShowsAsStored) {
     TField* field = Query->FieldByName("U");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Typed);
-        TCustomEdit* typed = Name;
-        if (c.InGrid) {
-            Grid->SetFocus();
-            Grid->SetSelectedField(field);
-            Grid->SetEditorMode(true);
-            typed = Grid->GetInplaceEditor();
-        } else {
-            Name->SetDataField("U");
-            Name->SetFocus();
-        }
-        typed->SelectAll();
-        TypeText(typed, c.Typed);
-        if (c.InGrid) Grid->SetEditorMode(false);
-        Grid->SetFocus();
+        TypeOver(c.InGrid, field, c.Typed);
         ASSERT_EQ(Query->GetState(), dsEdit);
         Query->Post();
         EXPECT_EQ(Stored("dbctl_unsigned", "CONCAT_WS('|', U, N)"), std::string(c.Stored) + "|x");

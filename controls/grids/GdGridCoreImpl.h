@@ -1207,9 +1207,9 @@ void TGdGridCore<B, C>::HandleKeyPress(char16_t& key) {
                 // The cell's own text pasted back is no change: the string
                 // value may show the value rounded (a time stamp's
                 // microseconds, a double's digits past the fifteenth).
+                // Other text reads as typed text does ("1.000" a thousand).
                 const std::string text = Clipboard()->GetAsText();
-                if (text != field->GetAsString() && text != gdgrid::CellClipboardText(field))
-                    field->SetAsString(text);
+                if (text != field->GetAsString() && text != gdgrid::CellClipboardText(field)) field->SetText(text);
             } else {
                 MessageBeep(0);
             }

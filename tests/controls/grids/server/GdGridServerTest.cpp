@@ -7,6 +7,7 @@
 #include "controls/extended/XcLookup.h"
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdXcDBGrid.h"
+#include "gui/Clipbrd.h"
 #include "gui/GuiTest.h"
 #include "gui/Messaging.h"
 #include "support/LookupKeyTables.h"
@@ -14,6 +15,22 @@
 using namespace guitest;
 
 namespace {
+
+// The messages of what the grid's keys raise, which reaches the user,
+// gathered while it lives.
+struct TGuiErrors {
+    std::vector<std::string> Messages;
+    TGuiErrors() {
+        SetGuiExceptionHandler([this](TObject*) {
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                Messages.push_back(e.what());
+            }
+        });
+    }
+    ~TGuiErrors() { SetGuiExceptionHandler(nullptr); }
+};
 
 class GdGridServer : public ::testing::Test {
 protected:
@@ -224,17 +241,7 @@ TEST_F(GdGridServer, ACellCopiedAndPastedBackLeavesItsColumnAsItWas) {
                          "1.7976931348623157e308, 3.4028234e38), (2, '2020-02-29 10:00:00.123456', 0.1e0 + 0.2e0, "
                          "-1.17549435e-38), (3, NULL, NULL, NULL)"});
     // What the keys raise reaches the user.
-    std::vector<std::string> errors;
-    SetGuiExceptionHandler([&](TObject*) {
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            errors.push_back(e.what());
-        }
-    });
-    struct TRestore {
-        ~TRestore() { SetGuiExceptionHandler(nullptr); }
-    } restore;
+    TGuiErrors errors;
     const auto row = [&](int id) {
         return ColumnOf(*Connection, "SELECT CONCAT_WS('|', COALESCE(TS, 'NULL'), COALESCE(HEX(CAST(F AS BINARY)), "
                                      "'NULL'), COALESCE(R, 'NULL')) FROM gdgrid_rounded WHERE ID = " +
@@ -269,7 +276,45 @@ TEST_F(GdGridServer, ACellCopiedAndPastedBackLeavesItsColumnAsItWas) {
                       .at(0),
                   "1");
     }
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+}
+
+// A number pasted into a cell with Ctrl+V reads as a typed one does, the
+// thousands separator between groups of three digits: "1.000" is a
+// thousand in a DECIMAL, an INT, a BIGINT and a DOUBLE alike. The DECIMAL
+// took it as 1 and the others refused it. A "." anywhere else is refused,
+// and the cell keeps its value.
+TEST_F(GdGridServer, ANumberPastedReadsTheThousandsSeparatorAsTyped) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_pasted",
+                         "CREATE TABLE gdgrid_pasted (ID INT PRIMARY KEY, D DECIMAL(10,2), I INT, B BIGINT, F DOUBLE)",
+                         "INSERT INTO gdgrid_pasted VALUES (1, 7, 7, 7, 7)"});
+    TGuiErrors errors;
+    struct TCase {
+        const char* Column;
+        const char* Pasted;
+        const char* Stored;   // null: refused, the column as it was
+    };
+    const TCase cases[] = {
+        {"D", "1.000", "1000.00"}, {"D", "1.234,5", "1234.50"}, {"D", "2,5", "2.50"}, {"D", "1.5", nullptr},
+        {"I", "1.000", "1000"},    {"I", "1.00", nullptr},      {"B", "-1.234.567", "-1234567"},
+        {"F", "1.000", "1000"},    {"F", "12", "12"},
+    };
+    Query->GetSQL()->SetText("SELECT * FROM gdgrid_pasted");
+    Query->Open();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Pasted);
+        const std::string stored = "SELECT CAST(" + std::string(c.Column) + " AS CHAR) FROM gdgrid_pasted";
+        const std::string before = ColumnOf(*Connection, stored).at(0);
+        errors.Messages.clear();
+        Clipboard()->SetAsText(c.Pasted);
+        Grid->SetFocus();
+        Grid->SetSelectedField(Query->FieldByName(c.Column));
+        Query->Edit();
+        PressKey(Grid, 'V', Qt::ControlModifier, QString(QChar(22)));
+        Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, stored).at(0), c.Stored ? c.Stored : before);
+        EXPECT_EQ(errors.Messages.size(), c.Stored ? 0u : 1u);
+    }
 }
 
 // The date picker shows a cell's day as it is from the year 100 on, and an

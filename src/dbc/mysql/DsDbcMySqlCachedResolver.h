@@ -77,6 +77,13 @@ public:
     bool TakeGeneratedKey(TDsRowAccessor& Row) override;
 
 private:
+    // A whole-number column the driver reads as a decimal (an unsigned
+    // BIGINT, a DECIMAL without digits after the point): the server stores
+    // a value with a fraction rounded, for an integer without a warning or a
+    // note, so the row reads the column back as it does one it was warned of.
+    bool RoundsFractionsUnnoted(int32_t ColumnIndex);
+    // Row's value of the column has digits after the point.
+    static bool HoldsFraction(TDsRowAccessor& Row, int32_t ColumnIndex);
     // The connection's client library and handle of the moment: the last
     // statement ran on them, and the handle the resolver was made with is
     // gone once the connection reopens.

@@ -1178,7 +1178,7 @@ void TrpPage::OutputStack()
     FStack.clear();
 }
 
-void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd)
+void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& last)
 {
     TrpBand* changed = nullptr;
     TrpBand* first = Bands[btGroupHeader];
@@ -1195,12 +1195,18 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd)
         }
     }
     if (!changed) return;
+    // The footers show the group that ends: its last record, not the next
+    // group's first one that the source has moved on to.
+    TrpDataset* ds = data->DataSet;
+    const TrpRecordMark next = ds->Mark();
+    ds->GotoMark(last);
     if (data->FooterBand) ShowBand(data->FooterBand);
     for (TrpBand* g = first->LastBand ? first->LastBand : first; g && g != changed; g = g->Prev) {
         if (g->FooterBand) ShowBand(g->FooterBand);
         g->LineNo = 0;
     }
     if (changed->FooterBand) ShowBand(changed->FooterBand);
+    ds->GotoMark(next);
     if (atEnd) return;
     if (changed->NewPageAfter) NewPage();
     for (TrpBand* g = changed; g; g = g->Next) {
@@ -1253,6 +1259,7 @@ void TrpPage::DoLoop(int level)
                     }
                 }
             }
+            const TrpRecordMark last = groups ? ds->Mark() : TrpRecordMark();
             ds->Next();
             // The record counts move on before a group change, which
             // restarts the record number of the group's first record.
@@ -1266,7 +1273,7 @@ void TrpPage::DoLoop(int level)
                     ++b->LineNo;
                 }
             }
-            if (groups) ShowGroupChange(b, ds->Eof());
+            if (groups) ShowGroupChange(b, ds->Eof(), last);
             if (output && !ds->Eof() && b->NewPageAfter) NewPage();
         }
         if (!FStack.empty()) {

@@ -15,6 +15,7 @@
 #include "report/RP_Prntr.h"
 
 class TrpDataset;
+struct TrpRecordMark;
 class TrpPage;
 class TrpReport;
 
@@ -200,7 +201,9 @@ private:
     void InitCrossDataSources();
     void DoLoop(int level);
     void FormDataLoop();
-    void ShowGroupChange(TrpBand* data, bool atEnd);
+    // last: where the data band's source stood before its Next, the record
+    // whose group ends.
+    void ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& last);
     void OutputStack();
     std::vector<TrpBand*> FStack;
     int FMaxLevel = 0;

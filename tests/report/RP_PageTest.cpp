@@ -162,6 +162,32 @@ TEST_F(FormingTest, GroupsBreakOnTheirConditions)
     delete ds;
 }
 
+// The footers of groups that end show the values of the group's last
+// record, at a break and at the end of the data, where they showed the next
+// group's (or, at the end, the values past the last record).
+TEST_F(FormingTest, GroupFootersShowTheirOwnGroup)
+{
+    const std::vector<std::pair<std::string, std::string>> rows = {{"A", "x"}, {"A", "y"}, {"B", "y"}};
+    auto* ds = new TdaDovuDataset(nullptr);
+    ds->RangeEnd = TRangeEnd::reCount;
+    ds->RangeEndCount = 3;
+    values["OUTER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].first : std::string("-"); };
+    values["INNER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].second : std::string("-"); };
+    report.Dataset = ds;
+    Band(btGroupHeader, 20, 20, "OUTER");
+    Band(btGroupHeader, 60, 20, "INNER");
+    Band(btMasterData, 100, 20);
+    Text(102, "row [OUTER][INNER]");
+    Band(btGroupFooter, 140, 20);
+    Text(142, "/G2 [OUTER][INNER]");
+    Band(btGroupFooter, 180, 20);
+    Text(182, "/G1 [OUTER]");
+    ASSERT_TRUE(report.PrepareReport());
+    EXPECT_EQ(Output(), (std::vector<std::string>{"1:row Ax", "1:/G2 Ax", "1:row Ay", "1:/G2 Ay", "1:/G1 A",
+                                                   "1:row By", "1:/G2 By", "1:/G1 B"}));
+    delete ds;
+}
+
 TEST_F(FormingTest, OutputErrorStopsTheBuildWithItsText)
 {
     report.SetName("rpHistorico");

@@ -861,6 +861,38 @@ TEST_F(ReportTest, LineNumbersRestartInEveryGroup)
 
 namespace {
 
+// A group footer shows its own group: the key and the fields of the group's
+// last record, beside the totals of its records. The source has moved on to
+// the next group's first record when the group ends; the footers showed that
+// record, and at the end of a range of fewer records than the table holds
+// the record after the range.
+TEST_F(ReportTest, AGroupFooterShowsItsOwnGroup)
+{
+    table->AddRow({Variant("Davi"), Variant(9.5)});
+    const struct {
+        int32_t Count;   // records in the range, 0 for all
+        std::vector<std::string> Printed;
+    } cases[] = {
+        {0, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:Davi",
+             "1:fim 1 Davi 18,75 2"}},
+        {3, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:fim 1 Carla 9,25 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Count);
+        bridge->RangeEnd = c.Count ? TRangeEnd::reCount : TRangeEnd::reLast;
+        bridge->RangeEndCount = c.Count;
+        page->Clear();
+        Band(page, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8");
+        Text(page, 20, 22, "G [[Alunos.NOTA] > 8]");
+        Band(page, btMasterData, 60, 20, "rpAluno")->Name = "Notas";
+        Text(page, 20, 62, "[NOME]");
+        Band(page, btGroupFooter, 100, 20);
+        Text(page, 20, 102, "fim [[Alunos.NOTA] > 8] [Alunos.NOME] [SUM([Alunos.NOTA]) #N0,2] [COUNT(Notas)]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), c.Printed);
+    }
+}
+
 TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
 {
     Band(page, btReportTitle, 20, 60)->Flags |= flBreaked | flStretched;

@@ -187,6 +187,40 @@ TEST_F(EdgeValuesTest, RoundNumbersOfManyPlacesShowEveryPlace)
     EXPECT_EQ(rows, expected);
 }
 
+// Floats of more places before the point than a float's fixed notation
+// writes out show every place, with the float's own digits, in number
+// formats and FORMATFLOAT, where 10^15 showed "1E15" in a fixed format and
+// 10^18 and more "1E18" in every one.
+TEST_F(EdgeValuesTest, FloatsOfManyPlacesShowEveryPlace)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, d double)");
+    Run("INSERT INTO t VALUES (1, 1e15), (2, 1234567890123456.75), (3, 1e20), (4, -1.2345678901234567e20), "
+        "(5, 1e23), (6, 123456.789), (7, 1.7976931348623157e308)");
+    Query("T", "SELECT d FROM t ORDER BY id");
+    auto rows = Rows({"[T.D #N#,##0.00]", "[T.D #N10,2]", "[FORMATFLOAT('#,##0', [T.D])]",
+                      "[FORMATFLOAT('0.00', [T.D])]"});
+    ASSERT_EQ(rows.size(), 7u);
+    // The largest float: its 309 places.
+    const std::vector<std::string> largest = rows.back();
+    rows.pop_back();
+    const std::vector<std::vector<std::string>> expected = {
+        {"1.000.000.000.000.000,00", "1000000000000000,00", "1.000.000.000.000.000", "1000000000000000,00"},
+        {"1.234.567.890.123.456,75", "1234567890123456,75", "1.234.567.890.123.457", "1234567890123456,75"},
+        {"100.000.000.000.000.000.000,00", "100000000000000000000,00", "100.000.000.000.000.000.000",
+         "100000000000000000000,00"},
+        {"-123.456.789.012.345.667.584,00", "-123456789012345667584,00", "-123.456.789.012.345.667.584",
+         "-123456789012345667584,00"},
+        {"99.999.999.999.999.991.611.392,00", "99999999999999991611392,00", "99.999.999.999.999.991.611.392",
+         "99999999999999991611392,00"},
+        {"123.456,79", "123456,79", "123.457", "123456,79"},
+    };
+    EXPECT_EQ(rows, expected);
+    ASSERT_EQ(largest[1].size(), 309u + 3);
+    EXPECT_EQ(largest[1].substr(0, 20), "17976931348623157081");
+    EXPECT_EQ(largest[1].substr(309), ",00");
+    EXPECT_EQ(largest[3], largest[1]);
+}
+
 // Totals of a table without rows and of a column of nulls in the summary:
 // no least or greatest value where there is none, the average of a band
 // that collected nothing shows nothing instead of stopping the report.

@@ -149,6 +149,7 @@ void TrpDBDataSet::Next()
 TrpRecordMark TrpDBDataSet::Mark()
 {
     TrpRecordMark mark = TrpDataset::Mark();
+    mark.RangeEnded = FEof;
     TDataSet* ds = GetDataSet();
     if (ds->GetActive()) mark.Bookmark = rpDataSetGetBookmark(ds);
     return mark;
@@ -157,6 +158,7 @@ TrpRecordMark TrpDBDataSet::Mark()
 void TrpDBDataSet::GotoMark(const TrpRecordMark& mark)
 {
     TrpDataset::GotoMark(mark);
+    FEof = mark.RangeEnded;
     TDataSet* ds = GetDataSet();
     if (mark.Bookmark.empty() || !ds->GetActive()) return;
     if (rpDataSetGetBookmark(ds) != mark.Bookmark) rpDataSetGotoBookmark(ds, mark.Bookmark);

@@ -16,10 +16,11 @@ enum class TRangeEnd : uint8_t { reLast, reCurrent, reCount };
 using TCheckEOFEvent = std::function<void(TObject* Sender, bool& Eof)>;
 
 // Where a source stands: its record counter and, over a record set, the
-// bookmark of its record.
+// bookmark of its record and whether its range had ended.
 struct TrpRecordMark {
     int32_t RecNo = 0;
     TBookmark Bookmark;
+    bool RangeEnded = false;
 };
 
 class TrpDataset : public TComponent {
@@ -47,8 +48,8 @@ public:
 
     // A group ends once Next has moved on to the next group's first record;
     // its footers are shown back on the group's last record, taken by Mark
-    // before Next. GotoMark returns there without OnFirst or OnNext and
-    // leaves Eof as it was.
+    // before Next; a total that walks the source returns to where it
+    // started. GotoMark returns without OnFirst or OnNext.
     virtual TrpRecordMark Mark();
     virtual void GotoMark(const TrpRecordMark& mark);
 

@@ -893,6 +893,35 @@ TEST_F(ReportTest, AGroupFooterShowsItsOwnGroup)
     }
 }
 
+// A total over a whole record set (the direct form, which walks it) shown
+// in a band before the records, in a group footer or by a page footer
+// leaves the record set where it stood: the walk left it at its end, and
+// the report stopped after the record being shown, the others lost.
+TEST_F(ReportTest, ATotalOverTheRecordSetLeavesItWhereItStood)
+{
+    const struct {
+        TrpBandType Band;
+        const char* Text;
+        std::vector<std::string> Printed;
+    } cases[] = {
+        {btMasterHeader, "[COUNT(Alunos)] [SUM(Alunos.NOTA)] [MAX(Alunos.NOTA)]",
+         {"1:3 24,75 9,25", "1:Ana", "1:Bruno", "1:Carla"}},
+        {btMasterHeader, "[COUNT(rpAluno)]", {"1:3", "1:Ana", "1:Bruno", "1:Carla"}},
+        {btGroupFooter, "[AVG(Alunos.NOTA)]", {"1:Ana", "1:Bruno", "1:8,25", "1:Carla", "1:8,25"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        page->Clear();
+        if (c.Band == btGroupFooter) Band(page, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8");
+        Band(page, btMasterData, 60, 20, "rpAluno");
+        Text(page, 20, 62, "[NOME]");
+        Band(page, c.Band, c.Band == btMasterHeader ? 30 : 100, 20);
+        Text(page, 20, c.Band == btMasterHeader ? 32 : 102, c.Text);
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), c.Printed);
+    }
+}
+
 TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
 {
     Band(page, btReportTitle, 20, 60)->Flags |= flBreaked | flStretched;

@@ -1550,6 +1550,9 @@ void TrpPage::FindBlobSources()
         const std::string& line = v->Memo->Get(0);
         const std::size_t close = line.rfind(']');
         if (line.empty() || line[0] != '[' || close == std::string::npos || close < 1) continue;
+        // A memo takes a blob field's text in place of its own only where it
+        // holds the reference alone: the text after it was lost.
+        if (dynamic_cast<TrpMemoView*>(v) && (v->Memo->GetCount() > 1 || close + 1 != line.size())) continue;
         const std::string name = line.substr(1, close - 1);
         if (rpCurReport)
             if (TrpValue* value = rpCurReport->Values->FindVariable(name); value && value->Kind == vtDBField) {

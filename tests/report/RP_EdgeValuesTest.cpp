@@ -221,6 +221,44 @@ TEST_F(EdgeValuesTest, FloatsOfManyPlacesShowEveryPlace)
     EXPECT_EQ(largest[3], largest[1]);
 }
 
+// Group footers over a query show the group that ends, its key and the
+// last record's fields beside its totals; a group of one record and the
+// last group too.
+TEST_F(EdgeValuesTest, GroupFootersOverAQueryShowTheirOwnGroup)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, turma text, nome text, nota double)");
+    Run("INSERT INTO t VALUES (1, 'A', 'Ana', 7.5), (2, 'A', 'Bia', 8), (3, 'B', 'Caio', 6), (4, 'C', 'Davi', 9), "
+        "(5, 'C', 'Eva', 10)");
+    Query("T", "SELECT turma, nome, nota FROM t ORDER BY id");
+    Band(btGroupHeader, 20, 20, "[T.TURMA]");
+    Text(5, 22, "[T.TURMA]:");
+    Band(btMasterData, 60, 20, "rpT")->Name = "Notas";
+    Text(5, 62, "[T.NOME]");
+    Band(btGroupFooter, 100, 20);
+    Text(5, 102, "fim [T.TURMA] [T.NOME] [SUM([T.NOTA]) #N0,1]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"A:", "Ana", "Bia", "fim A Bia 15,5", "B:", "Caio", "fim B Caio 6,0",
+                                                   "C:", "Davi", "Eva", "fim C Eva 19,0"}));
+}
+
+// A memo that starts with a text field (a blob) and holds more keeps the
+// rest: the field's text took the place of the whole memo, so that what
+// followed it on its line and the lines after it were not printed. A memo
+// of the field alone shows the field's text, line breaks and all.
+TEST_F(EdgeValuesTest, AMemoStartingWithATextFieldKeepsTheRest)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, obs text)");
+    Run("INSERT INTO t VALUES (1, 'linha 1' || char(13, 10) || 'linha 2')");
+    Query("T", "SELECT obs FROM t");
+    Band(btMasterData, 20, 100, "rpT");
+    Text(5, 22, "[T.OBS].");
+    Text(5, 42, "[T.OBS]\r\nfim [T.OBS]");
+    Text(5, 82, "[T.OBS]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"linha 1\r\nlinha 2.", "linha 1\r\nlinha 2\r\nfim linha 1\r\nlinha 2",
+                                                   "linha 1\r\nlinha 2"}));
+}
+
 // Totals of a table without rows and of a column of nulls in the summary:
 // no least or greatest value where there is none, the average of a band
 // that collected nothing shows nothing instead of stopping the report.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "report/RP_DSet.h"
 #include "report/RP_Memo.h"
@@ -61,6 +62,22 @@ protected:
         return out;
     }
 
+    // The report's dataset: three counted records, (A, x) (A, y) (B, y),
+    // their letters answered as OUTER and INNER ("-" past the last).
+    TrpDataset* LetteredRows()
+    {
+        lettered = std::make_unique<TdaDovuDataset>(nullptr);
+        lettered->RangeEnd = TRangeEnd::reCount;
+        lettered->RangeEndCount = 3;
+        static const std::pair<const char*, const char*> rows[] = {{"A", "x"}, {"A", "y"}, {"B", "y"}};
+        TrpDataset* ds = lettered.get();
+        values["OUTER"] = [ds] { return std::string(ds->RecordNo() < 3 ? rows[ds->RecordNo()].first : "-"); };
+        values["INNER"] = [ds] { return std::string(ds->RecordNo() < 3 ? rows[ds->RecordNo()].second : "-"); };
+        report.Dataset = ds;
+        return ds;
+    }
+
+    std::unique_ptr<TdaDovuDataset> lettered;
     TrpReport report{nullptr};
     TrpPage* page = nullptr;
     TrpDataset* counter = nullptr;
@@ -137,14 +154,7 @@ TEST_F(FormingTest, MasterWithoutDetailRecordsIsSkippedUnlessAsked)
 TEST_F(FormingTest, GroupsBreakOnTheirConditions)
 {
     // Records: (A, x) (A, y) (B, y); outer group on the letter, inner on the mark.
-    const std::vector<std::pair<std::string, std::string>> rows = {{"A", "x"}, {"A", "y"}, {"B", "y"}};
-    auto* ds = new TdaDovuDataset(nullptr);
-    ds->RangeEnd = TRangeEnd::reCount;
-    ds->RangeEndCount = 3;
-    counter = ds;
-    values["OUTER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].first : std::string(); };
-    values["INNER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].second : std::string(); };
-    report.Dataset = ds;
+    counter = LetteredRows();
     Band(btGroupHeader, 20, 20, "OUTER");
     Text(22, "G1 [OUTER]");
     Band(btGroupHeader, 60, 20, "INNER");
@@ -159,7 +169,6 @@ TEST_F(FormingTest, GroupsBreakOnTheirConditions)
     EXPECT_EQ(Output(), (std::vector<std::string>{"1:G1 A", "1:G2 x", "1:row 1", "1:/G2", "1:G2 y", "1:row 2",
                                                    "1:/G2", "1:/G1", "1:G1 B", "1:G2 y", "1:row 3", "1:/G2",
                                                    "1:/G1"}));
-    delete ds;
 }
 
 // The footers of groups that end show the values of the group's last
@@ -167,13 +176,7 @@ TEST_F(FormingTest, GroupsBreakOnTheirConditions)
 // group's (or, at the end, the values past the last record).
 TEST_F(FormingTest, GroupFootersShowTheirOwnGroup)
 {
-    const std::vector<std::pair<std::string, std::string>> rows = {{"A", "x"}, {"A", "y"}, {"B", "y"}};
-    auto* ds = new TdaDovuDataset(nullptr);
-    ds->RangeEnd = TRangeEnd::reCount;
-    ds->RangeEndCount = 3;
-    values["OUTER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].first : std::string("-"); };
-    values["INNER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].second : std::string("-"); };
-    report.Dataset = ds;
+    LetteredRows();
     Band(btGroupHeader, 20, 20, "OUTER");
     Band(btGroupHeader, 60, 20, "INNER");
     Band(btMasterData, 100, 20);
@@ -185,7 +188,6 @@ TEST_F(FormingTest, GroupFootersShowTheirOwnGroup)
     ASSERT_TRUE(report.PrepareReport());
     EXPECT_EQ(Output(), (std::vector<std::string>{"1:row Ax", "1:/G2 Ax", "1:row Ay", "1:/G2 Ay", "1:/G1 A",
                                                    "1:row By", "1:/G2 By", "1:/G1 B"}));
-    delete ds;
 }
 
 TEST_F(FormingTest, OutputErrorStopsTheBuildWithItsText)

@@ -1044,6 +1044,11 @@ bool TrpPage::ShowBand(TrpBand* band)
     if (!band) return false;
     if (Recording) {
         RecordBand(band, rpActionShow);
+        // The data loop tests for group changes while it records, on the
+        // records as they are then: each header's value is taken now, as
+        // showing it takes it (a group broke at every record after the
+        // first change).
+        if (band->Typ == btGroupHeader && !band->IsReShow) band->LastGroupValue = band->GroupValue();
         return false;
     }
     return band->Show();
@@ -1074,7 +1079,13 @@ bool TrpPage::ReplayActions()
         } else if (a.Action == rpActionFirst) {
             a.Band->DataSet->First();
             a.Band->LineNo = 1;
+        } else if (a.Action == rpActionToGroupEnd) {
+            a.Band->AfterNext = a.Band->DataSet->Mark();
+            a.Band->DataSet->GotoMark(a.Band->BeforeNext);
+        } else if (a.Action == rpActionFromGroupEnd) {
+            a.Band->DataSet->GotoMark(a.Band->AfterNext);
         } else {
+            a.Band->BeforeNext = a.Band->DataSet->Mark();
             a.Band->DataSet->Next();
             ++CurPosition;
             ++a.Band->LineThrough;
@@ -1197,16 +1208,25 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& la
     if (!changed) return;
     // The footers show the group that ends: its last record, not the next
     // group's first one that the source has moved on to.
+    // A recorded page does so when its actions are replayed.
     TrpDataset* ds = data->DataSet;
-    const TrpRecordMark next = ds->Mark();
-    ds->GotoMark(last);
+    TrpRecordMark next;
+    if (Recording) {
+        RecordBand(data, rpActionToGroupEnd);
+    } else {
+        next = ds->Mark();
+        ds->GotoMark(last);
+    }
     if (data->FooterBand) ShowBand(data->FooterBand);
     for (TrpBand* g = first->LastBand ? first->LastBand : first; g && g != changed; g = g->Prev) {
         if (g->FooterBand) ShowBand(g->FooterBand);
         g->LineNo = 0;
     }
     if (changed->FooterBand) ShowBand(changed->FooterBand);
-    ds->GotoMark(next);
+    if (Recording)
+        RecordBand(data, rpActionFromGroupEnd);
+    else
+        ds->GotoMark(next);
     if (atEnd) return;
     if (changed->NewPageAfter) NewPage();
     for (TrpBand* g = changed; g; g = g->Next) {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "report/RP_Class.h"
+#include "report/RP_DSet.h"
 #include "report/RP_Prntr.h"
 
 class TrpDataset;
-struct TrpRecordMark;
 class TrpPage;
 class TrpReport;
 
@@ -52,6 +52,9 @@ public:
     TStringList* Script;
     TrpDataset* DataSet = nullptr;
     bool IsVirtualDS = false;      // DataSet made (and owned) by the band
+    // A recorded page's replay: where DataSet stood before its last Next and
+    // after it, while the footers of a group that ended are shown.
+    TrpRecordMark BeforeNext, AfterNext;
     TrpDataset* CrossDataSet = nullptr;   // this band's own cross source
     bool IsVirtualCrossDS = false;        // CrossDataSet owned by the band
     std::string GroupCondition;
@@ -108,9 +111,12 @@ private:
     std::vector<int32_t> FDesignHeights;
 };
 
-// What a recorded page did: show a band, First or Next on its source, or
-// restart its record number (a new group).
-constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2, rpActionRestartLine = 3;
+// What a recorded page did: show a band, First or Next on its source,
+// restart its record number (a new group), or take its source back to the
+// record before its last Next for the footers of a group that ended, and
+// on again.
+constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2, rpActionRestartLine = 3,
+              rpActionToGroupEnd = 4, rpActionFromGroupEnd = 5;
 struct TrpAction {
     TrpBand* Band;
     int Action;

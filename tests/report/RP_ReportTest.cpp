@@ -893,6 +893,28 @@ TEST_F(ReportTest, AGroupFooterShowsItsOwnGroup)
     }
 }
 
+// The same in a sub-report, whose page is recorded and replayed: the
+// replay took the records on before the footers as well.
+TEST_F(ReportTest, AGroupFooterInASubReportShowsItsOwnGroup)
+{
+    table->AddRow({Variant("Davi"), Variant(9.5)});
+    Band(page, btMasterData, 60, 40, "1");
+    auto* sub = new TrpSubReportView;
+    sub->SetBounds(20, 65, 200, 30);
+    sub->SubPage = 1;
+    page->Objects.push_back(sub);
+    TrpPage* grouped = report->Pages->GetPage(report->Pages->Add());
+    Band(grouped, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8");
+    Text(grouped, 20, 22, "G [[Alunos.NOTA] > 8]");
+    Band(grouped, btMasterData, 60, 20, "rpAluno")->Name = "Notas";
+    Text(grouped, 20, 62, "[NOME]");
+    Band(grouped, btGroupFooter, 100, 20);
+    Text(grouped, 20, 102, "fim [[Alunos.NOTA] > 8] [Alunos.NOME] [SUM([Alunos.NOTA]) #N0,2]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50", "1:G 1",
+                                                         "1:Carla", "1:Davi", "1:fim 1 Davi 18,75"}));
+}
+
 // A total over a whole record set (the direct form, which walks it) shown
 // in a band before the records, in a group footer or by a page footer
 // leaves the record set where it stood: the walk left it at its end, and

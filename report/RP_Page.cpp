@@ -1084,6 +1084,9 @@ bool TrpPage::ReplayActions()
             a.Band->DataSet->GotoMark(a.Band->BeforeNext);
         } else if (a.Action == rpActionFromGroupEnd) {
             a.Band->DataSet->GotoMark(a.Band->AfterNext);
+        } else if (a.Action == rpActionSkip) {
+            a.Band->BeforeNext = a.Band->DataSet->Mark();
+            a.Band->DataSet->Next();
         } else {
             a.Band->BeforeNext = a.Band->DataSet->Mark();
             a.Band->DataSet->Next();
@@ -1292,6 +1295,10 @@ void TrpPage::DoLoop(int level)
                     ++b->LineThrough;
                     ++b->LineNo;
                 }
+            } else if (Recording) {
+                // The replay passes the record too, uncounted: it showed
+                // the bands after it on this record.
+                RecordBand(b, rpActionSkip);
             }
             if (groups) ShowGroupChange(b, ds->Eof(), last);
             if (output && !ds->Eof() && b->NewPageAfter) NewPage();

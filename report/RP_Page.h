@@ -112,11 +112,11 @@ private:
 };
 
 // What a recorded page did: show a band, First or Next on its source,
-// restart its record number (a new group), or take its source back to the
+// restart its record number (a new group), take its source back to the
 // record before its last Next for the footers of a group that ended, and
-// on again.
+// on again, or Next past a record not output (its numbers unchanged).
 constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2, rpActionRestartLine = 3,
-              rpActionToGroupEnd = 4, rpActionFromGroupEnd = 5;
+              rpActionToGroupEnd = 4, rpActionFromGroupEnd = 5, rpActionSkip = 6;
 struct TrpAction {
     TrpBand* Band;
     int Action;

@@ -915,6 +915,39 @@ TEST_F(ReportTest, AGroupFooterInASubReportShowsItsOwnGroup)
                                                          "1:Carla", "1:Davi", "1:fim 1 Davi 18,75"}));
 }
 
+// A master record without detail records is passed over, in a report and
+// in a sub-report alike: the sub-report's replay did not pass it, and
+// showed it and the next master's details in place of the next master.
+TEST_F(ReportTest, AMasterWithoutDetailsIsPassedOverInASubReportToo)
+{
+    auto* detail = new TdaDovuDataset(&owner);
+    detail->SetName("Det");
+    detail->RangeEnd = TRangeEnd::reCount;
+    detail->OnFirst = [&](TObject*) {
+        detail->RangeEndCount = table->FieldByName("NOME")->GetAsString() == "Bruno" ? 0 : 1;
+    };
+    for (const bool inSubReport : {false, true}) {
+        SCOPED_TRACE(inSubReport);
+        page->Clear();
+        while (report->Pages->GetCount() > 1) report->Pages->Delete(1);
+        TrpPage* p = page;
+        if (inSubReport) {
+            Band(page, btMasterData, 60, 40, "1");
+            auto* sub = new TrpSubReportView;
+            sub->SetBounds(20, 65, 200, 30);
+            sub->SubPage = 1;
+            page->Objects.push_back(sub);
+            p = report->Pages->GetPage(report->Pages->Add());
+        }
+        Band(p, btMasterData, 60, 20, "rpAluno");
+        Text(p, 20, 62, "[LINE#] [NOME]");
+        Band(p, btDetailData, 100, 20, "Det");
+        Text(p, 20, 102, "d [Alunos.NOME]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), (std::vector<std::string>{"1:1 Ana", "1:d Ana", "1:2 Carla", "1:d Carla"}));
+    }
+}
+
 // A total over a whole record set (the direct form, which walks it) shown
 // in a band before the records, in a group footer or by a page footer
 // leaves the record set where it stood: the walk left it at its end, and

@@ -86,6 +86,20 @@ protected:
         p->Objects.push_back(m);
         return m;
     }
+    // The page a test lays its bands on: the report's own, or a second page
+    // that a sub-report object shows, in a band of one record on the first.
+    TrpPage* PageOrSubReport(bool inSubReport)
+    {
+        page->Clear();
+        while (report->Pages->GetCount() > 1) report->Pages->Delete(1);
+        if (!inSubReport) return page;
+        Band(page, btMasterData, 60, 40, "1");
+        auto* sub = new TrpSubReportView;
+        sub->SetBounds(20, 65, 200, 30);
+        sub->SubPage = 1;
+        page->Objects.push_back(sub);
+        return report->Pages->GetPage(report->Pages->Add());
+    }
     // A title and one line per student: name (from the band's own source)
     // and mark (by "DataSet.Field").
     void StudentList()
@@ -871,48 +885,32 @@ TEST_F(ReportTest, AGroupFooterShowsItsOwnGroup)
     table->AddRow({Variant("Davi"), Variant(9.5)});
     const struct {
         int32_t Count;   // records in the range, 0 for all
+        bool InSubReport;
         std::vector<std::string> Printed;
     } cases[] = {
-        {0, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:Davi",
-             "1:fim 1 Davi 18,75 2"}},
-        {3, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:fim 1 Carla 9,25 1"}},
+        {0, false, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:Davi",
+                    "1:fim 1 Davi 18,75 2"}},
+        {3, false, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:fim 1 Carla 9,25 1"}},
+        // A sub-report's page is recorded and replayed: the group broke at
+        // every record after its first change, and the replay took the
+        // records on before the footers as well.
+        {0, true, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:Davi",
+                   "1:fim 1 Davi 18,75 2"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Count);
+        SCOPED_TRACE(std::to_string(c.Count) + (c.InSubReport ? " in a sub-report" : ""));
         bridge->RangeEnd = c.Count ? TRangeEnd::reCount : TRangeEnd::reLast;
         bridge->RangeEndCount = c.Count;
-        page->Clear();
-        Band(page, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8");
-        Text(page, 20, 22, "G [[Alunos.NOTA] > 8]");
-        Band(page, btMasterData, 60, 20, "rpAluno")->Name = "Notas";
-        Text(page, 20, 62, "[NOME]");
-        Band(page, btGroupFooter, 100, 20);
-        Text(page, 20, 102, "fim [[Alunos.NOTA] > 8] [Alunos.NOME] [SUM([Alunos.NOTA]) #N0,2] [COUNT(Notas)]");
+        TrpPage* p = PageOrSubReport(c.InSubReport);
+        Band(p, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8");
+        Text(p, 20, 22, "G [[Alunos.NOTA] > 8]");
+        Band(p, btMasterData, 60, 20, "rpAluno")->Name = "Notas";
+        Text(p, 20, 62, "[NOME]");
+        Band(p, btGroupFooter, 100, 20);
+        Text(p, 20, 102, "fim [[Alunos.NOTA] > 8] [Alunos.NOME] [SUM([Alunos.NOTA]) #N0,2] [COUNT(Notas)]");
         ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
         EXPECT_EQ(Output(report), c.Printed);
     }
-}
-
-// The same in a sub-report, whose page is recorded and replayed: the
-// replay took the records on before the footers as well.
-TEST_F(ReportTest, AGroupFooterInASubReportShowsItsOwnGroup)
-{
-    table->AddRow({Variant("Davi"), Variant(9.5)});
-    Band(page, btMasterData, 60, 40, "1");
-    auto* sub = new TrpSubReportView;
-    sub->SetBounds(20, 65, 200, 30);
-    sub->SubPage = 1;
-    page->Objects.push_back(sub);
-    TrpPage* grouped = report->Pages->GetPage(report->Pages->Add());
-    Band(grouped, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8");
-    Text(grouped, 20, 22, "G [[Alunos.NOTA] > 8]");
-    Band(grouped, btMasterData, 60, 20, "rpAluno")->Name = "Notas";
-    Text(grouped, 20, 62, "[NOME]");
-    Band(grouped, btGroupFooter, 100, 20);
-    Text(grouped, 20, 102, "fim [[Alunos.NOTA] > 8] [Alunos.NOME] [SUM([Alunos.NOTA]) #N0,2]");
-    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
-    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50", "1:G 1",
-                                                         "1:Carla", "1:Davi", "1:fim 1 Davi 18,75"}));
 }
 
 // A master record without detail records is passed over, in a report and
@@ -928,17 +926,7 @@ TEST_F(ReportTest, AMasterWithoutDetailsIsPassedOverInASubReportToo)
     };
     for (const bool inSubReport : {false, true}) {
         SCOPED_TRACE(inSubReport);
-        page->Clear();
-        while (report->Pages->GetCount() > 1) report->Pages->Delete(1);
-        TrpPage* p = page;
-        if (inSubReport) {
-            Band(page, btMasterData, 60, 40, "1");
-            auto* sub = new TrpSubReportView;
-            sub->SetBounds(20, 65, 200, 30);
-            sub->SubPage = 1;
-            page->Objects.push_back(sub);
-            p = report->Pages->GetPage(report->Pages->Add());
-        }
+        TrpPage* p = PageOrSubReport(inSubReport);
         Band(p, btMasterData, 60, 20, "rpAluno");
         Text(p, 20, 62, "[LINE#] [NOME]");
         Band(p, btDetailData, 100, 20, "Det");

@@ -161,33 +161,17 @@ TEST_F(FormingTest, GroupsBreakOnTheirConditions)
     Text(62, "G2 [INNER]");
     Band(btMasterData, 100, 20);
     Text(102, "row [N]");
-    Band(btGroupFooter, 140, 20);
-    Text(142, "/G2");
-    Band(btGroupFooter, 180, 20);
-    Text(182, "/G1");
-    ASSERT_TRUE(report.PrepareReport());
-    EXPECT_EQ(Output(), (std::vector<std::string>{"1:G1 A", "1:G2 x", "1:row 1", "1:/G2", "1:G2 y", "1:row 2",
-                                                   "1:/G2", "1:/G1", "1:G1 B", "1:G2 y", "1:row 3", "1:/G2",
-                                                   "1:/G1"}));
-}
-
-// The footers of groups that end show the values of the group's last
-// record, at a break and at the end of the data, where they showed the next
-// group's (or, at the end, the values past the last record).
-TEST_F(FormingTest, GroupFootersShowTheirOwnGroup)
-{
-    LetteredRows();
-    Band(btGroupHeader, 20, 20, "OUTER");
-    Band(btGroupHeader, 60, 20, "INNER");
-    Band(btMasterData, 100, 20);
-    Text(102, "row [OUTER][INNER]");
+    // The footers of the groups that end show the group's last record, at a
+    // break and at the end of the data, where they showed the next group's
+    // (at the end, the values past the last record).
     Band(btGroupFooter, 140, 20);
     Text(142, "/G2 [OUTER][INNER]");
     Band(btGroupFooter, 180, 20);
     Text(182, "/G1 [OUTER]");
     ASSERT_TRUE(report.PrepareReport());
-    EXPECT_EQ(Output(), (std::vector<std::string>{"1:row Ax", "1:/G2 Ax", "1:row Ay", "1:/G2 Ay", "1:/G1 A",
-                                                   "1:row By", "1:/G2 By", "1:/G1 B"}));
+    EXPECT_EQ(Output(), (std::vector<std::string>{"1:G1 A", "1:G2 x", "1:row 1", "1:/G2 Ax", "1:G2 y", "1:row 2",
+                                                   "1:/G2 Ay", "1:/G1 A", "1:G1 B", "1:G2 y", "1:row 3", "1:/G2 By",
+                                                   "1:/G1 B"}));
 }
 
 TEST_F(FormingTest, OutputErrorStopsTheBuildWithItsText)

@@ -141,11 +141,12 @@ bool ParseExactNumber(std::string_view text, TExactNumber& n) {
 }
 
 // The exact value of a float of more places before the point than its
-// fixed notation writes out (10^15 and more), as digits with a point; empty
-// for any other float. From 10^15 on a float steps by an eighth or more, so
-// three places after the point hold it whole.
+// fixed notation writes out (one that its 15 digits round to 10^15 or
+// more), as digits with a point; empty for any other float. From there on
+// a float steps by an eighth or more, so three places after the point hold
+// it whole.
 std::string WholeFloatDigits(double x) {
-    if (!std::isfinite(x) || std::fabs(x) < 1e15) return {};
+    if (!std::isfinite(x) || std::fabs(x) < 999999999999999.5) return {};
     char buffer[400];   // 309 places before the point at most
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 3);
     if (error != std::errc()) return {};

@@ -189,17 +189,17 @@ TEST_F(EdgeValuesTest, RoundNumbersOfManyPlacesShowEveryPlace)
 
 // Floats of more places before the point than a float's fixed notation
 // writes out show every place, with the float's own digits, in number
-// formats and FORMATFLOAT, where 10^15 showed "1E15" in a fixed format and
-// 10^18 and more "1E18" in every one.
+// formats and FORMATFLOAT, where 10^15 (and a float its 15 digits round to
+// it) showed "1E15" in a fixed format and 10^18 and more "1E18" in every one.
 TEST_F(EdgeValuesTest, FloatsOfManyPlacesShowEveryPlace)
 {
     Run("CREATE TABLE t (id integer PRIMARY KEY, d double)");
     Run("INSERT INTO t VALUES (1, 1e15), (2, 1234567890123456.75), (3, 1e20), (4, -1.2345678901234567e20), "
-        "(5, 1e23), (6, 123456.789), (7, 1.7976931348623157e308)");
+        "(5, 1e23), (6, 123456.789), (7, 999999999999999.875), (8, 1.7976931348623157e308)");
     Query("T", "SELECT d FROM t ORDER BY id");
     auto rows = Rows({"[T.D #N#,##0.00]", "[T.D #N10,2]", "[FORMATFLOAT('#,##0', [T.D])]",
                       "[FORMATFLOAT('0.00', [T.D])]"});
-    ASSERT_EQ(rows.size(), 7u);
+    ASSERT_EQ(rows.size(), 8u);
     // The largest float: its 309 places.
     const std::vector<std::string> largest = rows.back();
     rows.pop_back();
@@ -213,6 +213,8 @@ TEST_F(EdgeValuesTest, FloatsOfManyPlacesShowEveryPlace)
         {"99.999.999.999.999.991.611.392,00", "99999999999999991611392,00", "99.999.999.999.999.991.611.392",
          "99999999999999991611392,00"},
         {"123.456,79", "123456,79", "123.457", "123456,79"},
+        // Below 10^15, but 10^15 in a float's 15 digits.
+        {"999.999.999.999.999,88", "999999999999999,88", "1.000.000.000.000.000", "999999999999999,88"},
     };
     EXPECT_EQ(rows, expected);
     ASSERT_EQ(largest[1].size(), 309u + 3);

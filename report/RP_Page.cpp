@@ -1131,7 +1131,7 @@ struct TBreakScope {
 
 }  // namespace
 
-void TrpPage::NewPage()
+void TrpPage::NewPage(TrpDataset* source, const TrpRecordMark* ended)
 {
     if (gOutputCount == gOutputAtLastPage) {
         if (++gPagesWithoutOutput > MaxPagesWithoutOutput) {
@@ -1145,8 +1145,14 @@ void TrpPage::NewPage()
     if (rpCurReport) rpCurReport->UpdateProgress(rpPageNo + 1);
     if (MasterTerminated()) return;
     TBreakScope scope(this);
+    TrpRecordMark next;
+    if (source && ended) {
+        next = source->Mark();
+        source->GotoMark(*ended);
+    }
     ShowBand(Bands[btColumnFooter]);
     ShowPageFooters();
+    if (source && ended) source->GotoMark(next);
     CurBottomY = BottomMargin();
     rpCurReport->EMFPages->Add(this);
     rpAppendPage = false;
@@ -1231,7 +1237,7 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& la
     else
         ds->GotoMark(next);
     if (atEnd) return;
-    if (changed->NewPageAfter) NewPage();
+    if (changed->NewPageAfter) NewPage(ds, &last);
     for (TrpBand* g = changed; g; g = g->Next) {
         ++g->LineNo;
         ++g->LineThrough;
@@ -1282,7 +1288,7 @@ void TrpPage::DoLoop(int level)
                     }
                 }
             }
-            const TrpRecordMark last = groups ? ds->Mark() : TrpRecordMark();
+            const TrpRecordMark last = groups || b->NewPageAfter ? ds->Mark() : TrpRecordMark();
             ds->Next();
             // The record counts move on before a group change, which
             // restarts the record number of the group's first record.
@@ -1301,7 +1307,7 @@ void TrpPage::DoLoop(int level)
                 RecordBand(b, rpActionSkip);
             }
             if (groups) ShowGroupChange(b, ds->Eof(), last);
-            if (output && !ds->Eof() && b->NewPageAfter) NewPage();
+            if (output && !ds->Eof() && b->NewPageAfter) NewPage(ds, &last);
         }
         if (!FStack.empty()) {
             FStack.pop_back();

@@ -177,7 +177,10 @@ public:
     int32_t RightMargin() const;
     void FormPage();
     bool ShowBand(TrpBand* band);
-    void NewPage();
+    // source and ended: a data band's source moved on past the record the
+    // page ends with; the page's footers show that record, the next page's
+    // headers the one the source stands on.
+    void NewPage(TrpDataset* source = nullptr, const TrpRecordMark* ended = nullptr);
     void NewColumn(TrpBand* band);
     void ShowPageFooters();
     void LoadFromStream(TStream* stream);

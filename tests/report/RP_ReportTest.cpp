@@ -913,6 +913,31 @@ TEST_F(ReportTest, AGroupFooterShowsItsOwnGroup)
     }
 }
 
+// A page that a new-page-after band ends (a data band, a group header) has
+// footers that show its last record, and the next page headers that show
+// its first: the source had moved on, and the footer showed the next
+// page's record.
+TEST_F(ReportTest, APageEndedByANewPageAfterShowsItsOwnRecordInItsFooter)
+{
+    for (const bool byGroup : {false, true}) {
+        SCOPED_TRACE(byGroup);
+        // The first page's header comes before the data: on its first record.
+        table->Open();
+        table->First();
+        page->Clear();
+        Band(page, btPageHeader, 20, 20)->Flags = flOnFirstPage;
+        Text(page, 20, 22, "ph [Alunos.NOME]");
+        if (byGroup) Band(page, btGroupHeader, 40, 10, "[Alunos.NOME]")->Flags = flForceNewPage;
+        Band(page, btMasterData, 60, 20, "rpAluno")->Flags = byGroup ? 0 : flForceNewPage;
+        Text(page, 20, 62, "[NOME]");
+        Band(page, btPageFooter, 900, 20)->Flags = flOnFirstPage | flOnLastPage;
+        Text(page, 20, 902, "pf [Alunos.NOME]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), (std::vector<std::string>{"1:ph Ana", "1:Ana", "1:pf Ana", "2:ph Bruno", "2:Bruno",
+                                                             "2:pf Bruno", "3:ph Carla", "3:Carla", "3:pf Carla"}));
+    }
+}
+
 // A master record without detail records is passed over, in a report and
 // in a sub-report alike: the sub-report's replay did not pass it, and
 // showed it and the next master's details in place of the next master.

@@ -50,7 +50,8 @@ public:
     void DrawBarcode(TCanvas* canvas);
 
     // The element string of Text in Typ, after computing the width classes.
-    // Raises Exception for a type above 14 and for texts Code 93 cannot carry.
+    // Raises Exception for a type above 14 and for a text the symbology cannot
+    // carry whole ("%s:<symbology> bad Data <%s>").
     std::string MakeData();
     // Pixel widths of the four classes, as computed by the last MakeData.
     const std::array<uint8_t, 4>& WidthClasses() const { return FWidths; }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -131,9 +132,18 @@ Variant DateFromText(TFieldType type, const std::string& text) {
         read = std::sscanf(text.c_str(), "%d:%d:%d%n", &hh, &mm, &ss, &end);
         if (read < 2) return Variant::Null();
     } else {
-        read = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%n", &y, &m, &d, &hh, &mm, &ss, &end);
+        read = std::sscanf(text.c_str(), "%d-%d-%d%n", &y, &m, &d, &end);
         if (read < 3) return Variant::Null();
         if (!TryEncodeDate(y, m, d, date)) return Variant::Null();
+        // The time of day after a blank or, in the ISO form, a "T"
+        // ("2024-02-29T13:45:00"), which read as the day's midnight.
+        const size_t at = static_cast<size_t>(end);
+        int timeEnd = 0;
+        if (at < text.size() && (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == 'T')) {
+            const int times = std::sscanf(text.c_str() + at + 1, "%d:%d:%d%n", &hh, &mm, &ss, &timeEnd);
+            if (times > 0) read += times;
+            if (times == 3) end += 1 + timeEnd;
+        }
     }
     if (read == (type == ftTime ? 3 : 6) && end > 0 && static_cast<size_t>(end) < text.size() && text[end] == '.') {
         int scale = 100;
@@ -342,6 +352,7 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
     }
     if (cursor->FColumns.empty()) EngineError(DBIERR_NOSUCHTABLE, Format("Tabela '%s' não encontrada", tableName));
     cursor->Reload();
+    cursor->WidenTextColumns();
     return cursor;
 }
 
@@ -367,7 +378,40 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenStatement(const std::string& databas
         for (int i = 0; i < count; ++i) r.Values.push_back(ReadValue(statement.Stmt, i, cursor->FColumns[i]));
         cursor->FRows.push_back(std::move(r));
     }
+    cursor->WidenTextColumns();
     return cursor;
+}
+
+// The file keeps a text of any length in any column, whatever size the
+// column declares (or none, 255, for an expression). A text column takes
+// the size of the longest value its rows hold, so that its field reads each
+// one whole, where it read the first characters only; one whose longest
+// value is beyond the largest field becomes a memo, read whole through its
+// blob. A longer value that a row brings after the fields were made reads
+// as the field holds it; an edit of another column leaves it in the file.
+void TBDECursor::WidenTextColumns() {
+    for (size_t c = 0; c < FColumns.size(); ++c) {
+        TBDEColumn& column = FColumns[c];
+        if (column.Type != ftString) continue;
+        for (const TBDERow& row : FRows) {
+            const Variant& value = row.Values[c];
+            if (value.IsNull() || value.IsEmpty()) continue;
+            const bool isText = value.BaseType() == varString;
+            const std::string other = isText ? std::string() : value.ToString();
+            const std::string& whole = isText ? value.RawString() : other;
+            const size_t room = static_cast<size_t>(column.Size);
+            if (whole.size() <= room) continue;
+            size_t characters = 0;
+            for (unsigned char b : whole) characters += (b & 0xC0) != 0x80;
+            if (characters <= room) continue;
+            if (characters > static_cast<size_t>(MaxColumnSize)) {
+                column.Type = ftMemo;
+                column.Size = 0;
+                break;
+            }
+            column.Size = static_cast<int32_t>(characters);
+        }
+    }
 }
 
 std::shared_ptr<TBDECursor> TBDECursor::Clone(bool readOnly) const {

@@ -263,9 +263,10 @@ TEST_F(DBTables, DateTimesAtTheEdgesReadAndStayWhole) {
 // A time of day keeps its milliseconds: they are read, written, found by
 // Locate and kept by an edit of another column (which dropped them, as it
 // rewrote every column). Values the engine reads only in part (a fraction
-// past the millisecond, an ISO "T", a text in a date column) stay in the
-// file as they are while another column is edited; a time of day the clock
-// lacks reads as no value (it read as midnight).
+// past the millisecond, a text in a date column) stay in the file as they
+// are while another column is edited; a time of day the clock lacks reads as
+// no value (it read as midnight). The ISO form's "T" before the time of day
+// reads the time (it read as the day's midnight).
 TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
     struct TCase {
         const char* Column;
@@ -277,7 +278,13 @@ TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
         {"QUANDO", "9999-12-31 23:59:59.999", "31/12/9999 23:59:59,999"},
         {"QUANDO", "0001-01-01 00:00:00.001", "01/01/0001 00:00:00,001"},
         {"QUANDO", "2024-03-01 10:20:30.123456", "01/03/2024 10:20:30,123"},
-        {"QUANDO", "2024-03-01T10:20:30", "01/03/2024 00:00:00,000"},
+        {"QUANDO", "2024-03-01T10:20:30", "01/03/2024 10:20:30,000"},
+        {"QUANDO", "2024-02-29T13:45:00.250", "29/02/2024 13:45:00,250"},
+        {"QUANDO", "0001-01-01T00:00:01", "01/01/0001 00:00:01,000"},
+        {"QUANDO", "9999-12-31T23:59:59.999", "31/12/9999 23:59:59,999"},
+        {"QUANDO", "2024-03-01T25:00:00", ""},
+        {"QUANDO", "2024-03-01T10:20", "01/03/2024 10:20:00,000"},
+        {"DIA", "2024-03-01T10:20:30", "01/03/2024 00:00:00,000"},
         {"HORA", "10:20:30.456", "10:20:30,456"},
         {"HORA", "23:59:59.999", "23:59:59,999"},
         {"DIA", "sem data", ""},
@@ -339,7 +346,8 @@ TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
     EXPECT_EQ(shown(again.FieldByName("HORA")), "23:59:59,001");
     ASSERT_TRUE(again.Locate("QUANDO", Variant::FromDate(moment), {}));
     EXPECT_EQ(again.FieldByName("ID")->GetAsInteger(), 1);
-    EXPECT_FALSE(again.Locate("QUANDO", Variant::FromDate(EncodeDateTime(2024, 3, 1, 10, 20, 30, 0)), {}));
+    // A millisecond off is another moment (the ISO row holds 10:20:30.000).
+    EXPECT_FALSE(again.Locate("QUANDO", Variant::FromDate(EncodeDateTime(2024, 3, 1, 10, 20, 30, 6)), {}));
     stored.Close();
     stored.GetSQL()->SetText("SELECT QUANDO || ' ' || HORA AS T FROM AGENDA WHERE ID = 2");
     stored.Open();
@@ -581,4 +589,50 @@ TEST(DBTablesDeclaredSizes, SizesReadWholeAndBounded) {
         EXPECT_EQ(field->GetSize(), cases[i].Size);
     }
     EXPECT_EQ(table->FieldByName("C1")->GetAsString(), text);
+}
+
+
+// The file keeps a text of any length in any column: a text column's field
+// is as wide as its longest value, so that each reads whole (a VARCHAR(4)
+// read "abcd" of "abcdefgh", an expression 255 characters of a longer text),
+// and a column whose longest value is beyond the largest field is a memo.
+// Edits of another column leave the texts as the file holds them; the wide
+// field writes a long text whole.
+TEST(DBTablesLongTexts, TextsLongerThanTheirColumnReadWhole) {
+    const std::string huge = std::string(9000, 'z') + "fim";
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(4), U VARCHAR(2), M VARCHAR(10), "
+                        "N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'abcdefgh', 'çã', 'curto', 'a');"
+                        "INSERT INTO T VALUES (2, 'ab', 'ãé\xF0\x9F\x98\x80', '" + huge + "', 'a');"
+                        "INSERT INTO T VALUES (3, 123456, NULL, NULL, 'a');");
+    auto table = OpenTable(db, "T");
+    EXPECT_EQ(table->FieldByName("C")->GetDataType(), ftString);
+    EXPECT_EQ(table->FieldByName("C")->GetSize(), 8);
+    EXPECT_EQ(table->FieldByName("U")->GetSize(), 3);   // characters, not bytes
+    EXPECT_EQ(table->FieldByName("M")->GetDataType(), ftMemo);
+    const char* const shown[][3] = {{"abcdefgh", "çã", "curto"}, {"ab", "ãé\xF0\x9F\x98\x80", nullptr}, {"123456", "", ""}};
+    for (const auto& row : shown) {
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(table->FieldByName("C")->GetAsString(), row[0]);
+        EXPECT_EQ(table->FieldByName("U")->GetAsString(), row[1]);
+        EXPECT_EQ(table->FieldByName("M")->GetAsString(), row[2] ? std::string(row[2]) : huge);
+        table->Edit();
+        table->FieldByName("N")->SetAsString("b");
+        table->Post();
+        table->Next();
+    }
+    EXPECT_EQ(QuotedRows(db, "T", "C || ' ' || coalesce(U, '-') || ' ' || coalesce(length(M), '-') || ' ' || N"),
+              "abcdefgh çã 5 b|ab ãé\xF0\x9F\x98\x80 9003 b|123456 - - b");
+    table->First();
+    table->Edit();
+    table->FieldByName("C")->SetAsString("12345678");
+    table->Post();
+    EXPECT_EQ(QuotedRows(db, "T WHERE ID = 1", "C"), "12345678");
+
+    // An expression declares no size: its text reads whole.
+    TQuery query(nullptr);
+    query.SetDatabaseName(db.Name());
+    query.GetSQL()->SetText("SELECT printf('%.300c', 'x') || C AS X FROM T ORDER BY ID");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("X")->GetAsString(), std::string(300, 'x') + "12345678");
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "db/DBConsts.h"
 #include "rtl/DateUtils.h"
@@ -562,13 +563,22 @@ void TBDECursor::Reload() {
         bindAll(FRangeLow);
         bindAll(FRangeHigh);
     }
-    FRows.clear();
+    // A row id names one row: a damaged file whose table gives one twice is
+    // refused, where the second row could never be reached (moving on from
+    // it found the first again, and a pass over the rows never ended). The
+    // rows read before stay until the new ones are all read.
+    std::vector<TBDERow> rows;
+    std::unordered_set<int64_t> ids;
     while (statement.Step()) {
         TBDERow row{sqlite3_column_int64(statement.Stmt, 0), {}};
+        if (!ids.insert(row.Id).second)
+            EngineError(DBIERR_SQLERROR, Format("Tabela '%s' danificada: a linha %s aparece mais de uma vez",
+                                                FTableName, IntToStr(row.Id)));
         for (size_t i = 0; i < FColumns.size(); ++i)
             row.Values.push_back(ReadValue(statement.Stmt, static_cast<int>(i) + 1, FColumns[i]));
-        FRows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
+    FRows = std::move(rows);
     const int position = currentId ? PositionOf(currentId) : 0;
     Current = position ? position : std::min(Current, GetRowCount() + 1);
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BDETestSupport.h"
+#include "support/ChildProcess.h"
 #include "db/DBTables.h"
 #include "rtl/DateUtils.h"
 
@@ -635,4 +638,55 @@ TEST(DBTablesLongTexts, TextsLongerThanTheirColumnReadWhole) {
     query.GetSQL()->SetText("SELECT printf('%.300c', 'x') || C AS X FROM T ORDER BY ID");
     query.Open();
     EXPECT_EQ(query.FieldByName("X")->GetAsString(), std::string(300, 'x') + "12345678");
+}
+
+// A damaged file whose table gives one row id twice (the second row's id
+// written over with the first's): opening the table raises an engine error
+// that says so, where a pass over the rows never ended, as moving on from
+// the second row found the first again.
+TEST(DBTablesDamagedFiles, ARowIdGivenTwiceIsRefused) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'um'), (2, 'dois'), (3, 'tres');");
+    std::string file;
+    {
+        std::ifstream in(db.Name(), std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The table's rows are the cells of its root page (page 2), a leaf:
+    // each cell its payload's size and its row id, one byte each here.
+    ASSERT_GE(file.size(), 18u);
+    const size_t pageSize = static_cast<uint8_t>(file[16]) << 8 | static_cast<uint8_t>(file[17]);
+    ASSERT_GE(file.size(), 2 * pageSize);
+    const size_t page = pageSize;
+    ASSERT_EQ(file[page], 0x0D);   // a table leaf
+    ASSERT_EQ(static_cast<uint8_t>(file[page + 4]), 3);   // three cells
+    std::vector<size_t> rowIds;
+    for (size_t cell = 0; cell < 3; ++cell) {
+        const size_t at = static_cast<uint8_t>(file[page + 8 + 2 * cell]) << 8 |
+                          static_cast<uint8_t>(file[page + 9 + 2 * cell]);
+        rowIds.push_back(page + at + 1);
+    }
+    ASSERT_EQ(file[rowIds[0]], 1);
+    ASSERT_EQ(file[rowIds[1]], 2);
+    file[rowIds[1]] = 1;
+    {
+        std::ofstream out(db.Name(), std::ios::binary | std::ios::trunc);
+        out << file;
+    }
+    const int code = childprocess::Run(
+        [&db] {
+            TTable table(nullptr);
+            table.SetDatabaseName(db.Name());
+            table.SetTableName("T");
+            try {
+                table.Open();
+            } catch (const EDBEngineError& e) {
+                return std::string(e.what()) == "Tabela 'T' danificada: a linha 1 aparece mais de uma vez" ? 0 : 2;
+            }
+            int rows = 0;
+            while (!table.GetEof()) table.Next(), ++rows;
+            return 3;
+        },
+        20);
+    EXPECT_EQ(code, 0);
 }

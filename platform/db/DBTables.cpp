@@ -1131,6 +1131,23 @@ Variant TBDEDataSet::LookupValues(const std::string& keyFields, const Variant& k
     const int position = FindRow(keyFields, keyValues, {});
     if (position == 0) return Variant::Null();
     TField* result = FieldByName(resultFields);
+    if (result->GetFieldNo() < 1) {
+        // A calculated or lookup field has no column (it read before the
+        // row's values): it is calculated for the row in a record of its
+        // own, as a fetch calculates it.
+        TRecordBuffer scratch = AllocateRecordBuffer();
+        Variant value;
+        try {
+            CopyRow(position, RecordOf(scratch));
+            CalculateFields(scratch);
+            value = RecordOf(scratch)->Values[result->GetIndex()];
+        } catch (...) {
+            ReleaseRecordBuffer(scratch);
+            throw;
+        }
+        ReleaseRecordBuffer(scratch);
+        return value;
+    }
     const Variant& value = FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
     // What the result field cannot hold is none, as the field reads it.
     return FieldCanHold(result->GetDataType(), value) ? value : Variant::Null();

@@ -690,3 +690,36 @@ TEST(DBTablesDamagedFiles, ARowIdGivenTwiceIsRefused) {
         20);
     EXPECT_EQ(code, 0);
 }
+
+// A lookup whose result is a calculated field answers its value for the row
+// found, as the field reads it there; it read a value before the row's
+// first, past the row's values (a fault, or any value).
+TEST(DBTablesLookups, ACalculatedResultIsCalculatedForTheRowFound) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'um'), (2, 'dois');");
+    const int code = childprocess::Run(
+        [&db] {
+            TTable table(nullptr);
+            table.SetDatabaseName(db.Name());
+            table.SetTableName("T");
+            auto* id = new TIntegerField(&table);
+            id->SetFieldName("ID");
+            id->SetDataSet(&table);
+            auto* name = new TStringField(&table);
+            name->SetFieldName("N");
+            name->SetSize(4);
+            name->SetDataSet(&table);
+            auto* shout = new TStringField(&table);
+            shout->SetFieldName("GRITO");
+            shout->SetFieldKind(fkCalculated);
+            shout->SetDataSet(&table);
+            table.OnCalcFields = [&](TDataSet*) { shout->SetAsString(name->GetAsString() + "!"); };
+            table.Open();
+            if (table.Lookup("ID", Variant(2), "GRITO").ToString() != "dois!") return 2;
+            if (!table.Lookup("ID", Variant(3), "GRITO").IsNull()) return 3;
+            // The record shown keeps its own.
+            return shout->GetAsString() == "um!" && id->GetAsInteger() == 1 ? 0 : 4;
+        },
+        20);
+    EXPECT_EQ(code, 0);
+}

@@ -402,8 +402,11 @@ void TBDECursor::WidenTextColumns() {
             const std::string& whole = isText ? value.RawString() : other;
             const size_t room = static_cast<size_t>(column.Size);
             if (whole.size() <= room) continue;
+            // Room for its characters and, where broken sequences count
+            // fewer characters than bytes, for its bytes.
             size_t characters = 0;
             for (unsigned char b : whole) characters += (b & 0xC0) != 0x80;
+            characters = std::max(characters, (whole.size() + 3) / 4);
             if (characters <= room) continue;
             if (characters > static_cast<size_t>(MaxColumnSize)) {
                 column.Type = ftMemo;

@@ -369,15 +369,44 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenStatement(const std::string& databas
         return nullptr;
     }
     bool row = statement.Step();
+    std::vector<bool> untyped;
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(statement.Stmt, i);
-        cursor->FColumns.push_back(ColumnOf(name ? name : "", sqlite3_column_decltype(statement.Stmt, i),
-                                            row ? sqlite3_column_type(statement.Stmt, i) : SQLITE_TEXT));
+        const char* declared = sqlite3_column_decltype(statement.Stmt, i);
+        untyped.push_back(!declared || !*declared);
+        cursor->FColumns.push_back(
+            ColumnOf(name ? name : "", declared, row ? sqlite3_column_type(statement.Stmt, i) : SQLITE_TEXT));
     }
     for (int64_t n = 1; row; ++n, row = statement.Step()) {
         TBDERow r{n, {}};
         for (int i = 0; i < count; ++i) r.Values.push_back(ReadValue(statement.Stmt, i, cursor->FColumns[i]));
         cursor->FRows.push_back(std::move(r));
+    }
+    // A column of an expression declares no type: its first row's value gave
+    // it one, which a later value may not fit (a whole number beyond 32 bits,
+    // a fraction after whole numbers, a text), and such a value read as none
+    // or rounded; a 64-bit MAX(ID) alone, too. The column takes the widest
+    // kind its rows hold: whole number, 64-bit whole number, real, text.
+    static const TFieldType kinds[] = {ftInteger, ftLargeint, ftFloat, ftString};
+    for (int i = 0; i < count; ++i) {
+        TBDEColumn& column = cursor->FColumns[static_cast<size_t>(i)];
+        const auto at = std::find(std::begin(kinds), std::end(kinds), column.Type);
+        if (!untyped[static_cast<size_t>(i)] || at == std::end(kinds)) continue;
+        ptrdiff_t widest = at - std::begin(kinds);
+        for (const TBDERow& r : cursor->FRows) {
+            const Variant& value = r.Values[static_cast<size_t>(i)];
+            ptrdiff_t kind = 3;
+            if (value.IsNull() || value.IsEmpty())
+                kind = 0;
+            else if (value.BaseType() == varInt64)
+                kind = value.RawInt() >= INT32_MIN && value.RawInt() <= INT32_MAX ? 0 : 1;
+            else if (value.BaseType() == varDouble)
+                kind = 2;
+            widest = std::max(widest, kind);
+        }
+        if (kinds[widest] == column.Type) continue;
+        column.Type = kinds[widest];
+        column.Size = column.Type == ftString ? 255 : 0;
     }
     cursor->WidenTextColumns();
     return cursor;

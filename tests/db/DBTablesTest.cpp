@@ -723,3 +723,39 @@ TEST(DBTablesLookups, ACalculatedResultIsCalculatedForTheRowFound) {
         20);
     EXPECT_EQ(code, 0);
 }
+
+// A column of an expression declares no type: its first row's value gave it
+// one, and a later value it did not fit read as none (a whole number beyond
+// 32 bits, a text) or rounded (2.5 read 2); a 64-bit MAX(ID) alone read as
+// none. Such a column takes the widest kind its rows hold.
+TEST(DBTablesQueries, ExpressionColumnsTakeTheWidestKindTheirRowsHold) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'a'), (9000000000, 'b');");
+    const struct {
+        const char* Sql;
+        TFieldType Type;
+        const char* Shown;   // the rows, "|" between them
+    } cases[] = {
+        {"SELECT MAX(ID) AS X FROM T", ftLargeint, "9000000000"},
+        {"SELECT ID + 0 AS X FROM T ORDER BY ID", ftLargeint, "1|9000000000"},
+        {"SELECT 1 AS X UNION ALL SELECT -2147483649", ftLargeint, "1|-2147483649"},
+        {"SELECT 1 AS X UNION ALL SELECT 2.5", ftFloat, "1|2,5"},
+        {"SELECT 1 AS X UNION ALL SELECT 9000000000 UNION ALL SELECT 0.5", ftFloat, "1|9000000000|0,5"},
+        {"SELECT 1 AS X UNION ALL SELECT 'abc'", ftString, "1|abc"},
+        {"SELECT 'abc' AS X UNION ALL SELECT 7", ftString, "abc|7"},
+        {"SELECT NULL AS X UNION ALL SELECT 7", ftString, "|7"},
+        {"SELECT 1 AS X UNION ALL SELECT NULL UNION ALL SELECT 2147483647", ftInteger, "1||2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        TQuery query(nullptr);
+        query.SetDatabaseName(db.Name());
+        query.GetSQL()->SetText(c.Sql);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("X")->GetDataType(), c.Type);
+        std::string shown;
+        for (query.First(); !query.GetEof(); query.Next())
+            shown += (query.GetRecNo() > 1 ? "|" : "") + query.FieldByName("X")->GetAsString();
+        EXPECT_EQ(shown, c.Shown);
+    }
+}

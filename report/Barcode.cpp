@@ -455,17 +455,24 @@ void TBarCode::OneElement(char element, int32_t& width, bool& bar, bool& shortBa
     width = FWidths[cls];
 }
 
-int32_t TBarCode::GetWidth()
+int32_t TBarCode::WidthOf(const std::string& data) const
 {
-    const std::string data = MakeData();
-    int32_t total = 0;
+    // A row wider than the pixel range (a text of millions of characters)
+    // is refused: its width and the drawing position ran past it.
+    int64_t total = 0;
     for (char e : data) {
         int32_t w;
         bool bar, shortBar;
         OneElement(e, w, bar, shortBar);
         total += w;
+        if (total > INT32_MAX) throw Exception(Format("%s: too wide", kClassName));
     }
-    return total;
+    return static_cast<int32_t>(total);
+}
+
+int32_t TBarCode::GetWidth()
+{
+    return WidthOf(MakeData());
 }
 
 void TBarCode::DrawLines(TCanvas* canvas, const std::string& data)
@@ -512,6 +519,7 @@ void TBarCode::DrawBarcode(TCanvas* canvas)
     brush.Assign(canvas->GetBrush());
     try {
         const std::string data = MakeData();
+        WidthOf(data);
         DrawLines(canvas, data);
         if (ShowText) DrawCaption(canvas);
     } catch (...) {

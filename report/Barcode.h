@@ -61,6 +61,8 @@ private:
     // Width of one element and whether it is a (short) bar; raises for an
     // unknown element character.
     void OneElement(char element, int32_t& width, bool& bar, bool& shortBar) const;
+    // The width of an element string; raises for one wider than INT32_MAX.
+    int32_t WidthOf(const std::string& data) const;
     void DrawLines(TCanvas* canvas, const std::string& data);
     void DrawCaption(TCanvas* canvas);
 

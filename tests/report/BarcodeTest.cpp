@@ -390,6 +390,25 @@ TEST(Barcode, Errors)
     EXPECT_EQ(code.GetTypeName(), "");
 }
 
+// A row wider than the pixel range is refused, where its width ran past
+// the 32-bit range (a negative width) and so did the drawing position.
+TEST(Barcode, ARowWiderThanThePixelRangeIsRefused)
+{
+    TBarCode code(nullptr);
+    code.Typ = bcCode128B;
+    code.SetModul(49);
+    code.Ratio = 3.0;
+    code.Text = std::string(5000000, 'A');   // 11 modules of 49 pixels at least each
+    try {
+        code.GetWidth();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "TBarCode: too wide");
+    }
+    code.Text = std::string(1000, 'A');
+    EXPECT_GT(code.GetWidth(), 0);
+}
+
 TEST(Barcode, RatioIsClampedPerSymbologyAndModulRange)
 {
     struct Case {

@@ -22,14 +22,6 @@ bool IsBarcodeDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::string DigitsOf(const std::string& text)
-{
-    std::string d;
-    for (char c : text)
-        if (IsBarcodeDigit(c)) d += c;
-    return d;
-}
-
 // A text the symbology cannot carry whole is refused: bars that leave out
 // or change a character would read as another code.
 [[noreturn]] void BadData(const char* symbology, const std::string& text)
@@ -217,12 +209,19 @@ const char* const kCode93[47] = {
     "221121", "222111", "112122", "112221", "122121", "123111", "121131", "311112", "311211", "321111",
     "112131", "113121", "211131", "121221", "312111", "311121", "122211"};
 
-std::string Code93(const std::string& text)
+// The values of the 43 data characters; the four shifts are values 43 to 46
+// and stand only in the full ASCII form, which writes them "[", "]", "{", "}".
+constexpr std::size_t kCode93DataChars = 43;
+
+// shifts: whether "[", "]", "{", "}" are the shifts of the full ASCII form
+// rather than characters of the text, which plain Code 93 has no bars for.
+std::string Code93(const std::string& text, bool shifts)
 {
+    const std::size_t count = shifts ? kCode93Chars.size() : kCode93DataChars;
     std::vector<int> values;
     for (char c : text) {
         const std::size_t v = kCode93Chars.find(c);
-        if (c == '\0' || v == std::string::npos) BadData("Code93", text);
+        if (c == '\0' || v >= count) BadData("Code93", text);
         values.push_back(static_cast<int>(v));
     }
     auto weighted = [&values](int maxWeight) {
@@ -254,14 +253,16 @@ std::string Code93Extended(const std::string& text)
     }
     // FullAscii writes a plain "$", "%", "/" or "+" as a shift pair, so every
     // one of these characters in its output is a shift.
-    return Code93(mapped);
+    return Code93(mapped, true);
 }
 
 // --- MSI, PostNet, Codabar -------------------------------------------------
 
 std::string Msi(const std::string& text)
 {
-    const std::string d = DigitsOf(text);
+    // A sign or a decimal point has no bars: left out, the bars would read
+    // as another number.
+    const std::string& d = OnlyDigits("MSI", text);
     std::string out = "60";
     auto digit = [&out](char c) {
         const int v = c - '0';
@@ -278,7 +279,7 @@ const char* const kPostNet[10] = {"11000", "00011", "00101", "00110", "01001",
 std::string PostNet(const std::string& text)
 {
     std::string out = "51";
-    for (char c : DigitsOf(text))
+    for (char c : OnlyDigits("PostNet", text))
         for (int k = 0; k < 5; ++k) out += kPostNet[c - '0'][k] == '1' ? "51" : "A1";
     return out + "5";
 }
@@ -320,22 +321,27 @@ std::string EanDigit(char digit, char set)
     return out;
 }
 
-// The digits an EAN code carries: with the check, the last length - 1 digits
-// of the zero-padded text and the check digit; without, the text's digits
-// zero-padded (or cut from the left) to the length.
-std::string EanDigits(const std::string& text, std::size_t length, bool checksum)
+// The digits an EAN code carries, all of them the text's: a shorter text is
+// padded on the left with zeros, which leaves its number as it is; a longer
+// one, or one with a character other than a digit, is refused, as cutting it
+// would print the bars of another number. With the check, a text of
+// length - 1 digits or fewer gets the check digit appended; a text of the
+// full length is taken as it stands when its last digit is the check of the
+// others (the whole code typed), and refused when it is not.
+std::string EanDigits(const char* symbology, const std::string& text, std::size_t length, bool checksum)
 {
-    std::string d = DigitsOf(text);
-    const std::size_t keep = checksum ? length - 1 : length;
+    std::string d = OnlyDigits(symbology, text);
+    if (d.size() > length || (checksum && d.size() == length && d.back() != bcEanCheckDigit(d.substr(0, length - 1))))
+        BadData(symbology, text);
+    const std::size_t keep = checksum && d.size() < length ? length - 1 : length;
     if (d.size() < keep) d.insert(0, keep - d.size(), '0');
-    d = d.substr(d.size() - keep);
-    if (checksum) d += bcEanCheckDigit(d);
+    if (d.size() < length) d += bcEanCheckDigit(d);
     return d;
 }
 
 std::string Ean8(const std::string& text, bool checksum)
 {
-    const std::string d = EanDigits(text, 8, checksum);
+    const std::string d = EanDigits("EAN8", text, 8, checksum);
     std::string out = "505";
     for (int i = 0; i < 4; ++i) out += EanDigit(d[i], 'L');
     out += "05050";
@@ -345,7 +351,7 @@ std::string Ean8(const std::string& text, bool checksum)
 
 std::string Ean13(const std::string& text, bool checksum)
 {
-    const std::string d = EanDigits(text, 13, checksum);
+    const std::string d = EanDigits("EAN13", text, 13, checksum);
     const char* parity = kEan13Parity[d[0] - '0'];
     std::string out = "505";
     for (int i = 1; i <= 6; ++i) out += EanDigit(d[i], parity[i - 1]);
@@ -420,7 +426,7 @@ std::string TBarCode::MakeData()
     case bcCode128A:
     case bcCode128B:
     case bcCode128C: return Code128(Text, Typ);
-    case bcCode93: return Code93(Text);
+    case bcCode93: return Code93(Text, false);
     case bcCode93Extended: return Code93Extended(Text);
     case bcCodeMSI: return Msi(Text);
     case bcCodePostNet: return PostNet(Text);
@@ -449,17 +455,24 @@ void TBarCode::OneElement(char element, int32_t& width, bool& bar, bool& shortBa
     width = FWidths[cls];
 }
 
-int32_t TBarCode::GetWidth()
+int32_t TBarCode::WidthOf(const std::string& data) const
 {
-    const std::string data = MakeData();
-    int32_t total = 0;
+    // A row wider than the pixel range (a text of millions of characters)
+    // is refused: its width and the drawing position ran past it.
+    int64_t total = 0;
     for (char e : data) {
         int32_t w;
         bool bar, shortBar;
         OneElement(e, w, bar, shortBar);
         total += w;
+        if (total > INT32_MAX) throw Exception(Format("%s: too wide", kClassName));
     }
-    return total;
+    return static_cast<int32_t>(total);
+}
+
+int32_t TBarCode::GetWidth()
+{
+    return WidthOf(MakeData());
 }
 
 void TBarCode::DrawLines(TCanvas* canvas, const std::string& data)
@@ -506,6 +519,7 @@ void TBarCode::DrawBarcode(TCanvas* canvas)
     brush.Assign(canvas->GetBrush());
     try {
         const std::string data = MakeData();
+        WidthOf(data);
         DrawLines(canvas, data);
         if (ShowText) DrawCaption(canvas);
     } catch (...) {

@@ -50,7 +50,8 @@ public:
     void DrawBarcode(TCanvas* canvas);
 
     // The element string of Text in Typ, after computing the width classes.
-    // Raises Exception for a type above 14 and for texts Code 93 cannot carry.
+    // Raises Exception for a type above 14 and for a text the symbology cannot
+    // carry whole ("%s:<symbology> bad Data <%s>").
     std::string MakeData();
     // Pixel widths of the four classes, as computed by the last MakeData.
     const std::array<uint8_t, 4>& WidthClasses() const { return FWidths; }
@@ -60,6 +61,8 @@ private:
     // Width of one element and whether it is a (short) bar; raises for an
     // unknown element character.
     void OneElement(char element, int32_t& width, bool& bar, bool& shortBar) const;
+    // The width of an element string; raises for one wider than INT32_MAX.
+    int32_t WidthOf(const std::string& data) const;
     void DrawLines(TCanvas* canvas, const std::string& data);
     void DrawCaption(TCanvas* canvas);
 

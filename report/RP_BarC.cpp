@@ -23,6 +23,16 @@ const std::array<TrpBarCodeTypeInfo, bcTypeCount> rpBarCodeTypes = {{
 namespace {
 
 const char* const kDefaultCode = "12345678";
+
+// The code drawn in place of a text the object cannot draw or does not know
+// yet. EAN-8 with its check digit takes seven digits and appends the eighth:
+// the default code's eighth digit is no check of the seven before it, and
+// its bars would be refused.
+std::string DefaultCode(uint8_t type, bool checksum)
+{
+    const std::string code = kDefaultCode;
+    return type == bcCodeEAN8 && checksum ? code.substr(0, 7) : code;
+}
 // Pixels the human-readable line takes from the bars.
 constexpr int kTextRoom = 14;
 // The colour of the picture's pixels that nothing was drawn on.
@@ -152,10 +162,10 @@ std::string TrpBarCodeView::BarText(const std::string& line) const
 {
     // A type outside the table is left to the component, which refuses it.
     if (Param.cType < bcTypeCount && rpBarCodeTypes[Param.cType].Chars == 'N' && !rpIsNumberText(line))
-        return kDefaultCode;
+        return DefaultCode(Param.cType, Param.cCheckSum != 0);
     // A field or variable reference, computed only when the report prints,
     // shows in the designer as a sample code: its own characters are no code.
-    if (rpDocMode == dmDesigning && IsReference(line)) return kDefaultCode;
+    if (rpDocMode == dmDesigning && IsReference(line)) return DefaultCode(Param.cType, Param.cCheckSum != 0);
     return line;
 }
 
@@ -169,7 +179,7 @@ void TrpBarCodeView::Draw(TCanvas* canvas)
 {
     AttachCanvas(canvas);
     Memo1->Assign(Memo);
-    const std::string text = Memo1->GetCount() > 0 ? Memo1->Get(0) : kDefaultCode;
+    const std::string text = Memo1->GetCount() > 0 ? Memo1->Get(0) : DefaultCode(Param.cType, Param.cCheckSum != 0);
     const double angle = Param.cAngle;
     FBarCode->Angle = angle;
     FBarCode->Ratio = Param.cRatio;
@@ -379,9 +389,9 @@ void TrpBarCodeForm::bOkClick(TObject*)
     TBarCode code(nullptr);
     // A reference is computed when the report prints: the symbology is
     // checked with a sample code.
-    code.Text = IsReference(M1->GetText()) ? std::string(kDefaultCode) : M1->GetText();
     code.Checksum = ckCheckSum->GetChecked();
     code.Typ = static_cast<TBarcodeType>(cbType->GetItemIndex() < 0 ? 0 : cbType->GetItemIndex());
+    code.Text = IsReference(M1->GetText()) ? DefaultCode(code.Typ, code.Checksum) : M1->GetText();
     TBitmap probe;
     probe.SetSize(16, 16);
     try {

@@ -261,7 +261,8 @@ inline size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
     if (Size >= 0 && Length <= static_cast<size_t>(Size)) return Length;
     return CharactersLengthScan(Text, Length, Size);
 }
-// At most Size characters of a UTF-8 text, never ending inside a character.
+// At most Size characters of a UTF-8 text, never ending inside a character,
+// and at most StringByteRoom(Size) bytes (a text of broken sequences).
 std::string CutToCharacters(const std::string& Text, int32_t Size);
 
 // A field value in a field type's exchange format and back (see the top of

@@ -132,7 +132,9 @@ size_t CharactersLengthScan(const char* Text, size_t Length, int32_t Size) {
 
 std::string CutToCharacters(const std::string& Text, int32_t Size) {
     if (Size <= 0) return {};
-    return Text.substr(0, CharactersLength(Text.data(), Text.size(), Size));
+    // A byte that starts no character (a broken sequence) counts none: such
+    // a text is bounded by the bytes of the room too, which it overran.
+    return Text.substr(0, std::min(CharactersLength(Text.data(), Text.size(), Size), StringByteRoom(Size)));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "db/DBConsts.h"
 #include "rtl/DateUtils.h"
@@ -131,9 +133,18 @@ Variant DateFromText(TFieldType type, const std::string& text) {
         read = std::sscanf(text.c_str(), "%d:%d:%d%n", &hh, &mm, &ss, &end);
         if (read < 2) return Variant::Null();
     } else {
-        read = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%n", &y, &m, &d, &hh, &mm, &ss, &end);
+        read = std::sscanf(text.c_str(), "%d-%d-%d%n", &y, &m, &d, &end);
         if (read < 3) return Variant::Null();
         if (!TryEncodeDate(y, m, d, date)) return Variant::Null();
+        // The time of day after a blank or, in the ISO form, a "T"
+        // ("2024-02-29T13:45:00"), which read as the day's midnight.
+        const size_t at = static_cast<size_t>(end);
+        int timeEnd = 0;
+        if (at < text.size() && (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == 'T')) {
+            const int times = std::sscanf(text.c_str() + at + 1, "%d:%d:%d%n", &hh, &mm, &ss, &timeEnd);
+            if (times > 0) read += times;
+            if (times == 3) end += 1 + timeEnd;
+        }
     }
     if (read == (type == ftTime ? 3 : 6) && end > 0 && static_cast<size_t>(end) < text.size() && text[end] == '.') {
         int scale = 100;
@@ -342,6 +353,7 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
     }
     if (cursor->FColumns.empty()) EngineError(DBIERR_NOSUCHTABLE, Format("Tabela '%s' não encontrada", tableName));
     cursor->Reload();
+    cursor->WidenTextColumns();
     return cursor;
 }
 
@@ -357,17 +369,82 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenStatement(const std::string& databas
         return nullptr;
     }
     bool row = statement.Step();
+    std::vector<bool> untyped;
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(statement.Stmt, i);
-        cursor->FColumns.push_back(ColumnOf(name ? name : "", sqlite3_column_decltype(statement.Stmt, i),
-                                            row ? sqlite3_column_type(statement.Stmt, i) : SQLITE_TEXT));
+        const char* declared = sqlite3_column_decltype(statement.Stmt, i);
+        untyped.push_back(!declared || !*declared);
+        cursor->FColumns.push_back(
+            ColumnOf(name ? name : "", declared, row ? sqlite3_column_type(statement.Stmt, i) : SQLITE_TEXT));
     }
     for (int64_t n = 1; row; ++n, row = statement.Step()) {
         TBDERow r{n, {}};
         for (int i = 0; i < count; ++i) r.Values.push_back(ReadValue(statement.Stmt, i, cursor->FColumns[i]));
         cursor->FRows.push_back(std::move(r));
     }
+    // A column of an expression declares no type: its first row's value gave
+    // it one, which a later value may not fit (a whole number beyond 32 bits,
+    // a fraction after whole numbers, a text), and such a value read as none
+    // or rounded; a 64-bit MAX(ID) alone, too. The column takes the widest
+    // kind its rows hold: whole number, 64-bit whole number, real, text.
+    static const TFieldType kinds[] = {ftInteger, ftLargeint, ftFloat, ftString};
+    for (int i = 0; i < count; ++i) {
+        TBDEColumn& column = cursor->FColumns[static_cast<size_t>(i)];
+        const auto at = std::find(std::begin(kinds), std::end(kinds), column.Type);
+        if (!untyped[static_cast<size_t>(i)] || at == std::end(kinds)) continue;
+        ptrdiff_t widest = at - std::begin(kinds);
+        for (const TBDERow& r : cursor->FRows) {
+            const Variant& value = r.Values[static_cast<size_t>(i)];
+            ptrdiff_t kind = 3;
+            if (value.IsNull() || value.IsEmpty())
+                kind = 0;
+            else if (value.BaseType() == varInt64)
+                kind = value.RawInt() >= INT32_MIN && value.RawInt() <= INT32_MAX ? 0 : 1;
+            else if (value.BaseType() == varDouble)
+                kind = 2;
+            widest = std::max(widest, kind);
+        }
+        if (kinds[widest] == column.Type) continue;
+        column.Type = kinds[widest];
+        column.Size = column.Type == ftString ? 255 : 0;
+    }
+    cursor->WidenTextColumns();
     return cursor;
+}
+
+// The file keeps a text of any length in any column, whatever size the
+// column declares (or none, 255, for an expression). A text column takes
+// the size of the longest value its rows hold, so that its field reads each
+// one whole, where it read the first characters only; one whose longest
+// value is beyond the largest field becomes a memo, read whole through its
+// blob. A longer value that a row brings after the fields were made reads
+// as the field holds it; an edit of another column leaves it in the file.
+void TBDECursor::WidenTextColumns() {
+    for (size_t c = 0; c < FColumns.size(); ++c) {
+        TBDEColumn& column = FColumns[c];
+        if (column.Type != ftString) continue;
+        for (const TBDERow& row : FRows) {
+            const Variant& value = row.Values[c];
+            if (value.IsNull() || value.IsEmpty()) continue;
+            const bool isText = value.BaseType() == varString;
+            const std::string other = isText ? std::string() : value.ToString();
+            const std::string& whole = isText ? value.RawString() : other;
+            const size_t room = static_cast<size_t>(column.Size);
+            if (whole.size() <= room) continue;
+            // Room for its characters and, where broken sequences count
+            // fewer characters than bytes, for its bytes.
+            size_t characters = 0;
+            for (unsigned char b : whole) characters += (b & 0xC0) != 0x80;
+            characters = std::max(characters, (whole.size() + 3) / 4);
+            if (characters <= room) continue;
+            if (characters > static_cast<size_t>(MaxColumnSize)) {
+                column.Type = ftMemo;
+                column.Size = 0;
+                break;
+            }
+            column.Size = static_cast<int32_t>(characters);
+        }
+    }
 }
 
 std::shared_ptr<TBDECursor> TBDECursor::Clone(bool readOnly) const {
@@ -518,13 +595,22 @@ void TBDECursor::Reload() {
         bindAll(FRangeLow);
         bindAll(FRangeHigh);
     }
-    FRows.clear();
+    // A row id names one row: a damaged file whose table gives one twice is
+    // refused, where the second row could never be reached (moving on from
+    // it found the first again, and a pass over the rows never ended). The
+    // rows read before stay until the new ones are all read.
+    std::vector<TBDERow> rows;
+    std::unordered_set<int64_t> ids;
     while (statement.Step()) {
         TBDERow row{sqlite3_column_int64(statement.Stmt, 0), {}};
+        if (!ids.insert(row.Id).second)
+            EngineError(DBIERR_SQLERROR, Format("Tabela '%s' danificada: a linha %s aparece mais de uma vez",
+                                                FTableName, IntToStr(row.Id)));
         for (size_t i = 0; i < FColumns.size(); ++i)
             row.Values.push_back(ReadValue(statement.Stmt, static_cast<int>(i) + 1, FColumns[i]));
-        FRows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
+    FRows = std::move(rows);
     const int position = currentId ? PositionOf(currentId) : 0;
     Current = position ? position : std::min(Current, GetRowCount() + 1);
 }
@@ -1077,6 +1163,23 @@ Variant TBDEDataSet::LookupValues(const std::string& keyFields, const Variant& k
     const int position = FindRow(keyFields, keyValues, {});
     if (position == 0) return Variant::Null();
     TField* result = FieldByName(resultFields);
+    if (result->GetFieldNo() < 1) {
+        // A calculated or lookup field has no column (it read before the
+        // row's values): it is calculated for the row in a record of its
+        // own, as a fetch calculates it.
+        TRecordBuffer scratch = AllocateRecordBuffer();
+        Variant value;
+        try {
+            CopyRow(position, RecordOf(scratch));
+            CalculateFields(scratch);
+            value = RecordOf(scratch)->Values[result->GetIndex()];
+        } catch (...) {
+            ReleaseRecordBuffer(scratch);
+            throw;
+        }
+        ReleaseRecordBuffer(scratch);
+        return value;
+    }
     const Variant& value = FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
     // What the result field cannot hold is none, as the field reads it.
     return FieldCanHold(result->GetDataType(), value) ? value : Variant::Null();

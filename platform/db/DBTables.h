@@ -117,6 +117,8 @@ public:
 private:
     TBDECursor() = default;
     std::string SelectText() const;
+    // Sizes the text columns to the rows read (see the source).
+    void WidenTextColumns();
     std::shared_ptr<sqlite3> FDatabase;
     std::string FTableName;   // empty for a statement
     std::string FStatement;

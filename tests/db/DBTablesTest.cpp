@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BDETestSupport.h"
+#include "support/ChildProcess.h"
 #include "db/DBTables.h"
 #include "rtl/DateUtils.h"
 
@@ -263,9 +266,10 @@ TEST_F(DBTables, DateTimesAtTheEdgesReadAndStayWhole) {
 // A time of day keeps its milliseconds: they are read, written, found by
 // Locate and kept by an edit of another column (which dropped them, as it
 // rewrote every column). Values the engine reads only in part (a fraction
-// past the millisecond, an ISO "T", a text in a date column) stay in the
-// file as they are while another column is edited; a time of day the clock
-// lacks reads as no value (it read as midnight).
+// past the millisecond, a text in a date column) stay in the file as they
+// are while another column is edited; a time of day the clock lacks reads as
+// no value (it read as midnight). The ISO form's "T" before the time of day
+// reads the time (it read as the day's midnight).
 TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
     struct TCase {
         const char* Column;
@@ -277,7 +281,13 @@ TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
         {"QUANDO", "9999-12-31 23:59:59.999", "31/12/9999 23:59:59,999"},
         {"QUANDO", "0001-01-01 00:00:00.001", "01/01/0001 00:00:00,001"},
         {"QUANDO", "2024-03-01 10:20:30.123456", "01/03/2024 10:20:30,123"},
-        {"QUANDO", "2024-03-01T10:20:30", "01/03/2024 00:00:00,000"},
+        {"QUANDO", "2024-03-01T10:20:30", "01/03/2024 10:20:30,000"},
+        {"QUANDO", "2024-02-29T13:45:00.250", "29/02/2024 13:45:00,250"},
+        {"QUANDO", "0001-01-01T00:00:01", "01/01/0001 00:00:01,000"},
+        {"QUANDO", "9999-12-31T23:59:59.999", "31/12/9999 23:59:59,999"},
+        {"QUANDO", "2024-03-01T25:00:00", ""},
+        {"QUANDO", "2024-03-01T10:20", "01/03/2024 10:20:00,000"},
+        {"DIA", "2024-03-01T10:20:30", "01/03/2024 00:00:00,000"},
         {"HORA", "10:20:30.456", "10:20:30,456"},
         {"HORA", "23:59:59.999", "23:59:59,999"},
         {"DIA", "sem data", ""},
@@ -339,7 +349,8 @@ TEST_F(DBTables, MillisecondsAndUnreadValuesStayWhole) {
     EXPECT_EQ(shown(again.FieldByName("HORA")), "23:59:59,001");
     ASSERT_TRUE(again.Locate("QUANDO", Variant::FromDate(moment), {}));
     EXPECT_EQ(again.FieldByName("ID")->GetAsInteger(), 1);
-    EXPECT_FALSE(again.Locate("QUANDO", Variant::FromDate(EncodeDateTime(2024, 3, 1, 10, 20, 30, 0)), {}));
+    // A millisecond off is another moment (the ISO row holds 10:20:30.000).
+    EXPECT_FALSE(again.Locate("QUANDO", Variant::FromDate(EncodeDateTime(2024, 3, 1, 10, 20, 30, 6)), {}));
     stored.Close();
     stored.GetSQL()->SetText("SELECT QUANDO || ' ' || HORA AS T FROM AGENDA WHERE ID = 2");
     stored.Open();
@@ -581,4 +592,170 @@ TEST(DBTablesDeclaredSizes, SizesReadWholeAndBounded) {
         EXPECT_EQ(field->GetSize(), cases[i].Size);
     }
     EXPECT_EQ(table->FieldByName("C1")->GetAsString(), text);
+}
+
+
+// The file keeps a text of any length in any column: a text column's field
+// is as wide as its longest value, so that each reads whole (a VARCHAR(4)
+// read "abcd" of "abcdefgh", an expression 255 characters of a longer text),
+// and a column whose longest value is beyond the largest field is a memo.
+// Edits of another column leave the texts as the file holds them; the wide
+// field writes a long text whole.
+TEST(DBTablesLongTexts, TextsLongerThanTheirColumnReadWhole) {
+    const std::string huge = std::string(9000, 'z') + "fim";
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(4), U VARCHAR(2), M VARCHAR(10), "
+                        "N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'abcdefgh', 'çã', 'curto', 'a');"
+                        "INSERT INTO T VALUES (2, 'ab', 'ãé\xF0\x9F\x98\x80', '" + huge + "', 'a');"
+                        "INSERT INTO T VALUES (3, 123456, NULL, NULL, 'a');");
+    auto table = OpenTable(db, "T");
+    EXPECT_EQ(table->FieldByName("C")->GetDataType(), ftString);
+    EXPECT_EQ(table->FieldByName("C")->GetSize(), 8);
+    EXPECT_EQ(table->FieldByName("U")->GetSize(), 3);   // characters, not bytes
+    EXPECT_EQ(table->FieldByName("M")->GetDataType(), ftMemo);
+    const char* const shown[][3] = {{"abcdefgh", "çã", "curto"}, {"ab", "ãé\xF0\x9F\x98\x80", nullptr}, {"123456", "", ""}};
+    for (const auto& row : shown) {
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(table->FieldByName("C")->GetAsString(), row[0]);
+        EXPECT_EQ(table->FieldByName("U")->GetAsString(), row[1]);
+        EXPECT_EQ(table->FieldByName("M")->GetAsString(), row[2] ? std::string(row[2]) : huge);
+        table->Edit();
+        table->FieldByName("N")->SetAsString("b");
+        table->Post();
+        table->Next();
+    }
+    EXPECT_EQ(QuotedRows(db, "T", "C || ' ' || coalesce(U, '-') || ' ' || coalesce(length(M), '-') || ' ' || N"),
+              "abcdefgh çã 5 b|ab ãé\xF0\x9F\x98\x80 9003 b|123456 - - b");
+    table->First();
+    table->Edit();
+    table->FieldByName("C")->SetAsString("12345678");
+    table->Post();
+    EXPECT_EQ(QuotedRows(db, "T WHERE ID = 1", "C"), "12345678");
+
+    // An expression declares no size: its text reads whole.
+    TQuery query(nullptr);
+    query.SetDatabaseName(db.Name());
+    query.GetSQL()->SetText("SELECT printf('%.300c', 'x') || C AS X FROM T ORDER BY ID");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("X")->GetAsString(), std::string(300, 'x') + "12345678");
+}
+
+// A damaged file whose table gives one row id twice (the second row's id
+// written over with the first's): opening the table raises an engine error
+// that says so, where a pass over the rows never ended, as moving on from
+// the second row found the first again.
+TEST(DBTablesDamagedFiles, ARowIdGivenTwiceIsRefused) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'um'), (2, 'dois'), (3, 'tres');");
+    std::string file;
+    {
+        std::ifstream in(db.Name(), std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The table's rows are the cells of its root page (page 2), a leaf:
+    // each cell its payload's size and its row id, one byte each here.
+    ASSERT_GE(file.size(), 18u);
+    const size_t pageSize = static_cast<uint8_t>(file[16]) << 8 | static_cast<uint8_t>(file[17]);
+    ASSERT_GE(file.size(), 2 * pageSize);
+    const size_t page = pageSize;
+    ASSERT_EQ(file[page], 0x0D);   // a table leaf
+    ASSERT_EQ(static_cast<uint8_t>(file[page + 4]), 3);   // three cells
+    std::vector<size_t> rowIds;
+    for (size_t cell = 0; cell < 3; ++cell) {
+        const size_t at = static_cast<uint8_t>(file[page + 8 + 2 * cell]) << 8 |
+                          static_cast<uint8_t>(file[page + 9 + 2 * cell]);
+        rowIds.push_back(page + at + 1);
+    }
+    ASSERT_EQ(file[rowIds[0]], 1);
+    ASSERT_EQ(file[rowIds[1]], 2);
+    file[rowIds[1]] = 1;
+    {
+        std::ofstream out(db.Name(), std::ios::binary | std::ios::trunc);
+        out << file;
+    }
+    const int code = childprocess::Run(
+        [&db] {
+            TTable table(nullptr);
+            table.SetDatabaseName(db.Name());
+            table.SetTableName("T");
+            try {
+                table.Open();
+            } catch (const EDBEngineError& e) {
+                return std::string(e.what()) == "Tabela 'T' danificada: a linha 1 aparece mais de uma vez" ? 0 : 2;
+            }
+            int rows = 0;
+            while (!table.GetEof()) table.Next(), ++rows;
+            return 3;
+        },
+        20);
+    EXPECT_EQ(code, 0);
+}
+
+// A lookup whose result is a calculated field answers its value for the row
+// found, as the field reads it there; it read a value before the row's
+// first, past the row's values (a fault, or any value).
+TEST(DBTablesLookups, ACalculatedResultIsCalculatedForTheRowFound) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'um'), (2, 'dois');");
+    const int code = childprocess::Run(
+        [&db] {
+            TTable table(nullptr);
+            table.SetDatabaseName(db.Name());
+            table.SetTableName("T");
+            auto* id = new TIntegerField(&table);
+            id->SetFieldName("ID");
+            id->SetDataSet(&table);
+            auto* name = new TStringField(&table);
+            name->SetFieldName("N");
+            name->SetSize(4);
+            name->SetDataSet(&table);
+            auto* shout = new TStringField(&table);
+            shout->SetFieldName("GRITO");
+            shout->SetFieldKind(fkCalculated);
+            shout->SetDataSet(&table);
+            table.OnCalcFields = [&](TDataSet*) { shout->SetAsString(name->GetAsString() + "!"); };
+            table.Open();
+            if (table.Lookup("ID", Variant(2), "GRITO").ToString() != "dois!") return 2;
+            if (!table.Lookup("ID", Variant(3), "GRITO").IsNull()) return 3;
+            // The record shown keeps its own.
+            return shout->GetAsString() == "um!" && id->GetAsInteger() == 1 ? 0 : 4;
+        },
+        20);
+    EXPECT_EQ(code, 0);
+}
+
+// A column of an expression declares no type: its first row's value gave it
+// one, and a later value it did not fit read as none (a whole number beyond
+// 32 bits, a text) or rounded (2.5 read 2); a 64-bit MAX(ID) alone read as
+// none. Such a column takes the widest kind its rows hold.
+TEST(DBTablesQueries, ExpressionColumnsTakeTheWidestKindTheirRowsHold) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'a'), (9000000000, 'b');");
+    const struct {
+        const char* Sql;
+        TFieldType Type;
+        const char* Shown;   // the rows, "|" between them
+    } cases[] = {
+        {"SELECT MAX(ID) AS X FROM T", ftLargeint, "9000000000"},
+        {"SELECT ID + 0 AS X FROM T ORDER BY ID", ftLargeint, "1|9000000000"},
+        {"SELECT 1 AS X UNION ALL SELECT -2147483649", ftLargeint, "1|-2147483649"},
+        {"SELECT 1 AS X UNION ALL SELECT 2.5", ftFloat, "1|2,5"},
+        {"SELECT 1 AS X UNION ALL SELECT 9000000000 UNION ALL SELECT 0.5", ftFloat, "1|9000000000|0,5"},
+        {"SELECT 1 AS X UNION ALL SELECT 'abc'", ftString, "1|abc"},
+        {"SELECT 'abc' AS X UNION ALL SELECT 7", ftString, "abc|7"},
+        {"SELECT NULL AS X UNION ALL SELECT 7", ftString, "|7"},
+        {"SELECT 1 AS X UNION ALL SELECT NULL UNION ALL SELECT 2147483647", ftInteger, "1||2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        TQuery query(nullptr);
+        query.SetDatabaseName(db.Name());
+        query.GetSQL()->SetText(c.Sql);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("X")->GetDataType(), c.Type);
+        std::string shown;
+        for (query.First(); !query.GetEof(); query.Next())
+            shown += (query.GetRecNo() > 1 ? "|" : "") + query.FieldByName("X")->GetAsString();
+        EXPECT_EQ(shown, c.Shown);
+    }
 }

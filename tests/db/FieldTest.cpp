@@ -9,6 +9,7 @@
 #include "DataSetFixture.h"
 #include "db/DBConsts.h"
 #include "db/OemConv.h"
+#include "support/ChildProcess.h"
 #include "rtl/DateUtils.h"
 
 namespace {
@@ -315,6 +316,26 @@ TEST_F(TypedFieldTest, StringsAreCutAtTheSizeWithoutSplittingACharacter) {
     EXPECT_EQ(Field("S")->GetAsString(), "ãéíõ€");
     Data->Post();
     EXPECT_EQ(Data->Stored(1, "S"), Variant(std::string("ãéíõ€")));
+}
+
+// Bytes that start no character (a broken UTF-8 sequence, from a file or a
+// blob) count no character: a text of them is bounded by the field's room
+// in bytes too, where it was copied whole past the end of the buffer.
+TEST_F(TypedFieldTest, BrokenSequencesStayWithinTheFieldsRoom) {
+    const std::string broken = "a" + std::string(60, '\x96') + "b";
+    const size_t room = StringByteRoom(5);
+    std::vector<char> buffer(room + 1 + 64, '#');
+    VariantToExchange(ftString, 5, Variant(broken), buffer.data());
+    EXPECT_EQ(std::string(buffer.data()), broken.substr(0, room));
+    EXPECT_EQ(std::string(buffer.begin() + static_cast<std::ptrdiff_t>(room) + 1, buffer.end()), std::string(64, '#'));
+    EXPECT_EQ(CutToCharacters(broken, 5), broken.substr(0, room));
+    const int code = childprocess::Run(
+        [this, &broken, room] {
+            Field("S")->SetAsString(broken);
+            return Field("S")->GetAsString() == broken.substr(0, room) ? 0 : 2;
+        },
+        20);
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(TypedFieldTest, ConversionsTheTypeDoesNotHaveAreRefused) {

@@ -147,8 +147,11 @@ TEST(Barcode, EveryModuleSymbolHasItsFixedWidth)
         const std::string pair = std::to_string(v / 10) + std::to_string(v % 10);
         EXPECT_EQ(widthOf(bcCode128C, pair), 11 * 3 + 13) << pair;
     }
-    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%[]{}"))
+    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"))
         EXPECT_EQ(widthOf(bcCode93, std::string(1, c)), 9 * 4 + 10) << c;
+    // The four shifts, each before an "A" in the full ASCII form.
+    for (char c : std::string("\x01\x1b!a"))
+        EXPECT_EQ(widthOf(bcCode93Extended, std::string(1, c)), 9 * 5 + 10) << static_cast<int>(c);
     // Code 39: 6 narrow and 3 wide elements, then the one-module gap.
     for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"))
         EXPECT_EQ(widthOf(bcCode39, std::string(1, c)), 13 * 3 - 1) << c;
@@ -198,8 +201,19 @@ TEST(Barcode, ExtendedCodesUseTheFullAsciiMapping)
     EXPECT_EQ(code.Text, "a$\x7f");
     code.Checksum = true;
     EXPECT_EQ(code.MakeData(), Encode(bcCode39, "+A/D%T", true));
-    // Code 93 writes the shifts ($) (%) (/) (+) as "[", "]", "{", "}".
-    EXPECT_EQ(Encode(bcCode93Extended, "a$\x01\x7f"), Encode(bcCode93, "}A{D[A]T"));
+    // Code 93: "a" is (+)A, "$" is (/)D, 0x01 is ($)A, DEL is (%)T, the
+    // shifts of the published modules; the checks over the values
+    // 46 10 45 13 43 10 44 29 are C = 1092 mod 47 = 11 (B) and
+    // K = 1343 mod 47 = 27 (R).
+    const std::string e = Encode(bcCode93Extended, "a$\x01\x7f");
+    ASSERT_EQ(e.size(), 11u * 6 + 7);
+    auto plain = [](char c) { return Symbol(Encode(bcCode93, std::string(1, c)), 1); };
+    const std::string shiftPlus = "100110010", shiftSlash = "111010110", shiftDollar = "100100110",
+                      shiftPercent = "111011010";
+    const std::string expected[] = {shiftPlus,   ModuleString(plain('A')), shiftSlash,   ModuleString(plain('D')),
+                                    shiftDollar, ModuleString(plain('A')), shiftPercent, ModuleString(plain('T')),
+                                    ModuleString(plain('B')), ModuleString(plain('R'))};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(ModuleString(Symbol(e, i + 1)), expected[i]) << i;
 }
 
 // A text the symbology cannot carry whole gets no bars: the code is refused
@@ -229,6 +243,20 @@ TEST(Barcode, ATextASymbologyCannotCarryWholeIsRefused)
         {bcCode_2_5_matrix, "1-2", "TBarCode:2_5_matrix bad Data <1-2>"},
         {bcCodeCodabar, "1e5", "TBarCode:Codabar bad Data <1e5>"},
         {bcCodeCodabar, "1A2", "TBarCode:Codabar bad Data <1A2>"},
+        // A sign or a point has no bars: "15" would be read.
+        {bcCodeMSI, "-15", "TBarCode:MSI bad Data <-15>"},
+        {bcCodeMSI, "1.5", "TBarCode:MSI bad Data <1.5>"},
+        {bcCodePostNet, "1.5", "TBarCode:PostNet bad Data <1.5>"},
+        {bcCodePostNet, "+15", "TBarCode:PostNet bad Data <+15>"},
+        // Brackets and braces are the shifts of the full ASCII form.
+        {bcCode93, "A[B", "TBarCode:Code93 bad Data <A[B>"},
+        {bcCode93, "{}", "TBarCode:Code93 bad Data <{}>"},
+        {bcCode93, "1]", "TBarCode:Code93 bad Data <1]>"},
+        // A digit too many was cut from the left: another number's bars.
+        {bcCodeEAN13, "14006381333931", "TBarCode:EAN13 bad Data <14006381333931>"},
+        {bcCodeEAN8, "196385074", "TBarCode:EAN8 bad Data <196385074>"},
+        {bcCodeEAN13, "1-5", "TBarCode:EAN13 bad Data <1-5>"},
+        {bcCodeEAN8, "96385.07", "TBarCode:EAN8 bad Data <96385.07>"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.text);
@@ -244,6 +272,101 @@ TEST(Barcode, ATextASymbologyCannotCarryWholeIsRefused)
     }
     // Lower case in the full ASCII form: "+" shifts.
     EXPECT_EQ(Encode(bcCode39Extended, "23c002"), Encode(bcCode39, "23+C002"));
+}
+
+// With the check digit asked for, a text of the code's full length is the
+// whole code typed: printed as it stands when its last digit is the check,
+// refused when it is not, where the first digit was dropped and a new check
+// appended.
+TEST(Barcode, EanOfTheFullLengthWithTheCheckAskedForIsTheTypedCode)
+{
+    const struct {
+        TBarcodeType typ;
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {bcCodeEAN13, "4006381333931", false}, {bcCodeEAN13, "4006381333932", true},
+        {bcCodeEAN13, "9006381333931", true},  {bcCodeEAN8, "96385074", false},
+        {bcCodeEAN8, "96385075", true},        {bcCodeEAN8, "16385074", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TBarCode code(nullptr);
+        code.Typ = c.typ;
+        code.Text = c.text;
+        code.Checksum = true;
+        if (c.refused) {
+            EXPECT_THROW(code.MakeData(), Exception);
+        } else {
+            code.Checksum = false;
+            const std::string asTyped = code.MakeData();
+            code.Checksum = true;
+            EXPECT_EQ(code.MakeData(), asTyped);
+        }
+    }
+}
+
+// Reads an EAN-8 or EAN-13 back from its modules ("1" bar, "0" space); ""
+// when the guards or a digit's pattern are not the published ones.
+std::string DecodeEan(const std::string& m)
+{
+    const std::size_t half = m.size() == 95 ? 6 : m.size() == 67 ? 4 : 0;
+    if (half == 0 || m.compare(0, 3, "101") != 0 || m.compare(3 + 7 * half, 5, "01010") != 0 ||
+        m.compare(m.size() - 3, 3, "101") != 0)
+        return "";
+    auto find = [](const char* const set[10], const std::string& pattern) {
+        for (int d = 0; d < 10; ++d)
+            if (pattern == set[d]) return d;
+        return -1;
+    };
+    std::string digits, parity;
+    for (std::size_t i = 0; i < half; ++i) {
+        const std::string p = m.substr(3 + 7 * i, 7);
+        const int l = find(kL, p), g = find(kG, p);
+        if (l < 0 && (g < 0 || half == 4)) return "";
+        digits += static_cast<char>('0' + (l >= 0 ? l : g));
+        parity += l >= 0 ? 'L' : 'G';
+    }
+    for (std::size_t i = 0; i < half; ++i) {
+        const int r = find(kR, m.substr(8 + 7 * half + 7 * i, 7));
+        if (r < 0) return "";
+        digits += static_cast<char>('0' + r);
+    }
+    if (half == 6) {
+        const char* const first[10] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+                                       "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
+        int d = 0;
+        while (d < 10 && parity != first[d]) ++d;
+        if (d == 10) return "";
+        digits.insert(digits.begin(), static_cast<char>('0' + d));
+    }
+    return digits;
+}
+
+// Whatever an EAN code prints reads back as the text's own number: the
+// check digit appended, or leading zeros, and nothing else.
+TEST(Barcode, EanBarsReadBackAsTheTextsNumber)
+{
+    const struct {
+        TBarcodeType typ;
+        const char* text;
+        bool checksum;
+        const char* read;
+    } cases[] = {
+        {bcCodeEAN13, "400638133393", true, "4006381333931"},
+        {bcCodeEAN13, "4006381333931", true, "4006381333931"},
+        {bcCodeEAN13, "4006381333931", false, "4006381333931"},
+        {bcCodeEAN13, "12345", true, "0000000123457"},
+        {bcCodeEAN13, "12345678", false, "0000012345678"},
+        {bcCodeEAN8, "9638507", true, "96385074"},
+        {bcCodeEAN8, "96385074", true, "96385074"},
+        {bcCodeEAN8, "42", false, "00000042"},
+        {bcCodeEAN8, "1234567", true, "12345670"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DecodeEan(ModuleString(Encode(c.typ, c.text, c.checksum))), c.read);
+    }
 }
 
 TEST(Barcode, Errors)
@@ -265,6 +388,25 @@ TEST(Barcode, Errors)
         EXPECT_EQ(e.Message(), "TBarCode: wrong BarcodeType");
     }
     EXPECT_EQ(code.GetTypeName(), "");
+}
+
+// A row wider than the pixel range is refused, where its width ran past
+// the 32-bit range (a negative width) and so did the drawing position.
+TEST(Barcode, ARowWiderThanThePixelRangeIsRefused)
+{
+    TBarCode code(nullptr);
+    code.Typ = bcCode128B;
+    code.SetModul(49);
+    code.Ratio = 3.0;
+    code.Text = std::string(5000000, 'A');   // 11 modules of 49 pixels at least each
+    try {
+        code.GetWidth();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "TBarCode: too wide");
+    }
+    code.Text = std::string(1000, 'A');
+    EXPECT_GT(code.GetWidth(), 0);
 }
 
 TEST(Barcode, RatioIsClampedPerSymbologyAndModulRange)

@@ -76,6 +76,29 @@ TEST_F(BarCodeObject, NewObjectDrawsCode39WithCheckAndTextAndTakesItsWidth)
     EXPECT_GT(DarkIn(10, 10 + 60 - 12, 10 + view.Width, 10 + 60), 20);
 }
 
+// EAN-8 with its check digit draws the default code's first seven digits
+// and their check (12345670) for a text that is no number, and for a
+// reference in the designer: the eight digits of the default code, whose
+// last is no check of the seven before, have no bars.
+TEST_F(BarCodeObject, Ean8WithCheckDrawsTheDefaultCodesSevenDigitsAndTheirCheck)
+{
+    view.Param.cType = bcCodeEAN8;
+    view.Param.cCheckSum = 1;
+    view.Param.cShowText = 0;
+    const std::vector<bool> modules = Columns(bcCodeEAN8, "12345670", false);
+    ASSERT_EQ(modules.size(), 67u);
+    for (const char* text : {"ABC", "[Bases.Alunos.\"MATRICULA\"]"}) {
+        SCOPED_TRACE(text);
+        rpDocMode = *text == '[' ? dmDesigning : dmPrinting;
+        view.Memo->SetText(text);
+        EXPECT_EQ(view.BarText(text), "1234567");
+        rpDocMode = dmPrinting;
+        view.Draw(canvas);
+        ASSERT_EQ(view.Width, 67);
+        for (int i = 0; i < view.Width; ++i) EXPECT_EQ(Black(10 + i, 65), modules[i]) << i;
+    }
+}
+
 TEST_F(BarCodeObject, NumbersOnlyCodeOfTextEncodesTheDefault)
 {
     view.Param.cType = bcCodeEAN13;
@@ -307,6 +330,22 @@ TEST(BarCodeEditor, OkWritesBackCancelKeepsAndBadCodeStaysOpen)
     EXPECT_TRUE(form->ShowEditor(&view));
     EXPECT_EQ(r.Messages, std::vector<std::string>{});
     EXPECT_EQ(view.Memo->GetText(), "[Bases.Alunos.\"MATRICULA\"]\r\n");
+    // With the check digit asked for too: the sample code is one the
+    // symbology carries (EAN-8 refused the eight digits whose last is no
+    // check of the seven before).
+    for (int typ = 0; typ < bcTypeCount; ++typ)
+        for (bool checksum : {false, true}) {
+            SCOPED_TRACE(std::string(bcTypeNames[typ]) + (checksum ? " with check" : ""));
+            r.Work = [typ, checksum](TrpBarCodeForm* f) {
+                f->M1->SetText("[Bases.Alunos.\"MATRICULA\"]");
+                f->cbType->SetItemIndex(typ);
+                f->ckCheckSum->SetChecked(checksum);
+                f->bOk->Click();
+            };
+            r.Messages.clear();
+            EXPECT_TRUE(form->ShowEditor(&view));
+            EXPECT_EQ(r.Messages, std::vector<std::string>{});
+        }
 }
 
 TEST(BarCodeEditor, StartupRegistersTheObjectOnce)

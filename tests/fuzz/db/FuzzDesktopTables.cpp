@@ -1,9 +1,10 @@
-// Any text, bytes or number in the date-time, time and date columns and in
-// the whole-number and real columns of a desktop table: the fields read
-// without a fault (a date the engine cannot read raises or reads as null, a
-// number no field of its column holds reads as null); an edit of another
-// column leaves the six as the file held them; and a moment or number a
-// field reads, written back, reads as the same.
+// Any text, bytes or number in the date-time, time and date columns, in
+// the whole-number and real columns and in a narrow text column of a desktop
+// table: the fields read without a fault (a date the engine cannot read
+// raises or reads as null, a number no field of its column holds reads as
+// null, a text reads whole up to a zero byte); an edit of another column
+// leaves the seven as the file held them; and a moment or number a field
+// reads, written back, reads as the same.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -38,8 +39,8 @@ sqlite3* Raw() {
         Check(sqlite3_open(FileName().c_str(), &handle) == SQLITE_OK);
         Check(sqlite3_exec(handle,
                            "CREATE TABLE AGENDA (ID INTEGER PRIMARY KEY, QUANDO DATETIME, HORA TIME, DIA DATE, "
-                           "N VARCHAR(4), K INT, S SMALLINT, F FLOAT);"
-                           "INSERT INTO AGENDA VALUES (1, NULL, NULL, NULL, 'a', NULL, NULL, NULL)",
+                           "N VARCHAR(4), K INT, S SMALLINT, F FLOAT, X VARCHAR(4));"
+                           "INSERT INTO AGENDA VALUES (1, NULL, NULL, NULL, 'a', NULL, NULL, NULL, NULL)",
                            nullptr, nullptr, nullptr) == SQLITE_OK);
         std::atexit([] { ::unlink(FileName().c_str()); });
         return handle;
@@ -47,11 +48,11 @@ sqlite3* Raw() {
     return db;
 }
 
-// The six columns as SQLite quotes them.
+// The seven columns as SQLite quotes them.
 std::string Stored() {
     sqlite3_stmt* stmt = nullptr;
     Check(sqlite3_prepare_v2(Raw(), "SELECT quote(QUANDO) || '|' || quote(HORA) || '|' || quote(DIA) || '|' || quote(K) || "
-                             "'|' || quote(S) || '|' || quote(F) FROM AGENDA",
+                             "'|' || quote(S) || '|' || quote(F) || '|' || quote(X) FROM AGENDA",
                              -1, &stmt, nullptr) == SQLITE_OK);
     Check(sqlite3_step(stmt) == SQLITE_ROW);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -73,28 +74,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::string("N\nN\nN\nI9223372036854775807\nI-32768\nR2.5"),
         std::string("N\nN\nN\nR1e20\nI100000\nTabc"),
         std::string("N\nN\nN\nT4294967296\nB\x01\nI-9223372036854775808"),
+        std::string("N\nN\nN\nN\nN\nN\nTmais de quatro letras, \xC3\xA7 e \xF0\x9F\x98\x80"),
+        std::string("N\nN\nN\nN\nN\nN\nTab\0cdefgh", 22),
     });
     return 0;
 }
 
-// The input: up to six lines, one a column (QUANDO, HORA, DIA, K, S, F); a line's first byte says how
+// The input: up to seven lines, one a column (QUANDO, HORA, DIA, K, S, F, X); a line's first byte says how
 // it is stored: 'B' as bytes, 'I' as an integer, 'R' as a real number (the
 // rest of the line read as one), 'N' null, anything else as text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> lines;
-    for (size_t start = 0; lines.size() < 6;) {
+    for (size_t start = 0; lines.size() < 7;) {
         const size_t end = input.find('\n', start);
         lines.push_back(input.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    lines.resize(6);
+    lines.resize(7);
     sqlite3_stmt* stmt = nullptr;
-    Check(sqlite3_prepare_v2(Raw(), "UPDATE AGENDA SET QUANDO = ?, HORA = ?, DIA = ?, K = ?, S = ?, F = ?, N = 'a'", -1,
+    Check(sqlite3_prepare_v2(Raw(), "UPDATE AGENDA SET QUANDO = ?, HORA = ?, DIA = ?, K = ?, S = ?, F = ?, X = ?, N = 'a'", -1,
                              &stmt, nullptr) ==
           SQLITE_OK);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         const std::string& line = lines[static_cast<size_t>(i)];
         const std::string value = line.empty() ? std::string() : line.substr(1);
         if (line.empty() || line[0] == 'N')
@@ -135,6 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A number reads without a fault: a value no field holds reads as null.
     std::vector<Variant> numbers;
     for (const char* column : kNumbers) numbers.push_back(table.FieldByName(column)->GetAsVariant());
+    // A text reads whole, whatever size its column declares, up to a zero
+    // byte, which a text field's value cannot carry.
+    const std::string& text = lines[6];
+    if (!text.empty() && text[0] != 'N' && text[0] != 'I' && text[0] != 'R' && text[0] != 'B') {
+        const std::string value = text.substr(1);
+        Check(table.FieldByName("X")->GetAsString() == value.substr(0, value.find('\0')));
+    }
     table.Edit();
     table.FieldByName("N")->SetAsString("b");
     table.Post();

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QThreadPool>
 
 #include "db/MemDataSet.h"
 #include "gui/QtSupport.h"
@@ -73,6 +74,9 @@ TEST(RpPictureBlob, PhotosPrintWithinTheBoundOfTheImageControls)
         {"gif", crafted::Gif(65535, 65535, 65535, 65535, 600), -1, -1},
     };
     for (const TCase& c : cases) {
+        // The pool's threads are let go before the fork (a child has none
+        // of them, and its image conversions would wait for them).
+        QThreadPool::globalInstance()->waitForDone();
         const int code = childprocess::Run(
             [&] {
                 TComponent owner(nullptr);

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QThreadPool>
+
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "gui/DialogSeam.h"
@@ -49,6 +51,10 @@ private:
 inline std::string RunInChild(const std::function<bool()>& body, unsigned seconds = 10,
                               rlim_t memoryBytes = rlim_t(3) << 30)
 {
+    // A forked child has none of the parent's threads: the pool's idle
+    // threads are let go first, or the child's image conversions would wait
+    // for work handed to threads that are not there.
+    QThreadPool::globalInstance()->waitForDone();
     int fds[2];
     if (::pipe(fds) != 0) return "pipe failed";
     const pid_t pid = ::fork();

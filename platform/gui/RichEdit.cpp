@@ -87,6 +87,14 @@ public:
         FDoc->clear();
         PrepareDocument(FDoc);
         FCursor = QTextCursor(FDoc);
+        // One edit for the whole text: the document takes in the change
+        // once at the end, where taking in each piece as it came went over
+        // the paragraph so far, a text of many short runs taking minutes.
+        FCursor.beginEditBlock();
+        struct TEndEdit {
+            QTextCursor& Cursor;
+            ~TEndEdit() { Cursor.endEditBlock(); }
+        } endEdit{FCursor};
         std::vector<RtfState> stack;
         RtfState st;
         int pendingSkip = 0;

@@ -410,6 +410,43 @@ TEST(RichTextLimits, HugeFontSizesAndIndentsAreClamped)
     EXPECT_LE(c.blockFormat().leftMargin(), 22 * 96.0 + 1);
 }
 
+// Rich text of many short runs, each in its own format, reads in a moment:
+// the document took in each run by going over its paragraph so far, so a
+// text of 240 KB took a minute and a half.
+TEST(RichTextLimits, ManyShortRunsReadInAMoment)
+{
+    const struct {
+        const char* Name;
+        const char* Run;
+        const char* Plain;
+    } cases[] = {
+        {"groups", "{\\b a}{\\i b}", "ab"},
+        {"switches", "\\b a\\b0 b", "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string rtf = "{\\rtf1 ";
+        std::string plain;
+        for (int i = 0; i < 40000; ++i) {
+            rtf += c.Run;
+            plain += c.Plain;
+        }
+        rtf += "}";
+        EXPECT_EQ(RunInChild([&] {
+                      QTextDocument doc;
+                      rpRtfToDocument(rtf, &doc);
+                      if (doc.toPlainText().toStdString() != plain) return false;
+                      // The runs keep their formats: the last "a" bold, the last "b" not.
+                      QTextCursor cursor(&doc);
+                      cursor.setPosition(static_cast<int>(plain.size()) - 1);
+                      if (!cursor.charFormat().font().bold()) return false;
+                      cursor.setPosition(static_cast<int>(plain.size()));
+                      return !cursor.charFormat().font().bold();
+                  }, 20, rlim_t(2) << 30),
+                  "");
+    }
+}
+
 }  // namespace
 
 // Scripts that make or walk long texts: a text doubled in a loop stops at the

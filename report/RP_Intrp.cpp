@@ -544,8 +544,13 @@ void TrpInterpretator::DoScript(TStrings* Memo) {
     int count = Memo->GetCount();
     int i = 0;
     int64_t steps = 0;
+    // Each line counts one step, and one more for every TextBytesPerStep
+    // bytes of text its expressions handled, so that a loop over a long text
+    // stops as soon as one over numbers does.
+    const int64_t textBytesBefore = rpTextBytesEvaluated();
     while (i < count) {
-        if (StepLimit > 0 && ++steps > StepLimit) throw EParserError("Script runs too long");
+        if (StepLimit > 0 && ++steps + (rpTextBytesEvaluated() - textBytesBefore) / TextBytesPerStep > StepLimit)
+            throw EParserError("Script runs too long");
         std::string line = Memo->Get(i);
         char kind = line.empty() ? ' ' : line[0];
         if (kind == rpcode::CondJump) {

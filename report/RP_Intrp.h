@@ -66,8 +66,11 @@ public:
     static int JumpTarget(const std::string& line);
 
     // When above 0, DoScript raises EParserError after running that many
-    // code lines in one call (a script that never ends). 0: no limit.
+    // code lines in one call (a script that never ends), each line counting
+    // one more for every TextBytesPerStep bytes of text its expressions
+    // handled. 0: no limit.
     int64_t StepLimit = 0;
+    static constexpr int64_t TextBytesPerStep = 1024;
 
 protected:
     TrpParser* Parser;

@@ -81,7 +81,13 @@ bool BothOrdinal(const Variant& a, const Variant& b) {
 
 Variant Arith(char op, const Variant& a, const Variant& b) {
     if (a.IsNull() || b.IsNull()) return Variant::Null();
-    if (op == '+' && IsText(a) && IsText(b)) return Variant(a.ToString() + b.ToString());
+    if (op == '+' && IsText(a) && IsText(b)) {
+        std::string x = a.ToString();
+        const std::string y = b.ToString();
+        if (x.size() + y.size() > rpMaxTextBytes) throw EParserError("Text too long");
+        x += y;
+        return Variant(std::move(x));
+    }
     if (op == '+' && (IsText(a) && b.IsEmpty())) return a;
     if (op == '+' && (IsText(b) && a.IsEmpty())) return b;
     // Two integers give their exact sum, difference or product while 64
@@ -465,8 +471,11 @@ namespace {
 // an expression, a function's argument), across every parser: each level
 // takes room on the program's stack.
 thread_local int gCalcDepth = 0;
+thread_local int64_t gTextBytesEvaluated = 0;
 
 }  // namespace
+
+int64_t rpTextBytesEvaluated() { return gTextBytesEvaluated; }
 
 Variant TrpParser::Calc(const std::string& s) {
     if (gCalcDepth >= MaxNesting) throw EParserError("Expression nested too deeply");
@@ -631,6 +640,7 @@ Variant TrpParser::EvaluatePostfix(const std::string& s) {
     auto push = [&](Variant v) {
         if (static_cast<int>(stack.size()) >= StackSize)
             throw EParserError("Expression too complex");
+        if (IsText(v)) gTextBytesEvaluated += static_cast<int64_t>(v.RawString().size());
         stack.push_back(std::move(v));
     };
     auto pop = [&]() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,15 @@ public:
     // within one another, beyond which EParserError is raised.
     static constexpr int MaxNesting = 64;
 };
+
+// The longest text an operator of the language makes (a concatenation):
+// beyond it EParserError("Text too long") is raised, where a script doubling
+// a text took every byte of memory.
+constexpr std::size_t rpMaxTextBytes = std::size_t(64) << 20;
+// The bytes of every text value the evaluation stacks of this thread have
+// held so far: the work of a run of expressions over long texts, counted by
+// the script interpreter against its step limit.
+int64_t rpTextBytesEvaluated();
 
 // The significant digits a float shows (FloatToStr takes 15).
 constexpr std::size_t rpFloatDigits = 15;

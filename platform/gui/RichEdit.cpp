@@ -87,6 +87,19 @@ public:
         FDoc->clear();
         PrepareDocument(FDoc);
         FCursor = QTextCursor(FDoc);
+        // One edit for the whole text: the document takes in the change
+        // once at the end, where taking in each piece as it came went over
+        // the paragraph so far, a text of many short runs taking minutes.
+        // The text read is where the user's edits start: nothing to undo.
+        FCursor.beginEditBlock();
+        struct TEndEdit {
+            QTextCursor& Cursor;
+            QTextDocument* Doc;
+            ~TEndEdit() {
+                Cursor.endEditBlock();
+                Doc->clearUndoRedoStacks();
+            }
+        } endEdit{FCursor, FDoc};
         std::vector<RtfState> stack;
         RtfState st;
         int pendingSkip = 0;

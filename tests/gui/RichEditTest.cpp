@@ -81,6 +81,21 @@ TEST_F(RichEditTest, ShowsFormattedTextAndGivesItBackAsRtf) {
     EXPECT_EQ(edit->GetText(), "{\\rtf1 {sem fim");
 }
 
+// The text shown is where the user's edits start: an undo takes back
+// nothing of it, however it was read.
+TEST_F(RichEditTest, UndoLeavesTheTextShown) {
+    auto* edit = new TRichEdit(&Form);
+    edit->SetParent(&Form);
+    Form.Show();
+    for (const char* text : {kRich, "texto simples"}) {
+        SCOPED_TRACE(text);
+        edit->SetText(text);
+        const std::string shown = edit->GetText();
+        edit->Editor()->undo();
+        EXPECT_EQ(edit->GetText(), shown);
+    }
+}
+
 TEST_F(RichEditTest, ScrollBoxScrollsChildrenPastItsEdges) {
     auto* box = new TScrollBox(&Form);
     box->SetParent(&Form);

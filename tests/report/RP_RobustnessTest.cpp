@@ -410,4 +410,86 @@ TEST(RichTextLimits, HugeFontSizesAndIndentsAreClamped)
     EXPECT_LE(c.blockFormat().leftMargin(), 22 * 96.0 + 1);
 }
 
+// Rich text of many short runs, each in its own format, reads in a moment:
+// the document took in each run by going over its paragraph so far, so a
+// text of 240 KB took a minute and a half.
+TEST(RichTextLimits, ManyShortRunsReadInAMoment)
+{
+    const struct {
+        const char* Name;
+        const char* Run;
+        const char* Plain;
+    } cases[] = {
+        {"groups", "{\\b a}{\\i b}", "ab"},
+        {"switches", "\\b a\\b0 b", "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string rtf = "{\\rtf1 ";
+        std::string plain;
+        for (int i = 0; i < 40000; ++i) {
+            rtf += c.Run;
+            plain += c.Plain;
+        }
+        rtf += "}";
+        EXPECT_EQ(RunInChild([&] {
+                      QTextDocument doc;
+                      rpRtfToDocument(rtf, &doc);
+                      if (doc.toPlainText().toStdString() != plain) return false;
+                      // The runs keep their formats: the last "a" bold, the last "b" not.
+                      QTextCursor cursor(&doc);
+                      cursor.setPosition(static_cast<int>(plain.size()) - 1);
+                      if (!cursor.charFormat().font().bold()) return false;
+                      cursor.setPosition(static_cast<int>(plain.size()));
+                      return !cursor.charFormat().font().bold();
+                  }, 20, rlim_t(2) << 30),
+                  "");
+    }
+}
+
 }  // namespace
+
+// Scripts that make or walk long texts: a text doubled in a loop stops at the
+// longest text the language makes, and a loop over a long text stops as soon
+// as one over numbers, each with an error, within little memory and time.
+TEST_F(RobustnessTest, ScriptsOverLongTextsStopInLittleMemoryAndTime)
+{
+    const struct {
+        const char* Name;
+        const char* Script;
+        const char* Error;
+    } cases[] = {
+        {"a text doubled", "s := 'abcdefgh';\r\nwhile 1 = 1 do s := s + s", "Text too long"},
+        {"a text grown by a line at a time",
+         "s := '';\r\nwhile 1 = 1 do s := s + '0123456789012345678901234567890123456789012345678901234567890123'",
+         "Script runs too long"},
+        {"a long text compared in a loop",
+         "s := 'ab';\r\ni := 0;\r\nwhile i < 22 do\r\nbegin\r\n  s := s + s;\r\n  i := i + 1\r\nend;\r\n"
+         "while s <> '' do x := 1",
+         "Script runs too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        page->Clear();
+        TrpBandView* data = Band(btMasterData, 20, 20, "rpAluno");
+        Text(20, 22, "[NOME]");
+        data->Script->SetText(std::string("begin\r\n") + c.Script + "\r\nend");
+        EXPECT_EQ(RunInChild([&] {
+                      if (!PreparesWithRecordedError()) return false;
+                      return rpErrorText.find(c.Error) != std::string::npos;
+                  }, 30, rlim_t(2) << 30),
+                  "");
+    }
+    // A script that joins texts as reports do still runs.
+    page->Clear();
+    TrpBandView* data = Band(btMasterData, 20, 20, "rpAluno");
+    Text(20, 22, "[s]");
+    data->Script->SetText("begin\r\n  s := '';\r\n  i := 0;\r\n  while i < 1000 do\r\n  begin\r\n"
+                          "    s := s + 'x';\r\n    i := i + 1\r\n  end\r\nend");
+    EXPECT_EQ(RunInChild([&] {
+                  if (!report->PrepareReport()) return false;
+                  const auto texts = rptest::PrintedTexts(report);
+                  return !texts.empty() && texts.front() == std::string(1000, 'x');
+              }, 30, rlim_t(2) << 30),
+              "");
+}

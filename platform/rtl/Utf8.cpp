@@ -1,5 +1,7 @@
 #include "rtl/Utf8.h"
 
+#include <unicode/uchar.h>
+
 namespace qv_utf8 {
 
 size_t DecodeValid(std::string_view s, size_t i, char32_t& cp) {
@@ -99,6 +101,47 @@ char32_t ToLower(char32_t cp) {
     return cp;
 }
 
+namespace {
+
+// Beyond Latin Extended-A the runtime's own tables know no cases.
+constexpr char32_t LatinCasesEnd = 0x180;
+
+}  // namespace
+
+char32_t FoldCase(char32_t cp) {
+    if (cp < LatinCasesEnd) return ToLower(cp);
+    const auto folded = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
+    // The Kelvin sign folds to "k", the sharp S to "ß": Latin letters again.
+    return folded < LatinCasesEnd ? ToLower(folded) : folded;
+}
+
+std::string FoldCase(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            r += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        size_t len = DecodeValid(s, i, cp);
+        if (len == 0) {
+            r += s[i++];
+            continue;
+        }
+        const char32_t folded = FoldCase(cp);
+        if (folded == cp)
+            r.append(s.data() + i, len);
+        else
+            Encode(r, folded);
+        i += len;
+    }
+    return r;
+}
+
 std::string ChangeCase(std::string_view s, bool upper) {
     std::string r;
     r.reserve(s.size());
@@ -182,8 +225,17 @@ TWeight WeightOf(char32_t cp) {
         case 0x178: return {LetterWeight('y'), acDiaeresis, 1};
         default: break;
     }
-    char32_t lower = ToLower(cp);
-    return {0x10000 + lower, acNone, static_cast<uint8_t>(lower != cp ? 1 : 0)};
+    // Other scripts by their case-folded letter, upper case after lower.
+    const auto tertiary = static_cast<uint8_t>(
+        cp >= LatinCasesEnd ? u_tolower(static_cast<UChar32>(cp)) != static_cast<UChar32>(cp)
+                            : ToLower(cp) != cp);
+    const char32_t folded = FoldCase(cp);
+    if (folded < LatinCasesEnd && folded != cp) {
+        TWeight w = WeightOf(folded);
+        w.Tertiary = tertiary;
+        return w;
+    }
+    return {0x10000 + folded, acNone, tertiary};
 }
 
 inline int Sign(int v) { return (v > 0) - (v < 0); }

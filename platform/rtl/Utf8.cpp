@@ -115,53 +115,29 @@ char32_t FoldCase(char32_t cp) {
     return folded < LatinCasesEnd ? ToLower(folded) : folded;
 }
 
-std::string FoldCase(std::string_view s) {
-    std::string r;
-    r.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            r += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            ++i;
-            continue;
-        }
-        char32_t cp;
-        size_t len = DecodeValid(s, i, cp);
-        if (len == 0) {
-            r += s[i++];
-            continue;
-        }
-        const char32_t folded = FoldCase(cp);
-        if (folded == cp)
-            r.append(s.data() + i, len);
-        else
-            Encode(r, folded);
-        i += len;
-    }
-    return r;
-}
+namespace {
 
-std::string ChangeCase(std::string_view s, bool upper) {
+// s with every character given by Map (a valid character that Map leaves
+// as it is, and every invalid byte, keep their bytes).
+template <typename TMap>
+std::string MapCharacters(std::string_view s, TMap Map) {
     std::string r;
     r.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+        const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            if (upper && c >= 'a' && c <= 'z') c -= 32;
-            else if (!upper && c >= 'A' && c <= 'Z') c += 32;
-            r += static_cast<char>(c);
+            r += static_cast<char>(Map(c));
             ++i;
             continue;
         }
         char32_t cp;
-        size_t len = DecodeValid(s, i, cp);
+        const size_t len = DecodeValid(s, i, cp);
         if (len == 0) {
             r += s[i++];
             continue;
         }
-        char32_t mapped = upper ? ToUpper(cp) : ToLower(cp);
+        const char32_t mapped = Map(cp);
         if (mapped == cp)
             r.append(s.data() + i, len);
         else
@@ -169,6 +145,17 @@ std::string ChangeCase(std::string_view s, bool upper) {
         i += len;
     }
     return r;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view s) {
+    return MapCharacters(s, [](char32_t cp) { return FoldCase(cp); });
+}
+
+std::string ChangeCase(std::string_view s, bool upper) {
+    return upper ? MapCharacters(s, [](char32_t cp) { return ToUpper(cp); })
+                 : MapCharacters(s, [](char32_t cp) { return ToLower(cp); });
 }
 
 namespace {

@@ -212,11 +212,14 @@ TWeight WeightOf(char32_t cp) {
         case 0x178: return {LetterWeight('y'), acDiaeresis, 1};
         default: break;
     }
-    // Other scripts by their case-folded letter, upper case after lower.
-    const auto tertiary = static_cast<uint8_t>(
-        cp >= LatinCasesEnd ? u_tolower(static_cast<UChar32>(cp)) != static_cast<UChar32>(cp)
-                            : ToLower(cp) != cp);
+    // Other scripts by their case-folded letter, upper case after lower;
+    // another form of a letter ("ς" of "σ", the Kelvin sign of "k") after
+    // both, so that no two characters weigh alike.
     const char32_t folded = FoldCase(cp);
+    const bool upper = cp >= LatinCasesEnd ? u_tolower(static_cast<UChar32>(cp)) != static_cast<UChar32>(cp)
+                                           : ToLower(cp) != cp;
+    const bool otherForm = folded != cp && (!upper || (cp >= LatinCasesEnd && folded < LatinCasesEnd));
+    const uint8_t tertiary = otherForm ? 2 : upper ? 1 : 0;
     if (folded < LatinCasesEnd && folded != cp) {
         TWeight w = WeightOf(folded);
         w.Tertiary = tertiary;

@@ -131,8 +131,11 @@ TEST(Compare, CaseIsIgnoredInEveryScript) {
         EXPECT_EQ(qv_utf8::FoldCase(c.A) == qv_utf8::FoldCase(c.B), c.Same);
         EXPECT_EQ(qv_utf8::CaselessKey(c.A) == qv_utf8::CaselessKey(c.B), c.Same);
     }
-    // Case still orders texts that are otherwise the same, lower first.
+    // Case still orders texts that are otherwise the same, lower first;
+    // other forms of a letter are other texts.
     EXPECT_LT(AnsiCompareStr("ω", "Ω"), 0);
+    for (const char* form : {"ς", "\u212A", "\u212B"})
+        for (const char* letter : {"σ", "Σ", "k", "K", "å", "Å"}) EXPECT_NE(AnsiCompareStr(form, letter), 0) << form << letter;
     EXPECT_LT(AnsiCompareText("Ωa", "ωb"), 0);
     EXPECT_EQ(qv_utf8::FoldCase(std::string("caf\xE9 \xC3")), "caf\xE9 \xC3");
 }

@@ -1205,7 +1205,11 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
             if (viewport) return finish(runBase());
             auto* ke = static_cast<QKeyEvent*>(event);
             gModifiers = ke->modifiers();
-            const WORD vk = VirtualKeyFromQtKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+            WORD vk = VirtualKeyFromQtKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+            // A key that typed a character still comes up, whatever the
+            // character: the handlers of the key's release (a search as
+            // one types) run after a Greek or an accented letter too.
+            if (vk == 0 && !ke->text().isEmpty() && ke->text().at(0).isPrint()) vk = VK_PACKET;
             const LPARAM data = static_cast<LPARAM>(0xC0000001) | ((ke->modifiers() & Qt::AltModifier) ? KF_ALTDOWN_LPARAM : 0);
             const bool ran = vk == 0 ? runBase()
                                      : DispatchQt(ctx, (ke->modifiers() & Qt::AltModifier) ? WM_SYSKEYUP : WM_KEYUP, vk, data);

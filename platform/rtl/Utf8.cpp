@@ -1,5 +1,7 @@
 #include "rtl/Utf8.h"
 
+#include <unicode/uchar.h>
+
 namespace qv_utf8 {
 
 size_t DecodeValid(std::string_view s, size_t i, char32_t& cp) {
@@ -99,26 +101,43 @@ char32_t ToLower(char32_t cp) {
     return cp;
 }
 
-std::string ChangeCase(std::string_view s, bool upper) {
+namespace {
+
+// Beyond Latin Extended-A the runtime's own tables know no cases.
+constexpr char32_t LatinCasesEnd = 0x180;
+
+}  // namespace
+
+char32_t FoldCase(char32_t cp) {
+    if (cp < LatinCasesEnd) return ToLower(cp);
+    const auto folded = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
+    // The Kelvin sign folds to "k", the sharp S to "ß": Latin letters again.
+    return folded < LatinCasesEnd ? ToLower(folded) : folded;
+}
+
+namespace {
+
+// s with every character given by Map (a valid character that Map leaves
+// as it is, and every invalid byte, keep their bytes).
+template <typename TMap>
+std::string MapCharacters(std::string_view s, TMap Map) {
     std::string r;
     r.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+        const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            if (upper && c >= 'a' && c <= 'z') c -= 32;
-            else if (!upper && c >= 'A' && c <= 'Z') c += 32;
-            r += static_cast<char>(c);
+            r += static_cast<char>(Map(c));
             ++i;
             continue;
         }
         char32_t cp;
-        size_t len = DecodeValid(s, i, cp);
+        const size_t len = DecodeValid(s, i, cp);
         if (len == 0) {
             r += s[i++];
             continue;
         }
-        char32_t mapped = upper ? ToUpper(cp) : ToLower(cp);
+        const char32_t mapped = Map(cp);
         if (mapped == cp)
             r.append(s.data() + i, len);
         else
@@ -126,6 +145,17 @@ std::string ChangeCase(std::string_view s, bool upper) {
         i += len;
     }
     return r;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view s) {
+    return MapCharacters(s, [](char32_t cp) { return FoldCase(cp); });
+}
+
+std::string ChangeCase(std::string_view s, bool upper) {
+    return upper ? MapCharacters(s, [](char32_t cp) { return ToUpper(cp); })
+                 : MapCharacters(s, [](char32_t cp) { return ToLower(cp); });
 }
 
 namespace {
@@ -182,8 +212,20 @@ TWeight WeightOf(char32_t cp) {
         case 0x178: return {LetterWeight('y'), acDiaeresis, 1};
         default: break;
     }
-    char32_t lower = ToLower(cp);
-    return {0x10000 + lower, acNone, static_cast<uint8_t>(lower != cp ? 1 : 0)};
+    // Other scripts by their case-folded letter, upper case after lower;
+    // another form of a letter ("ς" of "σ", the Kelvin sign of "k") after
+    // both, so that no two characters weigh alike.
+    const char32_t folded = FoldCase(cp);
+    const bool upper = cp >= LatinCasesEnd ? u_tolower(static_cast<UChar32>(cp)) != static_cast<UChar32>(cp)
+                                           : ToLower(cp) != cp;
+    const bool otherForm = folded != cp && (!upper || (cp >= LatinCasesEnd && folded < LatinCasesEnd));
+    const uint8_t tertiary = otherForm ? 2 : upper ? 1 : 0;
+    if (folded < LatinCasesEnd && folded != cp) {
+        TWeight w = WeightOf(folded);
+        w.Tertiary = tertiary;
+        return w;
+    }
+    return {0x10000 + folded, acNone, tertiary};
 }
 
 inline int Sign(int v) { return (v > 0) - (v < 0); }

@@ -1,5 +1,5 @@
 // UTF-8 helpers shared by the runtime units: decoding with Latin-1 fallback,
-// case mapping of Latin letters and the locale-style collation.
+// case mapping of Latin letters, case folding and the locale-style collation.
 #pragma once
 
 #include <string>
@@ -19,6 +19,13 @@ void Encode(std::string& out, char32_t cp);
 std::string ChangeCase(std::string_view s, bool upper);
 char32_t ToUpper(char32_t cp);
 char32_t ToLower(char32_t cp);
+// The character that stands for cp's letter case aside: ASCII and Latin
+// letters as ToLower gives them, every other script by the Unicode simple
+// case folding ("Ω" and "ω" alike, "Σ", "σ" and "ς" alike).
+char32_t FoldCase(char32_t cp);
+// s with each character folded so; texts that are the same case aside have
+// the same folded bytes (lengths may change). Invalid bytes are kept.
+std::string FoldCase(std::string_view s);
 
 // Compares letters by their base letter first, then accents, then case
 // (lower before upper) when caseSensitive. Returns -1, 0 or 1.

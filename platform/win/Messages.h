@@ -434,6 +434,9 @@ constexpr WORD VK_F5 = 0x74;
 constexpr WORD VK_F12 = 0x7B;
 constexpr WORD VK_NUMLOCK = 0x90;
 constexpr WORD VK_SCROLL = 0x91;
+// A key that gives a character of no key code of its own (a letter of
+// another script, an accented letter).
+constexpr WORD VK_PACKET = 0xE7;
 
 // Message box styles and answers
 // Help commands (TApplication::HelpCommand).

@@ -13,6 +13,7 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "rtl/DateUtils.h"
+#include "rtl/Utf8.h"
 
 const IDsTokenizerPtr& CommonTokenizer() {
     static const IDsTokenizerPtr tokenizer = std::make_shared<TDsGenericSQLTokenizer>();
@@ -549,8 +550,8 @@ bool TextStartsWith(const std::string& Text, const std::string& Prefix) {
     return AnsiCompareStr(std::string_view(Text).substr(0, Prefix.size()), Prefix) == 0;
 }
 
-std::u16string UpperWide(const std::u16string& Value) {
-    return Utf8ToUtf16(AnsiUpperCase(Utf16ToUtf8(Value)));
+std::u16string FoldWide(const std::u16string& Value) {
+    return Utf8ToUtf16(qv_utf8::FoldCase(Utf16ToUtf8(Value)));
 }
 
 // A column of bytes, compared byte by byte (NULs included), whole or as a
@@ -637,10 +638,10 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
         if (PartialKey) {
             if (type == stUnicodeString) {
                 value = manager->Convert(value, vtUnicodeString);
-                if (CaseInsensitive) value.UnicodeValue = UpperWide(value.UnicodeValue);
+                if (CaseInsensitive) value.UnicodeValue = FoldWide(value.UnicodeValue);
             } else {
                 value = manager->Convert(value, vtString);
-                if (CaseInsensitive) value.StringValue = AnsiUpperCase(value.StringValue);
+                if (CaseInsensitive) value.StringValue = qv_utf8::FoldCase(value.StringValue);
             }
             continue;
         }
@@ -692,15 +693,15 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                 if (!CaseInsensitive) {
                     value = manager->Convert(value, vtUnicodeString);
                 } else if (value.Kind == vtString) {
-                    // As the row's text is upper-cased: accented letters too.
-                    value.UnicodeValue = Utf8ToUtf16(AnsiUpperCase(value.StringValue));
+                    // As the row's text is folded: accented letters and other scripts too.
+                    value.UnicodeValue = Utf8ToUtf16(qv_utf8::FoldCase(value.StringValue));
                 } else {
-                    value.UnicodeValue = UpperWide(value.UnicodeValue);
+                    value.UnicodeValue = FoldWide(value.UnicodeValue);
                 }
                 break;
             default:
                 value = manager->Convert(value, vtString);
-                if (CaseInsensitive) value.StringValue = AnsiUpperCase(value.StringValue);
+                if (CaseInsensitive) value.StringValue = qv_utf8::FoldCase(value.StringValue);
                 break;
         }
     }
@@ -833,7 +834,7 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
             std::string text = type == stUnicodeString
                                    ? Utf16ToUtf8(ResultSet.GetUnicodeString(column))
                                    : ResultSet.GetString(column);
-            if (FCaseInsensitive) text = AnsiUpperCase(text);
+            if (FCaseInsensitive) text = qv_utf8::FoldCase(text);
             const std::string prefix =
                 type == stUnicodeString ? Utf16ToUtf8(value.UnicodeValue) : value.StringValue;
             equal = TextStartsWith(text, prefix);
@@ -873,7 +874,7 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     break;
                 case stUnicodeString:
                     equal = FCaseInsensitive
-                                ? value.UnicodeValue == UpperWide(ResultSet.GetUnicodeString(column))
+                                ? value.UnicodeValue == FoldWide(ResultSet.GetUnicodeString(column))
                                 : value.UnicodeValue == ResultSet.GetUnicodeString(column);
                     break;
                 case stDate:
@@ -883,7 +884,7 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     break;
                 default: {
                     std::string text = ResultSet.GetString(column);
-                    if (FCaseInsensitive) text = AnsiUpperCase(text);
+                    if (FCaseInsensitive) text = qv_utf8::FoldCase(text);
                     equal = value.StringValue == text;
                     break;
                 }
@@ -917,8 +918,8 @@ bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynA
             std::string key = manager->GetAsString(KeyValues[i]);
             std::string row = manager->GetAsString(RowValues[i]);
             if (CaseInsensitive) {
-                key = AnsiUpperCase(key);
-                row = AnsiUpperCase(row);
+                key = qv_utf8::FoldCase(key);
+                row = qv_utf8::FoldCase(row);
             }
             equal = PartialKey ? TextStartsWith(row, key) : key == row;
         } else {

@@ -111,7 +111,7 @@ int Match(std::string_view pattern, std::string_view text) {
 }  // namespace
 
 int MatchPattern(std::string_view Pattern, std::string_view Text) {
-    return Match(AnsiLowerCase(Pattern), AnsiLowerCase(Text));
+    return Match(qv_utf8::FoldCase(Pattern), qv_utf8::FoldCase(Text));
 }
 
 bool IsMatch(std::string_view Pattern, std::string_view Text) {
@@ -119,5 +119,5 @@ bool IsMatch(std::string_view Pattern, std::string_view Text) {
 }
 
 int MatchAfterStar(std::string_view Pattern, std::string_view Text) {
-    return AfterStar(AnsiLowerCase(Pattern), AnsiLowerCase(Text));
+    return AfterStar(qv_utf8::FoldCase(Pattern), qv_utf8::FoldCase(Text));
 }

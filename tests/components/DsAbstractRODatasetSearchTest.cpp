@@ -273,3 +273,60 @@ TEST_F(DsSearchTest, ProviderUpdateErrorsCarryTheSqlCodes) {
     EXPECT_EQ(other.GetErrorCode(), -1);
     EXPECT_EQ(other.GetPreviousError(), -1);
 }
+
+// A search without regard to case finds a name whatever its script and case,
+// whole or by its start, in a text column, a wide column and a calculated
+// field alike; Latin names are found as before.
+TEST_F(DsSearchTest, CaselessLocateFindsEveryScriptInEitherCase) {
+    const char* names[] = {"Ωμέγα", "ΣΟΦΊΑ", "москва", "Çağla", "Ação"};
+    std::vector<std::vector<TDsVariant>> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({DInt(i + 1), DText(names[i]), DWide(Utf8ToUtf16(names[i]))});
+    DoubleServer().SetTable({{"ID", stInteger}, {"NAME", stString, 40}, {"WIDE", stUnicodeString, 40}},
+                            std::move(rows));
+    auto* id = new TIntegerField(Query.get());
+    id->SetFieldName("ID");
+    id->SetDataSet(Query.get());
+    auto* name = new TStringField(Query.get());
+    name->SetFieldName("NAME");
+    name->SetSize(40);
+    name->SetDataSet(Query.get());
+    auto* wide = new TWideStringField(Query.get());
+    wide->SetFieldName("WIDE");
+    wide->SetSize(40);
+    wide->SetDataSet(Query.get());
+    auto* calc = new TStringField(Query.get());
+    calc->SetFieldName("CALC");
+    calc->SetSize(40);
+    calc->SetFieldKind(fkCalculated);
+    calc->SetDataSet(Query.get());
+    Query->OnCalcFields = [&](TDataSet*) { calc->SetAsString(name->GetAsString()); };
+    OpenSQL("SELECT ID, NAME, WIDE FROM T");
+
+    struct Case {
+        const char* Key;
+        bool Partial;
+        int32_t Id;   // 0: found nowhere
+    };
+    const Case cases[] = {
+        {"ΩΜΈΓΑ", false, 1}, {"ωμ", true, 1},      {"σοφία", false, 2}, {"Σοφ", true, 2},
+        {"МОСКВА", false, 3}, {"МОС", true, 3},    {"ÇAĞLA", false, 4}, {"AÇ", true, 5},
+        {"ação", false, 5},   {"acao", false, 0},  {"ωμέγα ", false, 0}, {"ΟΦ", true, 0},
+    };
+    for (const char* field : {"NAME", "WIDE", "CALC"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(field) + " " + c.Key);
+            Query->First();
+            TLocateOptions options{loCaseInsensitive};
+            if (c.Partial) options.Include(loPartialKey);
+            const bool found = Query->Locate(field, Variant(std::string(c.Key)), options);
+            EXPECT_EQ(found, c.Id != 0);
+            if (found) EXPECT_EQ(Id(), c.Id);
+            // Case is heeded when the search asks for it.
+            Query->First();
+            const bool cased = Query->Locate(field, Variant(std::string(c.Key)),
+                                             c.Partial ? TLocateOptions{loPartialKey} : TLocateOptions{});
+            EXPECT_EQ(cased, c.Id != 0 && Query->FieldByName(field)->GetAsString().rfind(c.Key, 0) == 0);
+        }
+    }
+}

@@ -35,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"a**", "a", MATCH_VALID},
         PatternCase{"a?c", "AxC", MATCH_VALID},
         PatternCase{"Ação", "AÇÃO", MATCH_VALID},
+        PatternCase{"ωμ*", "ΩΜΈΓΑ", MATCH_VALID},
+        PatternCase{"*ква", "МОСКВА", MATCH_VALID},
+        PatternCase{"[α-ω]x", "ΣX", MATCH_VALID},
         // Character sets.
         PatternCase{"a[xy]c", "abc", MATCH_RANGE},
         PatternCase{"a[xby]c", "abc", MATCH_VALID},

@@ -92,6 +92,22 @@ TEST_F(StdCtrlsTest, AKeyPressHandlerCanChangeOrSwallowCharacters) {
     EXPECT_EQ(edit->GetText(), "bb");
 }
 
+// Every key that typed a character comes up to the key-up handler, those
+// of letters without a key code of their own (Greek, accented) as the key
+// of a character; a key that typed nothing and has no code stays unseen.
+TEST_F(StdCtrlsTest, EveryKeyThatTypedACharacterComesUp) {
+    auto* edit = Add<TEdit>(10, 10);
+    std::vector<uint16_t> keyUps;
+    edit->OnKeyUp = [&](TObject*, uint16_t& key, TShiftState) { keyUps.push_back(key); };
+    ShowForm();
+    TypeText(edit, "aω çΩ");
+    EXPECT_EQ(edit->GetText(), "aω çΩ");
+    EXPECT_EQ(keyUps, (std::vector<uint16_t>{'A', VK_PACKET, VK_SPACE, VK_PACKET, VK_PACKET}));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString());
+    QCoreApplication::sendEvent(KeyWidget(edit), &release);
+    EXPECT_EQ(keyUps.size(), 5u);
+}
+
 TEST_F(StdCtrlsTest, EditLimitsAndReadOnlyFollowTheirMessages) {
     auto* edit = Add<TEdit>(10, 10);
     edit->SetMaxLength(4);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 #include "TempDir.h"
 
 namespace {
@@ -97,6 +98,46 @@ TEST(Compare, AnsiCompareTextIgnoresOnlyCase) {
     EXPECT_EQ(AnsiStrIComp("X", "x"), 0);
     EXPECT_LT(AnsiStrComp("x", "X"), 0);
     EXPECT_FALSE(AnsiSameStr("a", "A"));
+}
+
+TEST(Compare, CaseIsIgnoredInEveryScript) {
+    struct Case {
+        const char* A;
+        const char* B;
+        bool Same;
+    };
+    const Case cases[] = {
+        {"ω", "Ω", true},
+        {"ΣΟΦΊΑ", "σοφία", true},
+        {"ς", "Σ", true},                    // final sigma
+        {"Москва", "МОСКВА", true},
+        {"ёж", "ЁЖ", true},
+        {"Ճ", "ճ", true},                    // Armenian
+        {"\u212A", "k", true},               // Kelvin sign
+        {"ẞ", "ß", true},
+        {"ǅ", "ǆ", true},                    // Latin Extended-B
+        {"ω", "ο", false},
+        {"Москва", "Mосква", false},         // a Latin M
+        // Latin letters as they were.
+        {"ação", "AÇÃO", true},
+        {"ação", "acao", false},
+        {"ı", "İ", true},
+        {"ſ", "s", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.A) + " / " + c.B);
+        EXPECT_EQ(AnsiSameText(c.A, c.B), c.Same);
+        EXPECT_EQ(AnsiCompareText(c.A, c.B) == 0, c.Same);
+        EXPECT_EQ(qv_utf8::FoldCase(c.A) == qv_utf8::FoldCase(c.B), c.Same);
+        EXPECT_EQ(qv_utf8::CaselessKey(c.A) == qv_utf8::CaselessKey(c.B), c.Same);
+    }
+    // Case still orders texts that are otherwise the same, lower first;
+    // other forms of a letter are other texts.
+    EXPECT_LT(AnsiCompareStr("ω", "Ω"), 0);
+    for (const char* form : {"ς", "\u212A", "\u212B"})
+        for (const char* letter : {"σ", "Σ", "k", "K", "å", "Å"}) EXPECT_NE(AnsiCompareStr(form, letter), 0) << form << letter;
+    EXPECT_LT(AnsiCompareText("Ωa", "ωb"), 0);
+    EXPECT_EQ(qv_utf8::FoldCase(std::string("caf\xE9 \xC3")), "caf\xE9 \xC3");
 }
 
 TEST(Strings, TrimAndQuote) {

@@ -304,6 +304,40 @@ TYPED_TEST(GdGridServices, SearchModeFindsWhatIsTyped) {
     EXPECT_FALSE(edit->GetVisible());
 }
 
+// Typed into the search of a column without an index, a name in Greek or
+// Cyrillic letters is found in either case, as Latin names are (these were
+// found only in the case they were stored in).
+TYPED_TEST(GdGridServices, SearchModeIgnoresCaseInEveryScript) {
+    this->Open();
+    const char* names[] = {"Ωμέγα", "Σοφία", "Москва"};
+    for (int i = 0; i < 3; ++i) {
+        this->Table->Append();
+        this->Table->FieldByName("ID")->SetAsInteger(5 + i);
+        this->Table->FieldByName("NOME")->SetAsString(names[i]);
+        this->Table->Post();
+    }
+    this->Table->SetIndexFieldNames("");
+    this->Grid->SetSearchMode(true);
+    this->Grid->SetSelectedIndex(this->Column("NOME")->GetIndex());
+    this->ClickTitle("NASC");
+    TEdit* edit = this->Grid->GetSearchEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->GetVisible());
+    struct Case {
+        const char* Typed;
+        int Id;
+    };
+    const Case cases[] = {{"ωΜ", 5}, {"ΣΟΦ", 6}, {"мОСК", 7}, {"dAN", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        this->Table->First();
+        edit->SetText("");
+        TypeText(edit, c.Typed);
+        EXPECT_EQ(edit->GetText(), c.Typed);
+        EXPECT_EQ(this->Id(), c.Id);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Export
 

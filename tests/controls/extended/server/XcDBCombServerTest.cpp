@@ -426,7 +426,8 @@ TEST_F(XcLookupServer, AChosenKeyIsStoredAsTheLookupRowHoldsIt) {
 // Typing into a lookup list, or into a closed combo (which opens its list,
 // Enter taking the row), finds a name by any characters: letters beyond
 // Latin-1, Greek, an emoji typed as one key of two UTF-16 units. Letters
-// of Latin-1 and Latin Extended-A match in either case. The key of the row
+// match in either case, Greek and Cyrillic ones too (these were found only
+// in the case they were stored in). The key of the row
 // found is what the server then holds. Such characters were ignored, so
 // these names could not be reached by typing.
 TEST_F(XcLookupServer, TypingFindsNamesByCharactersBeyondLatin1) {
@@ -436,7 +437,8 @@ TEST_F(XcLookupServer, TypingFindsNamesByCharactersBeyondLatin1) {
             "INSERT INTO xclookup_names VALUES (1, 'Ana'), (2, '\xC5\x81ucja'), (3, '\xC5\x81ukasz'), "
             "(4, '\xC5\x90rsi'), (5, '\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1'), "
             "(6, '\xCE\xA3\xCF\x89\xCE\xBA\xCF\x81\xCE\xAC\xCF\x84\xCE\xB7\xCF\x82'), "
-            "(7, '\xF0\x9F\x98\x80" "a'), (8, '\xF0\x9F\x98\x80" "b'), (9, '\xF0\x9F\x98\x81" "a')"});
+            "(7, '\xF0\x9F\x98\x80" "a'), (8, '\xF0\x9F\x98\x80" "b'), (9, '\xF0\x9F\x98\x81" "a'), "
+            "(10, '\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0')"});
     Kinds->GetSQL()->SetText("SELECT * FROM xclookup_names ORDER BY ID");
     struct TCase {
         const char* Typed;
@@ -449,6 +451,9 @@ TEST_F(XcLookupServer, TypingFindsNamesByCharactersBeyondLatin1) {
         {"\xCE\xA3\xCF\x89", 6},                // Σω
         {"\xF0\x9F\x98\x80" "b", 8},            // 😀b
         {"\xF0\x9F\x98\x81", 9},                // 😁
+        {"\xCF\x83\xCF\x89", 6},                // σω
+        {"\xCE\xA3\xCE\xA9\xCE\x9A", 6},        // ΣΩΚ
+        {"\xD0\xBC\xD0\x9E\xD0\xA1", 10},       // мОС
     };
     for (const bool combo : {false, true}) {
         for (const TCase& c : cases) {

@@ -313,7 +313,59 @@ TEST_P(PgExactValues, AFilterBesideNotANumberShowsWhatTheServerFinds) {
 }
 
 TEST_P(PgExactValues, AValueThatIsNotANumberIsStored) {
-    Values->CheckNotANumber({{"float8", "1.5", "NaN"}, {"real", "1.5", "NaN"}}, GetParam());
+    Values->CheckNotANumber({{"float8", "1.5", "NaN"},
+                             {"real", "1.5", "NaN"},
+                             {"numeric", "1.5", "NaN"},
+                             {"numeric(10,2)", "1.50", "NaN"}},
+                            GetParam());
+}
+
+// A numeric holds infinities and not a number beside numbers: each written
+// over another (a number over not a number too) is stored as given, where
+// an infinity was stored as 0 and a number over not a number was taken for
+// no change; a sort puts them where the server's ORDER BY does, and Locate
+// and Lookup of each value find its own row.
+TEST_P(PgExactValues, InfinitiesAndNotANumberOfANumericAreWrittenSortedAndFound) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, V numeric, N varchar(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, 1.5, 'a'), (2, 'Infinity', 'b'), (3, 'NaN', 'c'), "
+                "(4, '-Infinity', 'd'), (5, 0, 'e')");
+    const struct {
+        int Id;
+        double Value;
+    } writes[] = {{1, inf}, {2, -inf}, {3, 2.5}, {4, std::nan("")}, {5, -inf}};
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    for (const auto& w : writes) {
+        ASSERT_TRUE(query.Locate("ID", Variant(w.Id), TLocateOptions{}));
+        query.Edit();
+        query.FieldByName("V")->SetAsFloat(w.Value);
+        EXPECT_NO_THROW(query.Post()) << w.Id;
+    }
+    const std::string stored = "Infinity,-Infinity,2.5,NaN,-Infinity";
+    EXPECT_EQ(Values->Plain("SELECT string_agg(V::text, ',' ORDER BY ID) FROM " + table), stored);
+    query.Refresh();
+    const auto ids = [&] {
+        std::string text;
+        for (query.First(); !query.GetEof(); query.Next())
+            text += (text.empty() ? "" : ",") + query.FieldByName("ID")->GetAsString();
+        return text;
+    };
+    for (const char* order : {"V", "V DESC"}) {
+        query.SetSortedFields(order);
+        EXPECT_EQ(ids(), Values->Plain(std::string("SELECT string_agg(ID::text, ',' ORDER BY ") + order +
+                                       ", ID) FROM " + table));
+    }
+    query.SetSortedFields("");
+    for (const auto& [value, id] : std::vector<std::pair<double, const char*>>{
+             {inf, "1"}, {std::nan(""), "4"}, {2.5, "3"}, {-inf, "2"}}) {
+        SCOPED_TRACE(value);
+        query.First();
+        EXPECT_TRUE(query.Locate("V", Variant(value), TLocateOptions{}));
+        EXPECT_EQ(query.FieldByName("ID")->GetAsString(), id);
+        EXPECT_EQ(query.Lookup("V", Variant(value), "ID").ToString(), id);
+    }
 }
 
 // An interval's text may be long (every part near its limit, written out

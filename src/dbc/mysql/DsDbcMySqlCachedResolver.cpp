@@ -31,6 +31,8 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             RaiseCommitNotConfirmed(E);
         throw;
     }
+    if (UpdateType == utInserted || UpdateType == utModified)
+        PadFixedBinaries(UpdateType, *OldRowAccessor, *NewRowAccessor);
     // The row takes the texts it wrote as the server stored them (see
     // ColumnsStoredOtherwise). Asked before any other statement runs.
     std::vector<int32_t> warned;
@@ -54,6 +56,24 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             for (const int32_t column : ServerMadeColumns())
                 if (!GetMetadata()->IsAutoIncrement(column)) columns.push_back(column);
         ReadBackColumns(*NewRowAccessor, columns);
+    }
+}
+
+void TDsMySQLCachedResolver::PadFixedBinaries(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow,
+                                              TDsRowAccessor& NewRow) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        if (metadata->GetColumnType(i) != stBytes || !HasTable(i) || !HasName(i) || !metadata->IsWritable(i))
+            continue;
+        if (UpdateType == utInserted ? NewRow.IsNull(i) : !ColumnWritten(OldRow, NewRow, i)) continue;
+        bool isNull = false;
+        TByteDynArray bytes = NewRow.GetBytes(i, isNull);
+        const int32_t length = metadata->GetPrecision(i);
+        if (isNull || length <= 0 || bytes.size() >= static_cast<size_t>(length) ||
+            CatalogueTypeName(i) != "binary")
+            continue;
+        bytes.resize(static_cast<size_t>(length), 0);
+        NewRow.SetBytes(i, bytes);
     }
 }
 

@@ -75,6 +75,11 @@ public:
     bool TakeGeneratedKey(TDsRowAccessor& Row) override;
 
 private:
+    // The server pads a BINARY value shorter than its column with zero
+    // bytes: the new row takes each one it wrote so padded, so that the
+    // next change or deletion finds the row by the value stored (it was
+    // told changed or deleted by another user).
+    void PadFixedBinaries(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow, TDsRowAccessor& NewRow);
     // The connection's client library and handle of the moment: the last
     // statement ran on them, and the handle the resolver was made with is
     // gone once the connection reopens.

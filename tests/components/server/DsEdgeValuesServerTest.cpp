@@ -714,6 +714,61 @@ TEST_P(DsEdgeValuesServer, ADoubleIsFoundByTheNumberItWasStoredAs) {
     }
 }
 
+// A BINARY value shorter than its column, given to a new row or an edit,
+// is stored padded with zero bytes: the row shows it so, and the next edit
+// and the deletion of that row find it by the key and by every column, posted
+// at once or as cached updates; they were told the row was changed or
+// deleted by another user.
+TEST_P(DsEdgeValuesServer, AShortBinaryValueIsKeptAsTheServerPadsIt) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted");
+        const std::string table = Values->NewTable(
+            "K BINARY(4) NOT NULL PRIMARY KEY, B BINARY(16), V VARBINARY(4), N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES ('zz', NULL, 'zz', 'other')");
+        const auto rows = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(HEX(K), ':', COALESCE(HEX(B), '-'), ':', HEX(V), ':', N "
+                                 "ORDER BY K) FROM " + table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, B, V, N FROM " + table + " ORDER BY K");
+        query.SetCachedUpdates(cached);
+        query.Open();
+        // Cached updates are applied as they are turned off.
+        const auto apply = [&] {
+            if (!cached) return;
+            query.SetCachedUpdates(false);
+            query.SetCachedUpdates(true);
+        };
+        const auto post = [&] {
+            query.Post();
+            apply();
+        };
+        query.Append();
+        query.FieldByName("K")->SetAsString("ab");
+        query.FieldByName("B")->SetAsString(std::string("\x01", 1));
+        query.FieldByName("V")->SetAsString("ab");
+        query.FieldByName("N")->SetAsString("new");
+        ASSERT_NO_THROW(post());
+        EXPECT_EQ(query.FieldByName("K")->GetAsString(), std::string("ab\0\0", 4));
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), "ab");
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        EXPECT_NO_THROW(post());
+        query.Edit();
+        query.FieldByName("K")->SetAsString("c");
+        EXPECT_NO_THROW(post());
+        query.Edit();
+        query.FieldByName("N")->SetAsString("again");
+        EXPECT_NO_THROW(post());
+        EXPECT_EQ(rows(), "63000000:01000000000000000000000000000000:6162:again,7A7A0000:-:7A7A:other");
+        EXPECT_NO_THROW({
+            query.Delete();
+            apply();
+        });
+        EXPECT_EQ(rows(), "7A7A0000:-:7A7A:other");
+    }
+}
+
 // Every byte value, in a hexadecimal literal.
 std::string EveryByte() {
     std::string literal = "X'";

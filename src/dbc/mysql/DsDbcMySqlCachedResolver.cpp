@@ -195,6 +195,18 @@ bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {
     return StartsWith(CatalogueTypeName(ColumnIndex), "float");
 }
 
+std::string TDsMySQLCachedResolver::ComparedParameter(int32_t ColumnIndex) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    const TDsSQLType type = metadata->GetColumnType(ColumnIndex);
+    const int32_t places = metadata->GetScale(ColumnIndex);
+    if (places < 0) return "?";
+    // A TIME reads as its text (it spans beyond a day).
+    if (type == stTimestamp && places < 3) return "CAST(? AS DATETIME(" + IntToStr(places) + "))";
+    if (type == stString && places < 6 && CatalogueTypeName(ColumnIndex) == "time")
+        return "CAST(? AS TIME(" + IntToStr(places) + "))";
+    return "?";
+}
+
 bool TDsMySQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) {
     const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
     if (type != stString && type != stUnicodeString) return false;

@@ -769,56 +769,21 @@ TEST_P(DsEdgeValuesServer, AShortBinaryValueIsKeptAsTheServerPadsIt) {
     }
 }
 
-// A time stamp or time given finer than its column keeps it (the moment,
-// with its milliseconds, into a DATETIME) is stored cut to the column's
-// places: as the key and as another column, the row is found again by it,
-// for the next edit and the deletion, where they were told the row was
-// changed or deleted by another user.
+// A time stamp or time given finer than its column keeps (the moment, with
+// its milliseconds, into a DATETIME) is stored cut to the column's places:
+// as the key and as another column, the row is found again by it, for the
+// next edit and the deletion, where they were told the row was changed or
+// deleted by another user.
 TEST_P(DsEdgeValuesServer, ATimeGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
     const TDateTime moment = EncodeDate(2020, 1, 1) + EncodeTime(12, 0, 0, 650);
-    const struct {
-        const char* Type;
-        std::function<void(TField*)> Set;
-        const char* Stored;
-    } cases[] = {
-        {"DATETIME", [&](TField* F) { F->SetAsDateTime(moment); }, "2020-01-01 12:00:00"},
-        {"DATETIME(1)", [&](TField* F) { F->SetAsDateTime(moment); }, "2020-01-01 12:00:00.6"},
-        {"TIMESTAMP", [&](TField* F) { F->SetAsDateTime(moment); }, "2020-01-01 12:00:00"},
-        {"TIME", [](TField* F) { F->SetAsString("100:00:00.7"); }, "100:00:00"},
-        {"TIME(3)", [](TField* F) { F->SetAsString("-01:00:00.12345"); }, "-01:00:00.123"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Type);
-        const std::string table =
-            Values->NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, T " + c.Type + " NULL, N VARCHAR(10)");
-        // A row ordered before the new one.
-        const char* const other = c.Stored[4] == '-' ? "'2000-01-01'" : "'-500:00:00'";
-        Values->Run("INSERT INTO " + table + " (K, T, N) VALUES (" + other + ", NULL, 'other')");
-        TDsQuery query(nullptr);
-        Values->Prepare(query, GetParam(), "SELECT K, T, N FROM " + table + " ORDER BY K");
-        query.Open();
-        // A new row, then the other row's column.
-        query.Append();
-        c.Set(query.FieldByName("K"));
-        c.Set(query.FieldByName("T"));
-        query.FieldByName("N")->SetAsString("new");
-        ASSERT_NO_THROW(query.Post());
-        query.First();
-        query.Edit();
-        c.Set(query.FieldByName("T"));
-        ASSERT_NO_THROW(query.Post());
-        for (const bool first : {true, false}) {
-            if (first) query.First(); else query.Last();
-            query.Edit();
-            query.FieldByName("N")->SetAsString(first ? "first" : "last");
-            EXPECT_NO_THROW(query.Post());
-        }
-        EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(T = '" + std::string(c.Stored) + "', ':', N ORDER BY N) FROM " +
-                                table),
-                  "1:first,1:last");
-        EXPECT_NO_THROW(query.Delete());
-        EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table), "1");
-    }
+    const auto setMoment = [moment](TField* F) { F->SetAsDateTime(moment); };
+    Values->CheckStoredRounded({
+        {"DATETIME", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00'"},
+        {"DATETIME(1)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00.6'"},
+        {"TIMESTAMP", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00'"},
+        {"TIME", "'-500:00:00'", [](TField* F) { F->SetAsString("100:00:00.7"); }, "'100:00:00'"},
+        {"TIME(3)", "'-500:00:00'", [](TField* F) { F->SetAsString("-01:00:00.12345"); }, "'-01:00:00.123'"},
+    }, GetParam());
 }
 
 // Every byte value, in a hexadecimal literal.

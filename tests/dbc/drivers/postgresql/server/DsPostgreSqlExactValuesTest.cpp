@@ -320,6 +320,25 @@ TEST_P(PgExactValues, AValueThatIsNotANumberIsStored) {
                             GetParam());
 }
 
+// A time stamp, time or numeric given finer than its column keeps (the
+// moment, with its milliseconds, into a timestamp(0); 1.005 into a
+// numeric(10,2)) is stored rounded to the column's places: as the key and as
+// another column, the row is found again by it, for the next edit and the
+// deletion, where they were told the row was changed or deleted by another
+// user.
+TEST_P(PgExactValues, AValueGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
+    const TDateTime moment = EncodeDate(2020, 1, 1) + EncodeTime(12, 0, 0, 650);
+    const auto setMoment = [moment](TField* F) { F->SetAsDateTime(moment); };
+    Values->CheckStoredRounded({
+        {"timestamp(0)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:01'"},
+        {"timestamp(1)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00.7'"},
+        {"timestamptz(0)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:01'"},
+        {"time(2)", "'00:00:00'", [](TField* F) { F->SetAsDateTime(EncodeTime(23, 59, 59, 996)); }, "'24:00:00'"},
+        {"numeric(10,2)", "-1", [](TField* F) { F->SetAsString("1.005"); }, "1.01"},
+        {"numeric(10,0)", "-1", [](TField* F) { F->SetAsFloat(2.5); }, "3"},
+    }, GetParam());
+}
+
 // A numeric holds infinities and not a number beside numbers: each written
 // over another (a number over not a number too) is stored as given, where
 // an infinity was stored as 0 and a number over not a number was taken for

@@ -104,12 +104,14 @@ struct TFilterCase {
 // A value given finer than its column keeps, which the server stores cut
 // or rounded to the column's places: the column's SQL type, a literal of a
 // row ordered before the new one, how a field is given the value, and the
-// value stored, as a literal.
+// value stored, as a literal; what the other column's type is followed by
+// (" NULL" for a MariaDB TIMESTAMP, else not null and set on every change).
 struct TStoredRoundedCase {
     const char* Type;
     const char* Before;
     std::function<void(TField*)> Set;
     const char* Stored;
+    const char* Nullable = "";
 };
 
 // Decimals of two places beside neighbours one cent away, of more digits
@@ -237,7 +239,7 @@ public:
         for (const TStoredRoundedCase& c : Cases) {
             SCOPED_TRACE(c.Type);
             const std::string table = NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, T " + c.Type +
-                                               " NULL, N VARCHAR(10)");
+                                               c.Nullable + ", N VARCHAR(10)");
             Run("INSERT INTO " + table + " (K, T, N) VALUES (" + c.Before + ", NULL, 'before')");
             TDsQuery query(nullptr);
             Prepare(query, Where, "SELECT K, T, N FROM " + table + " ORDER BY K");

@@ -780,7 +780,7 @@ TEST_P(DsEdgeValuesServer, ATimeGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
     Values->CheckStoredRounded({
         {"DATETIME", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00'"},
         {"DATETIME(1)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00.6'"},
-        {"TIMESTAMP", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00'"},
+        {"TIMESTAMP", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00'", " NULL"},
         {"TIME", "'-500:00:00'", [](TField* F) { F->SetAsString("100:00:00.7"); }, "'100:00:00'"},
         {"TIME(3)", "'-500:00:00'", [](TField* F) { F->SetAsString("-01:00:00.12345"); }, "'-01:00:00.123'"},
     }, GetParam());

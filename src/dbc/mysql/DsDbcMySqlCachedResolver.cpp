@@ -202,6 +202,13 @@ std::string TDsMySQLCachedResolver::ComparedParameter(int32_t ColumnIndex) {
     if (places < 0) return "?";
     // A TIME reads as its text (it spans beyond a day).
     if (type == stTimestamp && places < 3) return "CAST(? AS DATETIME(" + IntToStr(places) + "))";
+    if (type == stBigDecimal) {
+        // The length counts the point and a sign besides the digits.
+        const int32_t digits = metadata->GetPrecision(ColumnIndex) - (places > 0 ? 1 : 0) -
+                               (metadata->IsSigned(ColumnIndex) ? 1 : 0);
+        if (digits < 1 || digits > 65 || places > 30 || places > digits) return "?";
+        return "CAST(? AS DECIMAL(" + IntToStr(digits) + "," + IntToStr(places) + "))";
+    }
     if (type == stString && places < 6 && CatalogueTypeName(ColumnIndex) == "time")
         return "CAST(? AS TIME(" + IntToStr(places) + "))";
     return "?";

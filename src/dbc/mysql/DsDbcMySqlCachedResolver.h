@@ -41,11 +41,11 @@ public:
     // digits; the catalogue tells it from a DOUBLE, asked once per column.
     bool IsApproximate(int32_t ColumnIndex) override;
     // A time stamp of a column that keeps fewer places of a second than a
-    // row (a DATETIME or TIMESTAMP of fewer than 3), or a TIME of fewer
-    // than 6, compared with the row's value cast to the column's places:
-    // the server stored a value given finer so cut, and "=" with the value
-    // as given found no row (a time stamp set to the moment, with its
-    // milliseconds, made the next edit of the row fail).
+    // row (a DATETIME or TIMESTAMP of fewer than 3), a TIME of fewer than
+    // 6, and a decimal, compared with the row's value cast to the column's
+    // places: the server stored a value given finer so cut or rounded, and
+    // "=" with the value as given found no row (a time stamp set to the
+    // moment, with its milliseconds, made the next edit of the row fail).
     std::string ComparedParameter(int32_t ColumnIndex) override;
     // " LIMIT 1": of rows alike found without a key, one changes.
     std::string OneRowSuffix() override { return " LIMIT 1"; }

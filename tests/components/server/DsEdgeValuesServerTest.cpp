@@ -769,12 +769,13 @@ TEST_P(DsEdgeValuesServer, AShortBinaryValueIsKeptAsTheServerPadsIt) {
     }
 }
 
-// A time stamp or time given finer than its column keeps (the moment, with
-// its milliseconds, into a DATETIME) is stored cut to the column's places:
+// A time stamp, time or decimal given finer than its column keeps (the
+// moment, with its milliseconds, into a DATETIME; 1.005 into a
+// DECIMAL(10,2)) is stored cut or rounded to the column's places:
 // as the key and as another column, the row is found again by it, for the
 // next edit and the deletion, where they were told the row was changed or
 // deleted by another user.
-TEST_P(DsEdgeValuesServer, ATimeGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
+TEST_P(DsEdgeValuesServer, AValueGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
     const TDateTime moment = EncodeDate(2020, 1, 1) + EncodeTime(12, 0, 0, 650);
     const auto setMoment = [moment](TField* F) { F->SetAsDateTime(moment); };
     Values->CheckStoredRounded({
@@ -783,6 +784,10 @@ TEST_P(DsEdgeValuesServer, ATimeGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
         {"TIMESTAMP", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00'", " NULL"},
         {"TIME", "'-500:00:00'", [](TField* F) { F->SetAsString("100:00:00.7"); }, "'100:00:00'"},
         {"TIME(3)", "'-500:00:00'", [](TField* F) { F->SetAsString("-01:00:00.12345"); }, "'-01:00:00.123'"},
+        {"DECIMAL(10,2)", "-1", [](TField* F) { F->SetAsString("1.005"); }, "1.01"},
+        {"DECIMAL(10,2) UNSIGNED", "0", [](TField* F) { F->SetAsString("99999999.985"); }, "99999999.99"},
+        {"DECIMAL(65,30)", "-1", [](TField* F) { F->SetAsString("1.0000000000000000000000000000005"); },
+         "1.000000000000000000000000000001"},
     }, GetParam());
 }
 

@@ -49,9 +49,22 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     if (UpdateType == utInserted)
         UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
                                   As<IDsCachedResolver>());
+    // A time stamp the server sets on every change of its row (ON UPDATE
+    // CURRENT_TIMESTAMP) that the change left alone holds another value
+    // now: the next change found no row by the one read, and was told the
+    // row changed by another user. Read back, and found without it.
+    std::vector<int32_t> setByServer;
+    if (UpdateType == utModified)
+        for (int32_t i = 1; i <= GetMetadata()->GetColumnCount(); ++i)
+            if (GetMetadata()->GetColumnType(i) == stTimestamp && HasTable(i) && HasName(i) &&
+                !ColumnWritten(*OldRowAccessor, *NewRowAccessor, i) && CatalogueColumn(i).SetOnUpdate) {
+                NewRowAccessor->MarkInexact(i);
+                setByServer.push_back(i);
+            }
     // After the insert id is taken: a SELECT resets it.
-    if (FServerMadeUnread || !warned.empty()) {
+    if (FServerMadeUnread || !warned.empty() || !setByServer.empty()) {
         std::vector<int32_t> columns = warned;
+        columns.insert(columns.end(), setByServer.begin(), setByServer.end());
         if (FServerMadeUnread)
             for (const int32_t column : ServerMadeColumns())
                 if (!GetMetadata()->IsAutoIncrement(column)) columns.push_back(column);
@@ -166,25 +179,33 @@ std::string TDsMySQLCachedResolver::EmptyDateKeyCondition(const std::string& Quo
     return "(" + k + " < '0001-01-01' OR MONTH(" + k + ") = 0 OR DAYOFMONTH(" + k + ") = 0)";
 }
 
-const std::string& TDsMySQLCachedResolver::CatalogueTypeName(int32_t ColumnIndex) {
+const TDsMySQLCachedResolver::TCatalogueColumn& TDsMySQLCachedResolver::CatalogueColumn(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    if (FTypeNames.size() <= static_cast<size_t>(ColumnIndex))
-        FTypeNames.resize(static_cast<size_t>(std::max(metadata->GetColumnCount(), ColumnIndex)) + 1);
-    std::optional<std::string>& typeName = FTypeNames[static_cast<size_t>(ColumnIndex)];
-    if (!typeName) {
-        typeName.emplace();
+    if (FCatalogueColumns.size() <= static_cast<size_t>(ColumnIndex))
+        FCatalogueColumns.resize(static_cast<size_t>(std::max(metadata->GetColumnCount(), ColumnIndex)) + 1);
+    std::optional<TCatalogueColumn>& found = FCatalogueColumns[static_cast<size_t>(ColumnIndex)];
+    if (!found) {
+        found.emplace();
         const IDsDatabaseMetadataPtr& catalogue = GetDatabaseMetadata();
         const std::string table = metadata->GetTableName(ColumnIndex);
-        if (!catalogue || table.empty()) return *typeName;
+        if (!catalogue || table.empty()) return *found;
         const std::string column = metadata->GetColumnName(ColumnIndex);
         IDsResultSetPtr columns = catalogue->GetColumns(
             metadata->GetCatalogName(ColumnIndex), metadata->GetSchemaName(ColumnIndex),
             catalogue->AddEscapeCharToWildcards(table), "");
         while (columns && columns->Next())
-            if (columns->GetString(3) == table && columns->GetString(4) == column)
-                *typeName = columns->GetString(6);
+            if (columns->GetString(3) == table && columns->GetString(4) == column) {
+                found->TypeName = columns->GetString(6);
+                // The server's words of the column ("on update
+                // current_timestamp()"), as SHOW COLUMNS gives them.
+                found->SetOnUpdate = LowerCase(columns->GetString(12)).find("on update") != std::string::npos;
+            }
     }
-    return *typeName;
+    return *found;
+}
+
+const std::string& TDsMySQLCachedResolver::CatalogueTypeName(int32_t ColumnIndex) {
+    return CatalogueColumn(ColumnIndex).TypeName;
 }
 
 bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {

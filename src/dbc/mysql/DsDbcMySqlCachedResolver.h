@@ -101,12 +101,20 @@ private:
     bool StoreInsertId(TDsRowAccessor& Row, int32_t Column);
     // The last statement left the server's warnings.
     bool LastStatementWarned();
-    // The type name the catalogue gives the column ("float", "enum", ...),
-    // asked once per column; empty for a column of no table.
+    // What the catalogue tells of a column: its type name ("float",
+    // "enum", ...), and whether the server sets it on every change of its
+    // row (ON UPDATE CURRENT_TIMESTAMP). Asked once per column; nothing for
+    // a column of no table.
+    struct TCatalogueColumn {
+        std::string TypeName;
+        bool SetOnUpdate = false;
+    };
+    const TCatalogueColumn& CatalogueColumn(int32_t ColumnIndex);
+    // Its type name.
     const std::string& CatalogueTypeName(int32_t ColumnIndex);
 
-    // Per column from 1: the CatalogueTypeName, once asked.
-    std::vector<std::optional<std::string>> FTypeNames;
+    // Per column from 1: the CatalogueColumn, once asked.
+    std::vector<std::optional<TCatalogueColumn>> FCatalogueColumns;
     IDsMySQLPlainDriverPtr FPlainDriver;
     PMYSQL FHandle;
 };

@@ -769,6 +769,52 @@ TEST_P(DsEdgeValuesServer, AShortBinaryValueIsKeptAsTheServerPadsIt) {
     }
 }
 
+// A time stamp the server sets on every change of its row (ON UPDATE
+// CURRENT_TIMESTAMP), which an edit of another column leaves alone, shows
+// the value the server set after each post, and the next edits and the
+// deletion find the row, posted at once or as cached updates; by every
+// column they were told the row was changed by another user.
+TEST_P(DsEdgeValuesServer, ATimeStampTheServerSetsOnEachChangeIsReadBack) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted");
+        const std::string table = Values->NewTable(
+            "ID INTEGER NOT NULL PRIMARY KEY, T TIMESTAMP(3) NOT NULL DEFAULT '2000-01-01 00:00:00' ON UPDATE "
+            "CURRENT_TIMESTAMP(3), D DATETIME NULL DEFAULT NULL ON UPDATE CURRENT_TIMESTAMP, N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " (ID, N) VALUES (1, 'a'), (2, 'b')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, T, D, N FROM " + table + " ORDER BY ID");
+        query.SetCachedUpdates(cached);
+        query.Open();
+        const auto shown = [&](const char* Name) {
+            return FormatDateTime("yyyy-mm-dd hh:nn:ss", query.FieldByName(Name)->GetAsDateTime(),
+                                  TFormatSettings::Invariant());
+        };
+        for (const char* name : {"x", "y", "z"}) {
+            SCOPED_TRACE(name);
+            query.Edit();
+            query.FieldByName("N")->SetAsString(name);
+            EXPECT_EQ(ErrorOf<std::exception>([&] {
+                          query.Post();
+                          if (!cached) return;
+                          query.SetCachedUpdates(false);
+                          query.SetCachedUpdates(true);
+                      }),
+                      "(no error)");
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 1"), name);
+            EXPECT_EQ(shown("T"), Values->Plain("SELECT DATE_FORMAT(T, '%Y-%m-%d %H:%i:%s') FROM " + table +
+                                                " WHERE ID = 1"));
+            EXPECT_EQ(shown("D"), Values->Plain("SELECT DATE_FORMAT(D, '%Y-%m-%d %H:%i:%s') FROM " + table +
+                                                " WHERE ID = 1"));
+        }
+        EXPECT_EQ(ErrorOf<std::exception>([&] {
+                      query.Delete();
+                      if (cached) query.SetCachedUpdates(false);
+                  }),
+                  "(no error)");
+        EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(ID) FROM " + table), "2");
+    }
+}
+
 // A time stamp, time or decimal given finer than its column keeps (the
 // moment, with its milliseconds, into a DATETIME; 1.005 into a
 // DECIMAL(10,2)) is stored cut or rounded to the column's places:

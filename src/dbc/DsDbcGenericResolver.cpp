@@ -313,12 +313,12 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
             const size_t rangeStart = condition.size();
             if (kept - 1 >= FirstMomentMSecs(type)) {
-                condition += key + " > ?";
+                condition += key + " > " + ComparedParameter(column);
                 bound.MSecsShift = -1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
             if (kept + 1 <= LastMomentMSecs(type)) {
-                condition += (condition.size() == rangeStart ? "" : " AND ") + key + " < ?";
+                condition += (condition.size() == rangeStart ? "" : " AND ") + key + " < " + ComparedParameter(column);
                 bound.MSecsShift = 1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }

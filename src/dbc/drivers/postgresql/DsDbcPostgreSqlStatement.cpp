@@ -232,8 +232,13 @@ std::string TDsPostgreSQLCachedResolver::ComparedParameter(int32_t ColumnIndex) 
     // number, and money has no negation.
     if (metadata->IsCurrency(ColumnIndex)) return "CAST(? AS money)";
     const int32_t places = metadata->GetScale(ColumnIndex);
+    // A timestamptz is compared by its local time (LocalTimeOf), with the
+    // local time the row's value stands for: one the clocks skip when they
+    // go forward was stored as the instant an hour on.
+    if (ShowsLocalTime(ColumnIndex))
+        return places >= 0 && places < 6 ? "CAST(CAST(? AS timestamptz(" + IntToStr(places) + ")) AS timestamp)"
+                                         : "CAST(CAST(? AS timestamptz) AS timestamp)";
     switch (metadata->GetColumnType(ColumnIndex)) {
-        // A timestamptz is compared by its local time (LocalTimeOf).
         case stTimestamp:
             return places >= 0 && places < 3 ? "CAST(? AS timestamp(" + IntToStr(places) + "))" : "?";
         case stTime: return places >= 0 && places < 3 ? "CAST(? AS time(" + IntToStr(places) + "))" : "?";

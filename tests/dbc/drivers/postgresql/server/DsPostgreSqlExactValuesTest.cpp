@@ -339,6 +339,21 @@ TEST_P(PgExactValues, AValueGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
     }, GetParam());
 }
 
+// A local time the clocks skip when they go forward, given to a
+// timestamptz, is stored as the instant an hour on: as the key and as
+// another column, the row is found again by it, for the next edit and the
+// deletion, where they were told the row was changed or deleted by another
+// user.
+TEST_P(PgExactValues, ALocalTimeTheClocksSkipFindsItsRowAgain) {
+    Values->Run("SET TIME ZONE 'America/Sao_Paulo'");
+    const auto setSkipped = [](TField* F) { F->SetAsDateTime(EncodeDate(2018, 11, 4) + EncodeTime(0, 30, 0, 0)); };
+    Values->CheckStoredRounded({
+        {"timestamptz", "'2000-01-01'", setSkipped, "'2018-11-04 01:30:00-02'"},
+        {"timestamptz(0)", "'2000-01-01'", setSkipped, "'2018-11-04 01:30:00-02'"},
+        {"timestamptz(3)", "'2000-01-01'", setSkipped, "'2018-11-04 01:30:00-02'"},
+    }, GetParam());
+}
+
 // A numeric holds infinities and not a number beside numbers: each written
 // over another (a number over not a number too) is stored as given, where
 // an infinity was stored as 0 and a number over not a number was taken for

@@ -171,7 +171,11 @@ TDadosAbertos GuardaDados(TDsAbstractRODataset* Dados) {
         const Variant valor = campo->GetValue();
         if (insercao ? valor.IsNull() : valor == campo->GetOldValue()) continue;
         aberto.Valores.emplace_back(campo->GetFieldName(), valor);
-        aberto.Digitados.push_back(campo->GetDisplayLabel() + ": " + campo->GetAsString());
+        // A value cleared is told as such, not as the label with nothing
+        // after it.
+        std::optional<std::string> texto;
+        if (!campo->IsNull() && !campo->GetAsString().empty()) texto = campo->GetAsString();
+        aberto.Digitados.push_back(ValorDeOutro(campo->GetDisplayLabel(), texto));
     }
     return aberto;
 }
@@ -1026,12 +1030,15 @@ void MudaEspera(TDsConnection* Conexao, const std::string& Segundos) {
 
 // Runs Sql, which puts a setting of the session back as it was; a
 // connection that is gone took the session with it (a new one starts with
-// the server's own settings).
-void DevolveNaSessao(TDsConnection* Conexao, const std::string& Sql) {
+// the server's own settings). True where Sql ran.
+bool DevolveNaSessao(TDsConnection* Conexao, const std::string& Sql) {
     try {
-        if (Conexao->GetConnected()) Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(Sql);
+        if (!Conexao->GetConnected()) return false;
+        Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(Sql);
+        return true;
     } catch (const std::exception&) {
         // The connection went meanwhile.
+        return false;
     }
 }
 
@@ -1069,6 +1076,34 @@ std::string IsolamentoDaSessao(TDsConnection* Conexao) {
     return {};
 }
 
+// What IsolamentoDaSessao answered for a session, kept while nothing may
+// have changed the session's settings since (its connection's count of
+// session changes stands where it was): a copy made again reads no
+// variables of the session again.
+struct TIsolamentoLido {
+    std::weak_ptr<IDsConnection> Conexao;
+    uint64_t Mudancas = 0;
+    std::string Devolve;
+};
+TIsolamentoLido IsolamentoLido;
+
+// Keeps Devolve as what the session of Conexao answers now.
+void GuardaIsolamento(TDsConnection* Conexao, const std::string& Devolve) {
+    const IDsConnectionPtr dbc = Conexao->GetDbcConnection();
+    IsolamentoLido = dbc ? TIsolamentoLido{dbc, dbc->GetSessionChanges(), Devolve} : TIsolamentoLido{};
+}
+
+// IsolamentoDaSessao of Conexao, as kept where it still holds.
+std::string IsolamentoGuardado(TDsConnection* Conexao) {
+    const IDsConnectionPtr dbc = Conexao->GetDbcConnection();
+    if (dbc && IsolamentoLido.Conexao.lock() == dbc && IsolamentoLido.Mudancas == dbc->GetSessionChanges())
+        return IsolamentoLido.Devolve;
+    IsolamentoLido = {};
+    const std::string devolve = IsolamentoDaSessao(Conexao);
+    GuardaIsolamento(Conexao, devolve);
+    return devolve;
+}
+
 }  // namespace
 
 void AvisaGravacaoEmCurso(TOperacao Operacao) {
@@ -1103,11 +1138,18 @@ void AvisaGravacaoEmCurso(TOperacao Operacao) {
 void CopiaSemTravar(TDsConnection* Conexao, const std::function<void()>& Copia) {
     const TConexaoGarantida garantida(Conexao);
     std::string anterior;
+    // The session whose level the copy changed, and its count of changes
+    // just after.
+    std::weak_ptr<IDsConnection> sessao;
+    uint64_t mudancas = 0;
     try {
-        anterior = IsolamentoDaSessao(Conexao);
-        if (!anterior.empty())
-            Conexao->GetDbcConnection()->CreateStatement()->ExecuteUpdate(
-                "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+        anterior = IsolamentoGuardado(Conexao);
+        if (!anterior.empty()) {
+            const IDsConnectionPtr dbc = Conexao->GetDbcConnection();
+            dbc->CreateStatement()->ExecuteUpdate("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+            sessao = dbc;
+            mudancas = dbc->GetSessionChanges();
+        }
     } catch (const std::exception& e) {
         // A connection lost meanwhile is let go, as by the query routines.
         DescartaConexaoPerdida(Conexao, e);
@@ -1120,7 +1162,14 @@ void CopiaSemTravar(TDsConnection* Conexao, const std::function<void()>& Copia) 
         DevolveNaSessao(Conexao, anterior);
         throw;
     }
-    DevolveNaSessao(Conexao, anterior);
+    const bool devolvida = DevolveNaSessao(Conexao, anterior);
+    // What was read of the session holds again once its level is back: the
+    // statement that put it back the only change of the session since the
+    // level was changed (the copy changed nothing of it, no session was
+    // made anew).
+    const IDsConnectionPtr dbc = sessao.lock();
+    if (devolvida && dbc && dbc == Conexao->GetDbcConnection() && dbc->GetSessionChanges() == mudancas + 1)
+        GuardaIsolamento(Conexao, anterior);
 }
 
 bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const std::function<void()>& Transacao) {

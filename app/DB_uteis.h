@@ -125,7 +125,8 @@ void AvisaNaoGravado();
 void DesisteDaEdicao(TDataSet* Dados);
 
 // A value another user stored in a column, as the user is told it among
-// Alterados below: "label: stored value", "(vazio)" for none.
+// Alterados below: "label: stored value", "(vazio)" for none; what was
+// typed in a column is told alike.
 std::string ValorDeOutro(const std::string& Rotulo, const std::optional<std::string>& Gravado);
 // The same of field Campo, stored as Gravado; bytes are told by their count.
 std::string ValorDeOutro(TField* Campo, TField* Gravado);

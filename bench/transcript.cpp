@@ -347,8 +347,9 @@ public:
 
 // Opens the window and lets the event loop paint it, as on screen (the
 // offscreen platform paints into its backing store); the grid must have
-// been painted.
-void OpenWindow() {
+// been painted. Out of line, so that a profiler can collect it alone
+// (valgrind --toggle-collect='*OpenWindow*').
+[[gnu::noinline]] void OpenWindow() {
     const int before = GridPaints.Count;
     Jan_Inicial->AbreHistorico(Student);
     if (!frmHistorico->GetVisible()) throw std::runtime_error("the transcript window did not open");

@@ -19,6 +19,18 @@ bool TrpDataset::Eof()
     return result;
 }
 
+TrpRecordMark TrpDataset::Mark()
+{
+    TrpRecordMark mark;
+    mark.RecNo = FRecNo;
+    return mark;
+}
+
+void TrpDataset::GotoMark(const TrpRecordMark& mark)
+{
+    FRecNo = mark.RecNo;
+}
+
 // ---------------------------------------------------------------------------
 // TrpDBDataSet
 
@@ -132,6 +144,24 @@ void TrpDBDataSet::Next()
     }
     ds->Next();
     TrpDataset::Next();
+}
+
+TrpRecordMark TrpDBDataSet::Mark()
+{
+    TrpRecordMark mark = TrpDataset::Mark();
+    mark.RangeEnded = FEof;
+    TDataSet* ds = GetDataSet();
+    if (ds->GetActive()) mark.Bookmark = rpDataSetGetBookmark(ds);
+    return mark;
+}
+
+void TrpDBDataSet::GotoMark(const TrpRecordMark& mark)
+{
+    TrpDataset::GotoMark(mark);
+    FEof = mark.RangeEnded;
+    TDataSet* ds = GetDataSet();
+    if (mark.Bookmark.empty() || !ds->GetActive()) return;
+    if (rpDataSetGetBookmark(ds) != mark.Bookmark) rpDataSetGotoBookmark(ds, mark.Bookmark);
 }
 
 bool TrpDBDataSet::Eof()

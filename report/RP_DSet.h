@@ -15,6 +15,14 @@ enum class TRangeEnd : uint8_t { reLast, reCurrent, reCount };
 
 using TCheckEOFEvent = std::function<void(TObject* Sender, bool& Eof)>;
 
+// Where a source stands: its record counter and, over a record set, the
+// bookmark of its record and whether its range had ended.
+struct TrpRecordMark {
+    int32_t RecNo = 0;
+    TBookmark Bookmark;
+    bool RangeEnded = false;
+};
+
 class TrpDataset : public TComponent {
 public:
     explicit TrpDataset(TComponent* owner) : TComponent(owner) {}
@@ -37,6 +45,13 @@ public:
     virtual bool Eof();
 
     int32_t RecordNo() const { return FRecNo; }
+
+    // A group ends once Next has moved on to the next group's first record;
+    // its footers are shown back on the group's last record, taken by Mark
+    // before Next; a total that walks the source returns to where it
+    // started. GotoMark returns without OnFirst or OnNext.
+    virtual TrpRecordMark Mark();
+    virtual void GotoMark(const TrpRecordMark& mark);
 
 protected:
     int32_t FRecNo = 0;
@@ -81,6 +96,10 @@ public:
     void First() override;
     void Next() override;
     bool Eof() override;
+    TrpRecordMark Mark() override;
+    // Moves the record set only when it stands elsewhere: at its end it
+    // already stands on the last record.
+    void GotoMark(const TrpRecordMark& mark) override;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

@@ -291,11 +291,18 @@ void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const st
             if (PlaceOf(value, v) > PlaceOf(value, mx)) mx = v;
             exact.Take(value);
         };
+        // The walk returns to the record it started from: a band shown
+        // while the data loop runs over the same records (a header, a group
+        // or page footer) left it at the end, and the loop stopped there.
         if (ds) {
+            const TBookmark here = ds->GetEof() ? TBookmark() : ds->GetBookmark();
             for (ds->First(); !ds->GetEof(); ds->Next())
                 take(FNo == fnCount || !field ? Variant(0) : rpFieldExactValue(field));
+            if (!here.empty()) ds->GotoBookmark(here);
         } else {
+            const TrpRecordMark here = source->Mark();
             for (source->First(); !source->Eof(); source->Next()) take(Variant(0));
+            source->GotoMark(here);
         }
         // Integers and decimals keep every digit, where a float keeps 15.
         if (exact.Exact && count > 0 && FNo != fnCount) {

@@ -1,6 +1,8 @@
 #include "report/RP_Lookup.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -138,17 +140,31 @@ bool ParseExactNumber(std::string_view text, TExactNumber& n) {
     return true;
 }
 
+// The exact value of a float of more places before the point than its
+// fixed notation writes out (one that its 15 digits round to 10^15 or
+// more), as digits with a point; empty for any other float. From there on
+// a float steps by an eighth or more, so three places after the point hold
+// it whole.
+std::string WholeFloatDigits(double x) {
+    if (!std::isfinite(x) || std::fabs(x) < 999999999999999.5) return {};
+    char buffer[400];   // 309 places before the point at most
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 3);
+    if (error != std::errc()) return {};
+    return std::string(buffer, end);
+}
+
 // The digits of a 64-bit integer, a decimal (one wider than the decimal
-// kind too, as a double carrying its digits) or a text that holds a number,
-// when there are more of them than a float shows, or more places before the
-// point than a float's fixed notation writes out (it turns 10^16 into
-// "1E16"); false for any other value.
+// kind too, as a double carrying its digits), a float or a text that holds
+// a number, when there are more of them than a float shows, or more places
+// before the point than a float's fixed notation writes out (it turns 10^16
+// into "1E16"); false for any other value.
 bool ExactNumberOf(const Variant& value, TExactNumber& n) {
     std::string text;
     switch (value.VarType()) {
         case varInt64: text = IntToStr(value.RawInt()); break;
         case varDouble:
             text = value.WideDecimalDigits();
+            if (text.empty()) text = WholeFloatDigits(value.RawFloat());
             if (text.empty()) return false;
             break;
         case varDecimal:

@@ -1169,10 +1169,39 @@ void TrpMemoView::DrawText()
             lineY = y;
             lineClip = TRect{-1000000, -1000000, 1000000, 1000000};
         }
-        if (align == 3 && !endsParagraph && text.find(' ') != std::string::npos) {
+        // A device's tab stops follow neither the zoom nor the reference
+        // layout, and spreading a tabbed line to its width pulled its
+        // letters apart: each piece between tabs stands where the layout's
+        // tab stops put it and fills its own width. Returns where the text
+        // ends, after its last tab's stop.
+        const auto drawTabbed = [&](const std::string& tabbed, int32_t x) {
+            TCanvas* rc = rpRefCanvas();
+            PrepareRefFont(rc);
+            const double k = turned ? ScaleY : ScaleX;
+            for (std::size_t p = 0; p < tabbed.size();) {
+                const std::size_t q = std::min(tabbed.find('\t', p), tabbed.size());
+                if (q > p) {
+                    // A text ending in a tab reaches that tab's stop.
+                    const int32_t from = p == 0 ? 0 : rc->TextWidth(tabbed.substr(0, p));
+                    const std::string piece = tabbed.substr(p, q - p);
+                    rpDrawFittedLine(c, lineClip, x + NearestInt(from * k), lineY, piece,
+                                     NearestInt(rc->TextWidth(piece) * k));
+                }
+                p = q + 1;
+            }
+            return x + NearestInt(rc->TextWidth(tabbed) * k);
+        };
+        // Justified: the text after the last tab is spread to the line's
+        // end over its blanks; what comes before stands at the tab stops.
+        const std::size_t lastTab = text.rfind('\t');
+        const std::size_t spreadFrom = lastTab == std::string::npos ? 0 : lastTab + 1;
+        if (align == 3 && !endsParagraph && text.find(' ', spreadFrom) != std::string::npos) {
             // Spread the missing width over the blanks.
+            int32_t x = lineStart + along;
+            if (Exporting && rpExportFilter) rpExportFilter->OnText(x, lineY, text, this);
+            if (spreadFrom > 0 && !Exporting) x = drawTabbed(text.substr(0, spreadFrom), x);
             TStringList words;
-            std::size_t p = 0;
+            std::size_t p = spreadFrom;
             int32_t wordsWidth = 0;
             while (p <= text.size()) {
                 const std::size_t q = std::min(text.find(' ', p), text.size());
@@ -1181,9 +1210,7 @@ void TrpMemoView::DrawText()
                 p = q + 1;
             }
             const int gaps = words.GetCount() - 1;
-            const int32_t room = lineLength - 2 * along - wordsWidth;
-            int32_t x = lineStart + along;
-            if (Exporting && rpExportFilter) rpExportFilter->OnText(x, lineY, text, this);
+            const int32_t room = lineStart + lineLength - along - x - wordsWidth;
             for (int k = 0; k < words.GetCount() && !Exporting; ++k) {
                 c->TextRect(lineClip, x, lineY, words.Get(k));
                 x += c->TextWidth(words.Get(k)) + (k < gaps ? room / gaps + (k < room % gaps ? 1 : 0) : 0);
@@ -1197,24 +1224,7 @@ void TrpMemoView::DrawText()
             if (Exporting) {
                 if (rpExportFilter) rpExportFilter->OnText(x, lineY, text, this);
             } else if (text.find('\t') != std::string::npos) {
-                // A device's tab stops follow neither the zoom nor the
-                // reference layout, and spreading a tabbed line to its width
-                // pulled its letters apart: each piece between tabs stands
-                // where the layout's tab stops put it and fills its own width.
-                TCanvas* rc = rpRefCanvas();
-                PrepareRefFont(rc);
-                const double k = turned ? ScaleY : ScaleX;
-                for (std::size_t p = 0; p < text.size();) {
-                    const std::size_t q = std::min(text.find('\t', p), text.size());
-                    if (q > p) {
-                        // A text ending in a tab reaches that tab's stop.
-                        const int32_t from = p == 0 ? 0 : rc->TextWidth(text.substr(0, p));
-                        const std::string piece = text.substr(p, q - p);
-                        rpDrawFittedLine(c, lineClip, x + NearestInt(from * k), lineY, piece,
-                                         NearestInt(rc->TextWidth(piece) * k));
-                    }
-                    p = q + 1;
-                }
+                drawTabbed(text, x);
             } else {
                 rpDrawFittedLine(c, lineClip, x, lineY, text, e);
             }

@@ -1044,6 +1044,11 @@ bool TrpPage::ShowBand(TrpBand* band)
     if (!band) return false;
     if (Recording) {
         RecordBand(band, rpActionShow);
+        // The data loop tests for group changes while it records, on the
+        // records as they are then: each header's value is taken now, as
+        // showing it takes it (a group broke at every record after the
+        // first change).
+        if (band->Typ == btGroupHeader && !band->IsReShow) band->LastGroupValue = band->GroupValue();
         return false;
     }
     return band->Show();
@@ -1074,7 +1079,16 @@ bool TrpPage::ReplayActions()
         } else if (a.Action == rpActionFirst) {
             a.Band->DataSet->First();
             a.Band->LineNo = 1;
+        } else if (a.Action == rpActionToGroupEnd) {
+            a.Band->AfterNext = a.Band->DataSet->Mark();
+            a.Band->DataSet->GotoMark(a.Band->BeforeNext);
+        } else if (a.Action == rpActionFromGroupEnd) {
+            a.Band->DataSet->GotoMark(a.Band->AfterNext);
+        } else if (a.Action == rpActionSkip) {
+            a.Band->BeforeNext = a.Band->DataSet->Mark();
+            a.Band->DataSet->Next();
         } else {
+            a.Band->BeforeNext = a.Band->DataSet->Mark();
             a.Band->DataSet->Next();
             ++CurPosition;
             ++a.Band->LineThrough;
@@ -1117,7 +1131,7 @@ struct TBreakScope {
 
 }  // namespace
 
-void TrpPage::NewPage()
+void TrpPage::NewPage(TrpDataset* source, const TrpRecordMark* ended)
 {
     if (gOutputCount == gOutputAtLastPage) {
         if (++gPagesWithoutOutput > MaxPagesWithoutOutput) {
@@ -1131,8 +1145,14 @@ void TrpPage::NewPage()
     if (rpCurReport) rpCurReport->UpdateProgress(rpPageNo + 1);
     if (MasterTerminated()) return;
     TBreakScope scope(this);
+    TrpRecordMark next;
+    if (source && ended) {
+        next = source->Mark();
+        source->GotoMark(*ended);
+    }
     ShowBand(Bands[btColumnFooter]);
     ShowPageFooters();
+    if (source && ended) source->GotoMark(next);
     CurBottomY = BottomMargin();
     rpCurReport->EMFPages->Add(this);
     rpAppendPage = false;
@@ -1178,7 +1198,7 @@ void TrpPage::OutputStack()
     FStack.clear();
 }
 
-void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd)
+void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& last)
 {
     TrpBand* changed = nullptr;
     TrpBand* first = Bands[btGroupHeader];
@@ -1195,14 +1215,29 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd)
         }
     }
     if (!changed) return;
+    // The footers show the group that ends: its last record, not the next
+    // group's first one that the source has moved on to.
+    // A recorded page does so when its actions are replayed.
+    TrpDataset* ds = data->DataSet;
+    TrpRecordMark next;
+    if (Recording) {
+        RecordBand(data, rpActionToGroupEnd);
+    } else {
+        next = ds->Mark();
+        ds->GotoMark(last);
+    }
     if (data->FooterBand) ShowBand(data->FooterBand);
     for (TrpBand* g = first->LastBand ? first->LastBand : first; g && g != changed; g = g->Prev) {
         if (g->FooterBand) ShowBand(g->FooterBand);
         g->LineNo = 0;
     }
     if (changed->FooterBand) ShowBand(changed->FooterBand);
+    if (Recording)
+        RecordBand(data, rpActionFromGroupEnd);
+    else
+        ds->GotoMark(next);
     if (atEnd) return;
-    if (changed->NewPageAfter) NewPage();
+    if (changed->NewPageAfter) NewPage(ds, &last);
     for (TrpBand* g = changed; g; g = g->Next) {
         ++g->LineNo;
         ++g->LineThrough;
@@ -1253,6 +1288,7 @@ void TrpPage::DoLoop(int level)
                     }
                 }
             }
+            const TrpRecordMark last = groups || b->NewPageAfter ? ds->Mark() : TrpRecordMark();
             ds->Next();
             // The record counts move on before a group change, which
             // restarts the record number of the group's first record.
@@ -1265,9 +1301,13 @@ void TrpPage::DoLoop(int level)
                     ++b->LineThrough;
                     ++b->LineNo;
                 }
+            } else if (Recording) {
+                // The replay passes the record too, uncounted: it showed
+                // the bands after it on this record.
+                RecordBand(b, rpActionSkip);
             }
-            if (groups) ShowGroupChange(b, ds->Eof());
-            if (output && !ds->Eof() && b->NewPageAfter) NewPage();
+            if (groups) ShowGroupChange(b, ds->Eof(), last);
+            if (output && !ds->Eof() && b->NewPageAfter) NewPage(ds, &last);
         }
         if (!FStack.empty()) {
             FStack.pop_back();
@@ -1543,6 +1583,9 @@ void TrpPage::FindBlobSources()
         const std::string& line = v->Memo->Get(0);
         const std::size_t close = line.rfind(']');
         if (line.empty() || line[0] != '[' || close == std::string::npos || close < 1) continue;
+        // A memo takes a blob field's text in place of its own only where it
+        // holds the reference alone: the text after it was lost.
+        if (dynamic_cast<TrpMemoView*>(v) && (v->Memo->GetCount() > 1 || close + 1 != line.size())) continue;
         const std::string name = line.substr(1, close - 1);
         if (rpCurReport)
             if (TrpValue* value = rpCurReport->Values->FindVariable(name); value && value->Kind == vtDBField) {

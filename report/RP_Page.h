@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "report/RP_Class.h"
+#include "report/RP_DSet.h"
 #include "report/RP_Prntr.h"
 
 class TrpDataset;
@@ -51,6 +52,9 @@ public:
     TStringList* Script;
     TrpDataset* DataSet = nullptr;
     bool IsVirtualDS = false;      // DataSet made (and owned) by the band
+    // A recorded page's replay: where DataSet stood before its last Next and
+    // after it, while the footers of a group that ended are shown.
+    TrpRecordMark BeforeNext, AfterNext;
     TrpDataset* CrossDataSet = nullptr;   // this band's own cross source
     bool IsVirtualCrossDS = false;        // CrossDataSet owned by the band
     std::string GroupCondition;
@@ -107,9 +111,12 @@ private:
     std::vector<int32_t> FDesignHeights;
 };
 
-// What a recorded page did: show a band, First or Next on its source, or
-// restart its record number (a new group).
-constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2, rpActionRestartLine = 3;
+// What a recorded page did: show a band, First or Next on its source,
+// restart its record number (a new group), take its source back to the
+// record before its last Next for the footers of a group that ended, and
+// on again, or Next past a record not output (its numbers unchanged).
+constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2, rpActionRestartLine = 3,
+              rpActionToGroupEnd = 4, rpActionFromGroupEnd = 5, rpActionSkip = 6;
 struct TrpAction {
     TrpBand* Band;
     int Action;
@@ -170,7 +177,10 @@ public:
     int32_t RightMargin() const;
     void FormPage();
     bool ShowBand(TrpBand* band);
-    void NewPage();
+    // source and ended: a data band's source moved on past the record the
+    // page ends with; the page's footers show that record, the next page's
+    // headers the one the source stands on.
+    void NewPage(TrpDataset* source = nullptr, const TrpRecordMark* ended = nullptr);
     void NewColumn(TrpBand* band);
     void ShowPageFooters();
     void LoadFromStream(TStream* stream);
@@ -200,7 +210,9 @@ private:
     void InitCrossDataSources();
     void DoLoop(int level);
     void FormDataLoop();
-    void ShowGroupChange(TrpBand* data, bool atEnd);
+    // last: where the data band's source stood before its Next, the record
+    // whose group ends.
+    void ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& last);
     void OutputStack();
     std::vector<TrpBand*> FStack;
     int FMaxLevel = 0;

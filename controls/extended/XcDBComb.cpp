@@ -222,7 +222,8 @@ void TCustomDBComboBox::KeyPress(char16_t& key) {
                 combo->lineEdit()->selectAll();
             break;
         default:
-            if (key >= 32 && key <= 255) EditField();
+            // Any character starts editing, one beyond Latin-1 too.
+            if (key >= 32) EditField();
             break;
     }
 }
@@ -245,11 +246,17 @@ void TCustomDBComboBox::Dispatch(TMessage& m) {
         return;
     }
     if (!IsDesigning()) {
-        if (m.Msg == CN_COMMAND && m.WParamHi() == CBN_SELCHANGE && !EditKeepingText()) {
-            // A field that cannot change: the choice is undone and the list closes.
-            if (GetStyle() != TComboBoxStyle::csSimple) SetDroppedDown(false);
-            HandleDataChange();
-            return;
+        if (m.Msg == CN_COMMAND && m.WParamHi() == CBN_SELCHANGE) {
+            // A choice past the field's limit is refused whole, as typing or
+            // pasting it is: the field stored it cut, unseen.
+            const bool fits = WithinMaxLength(GetComboText());
+            if (!fits) PlainBeep();
+            if (!fits || !EditKeepingText()) {
+                // Or a field that cannot change: the choice is undone and the list closes.
+                if (GetStyle() != TComboBoxStyle::csSimple) SetDroppedDown(false);
+                HandleDataChange();
+                return;
+            }
         }
         if (m.Msg == CB_SHOWDROPDOWN) {
             if (m.WParam) {

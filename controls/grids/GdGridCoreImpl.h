@@ -548,8 +548,11 @@ bool TGdGridCore<B, C>::IsDateField(TField* field) {
 
 template <class B, class C>
 bool TGdGridCore<B, C>::IsChecked(TField* field) const {
-    // The whole value: a 64-bit one cut to 32 bits could read as unchecked.
-    if (OnIsBooleanField) return field->GetAsLargeInt() != ValueUnChecked;
+    // The whole value: a 64-bit one cut to 32 bits could read as unchecked,
+    // and one past Int64 (an unsigned BIGINT's upper half) raised a range
+    // error at every paint. Rounded as a double it equals ValueUnChecked,
+    // a 32-bit number, only where it is that number.
+    if (OnIsBooleanField) return std::round(field->GetAsFloat()) != ValueUnChecked;
     return field->GetAsBoolean();
 }
 
@@ -1092,7 +1095,7 @@ void TGdGridCore<B, C>::HandleCellClick(TColumn* column) {
                 // A failing toggle leaves the value as it was and the error
                 // reaches the user.
                 if (OnIsBooleanField)
-                    field->SetAsInteger(field->GetAsLargeInt() == ValueUnChecked ? ValueChecked : ValueUnChecked);
+                    field->SetAsInteger(IsChecked(field) ? ValueUnChecked : ValueChecked);
                 else
                     field->SetAsBoolean(!field->GetAsBoolean());
             }
@@ -1204,9 +1207,9 @@ void TGdGridCore<B, C>::HandleKeyPress(char16_t& key) {
                 // The cell's own text pasted back is no change: the string
                 // value may show the value rounded (a time stamp's
                 // microseconds, a double's digits past the fifteenth).
+                // Other text reads as typed text does ("1.000" a thousand).
                 const std::string text = Clipboard()->GetAsText();
-                if (text != field->GetAsString() && text != gdgrid::CellClipboardText(field))
-                    field->SetAsString(text);
+                if (text != field->GetAsString() && text != gdgrid::CellClipboardText(field)) field->SetText(text);
             } else {
                 MessageBeep(0);
             }

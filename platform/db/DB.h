@@ -611,6 +611,9 @@ public:
 protected:
     TIntegerField(TComponent* owner, TFieldType type, int64_t minValue, int64_t maxValue);
     int32_t GetDefaultWidth() const override { return 11; }
+    // A typed number reads the format's thousands separator between
+    // groups of three digits.
+    void SetTextValue(const std::string& text) override;
     bool ReadInteger(int64_t& value) const;
     void WriteInteger(int64_t value);
 
@@ -660,6 +663,8 @@ public:
 
 protected:
     int32_t GetDefaultWidth() const override { return 15; }
+    // As an integer field's.
+    void SetTextValue(const std::string& text) override;
 };
 
 // ftFloat; its currency descendant shows the value as money.

@@ -15,6 +15,54 @@ namespace {
 
 bool IsBlank(const std::string& text) { return Trim(text).empty(); }
 
+// A number as a user types it, with the format's separators, made plain:
+// where the thousands separator is another character than the decimal
+// one, it stands between groups of three digits before the decimal
+// separator and goes ("1.234.567,5" is "1234567,5"). False where it stands
+// anywhere else ("1.5", "1.0000", ".500"): the text is no number. A text
+// without it comes back as it is.
+bool UngroupedNumber(const std::string& text, std::string& plain) {
+    const TFormatSettings& settings = FormatSettings();
+    const char thousands = settings.ThousandSeparator;
+    if (thousands == settings.DecimalSeparator || text.find(thousands) == std::string::npos) {
+        plain = text;
+        return true;
+    }
+    const std::string trimmed = Trim(text);
+    size_t at = !trimmed.empty() && (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
+    std::string digits = trimmed.substr(0, at);
+    size_t group = 0;
+    bool grouped = true, first = true;
+    for (; at < trimmed.size() && trimmed[at] != settings.DecimalSeparator; ++at) {
+        const char c = trimmed[at];
+        if (c >= '0' && c <= '9') {
+            digits += c;
+            ++group;
+            grouped = grouped && group <= 3;
+        } else if (c == thousands) {
+            grouped = grouped && group > 0 && (first || group == 3);
+            first = false;
+            group = 0;
+        } else {
+            break;
+        }
+    }
+    grouped = grouped && group == 3 && !first;
+    if (!grouped || trimmed.find(thousands, at) != std::string::npos) return false;
+    plain = digits + trimmed.substr(at);
+    return true;
+}
+
+// A whole number as a user types it, made plain for SetAsString; a text
+// whose thousands separators make it no whole number is refused as typed.
+std::string PlainTypedInteger(const std::string& text) {
+    std::string plain;
+    int64_t value = 0;
+    if (!UngroupedNumber(text, plain) || (plain != text && !TryStrToInt64(plain, value)))
+        throw EConvertError(Format(SInvalidInteger, text));
+    return plain;
+}
+
 // The exact digits of a decimal, a currency amount, or a double carrying a
 // wide decimal's digits: "-", the whole digits, "." and the fraction; empty
 // for any other value.
@@ -1041,6 +1089,8 @@ void TIntegerField::SetAsString(const std::string& value) {
         WriteInteger(StrToInt64(value));
 }
 
+void TIntegerField::SetTextValue(const std::string& text) { SetAsString(PlainTypedInteger(text)); }
+
 int32_t TIntegerField::GetAsInteger() const {
     int64_t value = 0;
     return ReadInteger(value) ? static_cast<int32_t>(value) : 0;
@@ -1105,6 +1155,7 @@ void TLargeintField::SetAsString(const std::string& value) {
     else
         SetAsLargeInt(StrToInt64(value));
 }
+void TLargeintField::SetTextValue(const std::string& text) { SetAsString(PlainTypedInteger(text)); }
 int32_t TLargeintField::GetAsInteger() const { return CheckedInteger(this, GetAsLargeInt()); }
 void TLargeintField::SetAsInteger(int32_t value) { SetAsLargeInt(value); }
 double TLargeintField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
@@ -1256,38 +1307,11 @@ void TFloatField::SetAsString(const std::string& value) {
 
 void TFloatField::SetTextValue(const std::string& text) {
     // SetAsString takes "." as the point where the dataset keeps exact
-    // decimals, as the program's own values come. A user types with the
-    // format's separators: where the thousands separator is another
-    // character, it stands between groups of three digits before the point
-    // and goes, or the text is no number, in a decimal column as in a
-    // double one; "1.000" is a thousand in both.
-    const TFormatSettings& settings = FormatSettings();
-    const char thousands = settings.ThousandSeparator;
-    if (thousands == settings.DecimalSeparator || text.find(thousands) == std::string::npos)
-        return SetAsString(text);
-    const std::string trimmed = Trim(text);
-    size_t at = !trimmed.empty() && (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
-    std::string digits = trimmed.substr(0, at);
-    size_t group = 0;
-    bool grouped = true, first = true;
-    for (; at < trimmed.size() && trimmed[at] != settings.DecimalSeparator; ++at) {
-        const char c = trimmed[at];
-        if (c >= '0' && c <= '9') {
-            digits += c;
-            ++group;
-            grouped = grouped && group <= 3;
-        } else if (c == thousands) {
-            grouped = grouped && group > 0 && (first || group == 3);
-            first = false;
-            group = 0;
-        } else {
-            break;
-        }
-    }
-    grouped = grouped && group == 3 && !first;
-    if (!grouped || trimmed.find(thousands, at) != std::string::npos)
-        throw EConvertError(Format(SInvalidFloat, text));
-    SetAsString(digits + trimmed.substr(at));
+    // decimals, as the program's own values come; "1.000" typed is a
+    // thousand, in a decimal column as in a double one.
+    std::string plain;
+    if (!UngroupedNumber(text, plain)) throw EConvertError(Format(SInvalidFloat, text));
+    SetAsString(plain);
 }
 
 void TFloatField::GetTextValue(std::string& text, bool displayText) const {
@@ -1643,7 +1667,13 @@ std::string TBlobField::GetAsString() const {
 
 void TBlobField::SetAsString(const std::string& value) {
     std::unique_ptr<TStream> stream = OpenFieldStream(this, bmWrite);
-    stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+    // An empty value is still written, as a write of no bytes: a stream
+    // that tells an empty value from none (Clear writes nothing) keeps it
+    // empty, not null.
+    if (value.empty())
+        stream->Write(value.data(), 0);
+    else
+        stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
     stream.reset();   // releasing stores the data
 }
 

@@ -311,7 +311,14 @@ void TInplaceEditList::CloseUp(bool accept) {
 }
 
 void TInplaceEditList::PickListAccepted(const std::string& text) {
-    if (text == GetText() || !FGrid || !FGrid->CanEditModify()) return;
+    if (text == GetText() || !FGrid) return;
+    // An item past the editor's limit is refused whole, as a paste of it
+    // is: set as the text, it showed whole and its field stored it cut.
+    if (!WithinMaxLength(text)) {
+        GridBeep();
+        return;
+    }
+    if (!FGrid->CanEditModify()) return;
     SetText(text);
     SetModified(true);
     SelectAll();

@@ -66,6 +66,11 @@ qsizetype LimitedLength(QStringView text, bool characters) {
     return length;
 }
 
+// Whether a text stays within a limit (0: none), counted so.
+bool WithinLimit(const std::string& text, int limit, bool characters) {
+    return limit <= 0 || LimitedLength(ToQString(text), characters) <= limit;
+}
+
 // Limits the text to a number of bytes of its UTF-8 form, or of its
 // characters.
 class TTextLimitValidator : public QValidator {
@@ -528,6 +533,10 @@ void TCustomEdit::SetPasswordChar(char value) {
 void TCustomEdit::SetMaxLength(int value) {
     FMaxLength = std::max(0, value);
     if (FWidget) Perform(EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength));
+}
+
+bool TCustomEdit::WithinMaxLength(const std::string& text) const {
+    return WithinLimit(text, FMaxLength, FMaxLengthInCharacters);
 }
 
 void TCustomEdit::SetMaxLengthInCharacters(bool value) {
@@ -2242,6 +2251,10 @@ void TCustomComboBox::SetMaxLength(int value) {
     FMaxLength = std::max(0, value);
     if (auto* combo = qobject_cast<QComboBox*>(FWidget); combo && combo->lineEdit())
         ApplyTextLimit(combo->lineEdit(), FMaxLength, FMaxLengthInCharacters);
+}
+
+bool TCustomComboBox::WithinMaxLength(const std::string& text) const {
+    return WithinLimit(text, FMaxLength, FMaxLengthInCharacters);
 }
 
 void TCustomComboBox::SetMaxLengthInCharacters(bool value) {

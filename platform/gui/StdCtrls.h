@@ -73,6 +73,8 @@ public:
     void SetMaxLength(int value);
     bool GetMaxLengthInCharacters() const { return FMaxLengthInCharacters; }
     void SetMaxLengthInCharacters(bool value);
+    // Whether text stays within MaxLength, counted as what is typed in is.
+    bool WithinMaxLength(const std::string& text) const;
     bool GetReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value);
     // bsNone draws the edit without its frame.
@@ -459,6 +461,8 @@ public:
     // is set (as for a field's size).
     bool GetMaxLengthInCharacters() const { return FMaxLengthInCharacters; }
     void SetMaxLengthInCharacters(bool value);
+    // Whether text stays within MaxLength, counted as what is typed in is.
+    bool WithinMaxLength(const std::string& text) const;
     bool GetDroppedDown() { return Perform(CB_GETDROPPEDSTATE) != 0; }
     void SetDroppedDown(bool value) { Perform(CB_SHOWDROPDOWN, value ? 1 : 0); }
     void Clear();

@@ -733,7 +733,7 @@ TIntParse ParseInteger(std::string_view s, int64_t minValue, int64_t maxValue, u
 }
 
 [[noreturn]] void RaiseBadInteger(std::string_view s) {
-    throw EConvertError(Format("'%s' não é um valor inteiro válido", s));
+    throw EConvertError(Format(SInvalidInteger, s));
 }
 
 }  // namespace

@@ -157,8 +157,11 @@ void TDsConnection::Disconnect() {
     // holds what ran since the last commit or rollback: it ends with the
     // connection, not committed, like an explicit one. Asked before the
     // datasets and sequences close, which may run statements of their own.
-    const bool manualWorkPending = !FAutoCommit && FExplicitTransactionCounter == 0 &&
-                                   FConnection->GetStatementsRun() != FStatementsAtTransactionStart;
+    // A COMMIT or ROLLBACK sent as SQL ended it there.
+    const bool manualWorkPending =
+        !FAutoCommit && FExplicitTransactionCounter == 0 &&
+        FConnection->GetStatementsRun() !=
+            std::max(FStatementsAtTransactionStart, FConnection->GetStatementsAtTransactionEnd());
     // Closing a dataset drops the changes it keeps back (cached updates not
     // applied): the disconnect goes on, as it must for a link already lost,
     // and then says which datasets lost changes.

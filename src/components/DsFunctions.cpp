@@ -13,9 +13,6 @@
 
 namespace {
 
-// The platform's floating-point and conversion error texts.
-constexpr char SInvalidInteger[] = "'%s' não é um valor inteiro válido";
-
 // The argument count of the call being executed (the value on top).
 int32_t ParamsCount(const TDsExecutionStack* Stack) {
     return static_cast<int32_t>(DefaultVariantManager()->GetAsInteger(Stack->GetParameter(0)));

@@ -115,8 +115,20 @@ void TDsSQLStrings::ParseTokens(const std::string& Text) {
 
     std::string current;
     std::vector<int32_t> indices;
+    // Inside a comment whose text the server runs (a symbol that opens a
+    // comment, up to the symbol "*/" that closes it), as one piece with
+    // what stands around it: a ";" there parts no statements.
+    bool inRunComment = false;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TDsToken* token = &tokens[i];
+        if (token->TokenType == tkSymbol && token->Value.size() >= 2) {
+            const std::string& text = token->Value;
+            if (text.rfind("/*", 0) == 0 &&
+                (text.size() < 4 || text.compare(text.size() - 2, 2, "*/") != 0))
+                inRunComment = true;
+            else if (text == "*/")
+                inRunComment = false;
+        }
         if (FParamCheck && token->Value == ":" && i + 1 < tokens.size()) {
             token = &tokens[++i];
             if (token->TokenType != tkEOF && token->Value != ":") {
@@ -134,7 +146,8 @@ void TDsSQLStrings::ParseTokens(const std::string& Text) {
                 continue;
             }
         }
-        if (token->TokenType == tkEOF || (FMultiStatements && token->Value == ";")) {
+        if (token->TokenType == tkEOF ||
+            (FMultiStatements && !inRunComment && token->Value == ";")) {
             AddStatement(current, indices);
             if (token->TokenType == tkEOF) break;
             continue;

@@ -348,54 +348,64 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
         // them back, as it does for the rows it posts itself.
         const auto native =
             std::dynamic_pointer_cast<TDsGenericCachedResolver>(Sender->GetNativeResolver());
-        std::vector<int32_t> storedOtherwise;
-        for (int32_t i = 0; i < list->GetParsedCount(); ++i) {
-            const TDsSQLStatement& parsed = list->ParsedAt(i);
-            const IDsPreparedStatementPtr prepared =
-                dbcConnection->PrepareStatement(parsed.GetText());
-            std::vector<int32_t> newColumns;
-            FillStatement(*prepared, parsed, Sender, OldRowAccessor, NewRowAccessor, calcDefaults,
-                          &newColumns);
-            bool execute = true;
-            if (*beforeStatement) (*beforeStatement)(this, i, execute);
-            if (!execute) continue;
-            prepared->ExecutePrepared();
-            // Asked before any other statement runs. A new row takes the
-            // key the server generated for it, as the rows the driver posts
-            // itself do: of the first statement that generated one, where
-            // the row gave none. The texts are read back by it below, and
-            // the next change of the row binds it.
-            if (native && UpdateType == utInserted) native->TakeGeneratedKey(*NewRowAccessor);
-            if (native && UpdateType != utDeleted)
-                for (const int32_t column : native->ColumnsStoredOtherwise(newColumns))
-                    if (std::find(storedOtherwise.begin(), storedOtherwise.end(), column) ==
-                        storedOtherwise.end()) {
-                        storedOtherwise.push_back(column);
-                        // Not what the server holds: a row without key is
-                        // found without it.
-                        NewRowAccessor->MarkInexact(column);
-                    }
-            bool updateAutoIncFields = false;
-            switch (UpdateType) {
-                case utModified:
-                    if (AfterModifySQLStatement) AfterModifySQLStatement(this, i);
-                    break;
-                case utInserted:
-                    if (AfterInsertSQLStatement)
-                        AfterInsertSQLStatement(this, i, updateAutoIncFields);
-                    break;
-                default:
-                    if (AfterDeleteSQLStatement) AfterDeleteSQLStatement(this, i);
-                    break;
+        try {
+            std::vector<int32_t> storedOtherwise;
+            for (int32_t i = 0; i < list->GetParsedCount(); ++i) {
+                const TDsSQLStatement& parsed = list->ParsedAt(i);
+                const IDsPreparedStatementPtr prepared =
+                    dbcConnection->PrepareStatement(parsed.GetText());
+                std::vector<int32_t> newColumns;
+                FillStatement(*prepared, parsed, Sender, OldRowAccessor, NewRowAccessor, calcDefaults,
+                              &newColumns);
+                bool execute = true;
+                if (*beforeStatement) (*beforeStatement)(this, i, execute);
+                if (!execute) continue;
+                prepared->ExecutePrepared();
+                // Asked before any other statement runs. A new row takes the
+                // key the server generated for it, as the rows the driver posts
+                // itself do: of the first statement that generated one, where
+                // the row gave none. The texts are read back by it below, and
+                // the next change of the row binds it.
+                if (native && UpdateType == utInserted) native->TakeGeneratedKey(*NewRowAccessor);
+                if (native && UpdateType != utDeleted)
+                    for (const int32_t column : native->ColumnsStoredOtherwise(newColumns))
+                        if (std::find(storedOtherwise.begin(), storedOtherwise.end(), column) ==
+                            storedOtherwise.end()) {
+                            storedOtherwise.push_back(column);
+                            // Not what the server holds: a row without key is
+                            // found without it.
+                            NewRowAccessor->MarkInexact(column);
+                        }
+                bool updateAutoIncFields = false;
+                switch (UpdateType) {
+                    case utModified:
+                        if (AfterModifySQLStatement) AfterModifySQLStatement(this, i);
+                        break;
+                    case utInserted:
+                        if (AfterInsertSQLStatement)
+                            AfterInsertSQLStatement(this, i, updateAutoIncFields);
+                        break;
+                    default:
+                        if (AfterDeleteSQLStatement) AfterDeleteSQLStatement(this, i);
+                        break;
+                }
+                if (updateAutoIncFields && calcDefaults)
+                    UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
+                                              GetResolver());
             }
-            if (updateAutoIncFields && calcDefaults)
-                UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
-                                          GetResolver());
+            if (native && !storedOtherwise.empty()) native->ReadBackColumns(*NewRowAccessor, storedOtherwise);
+            if (UpdateType == utModified || UpdateType == utInserted)
+                RefreshRow(Sender, UpdateType, OldRowAccessor, NewRowAccessor, calcDefaults);
+            transaction.Commit();
+        } catch (const std::exception& E) {
+            // Where the server stores each statement as it runs (no
+            // transaction of the caller's or of its own holds them), a
+            // change that failed on a link found dead may have been stored,
+            // only its answer lost: not told as failed, so that it is not
+            // made twice.
+            if (native) native->RaiseIfStoredAsItRan(E);
+            throw;
         }
-        if (native && !storedOtherwise.empty()) native->ReadBackColumns(*NewRowAccessor, storedOtherwise);
-        if (UpdateType == utModified || UpdateType == utInserted)
-            RefreshRow(Sender, UpdateType, OldRowAccessor, NewRowAccessor, calcDefaults);
-        transaction.Commit();
     }
     if (*after) (*after)(this);
 }

@@ -7,14 +7,22 @@ TDsBlobStream::TDsBlobStream(TField* Field, const IDsBlobPtr& Blob, TBlobStreamM
             std::unique_ptr<TStream> source = FBlob->GetStream();
             LoadFromStream(source.get());
             SetPosition(0);
+            FWritten = false;
         }
     }
+}
+
+int64_t TDsBlobStream::Write(const void* Buffer, int64_t Count) {
+    FWritten = true;
+    return TMemoryStream::Write(Buffer, Count);
 }
 
 TDsBlobStream::~TDsBlobStream() {
     if (FMode != bmWrite && FMode != bmReadWrite) return;
     try {
-        if (GetSize() == 0)
+        // Released unwritten and empty it is cleared (null); an empty value
+        // written (a text set to "") stays an empty value.
+        if (GetSize() == 0 && !FWritten)
             FBlob->Clear();
         else
             FBlob->SetStream(this);

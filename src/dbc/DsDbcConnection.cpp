@@ -149,8 +149,15 @@ std::string TDsAbstractConnection::EscapeString(const std::string& Value) {
     return EncodeCString(Value);
 }
 
-void TDsAbstractConnection::Open() { FClosed = false; }
-void TDsAbstractConnection::Close() { FClosed = true; }
+// A session made or ended starts or leaves its settings anew.
+void TDsAbstractConnection::Open() {
+    FClosed = false;
+    ++FSessionChanges;
+}
+void TDsAbstractConnection::Close() {
+    FClosed = true;
+    ++FSessionChanges;
+}
 bool TDsAbstractConnection::IsClosed() { return FClosed; }
 
 IDsDriverPtr TDsAbstractConnection::GetDriver() { return FDriver; }
@@ -174,6 +181,7 @@ std::string TDsAbstractConnection::GetCatalog() { return {}; }
 
 void TDsAbstractConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
     FTransactIsolationLevel = Level;
+    ++FSessionChanges;
 }
 
 TDsTransactIsolationLevel TDsAbstractConnection::GetTransactionIsolation() {

@@ -106,6 +106,10 @@ public:
     bool HoldsTransactions() override { return true; }
     uint64_t GetStatementsRun() override { return FStatementsRun; }
     void NoteStatementRun() override { ++FStatementsRun; }
+    uint64_t GetStatementsAtTransactionEnd() override { return FStatementsAtTransactionEnd; }
+    void NoteTransactionEnded() override { FStatementsAtTransactionEnd = FStatementsRun; }
+    uint64_t GetSessionChanges() override { return FSessionChanges; }
+    void NoteSessionChange() override { ++FSessionChanges; }
     int32_t PingServer() override;
     // Never known without asking the server.
     bool AnsweredJustNow() override { return false; }
@@ -151,6 +155,8 @@ protected:
     bool FClosed = true;
     IDsDatabaseMetadataPtr FMetadata;
     uint64_t FStatementsRun = 0;
+    uint64_t FStatementsAtTransactionEnd = 0;
+    uint64_t FSessionChanges = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,12 @@ public:
     // value for it, writes that value into Row and answers true. False, Row
     // as it was, where the driver learns none, as here.
     virtual bool TakeGeneratedKey(TDsRowAccessor& /*Row*/) { return false; }
+    // For a change that failed with E on this resolver's connection: where
+    // the server stores each statement as it runs (no transaction holds it)
+    // and the link is found dead, raises the error of a commit not confirmed,
+    // since what was sent may have been stored, only its answer lost; one
+    // told as failed would be made twice. Returns otherwise, as here.
+    virtual void RaiseIfStoredAsItRan(const std::exception& /*E*/) {}
 
     // The quoted, fully qualified table every column with a table belongs to.
     // Raises "Cannot update a complex query with more then one table" for

@@ -211,6 +211,20 @@ public:
     // a count that moved since a commit tells work run since then.
     virtual uint64_t GetStatementsRun() = 0;
     virtual void NoteStatementRun() = 0;
+    // The statement count (GetStatementsRun) just after the last statement
+    // whose own text ended the transaction (a COMMIT or ROLLBACK sent as
+    // SQL), as the driver saw it end; 0 when none did. What ran before it
+    // is no part of the transaction open now.
+    virtual uint64_t GetStatementsAtTransactionEnd() = 0;
+    virtual void NoteTransactionEnded() = 0;
+    // A count that moves whenever the session's own settings (its isolation
+    // level, its variables) may have changed: at each Open and Close, at
+    // each SetTransactionIsolation, and as each statement whose text may set
+    // them goes (MaySetSession, counted by the driver through
+    // NoteStatementRun of DsDbcUtils). While it stands still, what was read
+    // of the session's settings still holds.
+    virtual uint64_t GetSessionChanges() = 0;
+    virtual void NoteSessionChange() = 0;
 
     // 0 when the server answers.
     virtual int32_t PingServer() = 0;

@@ -491,6 +491,7 @@ bool TDsEmulatedPreparedStatement::Reaim(const std::string& SQL, const TStrings*
     FSQL = SQL;
     FTokenized = false;
     FHasMarkers = false;
+    FTokenizer.reset();
     FCachedQuery.clear();
     if (FExecStatement) {
         // Held elsewhere too (a result set of it still open): a new one is
@@ -507,12 +508,18 @@ bool TDsEmulatedPreparedStatement::Reaim(const std::string& SQL, const TStrings*
 }
 
 void TDsEmulatedPreparedStatement::TokenizeSQLQuery() {
-    if (FTokenized) return;
+    if (FTokenized && !FHasMarkers) return;
+    // The text is cut anew where the session has come to read it otherwise
+    // since (a mode of the server changed between two runs).
+    IDsTokenizerPtr tokenizer = FTokenized || FSQL.find('?') != std::string::npos
+                                    ? GetSQLTokenizer()
+                                    : nullptr;
+    if (FTokenized && tokenizer == FTokenizer) return;
     FCachedQuery.clear();
+    FTokenizer = tokenizer;
     // A text without a "?" goes as it is: no chunks are kept of it.
     FHasMarkers = FSQL.find('?') != std::string::npos;
     if (FHasMarkers) {
-        IDsTokenizerPtr tokenizer = FConnection->GetDriver()->GetTokenizer();
         const TDsTokenList tokens =
             tokenizer->TokenizeBufferToList(FSQL, TDsTokenizeOptions{tkoUnifyWhitespace});
         std::string chunk;
@@ -528,6 +535,10 @@ void TDsEmulatedPreparedStatement::TokenizeSQLQuery() {
         if (!chunk.empty()) FCachedQuery.push_back({std::move(chunk), false});
     }
     FTokenized = true;
+}
+
+IDsTokenizerPtr TDsEmulatedPreparedStatement::GetSQLTokenizer() {
+    return FConnection->GetDriver()->GetTokenizer();
 }
 
 const TDsVariant& TDsEmulatedPreparedStatement::InParamValue(int32_t ParamIndex) const {

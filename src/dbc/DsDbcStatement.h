@@ -244,6 +244,9 @@ protected:
     const TDsVariant& InParamValue(int32_t ParamIndex) const;
     // A text in apostrophes, escaped by the connection.
     std::string QuotedEscaped(const std::string& Value) const;
+    // The tokenizer that finds the "?" markers: the driver's, unless the
+    // connection's server reads the text otherwise.
+    virtual IDsTokenizerPtr GetSQLTokenizer();
 
     IDsStatementPtr GetExecStatement();
 
@@ -259,6 +262,8 @@ private:
     std::vector<TChunk> FCachedQuery;
     bool FTokenized = false;
     bool FHasMarkers = false;
+    // The tokenizer that cut the text.
+    IDsTokenizerPtr FTokenizer;
     // The exec statement was kept by Reaim: it takes this statement's
     // options again before it runs.
     bool FExecOptionsStale = false;

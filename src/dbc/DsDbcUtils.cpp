@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "dbc/DsDbcResultSetMetadata.h"
 #include "dbc/DsMessages.h"
@@ -284,6 +285,27 @@ TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view
 }
 
 bool CatalogPatternMayName(std::string_view Pattern, std::string_view Escape, std::string_view Table) {
+    if (Escape.size() == 1) {
+        // The escape of every catalogue here is one character: read in
+        // line, as ReadCatalogPattern reads it.
+        const char escape = Escape[0];
+        size_t at = 0;
+        bool same = true;
+        for (size_t i = 0; i < Pattern.size();) {
+            char c = Pattern[i++];
+            if (c == escape) {
+                if (i < Pattern.size() && (Pattern[i] == escape || Pattern[i] == '%' || Pattern[i] == '_'))
+                    c = Pattern[i++];
+            } else if (c == '%' || c == '_') {
+                return true;
+            }
+            if (!same) continue;
+            const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+            same = at < Table.size() && upper == Table[at];
+            ++at;
+        }
+        return same && at == Table.size();
+    }
     size_t at = 0;
     bool same = true, wildcard = false;
     ReadCatalogPattern(
@@ -303,40 +325,94 @@ bool CatalogPatternMayName(std::string_view Pattern, std::string_view Escape, st
     return wildcard || (same && at == Table.size());
 }
 
-bool MayChangeSchema(std::string_view SQL) {
-    static constexpr std::string_view Words[] = {"CREATE", "ALTER", "DROP", "RENAME"};
-    const auto isWordChar = [](char C) {
-        return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' ||
-               static_cast<unsigned char>(C) >= 0x80;
-    };
+namespace {
+
+// What the words of a statement outside quotes may change.
+struct TStatementWords {
+    int Schema = 0;        // how many of CREATE, ALTER, DROP and RENAME (counted up to 2)
+    bool Session = false;  // SET, CALL, EXECUTE, EXEC or BEGIN; or quotes not read for sure
+};
+
+// The bytes of a word: letters, digits, "_" and every byte of a UTF-8
+// sequence.
+struct TWordBytes {
+    bool Of[256] = {};
+    constexpr TWordBytes() {
+        for (int c = 0; c < 256; ++c)
+            Of[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c >= 0x80;
+    }
+};
+constexpr TWordBytes WordBytes;
+
+// Whether Word is Candidate (upper case) in any case.
+inline bool SameWord(const char* Word, std::string_view Candidate) {
+    for (size_t k = 0; k < Candidate.size(); ++k)
+        if (static_cast<char>(Word[k] & ~0x20) != Candidate[k]) return false;
+    return true;
+}
+
+// Reads SQL's words outside quotes once, until both answers are known. A
+// quote doubled inside is passed over as two quotes. A quoted text that
+// holds a backslash (an escape on some servers, a plain character on
+// others) or is not closed leaves the words after it unknown: of the
+// session, they are taken as setting it. Every statement sent is read
+// here: a word is compared only where its length and first letter fit.
+TStatementWords ReadStatementWords(std::string_view SQL) {
+    TStatementWords found;
+    const char* const text = SQL.data();
+    const size_t size = SQL.size();
     size_t i = 0;
-    while (i < SQL.size()) {
-        const char c = SQL[i];
+    while (i < size && !(found.Schema >= 2 && found.Session)) {
+        const char c = text[i];
         if (c == '\'' || c == '"' || c == '`') {
-            // A quote doubled inside is passed over as two quotes.
-            const size_t end = SQL.find(c, i + 1);
-            if (end == std::string_view::npos) return false;
+            const void* close = std::memchr(text + i + 1, c, size - i - 1);
+            if (!close) {
+                found.Session = true;
+                break;
+            }
+            const size_t end = static_cast<size_t>(static_cast<const char*>(close) - text);
+            if (std::memchr(text + i + 1, '\\', end - i - 1)) found.Session = true;
             i = end + 1;
             continue;
         }
-        if (!isWordChar(c)) {
+        if (!WordBytes.Of[static_cast<unsigned char>(c)]) {
             ++i;
             continue;
         }
-        size_t end = i;
-        while (end < SQL.size() && isWordChar(SQL[end])) ++end;
-        const std::string_view word = SQL.substr(i, end - i);
-        for (const std::string_view candidate : Words) {
-            if (word.size() != candidate.size()) continue;
-            bool same = true;
-            for (size_t k = 0; same && k < word.size(); ++k)
-                same = static_cast<char>(word[k] & ~0x20) == candidate[k];
-            if (same) return true;
+        size_t end = i + 1;
+        while (end < size && WordBytes.Of[static_cast<unsigned char>(text[end])]) ++end;
+        const char* word = text + i;
+        const char first = static_cast<char>(c & ~0x20);
+        bool schema = false, session = false;
+        switch (end - i) {
+            case 3: session = first == 'S' && SameWord(word, "SET"); break;
+            case 4:
+                schema = first == 'D' && SameWord(word, "DROP");
+                session = (first == 'C' && SameWord(word, "CALL")) || (first == 'E' && SameWord(word, "EXEC"));
+                break;
+            case 5:
+                schema = first == 'A' && SameWord(word, "ALTER");
+                session = first == 'B' && SameWord(word, "BEGIN");
+                break;
+            case 6:
+                schema = (first == 'C' && SameWord(word, "CREATE")) || (first == 'R' && SameWord(word, "RENAME"));
+                break;
+            case 7: session = first == 'E' && SameWord(word, "EXECUTE"); break;
+            default: break;
         }
+        if (schema && found.Schema < 2) ++found.Schema;
+        if (session) found.Session = true;
         i = end;
     }
-    return false;
+    return found;
 }
+
+}  // namespace
+
+bool MayChangeSchema(std::string_view SQL) { return ReadStatementWords(SQL).Schema > 0; }
+
+bool MaySetSession(std::string_view SQL) { return ReadStatementWords(SQL).Session; }
 
 namespace {
 
@@ -421,7 +497,12 @@ private:
 
 }  // namespace
 
-bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables) {
+namespace {
+
+// TablesMadeOrDropped, SchemaWords telling how many words of SQL
+// MayChangeSchema finds (up to 2; -1 where not known): with one, the
+// statement's own CREATE, nothing after the table's name is read again.
+bool TablesMadeOrDroppedIn(std::string_view SQL, std::vector<std::string>& Tables, int SchemaWords) {
     Tables.clear();
     TDdlReader reader(SQL);
     const bool create = reader.Word("CREATE");
@@ -438,7 +519,7 @@ bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables)
         Tables.push_back(name);
         // What makes the table (its columns, a SELECT) changes no other,
         // unless it holds a statement of its own.
-        return !MayChangeSchema(reader.Rest());
+        return SchemaWords == 1 || !MayChangeSchema(reader.Rest());
     }
     do {
         if (!reader.Name(name)) return false;
@@ -449,20 +530,46 @@ bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables)
     return reader.AtEnd();
 }
 
-void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL) {
-    if (!Connection || !MayChangeSchema(SQL)) return;
+void ForgetCatalogue(IDsConnection* Connection, std::string_view SQL, int SchemaWords) {
     IDsDatabaseMetadataPtr metadata = Connection->GetMetadata();
     if (!metadata) return;
     std::vector<std::string> tables;
-    if (!TablesMadeOrDropped(SQL, tables)) {
+    if (!TablesMadeOrDroppedIn(SQL, tables, SchemaWords)) {
         metadata->ClearCache();
         return;
     }
     for (const std::string& table : tables) metadata->ClearCacheOfTable(table);
 }
 
+}  // namespace
+
+bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables) {
+    return TablesMadeOrDroppedIn(SQL, Tables, -1);
+}
+
+bool EndsTransaction(std::string_view SQL) {
+    TDdlReader reader(SQL);
+    if (!reader.Word("COMMIT") && !reader.Word("ROLLBACK")) return false;
+    reader.Word("WORK");
+    reader.Take(';');
+    return reader.AtEnd();
+}
+
+void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL) {
+    if (!Connection) return;
+    const int schemaWords = ReadStatementWords(SQL).Schema;
+    if (schemaWords > 0) ForgetCatalogue(Connection, SQL, schemaWords);
+}
+
 void NoteStatementRun(IDsConnection* Connection, std::string_view SQL) {
     if (!Connection) return;
     Connection->NoteStatementRun();
-    ForgetCatalogueOnSchemaChange(Connection, SQL);
+    // The text is read once for both.
+    const TStatementWords words = ReadStatementWords(SQL);
+    if (words.Session) Connection->NoteSessionChange();
+    if (words.Schema > 0) ForgetCatalogue(Connection, SQL, words.Schema);
+}
+
+void RefuseZeroByteInStatement(std::string_view SQL) {
+    if (SQL.find('\0') != std::string_view::npos) throw EDsSQLException(SStatementHoldsZeroByte);
 }

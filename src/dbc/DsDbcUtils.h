@@ -95,6 +95,12 @@ bool CatalogPatternMayName(std::string_view Pattern, std::string_view Escape, st
 // Whether SQL may change what the catalogue tells of a table's columns: it
 // holds the word CREATE, ALTER, DROP or RENAME (in any case) outside quotes.
 bool MayChangeSchema(std::string_view SQL);
+// Whether SQL may change the session's own settings (its isolation level,
+// its variables): it holds the word SET, CALL, EXECUTE, EXEC or BEGIN (in
+// any case) outside quotes, or a quoted text not read for sure (one that
+// holds a backslash, or is not closed). Words inside comments count as
+// well. A stored function that a statement calls is not looked into.
+bool MaySetSession(std::string_view SQL);
 // The tables SQL makes or drops when it is one CREATE [TEMPORARY] TABLE or
 // DROP [TEMPORARY] TABLE statement (their last name part, unquoted); false
 // for any other statement, or one that goes on to change more.
@@ -104,7 +110,17 @@ bool TablesMadeOrDropped(std::string_view SQL, std::vector<std::string>& Tables)
 // A statement that makes or drops named tables drops only what may tell of
 // them.
 void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL);
+// Whether SQL is one COMMIT or ROLLBACK statement ([WORK], any case, a ";"
+// after it) that ends the transaction as a whole; false for any other
+// text (a ROLLBACK TO a savepoint, a chain, more statements after it).
+bool EndsTransaction(std::string_view SQL);
 // What a driver does as it sends SQL on Connection: counts the statement
-// (IDsConnection::NoteStatementRun) and forgets the catalogue answers it may
-// change (ForgetCatalogueOnSchemaChange).
+// (IDsConnection::NoteStatementRun), counts a change of the session where
+// it may set it (MaySetSession, IDsConnection::NoteSessionChange) and
+// forgets the catalogue answers it may change (ForgetCatalogueOnSchemaChange).
 void NoteStatementRun(IDsConnection* Connection, std::string_view SQL);
+
+// Raises "The statement text holds a zero byte, which would end it there"
+// when SQL holds a zero byte: a client library that reads a statement text to
+// its first zero byte would run the text before it alone.
+void RefuseZeroByteInStatement(std::string_view SQL);

@@ -7,8 +7,11 @@
 
 namespace {
 
+// An optimizer hint ("/*+ ... */") is a symbol that survives clean-up, but
+// it names no field nor table: it is passed over as a comment is.
 bool IsWhitespaceOrComment(const TDsToken& Token) {
-    return Token.TokenType == tkWhitespace || Token.TokenType == tkComment;
+    return Token.TokenType == tkWhitespace || Token.TokenType == tkComment ||
+           (Token.TokenType == tkSymbol && Token.Value.rfind("/*+", 0) == 0);
 }
 
 // A word or a back-quoted name: what a dotted name is made of.

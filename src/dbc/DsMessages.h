@@ -91,6 +91,8 @@ inline constexpr char SIncorrectSymbol[] = "Incorrect symbol in field list \"%s\
 inline constexpr char SIncorrectToken[] = "Incorrect token followed by \":\"";
 inline constexpr char SPatternIsTooLong[] = "Pattern is too long";
 inline constexpr char SStatementIsNotAllowed[] = "Statement is not allowed";
+inline constexpr char SStatementHoldsZeroByte[] =
+    "The statement text holds a zero byte, which would end it there";
 inline constexpr char SInvalidState[] = "Invalid state";
 inline constexpr char SConvertionError[] = "Convertion error";
 inline constexpr char SNotADecimalNumber[] = "\"%s\" is not a decimal number";

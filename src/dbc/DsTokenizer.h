@@ -96,6 +96,10 @@ public:
         return FText.substr(start, FPosition - start);
     }
 
+    // What a dialect's states keep from one token to the next of this text
+    // (MySQL: inside an executable comment or not); zero at the start.
+    uint32_t DialectState = 0;
+
 private:
     std::string_view FText;
     size_t FPosition = 0;

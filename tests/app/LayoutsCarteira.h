@@ -75,11 +75,12 @@ public:
         foto->FrameTyp = 15;
         FPagina->Objects.push_back(foto);
     }
-    void Barras(int Left, int Top, int Largura, int Altura, const std::string& Conteudo) {
+    void Barras(int Left, int Top, int Largura, int Altura, const std::string& Conteudo, bool ComTexto = true) {
         auto* barras = new TrpBarCodeView;
         barras->Name = "BarCode1";
         barras->SetBounds(Left, Top, Largura, Altura);
         barras->Memo->SetText(Conteudo);
+        barras->Param.cShowText = ComTexto ? 1 : 0;
         FPagina->Objects.push_back(barras);
     }
     void Salva(const std::filesystem::path& Arquivo) { FRelatorio->SaveToFile(Arquivo.string()); }
@@ -127,17 +128,20 @@ inline void CriaLayoutsCarteira(const std::filesystem::path& Pasta) {
     carteira.Faixa("MasterData1", btMasterData, 40, 206, 0, "rpDBDataSet1");
     carteira.Texto(38, 42, 306, 194, "", 8, false, 0, 15);
     carteira.Texto(42, 46, 298, 14, "CARTEIRA DE ESTUDANTE", 10, true, 2);
-    carteira.Foto(46, 66, 72, 96, Campo("FOTO"));
+    carteira.Foto(46, 62, 72, 96, Campo("FOTO"));
     // Room for four lines of the name: one as long as its column, of wide
     // capitals, takes them, and would otherwise run over the number.
-    carteira.Texto(126, 66, 214, 48, Campo("NOME"), 7, true);
-    carteira.Texto(126, 116, 214, 12, "Matrícula: " + Campo("MATRICULA"), 7);
-    carteira.Texto(126, 129, 214, 12, "R.G.: " + Campo("RG"), 7);
-    // Three lines of the course: one as long as its column, of capitals,
-    // takes them, and would otherwise run over the validity line.
-    carteira.Texto(126, 142, 214, 36, "Curso: " + Campo("NOM_CURSO"), 7);
-    carteira.Texto(126, 179, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
-    carteira.Barras(126, 193, 180, 40, Campo("MATRICULA"));
+    carteira.Texto(126, 62, 214, 48, Campo("NOME"), 7, true);
+    carteira.Texto(126, 111, 214, 12, "Matrícula: " + Campo("MATRICULA"), 7);
+    // Two lines of the R.G.: one as long as its column, of wide characters,
+    // goes below its label, and would otherwise be cut away.
+    carteira.Texto(126, 124, 214, 24, "R.G.: " + Campo("RG"), 7);
+    // Four lines of the course: one as long as its column, of capitals
+    // without a blank, goes below its label and takes three more.
+    carteira.Texto(126, 149, 214, 48, "Curso: " + Campo("NOM_CURSO"), 7);
+    carteira.Texto(126, 198, 214, 12, "Válida até " + Campo("VALIDADE"), 7);
+    // The number the bars carry is printed above them, on its own line.
+    carteira.Barras(126, 211, 180, 23, Campo("MATRICULA"), false);
     carteira.Salva(Pasta / ArquivoCarteira);
 
     Lista(Pasta / ArquivoControleDeRetirada, "CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS",

@@ -912,6 +912,46 @@ public:
         FConnection.SetTransactIsolationLevel(before);
     }
 
+    // A text or blob column of each of Types (one that takes no null, and
+    // one that does) set to the empty value in an edit and in a new row holds
+    // the empty value, not null, as the row shows it after the Post; a Clear
+    // stores null where the column takes it.
+    void CheckEmptyValueNotNull(const std::vector<std::string>& Types, TDsWhereMode Where) {
+        for (const std::string& type : Types)
+            for (const bool notNull : {true, false}) {
+                SCOPED_TRACE(type + (notNull ? " NOT NULL" : ""));
+                const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, V " + type +
+                                                   (notNull ? " NOT NULL" : ""));
+                Run("INSERT INTO " + table + " (ID, V) VALUES (1, 'abc')");
+                // "null", or the value's length.
+                const auto stored = [&](int Id) {
+                    return Plain("SELECT CASE WHEN V IS NULL THEN 'null' ELSE CONCAT('length ', LENGTH(V)) END "
+                                 "FROM " + table + " WHERE ID = " + std::to_string(Id));
+                };
+                TDsQuery query(nullptr);
+                Prepare(query, Where, "SELECT ID, V FROM " + table + " ORDER BY ID");
+                query.Open();
+                query.Edit();
+                query.FieldByName("V")->SetAsString("");
+                EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
+                EXPECT_FALSE(query.FieldByName("V")->IsNull());
+                query.Append();
+                query.FieldByName("ID")->SetAsInteger(2);
+                query.FieldByName("V")->SetAsString("");
+                EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
+                EXPECT_FALSE(query.FieldByName("V")->IsNull());
+                EXPECT_EQ(stored(1), "length 0");
+                EXPECT_EQ(stored(2), "length 0");
+                if (notNull) continue;
+                query.First();
+                query.Edit();
+                query.FieldByName("V")->Clear();
+                query.Post();
+                EXPECT_TRUE(query.FieldByName("V")->IsNull());
+                EXPECT_EQ(stored(1), "null");
+            }
+    }
+
     // A text holding a zero byte is refused, never cut; the row keeps its value.
     void CheckZeroByteRefused(const std::string& TextType) {
         const std::string table =

@@ -165,6 +165,55 @@ TEST_F(TypedFieldTest, ATypedNumberReadsTheThousandsSeparatorAsTyped) {
     }
 }
 
+// A number typed into an integer field reads the thousands separator as a
+// float field does: "1.000" is a thousand where it was refused, and a "."
+// anywhere but between groups of three digits is still no number. Typed
+// past the field's type it is refused as the plain digits are. The
+// program's own values, given through AsString, are read as they were.
+TEST_F(TypedFieldTest, ATypedWholeNumberReadsTheThousandsSeparator) {
+    const struct {
+        const char* Column;
+        const char* Typed;
+        int64_t Value;   // 7: refused
+    } cases[] = {{"I", "1.000", 1000},
+                 {"I", " -1.234.567 ", -1234567},
+                 {"I", "2.147.483.647", 2147483647},
+                 {"SI", "32.767", 32767},
+                 {"SI", "-32.768", -32768},
+                 {"W", "65.535", 65535},
+                 {"L", "1.234.567", 1234567},
+                 {"L", "-9.223.372.036.854.775.808", INT64_MIN},
+                 {"L", "9.223.372.036.854.775.807", INT64_MAX},
+                 {"L", "12", 12},
+                 {"I", "1.2", 7},
+                 {"I", "1.0000", 7},
+                 {"I", ".100", 7},
+                 {"I", "1..000", 7},
+                 {"I", "1.000,5", 7},
+                 {"I", "1.000.", 7},
+                 {"SI", "32.768", 7},
+                 {"W", "-1.000", 7},
+                 {"L", "9.223.372.036.854.775.808", 7},
+                 {"L", "1.00", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Typed);
+        TField* field = Field(c.Column);
+        field->SetAsInteger(7);
+        if (c.Value == 7) {
+            EXPECT_ANY_THROW(field->SetText(c.Typed));
+        } else {
+            field->SetText(c.Typed);
+        }
+        EXPECT_EQ(field->GetAsLargeInt(), c.Value);
+    }
+    for (const char* column : {"SI", "I", "W", "L"}) {
+        EXPECT_THROW(Field(column)->SetText("1.2"), EConvertError) << column;
+        EXPECT_THROW(Field(column)->SetAsString("1.000"), EConvertError) << column;
+        Field(column)->SetAsString("12");
+        EXPECT_EQ(Field(column)->GetAsInteger(), 12) << column;
+    }
+}
+
 TEST_F(TypedFieldTest, IntegersOutsideTheirTypeAreRefused) {
     struct {
         const char* Column;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "dbc/DsDbcConnection.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 
 namespace {
@@ -84,6 +85,34 @@ TEST(DsAbstractConnection, StoresItsSettingsAndOpensAndCloses) {
     EXPECT_TRUE(connection->IsClosed());
     connection->Open();
     EXPECT_FALSE(connection->IsClosed());
+}
+
+// What was read of a session holds while its count of changes stands: it
+// moves as the session is made or ended, as its isolation level is set,
+// and as a statement that may set it goes; any other statement leaves it.
+TEST(DsAbstractConnection, SessionChangesMoveWithWhatMayChangeTheSession) {
+    auto connection = MakeConnection("", "", nullptr);
+    const struct {
+        const char* Step;
+        std::function<void()> Run;
+        bool Moves;
+    } steps[] = {
+        {"open", [&] { connection->Open(); }, true},
+        {"a query", [&] { NoteStatementRun(connection.get(), "SELECT @@tx_isolation"); }, false},
+        {"a set", [&] { NoteStatementRun(connection.get(), "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE"); },
+         true},
+        {"a copy", [&] { NoteStatementRun(connection.get(), "CREATE TEMPORARY TABLE T SELECT * FROM U"); }, false},
+        {"a call", [&] { NoteStatementRun(connection.get(), "call muda()"); }, true},
+        {"the isolation", [&] { connection->SetTransactionIsolation(tiReadCommitted); }, true},
+        {"close", [&] { connection->Close(); }, true},
+    };
+    for (const auto& step : steps) {
+        const uint64_t before = connection->GetSessionChanges();
+        const uint64_t statements = connection->GetStatementsRun();
+        step.Run();
+        EXPECT_EQ(connection->GetSessionChanges() != before, step.Moves) << step.Step;
+        EXPECT_LE(connection->GetStatementsRun() - statements, 1u) << step.Step;
+    }
 }
 
 TEST(DsAbstractConnection, UnsupportedOperationsRaiseWithoutChangingState) {

@@ -327,6 +327,31 @@ TEST(DsDbcUtils, MayChangeSchemaReadsTheWordsOutsideQuotes) {
     for (const auto& c : cases) EXPECT_EQ(MayChangeSchema(c.SQL), c.Changes) << c.SQL;
 }
 
+// A statement that may set the session's own settings is told by its words
+// outside quotes, in any case, comments included; a quoted text not read
+// for sure (a backslash in it, or no closing quote) counts as one.
+TEST(DsDbcUtils, MaySetSessionReadsTheWordsOutsideQuotes) {
+    const struct {
+        const char* SQL;
+        bool Sets;
+    } cases[] = {
+        {"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED", true},
+        {"set @@session.tx_isolation = 'SERIALIZABLE'", true},
+        {"/*!40101 Set SESSION binlog_format = STATEMENT */", true},
+        {"CALL quorvdb.muda()", true},
+        {"execute s", true},
+        {"BEGIN NOT ATOMIC SELECT 1; END", true},
+        {"UPDATE t SET a = 1", true},
+        {"SELECT 'it\\'s', 1; SET autocommit = 0", true},
+        {"SELECT 'unclosed SET", true},
+        {"SELECT settings, `set`, \"Set\", 'SET' FROM t WHERE a = 'it''s'", false},
+        {"CREATE TEMPORARY TABLE H SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = \"23C001\"", false},
+        {"SHOW SESSION VARIABLES WHERE Variable_name IN ('tx_isolation', 'log_bin')", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MaySetSession(c.SQL), c.Sets) << c.SQL;
+}
+
 // A statement that only makes or drops named tables lets the catalogue keep
 // what it knows of every other table; any other change (an alteration, a
 // rename, a second statement after it) is told as of unknown tables.
@@ -358,4 +383,25 @@ TEST(DsDbcUtils, TablesMadeOrDroppedNamesOnlyWhatOneStatementMakesOrDrops) {
             EXPECT_EQ(tables, c.Tables) << c.SQL;
         }
     }
+}
+
+// A COMMIT or ROLLBACK statement alone ends the transaction; a savepoint's
+// rollback, a chain, a longer text or another statement do not.
+TEST(DsDbcUtils, EndsTransactionOnlyForAWholeCommitOrRollback) {
+    const struct {
+        const char* SQL;
+        bool Ends;
+    } cases[] = {
+        {"COMMIT", true},
+        {"  commit work ; ", true},
+        {"Rollback", true},
+        {"ROLLBACK WORK;", true},
+        {"ROLLBACK TO SAVEPOINT s", false},
+        {"COMMIT AND CHAIN", false},
+        {"COMMIT; INSERT INTO t VALUES (1)", false},
+        {"COMMITTED", false},
+        {"SELECT 'COMMIT'", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EndsTransaction(c.SQL), c.Ends) << c.SQL;
 }

@@ -1,6 +1,7 @@
 // The data grid's selection of rows over a query on an SQLite file, while
 // the rows change under it: deleted through the selection, deleted by
-// another connection and refreshed, hidden by a filter, closed and opened.
+// another connection and refreshed, hidden by a filter, closed and opened;
+// and a memo over such a query, emptied and saved.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -169,4 +170,32 @@ TEST_F(DBGridSqLite, AMemoOverADeclaredTextSizeTakesNoLimit) {
         Query->Refresh();
         EXPECT_EQ(Query->FieldByName(column)->GetAsString(), text);
     }
+}
+
+// A memo whose text the user selects and deletes, then saves, stores the
+// empty text: it was stored as NULL, so a column that takes no NULL refused
+// the save. A field cleared by Clear still stores NULL where it may.
+TEST_F(DBGridSqLite, AMemoEmptiedWithTheKeysIsStoredEmpty) {
+    Run("CREATE TABLE note (id integer PRIMARY KEY, body text NOT NULL, extra text)");
+    Run("INSERT INTO note VALUES (1, 'abc', 'x')");
+    auto* notes = new TDsQuery(Form);
+    notes->SetConnection(Component);
+    notes->GetSQL()->SetText("SELECT id, body, extra FROM note");
+    auto* source = new TDataSource(Form);
+    source->SetDataSet(notes);
+    auto* memo = new TDBMemo(Form);
+    memo->SetParent(Form);
+    memo->SetBounds(8, 270, 200, 40);
+    memo->SetDataSource(source);
+    memo->SetDataField("body");
+    notes->Open();
+    ASSERT_EQ(memo->GetText(), "abc");
+    memo->SetFocus();
+    memo->SelectAll();
+    PressKey(memo, VK_DELETE);
+    ASSERT_EQ(notes->GetState(), dsEdit);
+    ASSERT_EQ(memo->GetText(), "");
+    notes->FieldByName("extra")->Clear();
+    notes->Post();
+    EXPECT_EQ(Scalar("SELECT quote(body) || ',' || quote(extra) FROM note"), "'',NULL");
 }

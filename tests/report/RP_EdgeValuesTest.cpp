@@ -187,6 +187,80 @@ TEST_F(EdgeValuesTest, RoundNumbersOfManyPlacesShowEveryPlace)
     EXPECT_EQ(rows, expected);
 }
 
+// Floats of more places before the point than a float's fixed notation
+// writes out show every place, with the float's own digits, in number
+// formats and FORMATFLOAT, where 10^15 (and a float its 15 digits round to
+// it) showed "1E15" in a fixed format and 10^18 and more "1E18" in every one.
+TEST_F(EdgeValuesTest, FloatsOfManyPlacesShowEveryPlace)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, d double)");
+    Run("INSERT INTO t VALUES (1, 1e15), (2, 1234567890123456.75), (3, 1e20), (4, -1.2345678901234567e20), "
+        "(5, 1e23), (6, 123456.789), (7, 999999999999999.875), (8, 1.7976931348623157e308)");
+    Query("T", "SELECT d FROM t ORDER BY id");
+    auto rows = Rows({"[T.D #N#,##0.00]", "[T.D #N10,2]", "[FORMATFLOAT('#,##0', [T.D])]",
+                      "[FORMATFLOAT('0.00', [T.D])]"});
+    ASSERT_EQ(rows.size(), 8u);
+    // The largest float: its 309 places.
+    const std::vector<std::string> largest = rows.back();
+    rows.pop_back();
+    const std::vector<std::vector<std::string>> expected = {
+        {"1.000.000.000.000.000,00", "1000000000000000,00", "1.000.000.000.000.000", "1000000000000000,00"},
+        {"1.234.567.890.123.456,75", "1234567890123456,75", "1.234.567.890.123.457", "1234567890123456,75"},
+        {"100.000.000.000.000.000.000,00", "100000000000000000000,00", "100.000.000.000.000.000.000",
+         "100000000000000000000,00"},
+        {"-123.456.789.012.345.667.584,00", "-123456789012345667584,00", "-123.456.789.012.345.667.584",
+         "-123456789012345667584,00"},
+        {"99.999.999.999.999.991.611.392,00", "99999999999999991611392,00", "99.999.999.999.999.991.611.392",
+         "99999999999999991611392,00"},
+        {"123.456,79", "123456,79", "123.457", "123456,79"},
+        // Below 10^15, but 10^15 in a float's 15 digits.
+        {"999.999.999.999.999,88", "999999999999999,88", "1.000.000.000.000.000", "999999999999999,88"},
+    };
+    EXPECT_EQ(rows, expected);
+    ASSERT_EQ(largest[1].size(), 309u + 3);
+    EXPECT_EQ(largest[1].substr(0, 20), "17976931348623157081");
+    EXPECT_EQ(largest[1].substr(309), ",00");
+    EXPECT_EQ(largest[3], largest[1]);
+}
+
+// Group footers over a query show the group that ends, its key and the
+// last record's fields beside its totals; a group of one record and the
+// last group too.
+TEST_F(EdgeValuesTest, GroupFootersOverAQueryShowTheirOwnGroup)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, turma text, nome text, nota double)");
+    Run("INSERT INTO t VALUES (1, 'A', 'Ana', 7.5), (2, 'A', 'Bia', 8), (3, 'B', 'Caio', 6), (4, 'C', 'Davi', 9), "
+        "(5, 'C', 'Eva', 10)");
+    Query("T", "SELECT turma, nome, nota FROM t ORDER BY id");
+    Band(btGroupHeader, 20, 20, "[T.TURMA]");
+    Text(5, 22, "[T.TURMA]:");
+    Band(btMasterData, 60, 20, "rpT")->Name = "Notas";
+    Text(5, 62, "[T.NOME]");
+    Band(btGroupFooter, 100, 20);
+    Text(5, 102, "fim [T.TURMA] [T.NOME] [SUM([T.NOTA]) #N0,1]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"A:", "Ana", "Bia", "fim A Bia 15,5", "B:", "Caio", "fim B Caio 6,0",
+                                                   "C:", "Davi", "Eva", "fim C Eva 19,0"}));
+}
+
+// A memo that starts with a text field (a blob) and holds more keeps the
+// rest: the field's text took the place of the whole memo, so that what
+// followed it on its line and the lines after it were not printed. A memo
+// of the field alone shows the field's text, line breaks and all.
+TEST_F(EdgeValuesTest, AMemoStartingWithATextFieldKeepsTheRest)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, obs text)");
+    Run("INSERT INTO t VALUES (1, 'linha 1' || char(13, 10) || 'linha 2')");
+    Query("T", "SELECT obs FROM t");
+    Band(btMasterData, 20, 100, "rpT");
+    Text(5, 22, "[T.OBS].");
+    Text(5, 42, "[T.OBS]\r\nfim [T.OBS]");
+    Text(5, 82, "[T.OBS]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"linha 1\r\nlinha 2.", "linha 1\r\nlinha 2\r\nfim linha 1\r\nlinha 2",
+                                                   "linha 1\r\nlinha 2"}));
+}
+
 // Totals of a table without rows and of a column of nulls in the summary:
 // no least or greatest value where there is none, the average of a band
 // that collected nothing shows nothing instead of stopping the report.

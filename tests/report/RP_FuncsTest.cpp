@@ -226,7 +226,9 @@ TEST_F(LanguageTest, DirectAggregatesWalkTheWholeDataset) {
     rpAggrBand = footer;
     footer->Visible = true;
     EXPECT_EQ(Calc("COUNT(Table1)"), Variant(3));
-    EXPECT_TRUE(table->GetEof());  // left at its end
+    // Back on the record it stood on (the first), not left at its end.
+    EXPECT_FALSE(table->GetEof());
+    EXPECT_EQ(table->FieldByName("QTY")->GetAsFloat(), 2.5);
     EXPECT_EQ(Calc("SUM(Table1.QTY)"), Variant(6.5));
     EXPECT_EQ(Calc("MAX(Table1.QTY)"), Variant(4));
     EXPECT_EQ(Calc("MIN(Table1.QTY)"), Variant(0));  // a null counts as 0

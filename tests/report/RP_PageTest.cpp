@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "report/RP_DSet.h"
 #include "report/RP_Memo.h"
@@ -61,6 +62,22 @@ protected:
         return out;
     }
 
+    // The report's dataset: three counted records, (A, x) (A, y) (B, y),
+    // their letters answered as OUTER and INNER ("-" past the last).
+    TrpDataset* LetteredRows()
+    {
+        lettered = std::make_unique<TdaDovuDataset>(nullptr);
+        lettered->RangeEnd = TRangeEnd::reCount;
+        lettered->RangeEndCount = 3;
+        static const std::pair<const char*, const char*> rows[] = {{"A", "x"}, {"A", "y"}, {"B", "y"}};
+        TrpDataset* ds = lettered.get();
+        values["OUTER"] = [ds] { return std::string(ds->RecordNo() < 3 ? rows[ds->RecordNo()].first : "-"); };
+        values["INNER"] = [ds] { return std::string(ds->RecordNo() < 3 ? rows[ds->RecordNo()].second : "-"); };
+        report.Dataset = ds;
+        return ds;
+    }
+
+    std::unique_ptr<TdaDovuDataset> lettered;
     TrpReport report{nullptr};
     TrpPage* page = nullptr;
     TrpDataset* counter = nullptr;
@@ -137,29 +154,24 @@ TEST_F(FormingTest, MasterWithoutDetailRecordsIsSkippedUnlessAsked)
 TEST_F(FormingTest, GroupsBreakOnTheirConditions)
 {
     // Records: (A, x) (A, y) (B, y); outer group on the letter, inner on the mark.
-    const std::vector<std::pair<std::string, std::string>> rows = {{"A", "x"}, {"A", "y"}, {"B", "y"}};
-    auto* ds = new TdaDovuDataset(nullptr);
-    ds->RangeEnd = TRangeEnd::reCount;
-    ds->RangeEndCount = 3;
-    counter = ds;
-    values["OUTER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].first : std::string(); };
-    values["INNER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].second : std::string(); };
-    report.Dataset = ds;
+    counter = LetteredRows();
     Band(btGroupHeader, 20, 20, "OUTER");
     Text(22, "G1 [OUTER]");
     Band(btGroupHeader, 60, 20, "INNER");
     Text(62, "G2 [INNER]");
     Band(btMasterData, 100, 20);
     Text(102, "row [N]");
+    // The footers of the groups that end show the group's last record, at a
+    // break and at the end of the data, where they showed the next group's
+    // (at the end, the values past the last record).
     Band(btGroupFooter, 140, 20);
-    Text(142, "/G2");
+    Text(142, "/G2 [OUTER][INNER]");
     Band(btGroupFooter, 180, 20);
-    Text(182, "/G1");
+    Text(182, "/G1 [OUTER]");
     ASSERT_TRUE(report.PrepareReport());
-    EXPECT_EQ(Output(), (std::vector<std::string>{"1:G1 A", "1:G2 x", "1:row 1", "1:/G2", "1:G2 y", "1:row 2",
-                                                   "1:/G2", "1:/G1", "1:G1 B", "1:G2 y", "1:row 3", "1:/G2",
-                                                   "1:/G1"}));
-    delete ds;
+    EXPECT_EQ(Output(), (std::vector<std::string>{"1:G1 A", "1:G2 x", "1:row 1", "1:/G2 Ax", "1:G2 y", "1:row 2",
+                                                   "1:/G2 Ay", "1:/G1 A", "1:G1 B", "1:G2 y", "1:row 3", "1:/G2 By",
+                                                   "1:/G1 B"}));
 }
 
 TEST_F(FormingTest, OutputErrorStopsTheBuildWithItsText)
@@ -484,14 +496,14 @@ TEST(RpObjects, ExpansionReplacesBracketsOnce)
 // A memo of one line of text, without frame, drawn at the given scale on
 // a white sheet of b's size, its top left corner at (10, 10).
 TCanvas* DrawMemoOnWhite(TBitmap& b, int32_t width, int32_t height, int adjust, double scaleX, double scaleY,
-                         const std::string& text)
+                         const std::string& text, uint16_t flags = 0)
 {
     TCanvas* c = b.GetCanvas();
     c->GetBrush()->SetColor(clWhite);
     c->FillRect(TRect{0, 0, b.GetWidth(), b.GetHeight()});
     TrpMemoView m;
     m.SetBounds(10, 10, width, height);
-    m.Flags = 0;
+    m.Flags = flags;
     m.FrameTyp = 0;
     m.Adjust = adjust;
     m.Memo->Add(text);
@@ -538,14 +550,17 @@ TEST(RpObjects, TurnedTextReadsUpwardsAndLinesKeepTheirReferenceWidth)
 }
 
 // The runs of ink along the line of a memo of one line drawn at a scale:
-// columns holding ink, runs closer than gap columns taken as one.
-std::vector<std::pair<int, int>> InkRunsOf(double scale, const std::string& text, int gap)
+// columns holding ink, runs closer than gap columns taken as one. A memo
+// of other flags (word wrap) is one line high: the runs of the first line
+// its text is laid out in.
+std::vector<std::pair<int, int>> InkRunsOf(double scale, const std::string& text, int gap, int adjust = 0,
+                                           uint16_t flags = 0)
 {
     TBitmap b;
-    b.SetSize(1400, 120);
-    TCanvas* c = DrawMemoOnWhite(b, 600, 40, 0, scale, scale, text);
+    b.SetSize(2000, 120);
+    TCanvas* c = DrawMemoOnWhite(b, 600, flags ? 17 : 40, adjust, scale, scale, text, flags);
     std::vector<std::pair<int, int>> runs;
-    for (int x = 0; x < 1400; ++x) {
+    for (int x = 0; x < 2000; ++x) {
         bool ink = false;
         for (int y = 0; y < 120 && !ink; ++y) ink = c->GetPixel(x, y) != clWhite;
         if (!ink) continue;
@@ -579,6 +594,30 @@ TEST(RpObjects, TabsGoToTheLayoutsTabStopsAndKeepTheLettersTogether)
         for (std::size_t i = 1; i < pieces.size(); ++i)
             EXPECT_NEAR(runs[i].first - runs[0].first, scale * (atOne[i].first - atOne[0].first), 2 * scale)
                 << pieces[i] << " at " << scale;
+    }
+}
+
+// A justified line that holds tabs: what comes before its last tab stands
+// at the layout's tab stops as on a line aligned to the left, and the words
+// after it are spread to the line's end. The words were drawn over the
+// device's own tab stops, which do not follow the zoom.
+TEST(RpObjects, AJustifiedLineWithTabsKeepsTheLayoutsTabStops)
+{
+    std::string text = "Nome\tNota\t";
+    for (int i = 0; i < 30; ++i) text += "palavra ";
+    for (const double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        const int gap = static_cast<int>(3 * scale);
+        const auto left = InkRunsOf(scale, text, gap, 0, flWordWrap);
+        const auto justified = InkRunsOf(scale, text, gap, 3, flWordWrap);
+        ASSERT_GE(left.size(), 5u);
+        ASSERT_EQ(justified.size(), left.size());
+        // "Nome", "Nota" and the first word after the last tab start alike.
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(justified[i].first, left[i].first, 1) << i;
+        // The last word reaches the line's end; on the left it falls short.
+        const int end = static_cast<int>((10 + 600) * scale);
+        EXPECT_NEAR(justified.back().second, end, 4 * scale);
+        EXPECT_LT(left.back().second, justified.back().second - 4 * scale);
     }
 }
 

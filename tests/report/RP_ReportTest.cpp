@@ -86,6 +86,20 @@ protected:
         p->Objects.push_back(m);
         return m;
     }
+    // The page a test lays its bands on: the report's own, or a second page
+    // that a sub-report object shows, in a band of one record on the first.
+    TrpPage* PageOrSubReport(bool inSubReport)
+    {
+        page->Clear();
+        while (report->Pages->GetCount() > 1) report->Pages->Delete(1);
+        if (!inSubReport) return page;
+        Band(page, btMasterData, 60, 40, "1");
+        auto* sub = new TrpSubReportView;
+        sub->SetBounds(20, 65, 200, 30);
+        sub->SubPage = 1;
+        page->Objects.push_back(sub);
+        return report->Pages->GetPage(report->Pages->Add());
+    }
     // A title and one line per student: name (from the band's own source)
     // and mark (by "DataSet.Field").
     void StudentList()
@@ -860,6 +874,121 @@ TEST_F(ReportTest, LineNumbersRestartInEveryGroup)
 }  // namespace
 
 namespace {
+
+// A group footer shows its own group: the key and the fields of the group's
+// last record, beside the totals of its records. The source has moved on to
+// the next group's first record when the group ends; the footers showed that
+// record, and at the end of a range of fewer records than the table holds
+// the record after the range.
+TEST_F(ReportTest, AGroupFooterShowsItsOwnGroup)
+{
+    table->AddRow({Variant("Davi"), Variant(9.5)});
+    const struct {
+        int32_t Count;   // records in the range, 0 for all
+        bool InSubReport;
+        std::vector<std::string> Printed;
+    } cases[] = {
+        {0, false, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:Davi",
+                    "1:fim 1 Davi 18,75 2"}},
+        {3, false, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:fim 1 Carla 9,25 1"}},
+        // A sub-report's page is recorded and replayed: the group broke at
+        // every record after its first change, and the replay took the
+        // records on before the footers as well.
+        {0, true, {"1:G 0", "1:Ana", "1:Bruno", "1:fim 0 Bruno 15,50 2", "1:G 1", "1:Carla", "1:Davi",
+                   "1:fim 1 Davi 18,75 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Count) + (c.InSubReport ? " in a sub-report" : ""));
+        bridge->RangeEnd = c.Count ? TRangeEnd::reCount : TRangeEnd::reLast;
+        bridge->RangeEndCount = c.Count;
+        TrpPage* p = PageOrSubReport(c.InSubReport);
+        Band(p, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8");
+        Text(p, 20, 22, "G [[Alunos.NOTA] > 8]");
+        Band(p, btMasterData, 60, 20, "rpAluno")->Name = "Notas";
+        Text(p, 20, 62, "[NOME]");
+        Band(p, btGroupFooter, 100, 20);
+        Text(p, 20, 102, "fim [[Alunos.NOTA] > 8] [Alunos.NOME] [SUM([Alunos.NOTA]) #N0,2] [COUNT(Notas)]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), c.Printed);
+    }
+}
+
+// A page that a new-page-after band ends (a data band, a group header) has
+// footers that show its last record, and the next page headers that show
+// its first: the source had moved on, and the footer showed the next
+// page's record.
+TEST_F(ReportTest, APageEndedByANewPageAfterShowsItsOwnRecordInItsFooter)
+{
+    for (const bool byGroup : {false, true}) {
+        SCOPED_TRACE(byGroup);
+        // The first page's header comes before the data: on its first record.
+        table->Open();
+        table->First();
+        page->Clear();
+        Band(page, btPageHeader, 20, 20)->Flags = flOnFirstPage;
+        Text(page, 20, 22, "ph [Alunos.NOME]");
+        if (byGroup) Band(page, btGroupHeader, 40, 10, "[Alunos.NOME]")->Flags = flForceNewPage;
+        Band(page, btMasterData, 60, 20, "rpAluno")->Flags = byGroup ? 0 : flForceNewPage;
+        Text(page, 20, 62, "[NOME]");
+        Band(page, btPageFooter, 900, 20)->Flags = flOnFirstPage | flOnLastPage;
+        Text(page, 20, 902, "pf [Alunos.NOME]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), (std::vector<std::string>{"1:ph Ana", "1:Ana", "1:pf Ana", "2:ph Bruno", "2:Bruno",
+                                                             "2:pf Bruno", "3:ph Carla", "3:Carla", "3:pf Carla"}));
+    }
+}
+
+// A master record without detail records is passed over, in a report and
+// in a sub-report alike: the sub-report's replay did not pass it, and
+// showed it and the next master's details in place of the next master.
+TEST_F(ReportTest, AMasterWithoutDetailsIsPassedOverInASubReportToo)
+{
+    auto* detail = new TdaDovuDataset(&owner);
+    detail->SetName("Det");
+    detail->RangeEnd = TRangeEnd::reCount;
+    detail->OnFirst = [&](TObject*) {
+        detail->RangeEndCount = table->FieldByName("NOME")->GetAsString() == "Bruno" ? 0 : 1;
+    };
+    for (const bool inSubReport : {false, true}) {
+        SCOPED_TRACE(inSubReport);
+        TrpPage* p = PageOrSubReport(inSubReport);
+        Band(p, btMasterData, 60, 20, "rpAluno");
+        Text(p, 20, 62, "[LINE#] [NOME]");
+        Band(p, btDetailData, 100, 20, "Det");
+        Text(p, 20, 102, "d [Alunos.NOME]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), (std::vector<std::string>{"1:1 Ana", "1:d Ana", "1:2 Carla", "1:d Carla"}));
+    }
+}
+
+// A total over a whole record set (the direct form, which walks it) shown
+// in a band before the records, in a group footer or by a page footer
+// leaves the record set where it stood: the walk left it at its end, and
+// the report stopped after the record being shown, the others lost.
+TEST_F(ReportTest, ATotalOverTheRecordSetLeavesItWhereItStood)
+{
+    const struct {
+        TrpBandType Band;
+        const char* Text;
+        std::vector<std::string> Printed;
+    } cases[] = {
+        {btMasterHeader, "[COUNT(Alunos)] [SUM(Alunos.NOTA)] [MAX(Alunos.NOTA)]",
+         {"1:3 24,75 9,25", "1:Ana", "1:Bruno", "1:Carla"}},
+        {btMasterHeader, "[COUNT(rpAluno)]", {"1:3", "1:Ana", "1:Bruno", "1:Carla"}},
+        {btGroupFooter, "[AVG(Alunos.NOTA)]", {"1:Ana", "1:Bruno", "1:8,25", "1:Carla", "1:8,25"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        page->Clear();
+        if (c.Band == btGroupFooter) Band(page, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8");
+        Band(page, btMasterData, 60, 20, "rpAluno");
+        Text(page, 20, 62, "[NOME]");
+        Band(page, c.Band, c.Band == btMasterHeader ? 30 : 100, 20);
+        Text(page, 20, c.Band == btMasterHeader ? 32 : 102, c.Text);
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), c.Printed);
+    }
+}
 
 TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
 {

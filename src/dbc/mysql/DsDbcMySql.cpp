@@ -239,6 +239,11 @@ void TDsMySQLConnection::NoteServerError(int32_t ErrorCode) {
     if (ErrorCode == LockDeadlock && !FAutoCommit) FRolledBackByServer = true;
 }
 
+void TDsMySQLConnection::NoteTransactionEnded() {
+    FRolledBackByServer = false;
+    TDsAbstractConnection::NoteTransactionEnded();
+}
+
 void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
     if (FAutoCommit || IsClosed()) return;
     if (Commit && FRolledBackByServer) {
@@ -289,6 +294,7 @@ void TDsMySQLConnection::SetAutoCommit(bool Value) {
 
 void TDsMySQLConnection::SendTransactionIsolation(TDsTransactIsolationLevel Level) {
     const std::string sql = IsolationStatement(Level);
+    NoteSessionChange();
     ReadStreamedResultThrough();
     if (FPlainDriver->Query(FHandle, sql.c_str()) != 0)
         CheckMySQLError(FPlainDriver, FHandle, lcExecute, sql);
@@ -384,6 +390,27 @@ int32_t TDsMySQLConnection::GetHostVersion() {
     const int32_t version = ConvertMySQLVersion(FPlainDriver->GetServerVersion(FHandle));
     CheckMySQLError(FPlainDriver, FHandle, lcExecute, "mysql_get_server_version()");
     return version;
+}
+
+IDsTokenizerPtr TDsMySQLConnection::GetServerTokenizer() {
+    if (!FHandle || IsClosed()) return GetDriver()->GetTokenizer();
+    const int32_t version = FPlainDriver->GetServerVersion(FHandle);
+    const char* info = FPlainDriver->GetServerInfo(FHandle);
+    const bool mariaDB = info && std::string_view(info).find("MariaDB") != std::string_view::npos;
+    if (version <= 0) return GetDriver()->GetTokenizer();
+    // The client escapes as the session reads literals: a quote doubled, not
+    // escaped with a backslash, where backslashes are bytes as any
+    // (NO_BACKSLASH_ESCAPES).
+    const bool backslashEscapes = EscapeString("'") != "''";
+    if (!FServerTokenizer || FServerTokenizerVersion != static_cast<uint32_t>(version) ||
+        FServerTokenizerMariaDB != mariaDB || FServerTokenizerBackslashes != backslashEscapes) {
+        FServerTokenizer = std::make_shared<TDsMySQLTokenizer>(static_cast<uint32_t>(version),
+                                                               mariaDB, backslashEscapes);
+        FServerTokenizerVersion = static_cast<uint32_t>(version);
+        FServerTokenizerMariaDB = mariaDB;
+        FServerTokenizerBackslashes = backslashEscapes;
+    }
+    return FServerTokenizer;
 }
 
 IDsStatementPtr TDsMySQLConnection::CreateRegularStatement(const TStrings* Info) {

@@ -81,6 +81,9 @@ public:
     // error by which the server rolled the whole transaction back (deadlock)
     // is remembered until the transaction ends.
     void NoteServerError(int32_t ErrorCode);
+    // A COMMIT or ROLLBACK sent as SQL ended the transaction, that of a
+    // deadlock's rollback too: the next one is the caller's own.
+    void NoteTransactionEnded() override;
     void SetTransactionIsolation(TDsTransactIsolationLevel Level) override;
     // 0 when the server answers; -1 when closed.
     int32_t PingServer() override;
@@ -98,6 +101,11 @@ public:
 
     void Open() override;
     void Close() override;
+
+    // A tokenizer that reads executable comments and literals as the server
+    // of the open connection does, in the session's mode (the driver's while
+    // closed).
+    IDsTokenizerPtr GetServerTokenizer();
 
     // Kept only; nothing is sent to the server.
     void SetCatalog(const std::string& Value) override;
@@ -146,6 +154,11 @@ private:
     std::string FClientCodePage;
     std::string FProtocol;
     IDsDriverManagerPtr FDriverManager;
+    // GetServerTokenizer's, with the server it was made for.
+    IDsTokenizerPtr FServerTokenizer;
+    uint32_t FServerTokenizerVersion = 0;
+    bool FServerTokenizerMariaDB = false;
+    bool FServerTokenizerBackslashes = true;
 };
 
 // Registers the one MySQL driver with the driver manager (once; later calls

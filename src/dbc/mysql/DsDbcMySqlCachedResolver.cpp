@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "dbc/DsDbcConnection.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySql.h"
 
@@ -21,14 +22,7 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     try {
         TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
     } catch (const std::exception& E) {
-        // In auto-commit the server stores the statement as it runs: a
-        // change that failed on a link found dead may have been stored, only
-        // its answer lost. It is not told as failed, so that it is not made
-        // twice.
-        const IDsConnectionPtr& connection = GetConnection();
-        if (connection && !connection->IsClosed() && connection->GetAutoCommit() &&
-            !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E) && connection->PingServer() != 0)
-            RaiseCommitNotConfirmed(E);
+        RaiseIfStoredAsItRan(E);
         throw;
     }
     if (UpdateType == utInserted || UpdateType == utModified)
@@ -36,13 +30,22 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     // The row takes the texts it wrote as the server stored them (see
     // ColumnsStoredOtherwise). Asked before any other statement runs.
     std::vector<int32_t> warned;
-    if ((UpdateType == utInserted || UpdateType == utModified) && LastStatementWarned()) {
-        std::vector<int32_t> written;
-        for (int32_t i = 1; i <= GetMetadata()->GetColumnCount(); ++i)
-            if (UpdateType == utInserted ? !NewRowAccessor->IsNull(i)
-                                         : ColumnWritten(*OldRowAccessor, *NewRowAccessor, i))
-                written.push_back(i);
-        warned = ColumnsStoredOtherwise(written);
+    if (UpdateType == utInserted || UpdateType == utModified) {
+        const auto written = [&](int32_t Column) {
+            return UpdateType == utInserted ? !NewRowAccessor->IsNull(Column)
+                                            : ColumnWritten(*OldRowAccessor, *NewRowAccessor, Column);
+        };
+        const int32_t count = GetMetadata()->GetColumnCount();
+        if (LastStatementWarned()) {
+            std::vector<int32_t> columns;
+            for (int32_t i = 1; i <= count; ++i)
+                if (written(i)) columns.push_back(i);
+            warned = ColumnsStoredOtherwise(columns);
+        }
+        for (int32_t i = 1; i <= count; ++i)
+            if (std::find(warned.begin(), warned.end(), i) == warned.end() && RoundsFractionsUnnoted(i) &&
+                written(i) && HoldsFraction(*NewRowAccessor, i))
+                warned.push_back(i);
         // Not what the server holds: a row without key is found without them.
         for (const int32_t column : warned) NewRowAccessor->MarkInexact(column);
     }
@@ -117,6 +120,19 @@ std::vector<int32_t> TDsMySQLCachedResolver::ColumnsStoredOtherwise(const std::v
         if (HasTable(i) && HasName(i) && metadata->IsWritable(i)) warned.push_back(i);
     }
     return warned;
+}
+
+bool TDsMySQLCachedResolver::RoundsFractionsUnnoted(int32_t ColumnIndex) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    return metadata->GetColumnType(ColumnIndex) == stBigDecimal && metadata->GetScale(ColumnIndex) == 0 &&
+           HasTable(ColumnIndex) && HasName(ColumnIndex) && metadata->IsWritable(ColumnIndex);
+}
+
+bool TDsMySQLCachedResolver::HoldsFraction(TDsRowAccessor& Row, int32_t ColumnIndex) {
+    bool isNull = false;
+    const std::string text = Row.GetString(ColumnIndex, isNull);
+    std::string plain;
+    return !isNull && TryTextToPlainDecimal(text, plain) && plain.find('.') != std::string::npos;
 }
 
 void TDsMySQLCachedResolver::ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) {
@@ -259,6 +275,16 @@ std::string TDsMySQLCachedResolver::ExactComparison(int32_t ColumnIndex,
     const std::string& typeName = CatalogueTypeName(ColumnIndex);
     if (typeName != "char" && typeName != "varchar") return {};
     return "CAST(CONVERT(" + QuotedColumn + " USING utf8mb4) AS BINARY)=CAST(CONVERT(? USING utf8mb4) AS BINARY)";
+}
+
+void TDsMySQLCachedResolver::RaiseIfStoredAsItRan(const std::exception& E) {
+    // In auto-commit the server stores the statement as it runs: a change
+    // that failed on a link found dead may have been stored, only its
+    // answer lost.
+    const IDsConnectionPtr& connection = GetConnection();
+    if (connection && !connection->IsClosed() && connection->GetAutoCommit() &&
+        !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E) && connection->PingServer() != 0)
+        RaiseCommitNotConfirmed(E);
 }
 
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,

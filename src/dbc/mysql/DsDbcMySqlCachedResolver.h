@@ -27,6 +27,8 @@ public:
     // When the inserted row left the auto-increment column null or 0, the
     // new row gets the connection's last insert id; a statement that
     // generated none (an id of 0) leaves the column as it is.
+    // In auto-commit, a link found dead by a ping.
+    void RaiseIfStoredAsItRan(const std::exception& E) override;
     void UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                                    TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
                                    const IDsCachedResolverPtr& Resolver) override;
@@ -87,6 +89,13 @@ private:
     // next change or deletion finds the row by the value stored (it was
     // told changed or deleted by another user).
     void PadFixedBinaries(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow, TDsRowAccessor& NewRow);
+    // A whole-number column the driver reads as a decimal (an unsigned
+    // BIGINT, a DECIMAL without digits after the point): the server stores
+    // a value with a fraction rounded, for an integer without a warning or a
+    // note, so the row reads the column back as it does one it was warned of.
+    bool RoundsFractionsUnnoted(int32_t ColumnIndex);
+    // Row's value of the column has digits after the point.
+    static bool HoldsFraction(TDsRowAccessor& Row, int32_t ColumnIndex);
     // The connection's client library and handle of the moment: the last
     // statement ran on them, and the handle the resolver was made with is
     // gone once the connection reopens.

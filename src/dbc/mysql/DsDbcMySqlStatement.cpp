@@ -65,6 +65,7 @@ void TDsMySQLStatement::SendQuery(const std::string& SQL) {
         FPlainDriver->RealQuery(FHandle, SQL.data(), static_cast<unsigned long>(SQL.size())) == 0;
     if (connection) connection->NoteAnswer(answered);
     if (!answered) RaiseMySQLError(SQL);
+    if (connection && EndsTransaction(SQL)) connection->NoteTransactionEnded();
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 }
 
@@ -194,6 +195,12 @@ void TDsMySQLPreparedStatement::ResetOptions() {
 IDsStatementPtr TDsMySQLPreparedStatement::CreateExecStatement() {
     return std::make_shared<TDsMySQLStatement>(FPlainDriver, FHandle, GetConnection(),
                                                GetParameters());
+}
+
+IDsTokenizerPtr TDsMySQLPreparedStatement::GetSQLTokenizer() {
+    if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
+        return connection->GetServerTokenizer();
+    return TDsEmulatedPreparedStatement::GetSQLTokenizer();
 }
 
 std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {

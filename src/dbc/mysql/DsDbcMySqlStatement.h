@@ -75,6 +75,8 @@ public:
 protected:
     IDsStatementPtr CreateExecStatement() override;
     std::string PrepareSQLParam(int32_t ParamIndex) override;
+    // The connection's: executable comments read as its server reads them.
+    IDsTokenizerPtr GetSQLTokenizer() override;
     bool CanReaim() const override;
     void ResetOptions() override;
 

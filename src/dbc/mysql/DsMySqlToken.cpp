@@ -2,6 +2,8 @@
 
 #include "dbc/DsSysUtils.h"
 
+#include <string>
+
 // ---------------------------------------------------------------------------
 // TDsMySQLNumberState
 
@@ -62,12 +64,13 @@ TDsToken TDsMySQLQuoteState::NextToken(TDsTokenizerStream& Stream, char FirstCha
     // The byte before the current one, or -1 once it has been used up by an
     // escape or a doubled quote.
     const int quote = static_cast<uint8_t>(FirstChar);
+    const bool backslashEscapes = FBackslashEscapes && FirstChar != '`';
     int previous = -1;
     size_t count = 0;
     for (; count < rest.size(); ++count) {
         const int c = static_cast<uint8_t>(rest[count]);
         if (previous == quote && c != quote) break;  // the closing quote was last
-        if (previous == '\\' || (previous == quote && c == quote))
+        if ((backslashEscapes && previous == '\\') || (previous == quote && c == quote))
             previous = -1;
         else
             previous = c;
@@ -93,6 +96,46 @@ std::string TDsMySQLQuoteState::DecodeString(const std::string& Value, char Quot
 // ---------------------------------------------------------------------------
 // TDsMySQLCommentState
 
+namespace {
+
+// The stream's dialect state between the opening of an executable comment
+// and its "*/".
+constexpr uint32_t InExecutableComment = 1;
+
+// The rest of a comment the server passes over, through its "*/": one
+// comment inside it is passed over whole, as the server does.
+std::string SkippedComment(TDsTokenizerStream& Stream) {
+    std::string_view rest = Stream.Rest();
+    size_t count = rest.size();
+    int depth = 0;
+    for (size_t i = 0; i + 1 < rest.size(); ++i) {
+        if (rest[i] == '/' && rest[i + 1] == '*' && depth == 0) {
+            depth = 1;
+            ++i;
+        } else if (rest[i] == '*' && rest[i + 1] == '/') {
+            if (depth == 0) {
+                count = i + 2;
+                break;
+            }
+            depth = 0;
+            ++i;
+        }
+    }
+    Stream.Skip(count);
+    return std::string(rest.substr(0, count));
+}
+
+}  // namespace
+
+bool TDsMySQLCommentState::Runs(uint32_t Version, bool MariaDBOnly) const {
+    if (FServerVersion == 0) return true;
+    if (MariaDBOnly && !FMariaDB) return false;
+    if (Version == 0) return true;
+    // MariaDB passes over the versions of MySQL 5.7 and later written "/*!".
+    if (FMariaDB && !MariaDBOnly && Version >= 50700 && Version <= 99999) return false;
+    return Version <= FServerVersion;
+}
+
 TDsToken TDsMySQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
                                          IDsTokenizer* Tokenizer) {
     char next;
@@ -116,13 +159,45 @@ TDsToken TDsMySQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstC
                 Stream.Back();
                 break;
             }
-            char kind;
-            if (!Stream.Read(kind)) return TDsToken{"/*", tkComment};
-            // An executable comment is a symbol, so it survives skipping comments.
-            if (kind == '!') return TDsToken{"/*!" + GetMultiLineComment(Stream), tkSymbol};
-            // The byte after "/*" may already be the "*" of "*/", as in "/**/".
-            Stream.Back();
+            std::string_view rest = Stream.Rest();
+            if (rest.empty()) return TDsToken{"/*", tkComment};
+            // An optimizer hint is no SQL of the statement: it goes whole and
+            // survives skipping comments.
+            if (rest.front() == '+')
+                return TDsToken{"/*" + GetMultiLineComment(Stream), tkSymbol};
+            // The server runs what an executable comment holds as part of the
+            // statement: its opening is a symbol of its own, the text inside
+            // is read as SQL (a marker there is a parameter) up to the "*/"
+            // that closes it. Inside one, another "/*" opens a plain comment.
+            const size_t bang = rest.front() == '!' ? 1 : rest.rfind("M!", 0) == 0 ? 2 : 0;
+            if (bang > 0 && Stream.DialectState != InExecutableComment) {
+                size_t digits = 0;
+                while (digits < rest.size() - bang && digits < 6 &&
+                       rest[bang + digits] >= '0' && rest[bang + digits] <= '9')
+                    ++digits;
+                // A version has five or six digits; fewer are SQL already.
+                if (digits < 5) digits = 0;
+                const uint32_t version =
+                    digits == 0 ? 0
+                                : static_cast<uint32_t>(
+                                      std::stoul(std::string(rest.substr(bang, digits))));
+                if (!Runs(version, bang == 2))
+                    return TDsToken{"/*" + (version == 0 ? GetMultiLineComment(Stream)
+                                                         : SkippedComment(Stream)),
+                                    tkComment};
+                Stream.Skip(bang + digits);
+                Stream.DialectState = InExecutableComment;
+                return TDsToken{"/*" + std::string(rest.substr(0, bang + digits)), tkSymbol};
+            }
             return TDsToken{"/*" + GetMultiLineComment(Stream), tkComment};
+        }
+        break;
+    case '*':
+        // The end of an executable comment; elsewhere "*" is a symbol.
+        if (Stream.DialectState == InExecutableComment && Stream.Peek(next) && next == '/') {
+            Stream.Skip(1);
+            Stream.DialectState = 0;
+            return TDsToken{"*/", tkSymbol};
         }
         break;
     default:
@@ -141,17 +216,20 @@ TDsMySQLSymbolState::TDsMySQLSymbolState() {
 // ---------------------------------------------------------------------------
 // TDsMySQLTokenizer
 
-TDsMySQLTokenizer::TDsMySQLTokenizer() {
+TDsMySQLTokenizer::TDsMySQLTokenizer() : TDsMySQLTokenizer(0, true) {}
+
+TDsMySQLTokenizer::TDsMySQLTokenizer(uint32_t ServerVersion, bool MariaDB, bool BackslashEscapes) {
     SetWhitespaceState(std::make_unique<TDsWhitespaceState>());
     SetSymbolState(std::make_unique<TDsMySQLSymbolState>());
     SetNumberState(std::make_unique<TDsMySQLNumberState>());
-    SetQuoteState(std::make_unique<TDsMySQLQuoteState>());
+    SetQuoteState(std::make_unique<TDsMySQLQuoteState>(BackslashEscapes));
     SetWordState(std::make_unique<TDsMySQLWordState>());
-    SetCommentState(std::make_unique<TDsMySQLCommentState>());
+    SetCommentState(std::make_unique<TDsMySQLCommentState>(ServerVersion, MariaDB));
 
     SetStandardCharacterStates();
     SetCharacterState('$', '$', GetWordState());
     SetCharacterState('`', '`', GetQuoteState());
     SetCharacterState('#', '#', GetCommentState());
     SetCharacterState('-', '-', GetCommentState());
+    SetCharacterState('*', '*', GetCommentState());
 }

@@ -1945,6 +1945,76 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostWithARestartOverARowRemovedMeanwhi
     if (frmHistorico->GetVisible()) frmHistorico->Close();
 }
 
+// A change whose commit was lost, its row removed by another user: the
+// message that says so names what was typed (the grade in the transcript's
+// row editor, the registration record, an equivalence note, an enrolment
+// lock), whether the row went while the server restarted (told as the
+// connection is made again), after the connection was made again (told by
+// the next Post) or while the server was down (told by the Post once it
+// answers); a value cleared, as "(vazio)", where the list showed the label
+// and nothing after it. Nothing is stored in any row.
+TEST_F(ReinicioTest, AChangeWhoseCommitWasLostOverARowRemovedMeanwhileNamesWhatWasTyped) {
+    TConexaoPeloCorte corte;   // a private connection, not the other tests'
+    const std::string refeita = "A conexão com o banco de dados foi refeita, mas a linha que estava sendo alterada "
+                                "não existe mais. A alteração não foi gravada em nenhuma linha. O que foi digitado:"
+                                "\r\n";
+    const std::string removida = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por "
+                                 "outro usuário. O que foi digitado:\r\n";
+    const std::pair<const char*, const char*> linhas[] = {
+        {"DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "NOTA: 9,5"},
+        {"DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "END_NUMERO: 88"},
+        {"DELETE FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1'", "OBS: Outra nota"},
+        {"DELETE FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "PERIODOS: 3"},
+        {"DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "END_NUMERO: (vazio)"},
+    };
+    enum class TQuando { NoReinicio, DepoisDoReinicio, ComOServidorParado };
+    std::vector<TLinhaDoNavegador> casos = ComCommitNaoTomado();
+    // A value cleared is named as cleared.
+    casos.push_back(casos[1]);
+    casos.back().Digita = [] { Bases->Aluno->FieldByName("END_NUMERO")->Clear(); };
+    for (std::size_t i = 0; i < casos.size(); ++i)
+        for (const TQuando quando : {TQuando::NoReinicio, TQuando::DepoisDoReinicio, TQuando::ComOServidorParado}) {
+            const TLinhaDoNavegador& caso = casos[i];
+            const std::string remove = std::string("-e \"") + linhas[i].first + "\"";
+            SCOPED_TRACE(std::string(caso.Nome) + " " + std::to_string(static_cast<int>(quando)));
+            CarregaBaseDemo();
+            Dialogos.Responder.Messages.clear();
+            std::vector<std::string> mensagens;
+            TDataSetState estado = dsInactive;
+            (this->*caso.Abre)([&] {
+                TDataSet* dados = caso.Dados();
+                DigitaNaLinha(caso);
+                if (quando == TQuando::ComOServidorParado) {
+                    PostaEParaOServidor(caso.Navegador(), dados, corte);
+                    corte.Retoma();
+                    ExecutaNoServidor(remove);
+                } else {
+                    const auto depoisDoPost = dados->AfterPost;
+                    dados->AfterPost = [&](TDataSet* d) {
+                        if (depoisDoPost) depoisDoPost(d);
+                        Reinicia();
+                        if (quando == TQuando::NoReinicio) ExecutaNoServidor(remove);
+                    };
+                    Click(caso.Navegador()->GetButton(nbPost));
+                    dados->AfterPost = depoisDoPost;
+                    if (quando == TQuando::DepoisDoReinicio) ExecutaNoServidor(remove);
+                }
+                if (dados->GetState() == dsEdit) Click(caso.Navegador()->GetButton(nbPost));
+                mensagens = Mensagens();
+                estado = dados->GetState();
+            });
+            NaJanela = nullptr;
+            corte.Retoma();
+            ASSERT_FALSE(mensagens.empty());
+            EXPECT_EQ(mensagens.back(),
+                      (quando == TQuando::DepoisDoReinicio ? removida : refeita) + linhas[i].second);
+            EXPECT_EQ(estado, dsBrowse);
+            EXPECT_EQ(Guardado(caso.Consulta), "");
+            if (frmHistorico->GetVisible()) frmHistorico->Close();
+            if (frmCadastro->GetVisible()) frmCadastro->Close();
+        }
+}
+
 // Another station in the middle of its own save: a transaction of its own
 // connection holding the rows it read with SELECT ... FOR UPDATE, until
 // Solta commits it.

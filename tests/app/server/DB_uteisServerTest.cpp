@@ -152,6 +152,57 @@ TEST_F(QueryRoutinesTest, CopiesReadWithoutLocksAndTheSessionKeepsItsLevel) {
     ExecutaSQL(q, "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ");
 }
 
+// A copy made again on the same session does not ask the server for the
+// session's level again while nothing may have changed it; a level set
+// through a statement since, a statement of the copy that may set the
+// session, or a session made anew has it read again, and the session gets
+// that level back.
+TEST_F(QueryRoutinesTest, CopiesMadeAgainReadTheSessionsLevelOnlyWhenItMayHaveChanged) {
+    TDsQuery* q = Bases->Query;
+    const auto nivel = [q] {
+        return AbreSQL(q, "SELECT @@SESSION.tx_isolation AS N") ? q->FieldByName("N")->GetAsString() : "";
+    };
+    // The statements one copy sends: the level asked for or not, the two
+    // changes of level, and the copy's own statements.
+    const auto copia = [](const char* Durante) {
+        const uint64_t antes = Bases->BD->GetDbcConnection()->GetStatementsRun();
+        CopiaSemTravar(Bases->BD, [&] {
+            ExecutaSQL(Bases->Query2, "DROP TEMPORARY TABLE IF EXISTS T_COPIA");
+            if (Durante) ExecutaSQL(Bases->Query2, Durante);
+        });
+        return Bases->BD->GetDbcConnection()->GetStatementsRun() - antes;
+    };
+    const struct {
+        const char* Antes;    // a statement run before the copy, if any
+        const char* Durante;  // one the copy runs besides its own, if any
+        uint64_t Enviados;
+        const char* Nivel;    // the session's level after the copy
+    } casos[] = {
+        {"SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ", nullptr, 4, "REPEATABLE-READ"},
+        {nullptr, nullptr, 3, "REPEATABLE-READ"},
+        {nullptr, "SET @copia = 1", 4, "REPEATABLE-READ"},
+        {nullptr, nullptr, 4, "REPEATABLE-READ"},
+        {nullptr, nullptr, 3, "REPEATABLE-READ"},
+        {"/*!40101 SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE */", nullptr, 4, "SERIALIZABLE"},
+        {nullptr, nullptr, 3, "SERIALIZABLE"},
+        {"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED", nullptr, 2, "READ-COMMITTED"},
+        {nullptr, nullptr, 1, "READ-COMMITTED"},
+        {"SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE", nullptr, 4, "SERIALIZABLE"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.Antes ? caso.Antes : "-") + " / " + (caso.Durante ? caso.Durante : "-"));
+        if (caso.Antes) ExecutaSQL(q, caso.Antes);
+        EXPECT_EQ(copia(caso.Durante), caso.Enviados);
+        EXPECT_EQ(nivel(), caso.Nivel);
+    }
+    // A session the server ended is made anew at the server's own level.
+    ASSERT_TRUE(AbreSQL(q, "SELECT CONNECTION_ID() AS ID"));
+    ExecutaNoServidor("-e \"KILL " + q->FieldByName("ID")->GetAsString() + "\"");
+    ASSERT_TRUE(AbreSQL(q, "SELECT 1 AS N"));
+    EXPECT_EQ(copia(nullptr), 4u);
+    EXPECT_EQ(nivel(), "REPEATABLE-READ");
+}
+
 TEST_F(QueryRoutinesTest, EscapedTextsCannotLeaveTheirQuotes) {
     const std::string nomes[] = {"D'ÁVILA \"O MOÇO\"", "barra \\ final\\", "\" OR \"1\"=\"1", "linha\nnova"};
     TDsQuery* q = Bases->Query;

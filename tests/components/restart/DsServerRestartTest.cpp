@@ -18,6 +18,7 @@
 
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/DsSqlUpdate.h"
 #include "components/ExactValueChecks.h"
 #include "components/LostTransactionChecks.h"
 #include "dbc/DsDbcLogging.h"
@@ -508,16 +509,18 @@ TEST_P(DsServerRestart, AnApplyWhoseCommitAnswerWasLostSaysItMayBeStored) {
 
 // A new row whose answer the relay cuts on a connection without an isolation
 // level, in an apply of cached changes (an edit, then the new row, then a
-// deletion) or posted alone in auto-commit. Where the server stores each
-// statement as it runs (a post, and PostgreSQL's apply) the row is stored:
-// the apply, the post and the disconnect say it may have been, where they
-// said it failed (posted again, the row was stored twice); the changes not
-// sent stay pending. Where the apply holds a transaction (MariaDB) nothing
-// is stored, and so it is told.
+// deletion) or posted alone in auto-commit, by the dataset's own statements
+// or by an update object's. Where the server stores each statement as it
+// runs (a post, and PostgreSQL's apply) the row is stored: the apply, the
+// post and the disconnect say it may have been, where they said it failed
+// (posted again, the row was stored twice); the changes not sent stay
+// pending. Where the apply holds a transaction (MariaDB) nothing is stored,
+// and so it is told.
 TEST_P(DsServerRestart, AChangeStoredAsItRanWhoseAnswerWasLostSaysItMayBeStored) {
     const TServerKind kind = GetParam();
+    for (const bool updateObject : {false, true})
     for (const bool cached : {true, false}) {
-        SCOPED_TRACE(cached ? "apply" : "post");
+        SCOPED_TRACE(std::string(cached ? "apply" : "post") + (updateObject ? " of an update object" : ""));
         const bool asItRuns = kind == skPostgreSQL || !cached;
         const int code = childprocess::Run(
             [&] {
@@ -525,6 +528,13 @@ TEST_P(DsServerRestart, AChangeStoredAsItRanWhoseAnswerWasLostSaysItMayBeStored)
                 TDsQuery query(nullptr);
                 const std::string name = PrepareNames(link, query);
                 const std::string before = Stored(kind, name);
+                TDsUpdateSQL update(nullptr);
+                if (updateObject) {
+                    update.GetModifySQL()->SetText("UPDATE " + name + " SET N = :N WHERE K = :OLD_K");
+                    update.GetInsertSQL()->SetText("INSERT INTO " + name + " (K, N) VALUES (:K, :N)");
+                    update.GetDeleteSQL()->SetText("DELETE FROM " + name + " WHERE K = :OLD_K");
+                    query.SetUpdateObject(&update);
+                }
                 if (cached) {
                     MakeCachedChanges(query);
                 } else {
@@ -810,6 +820,81 @@ TEST_P(DsServerRestart, ATransactionWhoseServerRestartedDoesNotCommitItsLaterPar
                     NamesTheLostConnection, c.Held);
             },
             120);
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// With auto-commit off, a COMMIT or ROLLBACK sent as SQL through a query ends
+// the transaction: what ran before it is no part of the one after. The
+// connection made again after it (nothing run since) loses no transaction,
+// and the next Commit stores the work of the new one, where it was refused
+// as a transaction lost (told to make its changes again, stored once
+// already). On PostgreSQL a Rollback after it undoes what ran since, where
+// the block the text ended left every later statement stored as it ran.
+// Work run after the text and lost with the connection is refused as before.
+TEST_P(DsServerRestart, ATransactionEndedBySQLTextIsOverForTheConnection) {
+    const TServerKind kind = GetParam();
+    enum TAfter { Nothing, Reconnect, RunThenRollback, RunThenReconnect };
+    // A deadlock's error (raised by SIGNAL) rolled MariaDB's transaction
+    // back before the text: the work made again after a ROLLBACK is the next
+    // transaction's, stored by Commit, where it was rolled back too.
+    const char* const deadlock = "SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, MESSAGE_TEXT = 'deadlock'";
+    const struct {
+        const char* Failing;  // run before the text, its error let be
+        const char* Text;
+        TAfter After;
+        bool Refused;         // the Commit after it
+        const char* Stored;   // in the end
+    } cases[] = {
+        {nullptr, "COMMIT", Reconnect, false, "1:a,9:z,"},
+        {nullptr, "rollback work;", Reconnect, false, "9:z,"},
+        {nullptr, "COMMIT", RunThenRollback, false, "1:a,9:z,"},
+        {nullptr, "COMMIT", RunThenReconnect, true, "1:a,"},
+        {kind == skMariaDB ? deadlock : nullptr, "ROLLBACK", Nothing, false, "9:z,"},
+    };
+    int table = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " " + std::to_string(c.After));
+        ++table;
+        const int code = childprocess::Run(
+            [&] {
+                TDsConnection connection(nullptr);
+                PointAt(kind, connection);
+                connection.SetTransactIsolationLevel(tiReadCommitted);
+                connection.Connect();
+                ExactValues values(connection, "qv_restart_text_end_" + std::to_string(table));
+                const std::string name = values.NewTable(Columns);
+                TDsQuery query(nullptr);
+                query.SetConnection(&connection);
+                const auto run = [&](const std::string& SQL) {
+                    query.GetSQL()->SetText(SQL);
+                    query.ExecuteSQL();
+                };
+                connection.SetAutoCommit(false);
+                run("INSERT INTO " + name + " VALUES (1, 'a')");
+                if (c.Failing) ErrorOf([&] { run(c.Failing); });
+                run(c.Text);
+                if (c.After == RunThenRollback || c.After == RunThenReconnect)
+                    run("INSERT INTO " + name + " VALUES (2, 'b')");
+                if (c.After == RunThenRollback) connection.Rollback();
+                if (c.After == Reconnect || c.After == RunThenReconnect) {
+                    ErrorOf([&] { connection.Disconnect(); });
+                    connection.Connect();
+                }
+                run("INSERT INTO " + name + " VALUES (9, 'z')");
+                const std::string error = ErrorOf([&] { connection.Commit(); });
+                int failed = 0;
+                if ((error == STransactionLostWithConnection) != c.Refused ||
+                    (!c.Refused && error != "no error"))
+                    failed |= 1;
+                if (c.Refused) connection.Rollback();
+                if (Stored(kind, name) != c.Stored) failed |= 2;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), Stored(kind, name).c_str());
+                return failed;
+            },
+            120);
+        // 1: the Commit refused or took the transaction otherwise than it
+        // stands; 2: not stored as the texts and calls left it.
         EXPECT_EQ(code, 0);
     }
 }

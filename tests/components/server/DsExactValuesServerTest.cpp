@@ -246,6 +246,12 @@ TEST_P(DsExactValuesServer, AValueThatIsNotANumberIsRefusedByName) {
                             GetParam());
 }
 
+// A memo or blob emptied (a memo's text deleted in a form) is stored empty,
+// where it was stored null and a column that takes no null refused the Post.
+TEST_P(DsExactValuesServer, AnEmptyTextOrBlobIsStoredEmptyNotNull) {
+    Values->CheckEmptyValueNotNull({"TEXT", "MEDIUMTEXT", "BLOB", "LONGBLOB"}, GetParam());
+}
+
 TEST_P(DsExactValuesServer, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("VARCHAR(10)");
 }

@@ -8,6 +8,7 @@
 #include "DsServerSupport.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/DsSqlProcessor.h"
 #include "db/DBConsts.h"
 #include "dbc/DsMessages.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
@@ -35,6 +36,28 @@ std::unique_ptr<TDsConnection> MakeConnection() {
     connection->SetUser(server.User);
     connection->SetPassword(server.Password);
     return connection;
+}
+
+// A script on a MySQL connection: the statement an executable comment holds
+// stays whole, its ";" parting nothing, and a name in it is a parameter.
+TEST(DsSqlProcessorServer, AStatementInAnExecutableCommentKeepsItsSemicolons) {
+    DsRegisterDrivers();
+    auto connection = MakeConnection();
+    TDsSQLProcessor processor(nullptr);
+    processor.SetConnection(connection.get());
+    processor.GetScript()->SetText(
+        "SET @a = 1; /*!50003 CREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW BEGIN "
+        "SET NEW.n = 1; SET NEW.m = :p; END */; SELECT /*+ a; */ 2; SELECT 3");
+    TDsSQLStrings* script = processor.GetScript();
+    ASSERT_EQ(script->GetParsedCount(), 4);
+    EXPECT_EQ(script->ParsedAt(0).GetText(), "SET @a = 1");
+    EXPECT_EQ(script->ParsedAt(1).GetText(),
+              "/*!50003 CREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW BEGIN SET NEW.n = 1; "
+              "SET NEW.m = ?; END */");
+    EXPECT_EQ(script->ParsedAt(2).GetText(), "SELECT /*+ a; */ 2");
+    EXPECT_EQ(script->ParsedAt(3).GetText(), "SELECT 3");
+    ASSERT_EQ(processor.GetParams()->GetCount(), 1);
+    EXPECT_EQ(processor.GetParams()->GetItem(0)->GetName(), "p");
 }
 
 class DsQueryServer : public ::testing::Test {

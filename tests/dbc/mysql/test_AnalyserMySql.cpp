@@ -55,6 +55,19 @@ TEST(MySqlAnalyser, ComposeSectionsGivesTheTextBack) {
     }
 }
 
+TEST(MySqlAnalyser, AnOptimizerHintNamesNoFieldAsACommentNamesNone) {
+    TDsMySQLTokenizer tokenizer;
+    TDsMySQLStatementAnalyser analyser;
+    for (const std::string hint : {"", "/* c */", "/*+ BKA(t) */"}) {
+        SCOPED_TRACE(hint);
+        IDsSelectSchemaPtr schema =
+            analyser.DefineSelectSchemaFromQuery(tokenizer, "SELECT " + hint + " a, t.b FROM t");
+        ASSERT_NE(schema, nullptr);
+        EXPECT_EQ(DescribeFields(*schema), (std::vector<std::string>{"...a", "..t.b"}));
+        EXPECT_EQ(DescribeTables(*schema), (std::vector<std::string>{"..t"}));
+    }
+}
+
 class MySqlSchemas : public MySqlAnalyserTest, public ::testing::TestWithParam<SchemaCase> {};
 
 TEST_P(MySqlSchemas, ReadFieldsAndTablesAndLinkThem) {

@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"\"05A123\"", {{"\"05A123\"", tkQuoted}}},
         TokenCase{"`order`", {{"`order`", tkQuotedIdentifier}}},
         TokenCase{"`my``col`", {{"`my``col`", tkQuotedIdentifier}}},
+        // In a name a backslash escapes nothing.
+        TokenCase{"`a\\`?", {{"`a\\`", tkQuotedIdentifier}, {"?", tkSymbol}}},
         TokenCase{"''x", {{"''", tkQuoted}, {"x", tkWord}}},
         TokenCase{"'open", {{"'open", tkQuoted}}},
         // A "?" inside a literal or a comment is never a placeholder.
@@ -70,7 +72,36 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"x--", {{"x", tkWord}, {"--", tkComment}}},
         TokenCase{"#c\r\nx", {{"#c\r\n", tkComment}, {"x", tkWord}}},
         TokenCase{"/* c */", {{"/* c */", tkComment}}},
-        TokenCase{"/*!40101 SET x=1 */", {{"/*!40101 SET x=1 */", tkSymbol}}},
+        // The server runs what an executable comment holds: its opening and
+        // its "*/" are symbols, the text between is SQL.
+        TokenCase{"/*!40101 SET x=1 */",
+                  {{"/*!40101", tkSymbol}, {" ", tkWhitespace}, {"SET", tkWord},
+                   {" ", tkWhitespace}, {"x", tkWord}, {"=", tkSymbol}, {"1", tkInteger},
+                   {" ", tkWhitespace}, {"*/", tkSymbol}}},
+        TokenCase{"/*!?*/?", {{"/*!", tkSymbol}, {"?", tkSymbol}, {"*/", tkSymbol}, {"?", tkSymbol}}},
+        TokenCase{"/*M!100100 :p*/",
+                  {{"/*M!100100", tkSymbol}, {" ", tkWhitespace}, {":", tkSymbol}, {"p", tkWord},
+                   {"*/", tkSymbol}}},
+        // Five or six digits make a version; fewer are the first SQL inside.
+        TokenCase{"/*!1234*/", {{"/*!", tkSymbol}, {"1234", tkInteger}, {"*/", tkSymbol}}},
+        TokenCase{"/*!5010012*/", {{"/*!501001", tkSymbol}, {"2", tkInteger}, {"*/", tkSymbol}}},
+        // A quoted "*/" does not close it; a plain comment inside is a comment.
+        TokenCase{"/*!'*/'*/", {{"/*!", tkSymbol}, {"'*/'", tkQuoted}, {"*/", tkSymbol}}},
+        TokenCase{"/*!a/*?*/b*/?",
+                  {{"/*!", tkSymbol}, {"a", tkWord}, {"/*?*/", tkComment}, {"b", tkWord},
+                   {"*/", tkSymbol}, {"?", tkSymbol}}},
+        TokenCase{"/*!a/*!?*/b*/",
+                  {{"/*!", tkSymbol}, {"a", tkWord}, {"/*!?*/", tkComment}, {"b", tkWord},
+                   {"*/", tkSymbol}}},
+        TokenCase{"/*!a*/*/", {{"/*!", tkSymbol}, {"a", tkWord}, {"*/", tkSymbol}, {"*", tkSymbol},
+                               {"/", tkSymbol}}},
+        TokenCase{"/*!a", {{"/*!", tkSymbol}, {"a", tkWord}}},
+        TokenCase{"/*M", {{"/*M", tkComment}}},
+        // Outside one, "*/" is no symbol: "2 * 3" with a comment between.
+        TokenCase{"2*/*c*/3", {{"2", tkInteger}, {"*", tkSymbol}, {"/*c*/", tkComment},
+                               {"3", tkInteger}}},
+        // An optimizer hint is one symbol; a "?" in it is no placeholder.
+        TokenCase{"/*+ BKA(?) */?", {{"/*+ BKA(?) */", tkSymbol}, {"?", tkSymbol}}},
         // The byte after "/*" can be the "*" of the closing "*/".
         TokenCase{"/**/x", {{"/**/", tkComment}, {"x", tkWord}}},
         TokenCase{"/***/x", {{"/***/", tkComment}, {"x", tkWord}}},
@@ -93,9 +124,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MySqlTokenizer, ExecutableCommentsSurviveSkippingComments) {
     TDsMySQLTokenizer tokenizer;
-    EXPECT_EQ(tokenizer.TokenizeBufferToList("/*!40101 SET x=1 */ /* c */ -- d\n# e",
+    EXPECT_EQ(tokenizer.TokenizeBufferToList("/*!40101 SET x=1 */ /* c */ -- d\n# e /*+ h */",
                                              {tkoSkipComments, tkoSkipWhitespace, tkoSkipEOF}),
-              (TDsTokenList{{"/*!40101 SET x=1 */", tkSymbol}}));
+              (TDsTokenList{{"/*!40101", tkSymbol}, {"SET", tkWord}, {"x", tkWord},
+                            {"=", tkSymbol}, {"1", tkInteger}, {"*/", tkSymbol}}));
+    EXPECT_EQ(tokenizer.TokenizeBufferToList("SELECT /*+ h */ 1",
+                                             {tkoSkipComments, tkoSkipWhitespace, tkoSkipEOF}),
+              (TDsTokenList{{"SELECT", tkWord}, {"/*+ h */", tkSymbol}, {"1", tkInteger}}));
+}
+
+struct ServerCommentCase {
+    uint32_t ServerVersion;
+    bool MariaDB;
+    std::string Text;
+    bool Runs;
+};
+
+void PrintTo(const ServerCommentCase& Case, std::ostream* Out) {
+    *Out << Case.Text << " on " << (Case.MariaDB ? "MariaDB " : "MySQL ") << Case.ServerVersion;
+}
+
+class MySqlServerComments : public ::testing::TestWithParam<ServerCommentCase> {};
+
+// For a known server, a versioned comment it passes over is a comment whole
+// (one comment inside it included); one it runs opens with a symbol.
+TEST_P(MySqlServerComments, ReadsExecutableCommentsAsThatServerDoes) {
+    const ServerCommentCase& c = GetParam();
+    TDsMySQLTokenizer tokenizer(c.ServerVersion, c.MariaDB);
+    const TDsTokenList tokens = TokensOf(tokenizer, c.Text + "?");
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.back(), (TDsToken{"?", tkSymbol}));
+    if (c.Runs) {
+        EXPECT_EQ(tokens.front().TokenType, tkSymbol);
+        EXPECT_EQ(tokens[tokens.size() - 2], (TDsToken{"*/", tkSymbol}));
+    } else {
+        EXPECT_EQ(tokens, (TDsTokenList{{c.Text, tkComment}, {"?", tkSymbol}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, MySqlServerComments,
+    ::testing::Values(ServerCommentCase{101119, true, "/*! ? */", true},
+                      ServerCommentCase{101119, true, "/*!50100 ? */", true},
+                      ServerCommentCase{101119, true, "/*!101119 ? */", true},
+                      ServerCommentCase{101119, true, "/*!101200 ? */", false},
+                      ServerCommentCase{101119, true, "/*!101200 ? /* a */ ? */", false},
+                      // MariaDB passes over MySQL 5.7 and later, unless "/*M!".
+                      ServerCommentCase{101119, true, "/*!80000 ? */", false},
+                      ServerCommentCase{101119, true, "/*M!80000 ? */", true},
+                      ServerCommentCase{101119, true, "/*M! ? */", true},
+                      ServerCommentCase{80034, false, "/*!80000 ? */", true},
+                      ServerCommentCase{80034, false, "/*!80035 ? */", false},
+                      ServerCommentCase{80034, false, "/*M! ? */", false},
+                      ServerCommentCase{80034, false, "/*M!50100 ? */", false}));
+
+TEST(MySqlTokenizer, WithoutBackslashEscapesABackslashIsAByteAsAny) {
+    TDsMySQLTokenizer tokenizer(101119, true, false);
+    EXPECT_EQ(TokensOf(tokenizer, "'a\\'?'b''c'\"\\\""),
+              (TDsTokenList{{"'a\\'", tkQuoted}, {"?", tkSymbol}, {"'b''c'", tkQuoted},
+                            {"\"\\\"", tkQuoted}}));
 }
 
 TEST(MySqlTokenizer, UnifiesHexNumbers) {

@@ -111,6 +111,31 @@ protected:
         return query.FieldByName("H")->GetAsString();
     }
 
+    // The grid's editor over field's cell (inGrid), or the edit Name shown
+    // over field, focused.
+    TCustomEdit* FocusEditorOf(bool inGrid, TField* field) {
+        if (!inGrid) {
+            Name->SetDataField(field->GetFieldName());
+            Name->SetFocus();
+            return Name;
+        }
+        Grid->SetFocus();
+        Grid->SetSelectedField(field);
+        Grid->SetEditorMode(true);
+        return Grid->GetInplaceEditor();
+    }
+    // Types text over the whole text of field's cell in the grid's editor
+    // (inGrid) or of the edit Name shown over it, and leaves it for the
+    // grid: the text goes to the field.
+    void TypeOver(bool inGrid, TField* field, const std::string& text) {
+        TCustomEdit* typed = FocusEditorOf(inGrid, field);
+        ASSERT_NE(typed, nullptr);
+        typed->SelectAll();
+        TypeText(typed, text);
+        if (inGrid) Grid->SetEditorMode(false);
+        Grid->SetFocus();
+    }
+
     // Keys typed into a memo or a rich edit over a column of a row of its
     // own.
     struct TMemoKeys {
@@ -423,17 +448,7 @@ TEST_F(DBGridServer, ATextTypedBackAgainLeavesItsColumnAsItWas) {
                 SCOPED_TRACE(std::string(inGrid ? "grid " : "edit ") + column + " " + std::to_string(id));
                 ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
                 const std::string before = row(id);
-                TField* field = Query->FieldByName(column);
-                TCustomEdit* typed = Name;
-                if (inGrid) {
-                    Grid->SetFocus();
-                    Grid->SetSelectedField(field);
-                    Grid->SetEditorMode(true);
-                    typed = Grid->GetInplaceEditor();
-                } else {
-                    Name->SetDataField(column);
-                    Name->SetFocus();
-                }
+                TCustomEdit* typed = FocusEditorOf(inGrid, Query->FieldByName(column));
                 typed->SetSelStart(static_cast<int>(typed->GetText().size()));
                 TypeKeys(typed, "1\b");
                 EXPECT_EQ(Query->GetState(), dsEdit);
@@ -1029,5 +1044,125 @@ TEST_F(DBGridServer, ALookupComboStoresTheChosenKeyWhole) {
         delete combo;
         delete keySource;
         delete keys;
+    }
+}
+
+// A whole number typed with the thousands separator, into a data-aware edit
+// or a grid cell over an integer column of each width, is stored as the
+// number it groups: "1.000" was refused. A "." anywhere but between groups
+// of three digits is still refused, and the row keeps its value.
+TEST_F(DBGridServer, AWholeNumberTypedInThousandsIsStoredAsThatNumber) {
+    Execute({"DROP TABLE IF EXISTS dbctl_whole",
+             "CREATE TABLE dbctl_whole (ID INT PRIMARY KEY, S SMALLINT, I INT, B BIGINT, W SMALLINT UNSIGNED)",
+             "INSERT INTO dbctl_whole VALUES (1, 7, 7, 7, 7)"});
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_whole");
+    Name->SetDataField("S");
+    Query->Open();
+    struct TCase {
+        bool InGrid;
+        const char* Column;
+        const char* Typed;
+        const char* Stored;
+    };
+    const TCase cases[] = {
+        {false, "S", "1.000", "1000"},
+        {true, "S", "-32.768", "-32768"},
+        {false, "I", "1.234.567", "1234567"},
+        {true, "I", "-2.147.483.648", "-2147483648"},
+        {false, "B", "-9.223.372.036.854.775.808", "-9223372036854775808"},
+        {true, "B", "9.223.372.036.854.775.807", "9223372036854775807"},
+        {false, "W", "65.535", "65535"},
+        {true, "W", "1.000", "1000"},
+        {false, "I", "12", "12"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.InGrid ? "grid " : "edit ") + c.Column + " " + c.Typed);
+        TField* field = Query->FieldByName(c.Column);
+        TypeOver(c.InGrid, field, c.Typed);
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(Stored("dbctl_whole", std::string("CAST(") + c.Column + " AS CHAR)"), c.Stored);
+        EXPECT_EQ(field->GetAsString(), c.Stored);
+    }
+    Name->SetDataField("I");
+    for (const char* typed : {"1.2", "1.0000", "1.000,5"}) {
+        SCOPED_TRACE(typed);
+        Name->SetFocus();
+        Name->SelectAll();
+        TypeText(Name, typed);
+        EXPECT_THROW(Query->Post(), EConvertError);
+        Query->Cancel();
+        EXPECT_EQ(Stored("dbctl_whole", "CAST(I AS CHAR)"), "12");
+    }
+}
+
+// A grid column's pick list offers items past its column's length: such an
+// item chosen is refused whole, as a paste of it is, and the cell keeps
+// its text. It showed whole in the editor and was stored cut to the
+// column's characters. An item within them is taken and stored whole.
+TEST_F(DBGridServer, APickListItemPastItsColumnIsRefused) {
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::string five = smile + smile + smile + smile + smile;
+    Execute({"DROP TABLE IF EXISTS dbctl_picked",
+             "CREATE TABLE dbctl_picked (ID INT PRIMARY KEY, V VARCHAR(5)) CHARACTER SET utf8mb4",
+             "INSERT INTO dbctl_picked VALUES (1, 'x')"});
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_picked");
+    Name->SetDataField("ID");
+    TColumn* column = Grid->GetColumns()->Add();
+    column->SetFieldName("V");
+    for (const std::string& item : {five + smile, std::string("abcdef"), five}) column->GetPickList()->Add(item);
+    Query->Open();
+    struct TCase {
+        int Item;            // from 0, in the list
+        std::string Shown;   // in the editor after the choice, and stored
+    };
+    for (const TCase& c : {TCase{0, "x"}, TCase{1, "x"}, TCase{2, five}}) {
+        SCOPED_TRACE(c.Item);
+        Grid->SetFocus();
+        Grid->SetSelectedIndex(0);
+        Grid->SetEditorMode(true);
+        TCustomEdit* editor = Grid->GetInplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        PressKey(editor, VK_DOWN, Qt::AltModifier);
+        for (int i = 0; i <= c.Item; ++i) PressKey(editor, VK_DOWN);
+        PressKey(editor, VK_RETURN);
+        EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), c.Shown);
+        Grid->SetEditorMode(false);
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(StoredHex("dbctl_picked", "V"), HexOf(c.Shown));
+    }
+}
+
+// A number with a fraction typed into an unsigned BIGINT, which the server
+// rounds to a whole one without a warning or a note, shows once posted as
+// the server stored it, in the grid and in an edit: it went on showing as
+// typed (1,5 where the column held 2). A whole number shows as typed.
+TEST_F(DBGridServer, AFractionInAnUnsignedBigintShowsAsStored) {
+    Execute({"DROP TABLE IF EXISTS dbctl_unsigned",
+             "CREATE TABLE dbctl_unsigned (ID INT PRIMARY KEY, U BIGINT UNSIGNED, N VARCHAR(10))",
+             "INSERT INTO dbctl_unsigned VALUES (1, 7, 'x')"});
+    struct TCase {
+        bool InGrid;
+        const char* Typed;
+        const char* Stored;   // the column afterwards, as the server gives it and the field shows it
+    };
+    const TCase cases[] = {
+        {true, "1,5", "2"},
+        {false, "18446744073709551614,5", "18446744073709551615"},
+        {true, "0,4", "0"},
+        {false, "2,49", "2"},
+        {true, "9223372036854775808", "9223372036854775808"},
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_unsigned");
+    Name->SetDataField("N");
+    Query->Open();
+    TField* field = Query->FieldByName("U");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TypeOver(c.InGrid, field, c.Typed);
+        ASSERT_EQ(Query->GetState(), dsEdit);
+        Query->Post();
+        EXPECT_EQ(Stored("dbctl_unsigned", "CONCAT_WS('|', U, N)"), std::string(c.Stored) + "|x");
+        EXPECT_EQ(field->GetText(), c.Stored);
+        if (!c.InGrid) EXPECT_EQ(Name->GetText(), c.Stored);
     }
 }

@@ -39,7 +39,7 @@ int32_t TDsASADriver::GetMajorVersion() { return 1; }
 int32_t TDsASADriver::GetMinorVersion() { return 0; }
 
 IDsTokenizerPtr TDsASADriver::GetTokenizer() {
-    if (!FTokenizer) FTokenizer = std::make_shared<TDsSybaseTokenizer>();
+    if (!FTokenizer) FTokenizer = std::make_shared<TDsSybaseTokenizer>(TDsSybaseDialect::ASA);
     return FTokenizer;
 }
 

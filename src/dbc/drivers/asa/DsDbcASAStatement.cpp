@@ -137,6 +137,7 @@ TDsASAStatement::~TDsASAStatement() {
 }
 
 IDsResultSetPtr TDsASAStatement::ExecuteQuery(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     Close();
     TDsASAStatementCore& c = *FCore;
     SQLCA* sqlca = c.Connection->GetSQLCA();
@@ -171,6 +172,7 @@ IDsResultSetPtr TDsASAStatement::ExecuteQuery(const std::string& SQL) {
 }
 
 int32_t TDsASAStatement::ExecuteUpdate(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     Close();
     TDsASAStatementCore& c = *FCore;
     SQLCA* sqlca = c.Connection->GetSQLCA();
@@ -183,6 +185,7 @@ int32_t TDsASAStatement::ExecuteUpdate(const std::string& SQL) {
 }
 
 bool TDsASAStatement::Execute(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     Close();
     TDsASAStatementCore& c = *FCore;
     SQLCA* sqlca = c.Connection->GetSQLCA();

@@ -823,6 +823,7 @@ void PrepareASAStatement(IDsASAConnection& Connection, IDsASASQLDA& ResultSQLDA,
                          IDsASASQLDA& ParamSQLDA, const std::string& SQL,
                          a_sql_statement_number& StatementNumber, bool& Prepared,
                          bool& HasMoreResults) {
+    RefuseZeroByteInStatement(SQL);
     const IDsASAPlainDriverPtr plain = Connection.GetPlainDriver();
     ::SQLCA* sqlca = Connection.GetSQLCA();
     if (Prepared) {

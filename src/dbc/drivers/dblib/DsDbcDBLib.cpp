@@ -183,6 +183,7 @@ void TDsDBLibConnection::Open() {
 }
 
 void TDsDBLibConnection::InternalExecuteStatement(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     PDBPROCESS handle = GetConnectionHandle();
     if (FPlainDriver->dbCancel(handle) != SUCCEED) CheckDBLibError(lcExecute, SQL);
     const std::string text = FProtocol == "mssql" ? DoubleBackslashBeforeCR(SQL) : SQL;
@@ -250,6 +251,7 @@ void TDsDBLibConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level
     if (!IsClosed() && !FAutoCommit && FTransactIsolationLevel != tiNone)
         InternalExecuteStatement("commit");
     FTransactIsolationLevel = Level;
+    NoteSessionChange();
     if (!IsClosed()) ApplyTransactionIsolation();
     RestartTransaction();
 }

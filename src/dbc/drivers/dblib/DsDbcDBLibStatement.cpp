@@ -10,6 +10,7 @@
 #include "dbc/DsVariant.h"
 #include "dbc/drivers/dblib/DsDbcDBLibResultSet.h"
 #include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
+#include "dbc/drivers/dblib/DsSybaseToken.h"
 
 using namespace dblib;
 
@@ -33,12 +34,29 @@ IDsDBLibConnectionPtr DBLibConnectionOf(const IDsStatementPtr& Statement) {
     throw EDsSQLException(Format(SSQLError1, Text));
 }
 
-// Removes every " AND NULL IS NULL".
-std::string WithoutNullTautology(std::string SQL) {
+// Removes every " AND NULL IS NULL" of the statement itself; a text, a
+// quoted name or a comment keeps the words as they stand.
+std::string WithoutNullTautology(const std::string& SQL) {
     static const std::string tautology = " AND NULL IS NULL";
-    for (size_t at = SQL.find(tautology); at != std::string::npos; at = SQL.find(tautology, at))
-        SQL.erase(at, tautology.size());
-    return SQL;
+    if (SQL.find(tautology) == std::string::npos) return SQL;
+    auto removed = [&](std::string Run) {
+        for (size_t at = Run.find(tautology); at != std::string::npos; at = Run.find(tautology, at))
+            Run.erase(at, tautology.size());
+        return Run;
+    };
+    static TDsSybaseTokenizer tokenizer;
+    std::string result, run;
+    for (const TDsToken& token : tokenizer.TokenizeBufferToList(SQL, {tkoSkipEOF})) {
+        const char first = token.Value.empty() ? '\0' : token.Value.front();
+        if (token.TokenType == tkComment || first == '\'' || first == '"' || first == '[' ||
+            first == ']') {
+            result += removed(std::move(run)) + token.Value;
+            run.clear();
+        } else {
+            run += token.Value;
+        }
+    }
+    return result + removed(std::move(run));
 }
 
 
@@ -315,6 +333,7 @@ TDsDBLibStatement::TDsDBLibStatement(const IDsConnectionPtr& Connection, const T
 TDsDBLibStatement::~TDsDBLibStatement() { FResults.Clear(); }
 
 void TDsDBLibStatement::InternalExecuteStatement(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     FHandle = FDBLibConnection->GetConnectionHandle();
     FPlainDriver = FDBLibConnection->GetPlainDriver();
     if (FPlainDriver->dbCancel(FHandle) != SUCCEED) FDBLibConnection->CheckDBLibError(lcExecute, SQL);

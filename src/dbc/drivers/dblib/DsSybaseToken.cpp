@@ -4,6 +4,29 @@ namespace {
 
 bool IsDigit(char Ch) { return Ch >= '0' && Ch <= '9'; }
 
+// The rest of a comment whose "/*" was read, through the "*/" that closes
+// it: each "/*" inside opens a comment that the next "*/" closes. An
+// unclosed comment runs to the end of the text.
+std::string GetNestedComment(TDsTokenizerStream& Stream) {
+    std::string_view rest = Stream.Rest();
+    size_t count = rest.size();
+    size_t depth = 1;
+    for (size_t i = 0; i + 1 < rest.size(); ++i) {
+        if (rest[i] == '/' && rest[i + 1] == '*') {
+            ++depth;
+            ++i;
+        } else if (rest[i] == '*' && rest[i + 1] == '/') {
+            ++i;
+            if (--depth == 0) {
+                count = i + 1;
+                break;
+            }
+        }
+    }
+    Stream.Skip(count);
+    return std::string(rest.substr(0, count));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -128,7 +151,11 @@ TDsToken TDsSybaseCommentState::NextToken(TDsTokenizerStream& Stream, char First
         if (next == '-') return TDsToken{"--" + GetSingleLineComment(Stream), tkComment};
         Stream.Back();
     } else if (FirstChar == '/' && Stream.Read(next)) {
+        if (next == '*' && FNestedComments)
+            return TDsToken{"/*" + GetNestedComment(Stream), tkComment};
         if (next == '*') return TDsToken{"/*" + GetMultiLineComment(Stream), tkComment};
+        if (next == '/' && FSlashLineComments)
+            return TDsToken{"//" + GetSingleLineComment(Stream), tkComment};
         Stream.Back();
     }
     return DelegateToSymbol(Stream, FirstChar, Tokenizer);
@@ -159,13 +186,14 @@ TDsSybaseWordState::TDsSybaseWordState() {
 // ---------------------------------------------------------------------------
 // TDsSybaseTokenizer
 
-TDsSybaseTokenizer::TDsSybaseTokenizer() {
+TDsSybaseTokenizer::TDsSybaseTokenizer(TDsSybaseDialect Dialect) {
     SetWhitespaceState(std::make_unique<TDsWhitespaceState>());
     SetSymbolState(std::make_unique<TDsSybaseSymbolState>());
     SetNumberState(std::make_unique<TDsSybaseNumberState>());
     SetQuoteState(std::make_unique<TDsSybaseQuoteState>());
     SetWordState(std::make_unique<TDsSybaseWordState>());
-    SetCommentState(std::make_unique<TDsSybaseCommentState>());
+    SetCommentState(std::make_unique<TDsSybaseCommentState>(
+        Dialect == TDsSybaseDialect::ASA, Dialect == TDsSybaseDialect::TransactSQL));
 
     SetCharacterState(0, 255, GetSymbolState());
     SetCharacterState(0, 32, GetWhitespaceState());

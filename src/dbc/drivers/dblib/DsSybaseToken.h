@@ -1,7 +1,8 @@
 // The Transact-SQL dialect of the tokenizer, shared by the DB-Library and
 // the ASA drivers: decimal, exponent and "0x" hexadecimal numbers; texts in
 // apostrophes; names in double quotes or brackets as words; "--" and "/*"
-// comments; "@", "@@" and "#" names as single words.
+// comments (nested in Transact-SQL), "//" comments in ASA; "@", "@@" and
+// "#" names as single words.
 #pragma once
 
 #include "dbc/DsGenericSqlToken.h"
@@ -32,11 +33,21 @@ public:
 };
 
 // "--" to the end of the line (break included) and "/* ... */"; "-", "/"
-// and "//" are symbols.
+// and "//" are symbols. A dialect may read "//" as a line comment too, and
+// "/*" inside a comment as the start of one nested in it, which the next
+// "*/" closes.
 class TDsSybaseCommentState : public TDsCppCommentState {
 public:
+    TDsSybaseCommentState() = default;
+    TDsSybaseCommentState(bool SlashLineComments, bool NestedComments)
+        : FSlashLineComments(SlashLineComments), FNestedComments(NestedComments) {}
+
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
                        IDsTokenizer* Tokenizer) override;
+
+private:
+    bool FSlashLineComments = false;
+    bool FNestedComments = false;
 };
 
 // Single-byte symbols and "<=", ">=", "<>", "!<", "!>", "!=".
@@ -51,7 +62,11 @@ public:
     TDsSybaseWordState();
 };
 
+// The server that reads the text: Transact-SQL (DB-Library) nests block
+// comments; ASA reads "//" as a line comment.
+enum class TDsSybaseDialect { TransactSQL, ASA };
+
 class TDsSybaseTokenizer : public TDsTokenizer {
 public:
-    TDsSybaseTokenizer();
+    explicit TDsSybaseTokenizer(TDsSybaseDialect Dialect = TDsSybaseDialect::TransactSQL);
 };

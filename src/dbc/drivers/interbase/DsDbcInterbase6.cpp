@@ -328,6 +328,7 @@ std::string TDsInterbase6Connection::EscapeString(const std::string& Value) {
 }
 
 void TDsInterbase6Connection::CreateNewDatabase(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     Close();
     if (SQL.size() > 65535) throw EDsSQLException(SStatementIsNotAllowed);
     isc_db_handle database = 0;

@@ -391,6 +391,7 @@ std::unique_ptr<TDsTransactionBlock> BuildTransactionBlock(const TStrings* Param
 int PrepareStatementHandle(const IDsInterbasePlainDriverPtr& PlainDriver, isc_db_handle* DbHandle,
                            isc_tr_handle* TrHandle, uint16_t Dialect, const std::string& SQL,
                            isc_stmt_handle& StmtHandle) {
+    RefuseZeroByteInStatement(SQL);
     TIscStatusVector status{};
     PlainDriver->isc_dsql_alloc_statement2(status.data(), DbHandle, &StmtHandle);
     CheckStatusVector(PlainDriver, status, lcExecute, SQL);

@@ -1,5 +1,6 @@
 // The Oracle dialect of the tokenizer: numbers with exponents, texts in
-// apostrophes and names in double quotes with doubled quotes inside, "--" and
+// apostrophes and names in double quotes with doubled quotes inside, texts
+// with a delimiter of their own ("q'[...]'"), "--" and
 // "/*" comments, the two-character symbols "<=", ">=", "<>", "!=" and "||",
 // and words of letters, digits, "_", "$", "#", "@" and the bytes 128..255
 // (every byte of a UTF-8 sequence, so a name never splits); a word never
@@ -23,9 +24,15 @@ public:
     TDsOracleSymbolState();
 };
 
+// Words; and the texts with a quote delimiter of their own, "q'[...]'",
+// "Q'{...}'", "nq'<...>'", "q'(...)'", "q'!...!'": a bracket closes with its
+// partner, any other character with itself, and the text ends at the
+// closing delimiter followed by an apostrophe (tkQuoted).
 class TDsOracleWordState : public TDsGenericSQLWordState {
 public:
     TDsOracleWordState();
+    TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
+                       IDsTokenizer* Tokenizer) override;
 };
 
 class TDsOracleTokenizer : public TDsTokenizer {

@@ -167,6 +167,14 @@ void TDsPostgreSQLConnection::StartTransactionBlock() {
                             : "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
 }
 
+void TDsPostgreSQLConnection::KeepTransactionBlock() {
+    constexpr int TransactionIdle = 0;
+    if (IsClosed() || !FHandle || FTransactIsolationLevel == tiNone || !FBeginRequired) return;
+    if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) return;
+    NoteTransactionEnded();
+    StartNextTransactionBlock();
+}
+
 void TDsPostgreSQLConnection::StartNextTransactionBlock() {
     try {
         StartTransactionBlock();

@@ -34,6 +34,11 @@ public:
     virtual int32_t ServerMinorVersion() = 0;
     // The code of the "codepage" character set (38 when none is named).
     virtual uint8_t CharacterSetCode() = 0;
+    // After a statement of the connection ran: where a transaction block is
+    // to stand open and the statement's own text ended it (a COMMIT or
+    // ROLLBACK sent as SQL), the end is noted (NoteTransactionEnded) and the
+    // next block begins, so that what follows is not stored as it runs.
+    virtual void KeepTransactionBlock() = 0;
 };
 using IDsPostgreSQLConnectionPtr = std::shared_ptr<IDsPostgreSQLConnection>;
 
@@ -117,6 +122,7 @@ public:
     int32_t ServerMajorVersion() override;
     int32_t ServerMinorVersion() override;
     uint8_t CharacterSetCode() override;
+    void KeepTransactionBlock() override;
 
     // "host=... port=... dbname=... user=... password=..." ("hostaddr=" for
     // a dotted IPv4 address), then " sslmode=" or else " requiressl=", and

@@ -10,6 +10,7 @@
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlResultSet.h"
+#include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
 #include "rtl/DateUtils.h"
 
@@ -68,11 +69,18 @@ PPGconn TDsPostgreSQLStatement::Handle() {
 }
 
 PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     PPGconn handle = Handle();
     NoteStatementRun(FConnection.get(), SQL);
     PPGresult queryHandle = FPlainDriver->Exec(handle, SQL.c_str());
     RaiseOnPostgreSQLError(FConnection.get(), FPlainDriver, handle, lcExecute, SQL, queryHandle);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
+    try {
+        PostgreSQLConnection(FConnection)->KeepTransactionBlock();
+    } catch (...) {
+        if (queryHandle) FPlainDriver->Clear(queryHandle);
+        throw;
+    }
     return queryHandle;
 }
 
@@ -86,11 +94,13 @@ IDsResultSetPtr TDsPostgreSQLStatement::CreateResultSet(const std::string& SQL,
                                                            Handle(), QueryHandle);
     native->SetConcurrency(rcReadOnly);
     if (FResultSetConcurrency == rcUpdatable) {
-        auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, nullptr);
-        cached->SetConcurrency(rcUpdatable);
+        // The driver's resolver is the result's own from the start: one set
+        // after it opened would leave the generic one as its native resolver,
+        // which an update object asks for what the driver knows.
         auto resolver = std::make_shared<TDsPostgreSQLCachedResolver>(As<IDsStatement>(), native->GetMetadata());
         resolver->SetLocalTimeColumns(native->LocalTimeColumns());
-        cached->SetResolver(resolver);
+        auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
+        cached->SetConcurrency(rcUpdatable);
         return cached;
     }
     return native;
@@ -142,6 +152,15 @@ TDsPostgreSQLPreparedStatement::TDsPostgreSQLPreparedStatement(
 IDsStatementPtr TDsPostgreSQLPreparedStatement::CreateExecStatement() {
     return std::make_shared<TDsPostgreSQLStatement>(FPlainDriver, GetParameters(),
                                                     GetConnection());
+}
+
+IDsTokenizerPtr TDsPostgreSQLPreparedStatement::GetSQLTokenizer() {
+    // The client doubles a backslash it escapes where the server takes one
+    // in a plain text as an escape.
+    if (FConnection->EscapeString("\\") == "\\")
+        return TDsEmulatedPreparedStatement::GetSQLTokenizer();
+    static const IDsTokenizerPtr escaping = std::make_shared<TDsPostgreSQLTokenizer>(false);
+    return escaping;
 }
 
 std::string TDsPostgreSQLPreparedStatement::EscapeStringPrefix() {
@@ -273,18 +292,21 @@ void TDsPostgreSQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sende
     try {
         TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
     } catch (const std::exception& E) {
-        // Without a transaction the server stores each statement as it
-        // runs: a change that failed on a link found dead may have been
-        // stored, only its answer lost. It is not told as failed, so that
-        // it is not made twice.
-        const IDsConnectionPtr& connection = GetConnection();
-        if (connection && !connection->HoldsTransactions() && !connection->IsClosed()) {
-            IDsPostgreSQLConnection* postgres = PostgreSQLConnection(connection);
-            if (postgres->Handle() && postgres->GetPlainDriver()->Status(postgres->Handle()) == CONNECTION_BAD &&
-                !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E))
-                RaiseCommitNotConfirmed(E);
-        }
+        RaiseIfStoredAsItRan(E);
         throw;
+    }
+}
+
+void TDsPostgreSQLCachedResolver::RaiseIfStoredAsItRan(const std::exception& E) {
+    // Without a transaction the server stores each statement as it runs: a
+    // change that failed on a link found dead may have been stored, only
+    // its answer lost.
+    const IDsConnectionPtr& connection = GetConnection();
+    if (connection && !connection->HoldsTransactions() && !connection->IsClosed()) {
+        IDsPostgreSQLConnection* postgres = PostgreSQLConnection(connection);
+        if (postgres->Handle() && postgres->GetPlainDriver()->Status(postgres->Handle()) == CONNECTION_BAD &&
+            !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E))
+            RaiseCommitNotConfirmed(E);
     }
 }
 

@@ -68,6 +68,9 @@ public:
 protected:
     IDsStatementPtr CreateExecStatement() override;
     std::string PrepareSQLParam(int32_t ParamIndex) override;
+    // The driver's, or one that reads a backslash in any text as an escape
+    // where the server has standard_conforming_strings off.
+    IDsTokenizerPtr GetSQLTokenizer() override;
 
 private:
     // "E" when the server reads escapes only in escape-string literals.
@@ -106,6 +109,9 @@ public:
     // written as the other instant: an unchanged value is left to the
     // server.
     bool IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) override;
+    // Where no transaction level is asked for, a link the client library
+    // finds bad.
+    void RaiseIfStoredAsItRan(const std::exception& E) override;
     // Time stamps and times of microseconds compare with those written to
     // the millisecond.
     bool FindsRoundedTimeKeys() override { return true; }

@@ -84,8 +84,9 @@ TDsToken TDsPostgreSQLQuoteState::NextToken(TDsTokenizerStream& Stream, char Fir
         std::string before(back, ' ');
         Stream.Back(back);
         for (char& ch : before) Stream.Read(ch);
-        const bool escapeString = back >= 2 && (before[back - 2] == 'E' || before[back - 2] == 'e') &&
-                                  (back < 3 || !IsNameByte(before[0], false));
+        const bool prefixE = back >= 2 && (before[back - 2] == 'E' || before[back - 2] == 'e') &&
+                             (back < 3 || !IsNameByte(before[0], false));
+        const bool escapeString = !FStandardStrings || prefixE;
         if (escapeString) {
             TDsToken result = TDsMySQLQuoteState::NextToken(Stream, FirstChar, Tokenizer);
             FLastEscapeString = result.Value;
@@ -291,11 +292,11 @@ TDsPostgreSQLWordState::TDsPostgreSQLWordState() {
 // ---------------------------------------------------------------------------
 // TDsPostgreSQLTokenizer
 
-TDsPostgreSQLTokenizer::TDsPostgreSQLTokenizer() {
+TDsPostgreSQLTokenizer::TDsPostgreSQLTokenizer(bool StandardStrings) {
     SetWhitespaceState(std::make_unique<TDsWhitespaceState>());
     SetSymbolState(std::make_unique<TDsPostgreSQLSymbolState>());
     SetNumberState(std::make_unique<TDsPostgreSQLNumberState>());
-    SetQuoteState(std::make_unique<TDsPostgreSQLQuoteState>());
+    SetQuoteState(std::make_unique<TDsPostgreSQLQuoteState>(StandardStrings));
     SetWordState(std::make_unique<TDsPostgreSQLWordState>());
     SetCommentState(std::make_unique<TDsPostgreSQLCommentState>());
 

@@ -22,6 +22,11 @@ public:
 // keeps its quotes; "$tag$...$tag$" is a text in dollar quotes (tkQuoted).
 class TDsPostgreSQLQuoteState : public TDsMySQLQuoteState {
 public:
+    TDsPostgreSQLQuoteState() = default;
+    // With standard strings off (standard_conforming_strings), a backslash
+    // escapes the next byte in every text in apostrophes, as in E'...'.
+    explicit TDsPostgreSQLQuoteState(bool StandardStrings) : FStandardStrings(StandardStrings) {}
+
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
                        IDsTokenizer* Tokenizer) override;
     // Value in QuoteChar as a standard string: the quote doubled, every
@@ -39,6 +44,7 @@ private:
     // The token NextToken read last when it was an escape string (without
     // its prefix), until DecodeString has decoded it.
     std::string FLastEscapeString;
+    bool FStandardStrings = true;
 };
 
 // "--" to the end of the line and "/* ... */", which nests as the server
@@ -64,5 +70,7 @@ public:
 
 class TDsPostgreSQLTokenizer : public TDsTokenizer {
 public:
-    TDsPostgreSQLTokenizer();
+    // StandardStrings: the server's standard_conforming_strings (see
+    // TDsPostgreSQLQuoteState).
+    explicit TDsPostgreSQLTokenizer(bool StandardStrings = true);
 };

@@ -68,6 +68,7 @@ void TDsSQLiteStatement::CheckStatementError(int Code, char* ErrorMessage, TDsLo
 Psqlite_vm TDsSQLiteStatement::CompileAndStep(const std::string& SQL, int& ColumnCount,
                                               TDsSQLiteTextArray& ColumnNames,
                                               TDsSQLiteTextArray& Values) {
+    RefuseZeroByteInStatement(SQL);
     TakeStreamingRows();
     NoteStatementRun(FConnection.get(), SQL);
     Psqlite_vm vm = nullptr;
@@ -140,6 +141,7 @@ IDsResultSetPtr TDsSQLiteStatement::ExecuteQuery(const std::string& SQL) {
 }
 
 int32_t TDsSQLiteStatement::ExecuteUpdate(const std::string& SQL) {
+    RefuseZeroByteInStatement(SQL);
     TakeStreamingRows();
     NoteStatementRun(FConnection.get(), SQL);
     const Psqlite handle = GetHandle();

@@ -482,3 +482,83 @@ TEST_F(XcLookupServer, AKeyPastTheSearchLengthKeepsTheRowFound) {
         }
     }
 }
+
+// Characters beyond Latin-1 typed into the box (a euro sign, Greek, an
+// emoji of two UTF-16 units) start editing as any other does: the server
+// stores what was typed, within the column's characters. Typed first, they
+// were lost, the box going back to the field's text at the next Latin-1
+// key or never writing them at all.
+TEST_F(XcDBCombServer, CharactersBeyondLatin1TypedAreStored) {
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string omega = "\xCE\xA9\xCE\xBC";
+    struct TCase {
+        std::string Typed, Stored;
+    };
+    const TCase cases[] = {
+        {euro + "10", euro + "10"},
+        {omega, omega},
+        {smile, smile},
+        {smile + smile + smile + smile + smile + smile, smile + smile + smile + smile + smile},
+        {"a" + smile + euro, "a" + smile + euro},
+    };
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS xccomb_wide",
+                         "CREATE TABLE xccomb_wide (ID INT PRIMARY KEY, V VARCHAR(5)) CHARACTER SET utf8mb4",
+                         "INSERT INTO xccomb_wide VALUES (1, ''), (2, NULL), (3, NULL), (4, ''), (5, NULL)"});
+    Query->GetSQL()->SetText("SELECT * FROM xccomb_wide ORDER BY ID");
+    Box->GetItems()->Add("abc");
+    Box->SetDataField("V");
+    Query->Open();
+    int id = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(++id);
+        ASSERT_TRUE(Query->Locate("ID", Variant(id), {}));
+        Box->SetFocus();
+        TypeText(Box, c.Typed);
+        EXPECT_EQ(Box->GetText(), c.Stored);
+        Leave();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT HEX(V) FROM xccomb_wide WHERE ID = " + std::to_string(id)).at(0),
+                  HexOf(c.Stored));
+    }
+}
+
+// An item, or its stored value, longer than the column is refused when
+// chosen, as typing it is: the box goes back to the field's text and the
+// row keeps its value. It showed whole and the column got it cut to its
+// characters. A choice within the column is stored whole.
+TEST_F(XcDBCombServer, AChoicePastItsColumnIsRefused) {
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::string five = smile + smile + smile + smile + smile;
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS xccomb_chosen",
+                         "CREATE TABLE xccomb_chosen (ID INT PRIMARY KEY, V VARCHAR(5)) CHARACTER SET utf8mb4",
+                         "INSERT INTO xccomb_chosen VALUES (1, 'x')"});
+    Query->GetSQL()->SetText("SELECT * FROM xccomb_chosen");
+    struct TCase {
+        bool Values;
+        int Index;
+        std::string Stored;
+    };
+    const std::vector<std::string> items = {five + smile, "abcdef", five, "ok"};
+    for (const TCase& c : {TCase{false, 0, "x"}, TCase{false, 1, "x"}, TCase{false, 2, five}, TCase{true, 0, five},
+                           TCase{true, 1, five}, TCase{true, 3, "ok"}}) {
+        SCOPED_TRACE(std::string(c.Values ? "value " : "item ") + std::to_string(c.Index));
+        Box->SetDataField("");
+        Box->GetItems()->Clear();
+        Box->GetValues()->Clear();
+        for (const std::string& item : items) {
+            Box->GetItems()->Add(c.Values ? "item " + std::to_string(Box->GetItems()->GetCount()) : item);
+            Box->GetValues()->Add(item);
+        }
+        Box->SetEnableValues(c.Values);
+        Box->SetDataField("V");
+        Query->Open();
+        Box->SetFocus();
+        auto* widget = static_cast<QComboBox*>(Box->GetWidget());
+        widget->setCurrentIndex(c.Index);
+        widget->activated(c.Index);
+        Leave();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT HEX(V) FROM xccomb_chosen").at(0), HexOf(c.Stored));
+        EXPECT_EQ(Box->GetFieldText(), c.Values ? Box->GetItems()->Get(Box->GetValues()->IndexOf(c.Stored)) : c.Stored);
+        Query->Close();
+    }
+}

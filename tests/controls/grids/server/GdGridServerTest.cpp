@@ -7,6 +7,7 @@
 #include "controls/extended/XcLookup.h"
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdXcDBGrid.h"
+#include "gui/Clipbrd.h"
 #include "gui/GuiTest.h"
 #include "gui/Messaging.h"
 #include "support/LookupKeyTables.h"
@@ -14,6 +15,22 @@
 using namespace guitest;
 
 namespace {
+
+// The messages of what the grid's keys raise, which reaches the user,
+// gathered while it lives.
+struct TGuiErrors {
+    std::vector<std::string> Messages;
+    TGuiErrors() {
+        SetGuiExceptionHandler([this](TObject*) {
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                Messages.push_back(e.what());
+            }
+        });
+    }
+    ~TGuiErrors() { SetGuiExceptionHandler(nullptr); }
+};
 
 class GdGridServer : public ::testing::Test {
 protected:
@@ -91,6 +108,39 @@ TEST_F(GdGridServer, CheckBoxesOverWideIntegersToggleByTheirWholeValue) {
         Query->Post();
         EXPECT_EQ(ColumnOf(*Connection, "SELECT ATIVO FROM gdgrid_flags WHERE ID = " + std::to_string(id)).at(0), stored);
     }
+}
+
+// Over an unsigned BIGINT the same: a value past the largest signed one is
+// checked, is painted without a word, and a click stores ValueUnChecked.
+// Every paint of such a cell reported a range error, and a click changed
+// nothing.
+TEST_F(GdGridServer, CheckBoxesOverUnsignedBigintsToggleByTheirWholeValue) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_flags",
+                         "CREATE TABLE gdgrid_flags (ID INT PRIMARY KEY, NOME VARCHAR(40), ATIVO BIGINT UNSIGNED)",
+                         "INSERT INTO gdgrid_flags VALUES (1, 'a', 18446744073709551615), (2, 'b', 9223372036854775808), "
+                         "(3, 'c', 0)"});
+    std::vector<std::string> reported;
+    struct TReported {
+        TExceptionEvent Previous = Application->OnException;
+        ~TReported() { Application->OnException = Previous; }
+    } restore;
+    Application->OnException = [&](TObject*, Exception& e) { reported.push_back(e.Message()); };
+    Query->GetSQL()->SetText("SELECT ID, NOME, ATIVO FROM gdgrid_flags ORDER BY ID");
+    Query->Open();
+    for (int i = 0; i < Grid->GetColumns()->GetCount(); ++i) Grid->GetColumns()->GetItem(i)->SetWidth(80);
+    Grid->SetFocus();
+    Grid->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(reported, std::vector<std::string>{});
+    for (const auto& [id, stored] : {std::pair{1, "0"}, std::pair{2, "0"}, std::pair{3, "1"}}) {
+        SCOPED_TRACE(id);
+        const TRect cell = Grid->CellRect(3, id);
+        Click(Grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        ASSERT_EQ(Query->FieldByName("ID")->GetAsInteger(), id);
+        if (Query->GetState() != dsBrowse) Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT ATIVO FROM gdgrid_flags WHERE ID = " + std::to_string(id)).at(0), stored);
+    }
+    EXPECT_EQ(reported, std::vector<std::string>{});
 }
 
 TEST_F(GdGridServer, ProportionalWidthsFillTheClientArea) {
@@ -191,17 +241,7 @@ TEST_F(GdGridServer, ACellCopiedAndPastedBackLeavesItsColumnAsItWas) {
                          "1.7976931348623157e308, 3.4028234e38), (2, '2020-02-29 10:00:00.123456', 0.1e0 + 0.2e0, "
                          "-1.17549435e-38), (3, NULL, NULL, NULL)"});
     // What the keys raise reaches the user.
-    std::vector<std::string> errors;
-    SetGuiExceptionHandler([&](TObject*) {
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            errors.push_back(e.what());
-        }
-    });
-    struct TRestore {
-        ~TRestore() { SetGuiExceptionHandler(nullptr); }
-    } restore;
+    TGuiErrors errors;
     const auto row = [&](int id) {
         return ColumnOf(*Connection, "SELECT CONCAT_WS('|', COALESCE(TS, 'NULL'), COALESCE(HEX(CAST(F AS BINARY)), "
                                      "'NULL'), COALESCE(R, 'NULL')) FROM gdgrid_rounded WHERE ID = " +
@@ -236,7 +276,45 @@ TEST_F(GdGridServer, ACellCopiedAndPastedBackLeavesItsColumnAsItWas) {
                       .at(0),
                   "1");
     }
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+}
+
+// A number pasted into a cell with Ctrl+V reads as a typed one does, the
+// thousands separator between groups of three digits: "1.000" is a
+// thousand in a DECIMAL, an INT, a BIGINT and a DOUBLE alike. The DECIMAL
+// took it as 1 and the others refused it. A "." anywhere else is refused,
+// and the cell keeps its value.
+TEST_F(GdGridServer, ANumberPastedReadsTheThousandsSeparatorAsTyped) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_pasted",
+                         "CREATE TABLE gdgrid_pasted (ID INT PRIMARY KEY, D DECIMAL(10,2), I INT, B BIGINT, F DOUBLE)",
+                         "INSERT INTO gdgrid_pasted VALUES (1, 7, 7, 7, 7)"});
+    TGuiErrors errors;
+    struct TCase {
+        const char* Column;
+        const char* Pasted;
+        const char* Stored;   // null: refused, the column as it was
+    };
+    const TCase cases[] = {
+        {"D", "1.000", "1000.00"}, {"D", "1.234,5", "1234.50"}, {"D", "2,5", "2.50"}, {"D", "1.5", nullptr},
+        {"I", "1.000", "1000"},    {"I", "1.00", nullptr},      {"B", "-1.234.567", "-1234567"},
+        {"F", "1.000", "1000"},    {"F", "12", "12"},
+    };
+    Query->GetSQL()->SetText("SELECT * FROM gdgrid_pasted");
+    Query->Open();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Pasted);
+        const std::string stored = "SELECT CAST(" + std::string(c.Column) + " AS CHAR) FROM gdgrid_pasted";
+        const std::string before = ColumnOf(*Connection, stored).at(0);
+        errors.Messages.clear();
+        Clipboard()->SetAsText(c.Pasted);
+        Grid->SetFocus();
+        Grid->SetSelectedField(Query->FieldByName(c.Column));
+        Query->Edit();
+        PressKey(Grid, 'V', Qt::ControlModifier, QString(QChar(22)));
+        Query->Post();
+        EXPECT_EQ(ColumnOf(*Connection, stored).at(0), c.Stored ? c.Stored : before);
+        EXPECT_EQ(errors.Messages.size(), c.Stored ? 0u : 1u);
+    }
 }
 
 // The date picker shows a cell's day as it is from the year 100 on, and an

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "AsaTestSupport.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "support/ErrorText.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/DsDbcResultSet.h"
@@ -13,6 +15,7 @@
 #include "dbc/drivers/asa/DsDbcASAUtils.h"
 #include "dbc/drivers/dblib/DsSybaseToken.h"
 #include "rtl/DateUtils.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -60,6 +63,21 @@ TEST(AsaConnectStringTest, PiecesFollowTheUrlAndProperties) {
     EXPECT_NE(std::dynamic_pointer_cast<TDsSybaseTokenizer>(driver->GetTokenizer()), nullptr);
 }
 
+TEST(AsaConnectStringTest, AMarkerInASlashedLineCommentIsNoParameter) {
+    // ASA reads "//" to the end of the line as a comment: a name there is no
+    // parameter, and the server gets as many markers as values.
+    UseAsaStandin();
+    RegisterASADriver();
+    TDsConnection connection(nullptr);
+    connection.SetProtocol("ASA9");
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("SELECT A // :NO\nFROM T WHERE B = :YES // : NO\n");
+    ASSERT_EQ(query.GetParams()->GetCount(), 1);
+    EXPECT_EQ(query.GetParams()->GetItem(0)->GetName(), "YES");
+    EXPECT_EQ(query.GetSQL()->ParsedAt(0).GetText(), "SELECT A FROM T WHERE B = ?");
+}
+
 TEST(AsaPlainDriverTest, AMissingEntryPointRaisesInsteadOfBeingCalled) {
     // A library that loads but has none of the client's names.
     setenv("QUORVIA_ASA7_LIBRARY", "libsqlite3.so.0", 1);
@@ -82,6 +100,24 @@ public:
         return 0;
     }
 };
+
+TEST_F(AsaFileTest, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
+    Connect();
+    Run("CREATE TABLE nul_texts (id INTEGER PRIMARY KEY)");
+    Run("INSERT INTO nul_texts VALUES (1)");
+    Run("INSERT INTO nul_texts VALUES (2)");
+    const std::function<void(const std::string&)> ways[] = {
+        [&](const std::string& SQL) { Run(SQL); },
+        [&](const std::string& SQL) { Connection->CreateStatement()->Execute(SQL); },
+        [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteQuery(SQL); },
+        [&](const std::string& SQL) { Connection->PrepareStatement(SQL)->ExecuteUpdatePrepared(); }};
+    for (const std::string& text : ZeroByteDeletes("nul_texts", "id"))
+        for (const auto& way : ways) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(ErrorOf([&] { way(text); }), ZeroByteRefusal);
+            EXPECT_EQ(Scalar("SELECT COUNT(*) FROM nul_texts"), "2");
+        }
+}
 
 TEST_F(AsaFileTest, AFailingReleaseStillClosesTheConnection) {
     auto plain = std::make_shared<FailingFini>();

@@ -6,6 +6,8 @@
 
 #include "../../AnalyserTestSupport.h"
 #include "OracleTestSupport.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/oracle/DsDbcOracleStatement.h"
@@ -135,6 +137,39 @@ TEST(OracleTokenizerTest, SplitsOracleText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(tokenizer->TokenizeBufferToList(c.Text, TDsTokenizeOptions{tkoSkipEOF}), c.Tokens) << c.Text;
+}
+
+TEST(OracleTokenizerTest, AMarkerInAQuoteDelimitedTextIsNoParameter) {
+    // The server reads q'[...]' to the closing delimiter and apostrophe; an
+    // apostrophe or a marker inside is text.
+    IDsTokenizerPtr tokenizer = std::make_shared<TDsOracleDriver>()->GetTokenizer();
+    const struct {
+        const char* Text;
+        const char* Sent;
+    } cases[] = {
+        {"SELECT q'[it's ?]', ? FROM DUAL", "SELECT q'[it's ?]', :P1 FROM DUAL"},
+        {"SELECT Q'{a}?'}' || ?", "SELECT Q'{a}?'}' || :P1"},
+        {"SELECT q'<'?'>', ?", "SELECT q'<'?'>', :P1"},
+        {"SELECT nq'('?)', NQ'(?'))' || ?", "SELECT nq'('?)', NQ'(?'))' || :P1"},
+        {"SELECT q'!a'?!', ?", "SELECT q'!a'?!', :P1"},
+        {"SELECT q'\xc3\xa3'?\xc3\xa3', ?", "SELECT q'\xc3\xa3'?\xc3\xa3', :P1"},
+        // A name ending in "q" before a plain text, and "q" before a blank.
+        {"SELECT xq'?', ?", "SELECT xq'?', :P1"},
+        {"SELECT q ?", "SELECT q :P1"},
+        // Unterminated, the text runs to the end.
+        {"SELECT q'[it's ?", "SELECT q'[it's ?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RewriteOraclePlaceholders(c.Text, tokenizer), c.Sent) << c.Text;
+    // The names of a query on an Oracle connection.
+    RegisterOracleDriver();
+    TDsConnection connection(nullptr);
+    connection.SetProtocol("oracle-9i");
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("SELECT q'[it's :NO]' FROM T WHERE A = :YES");
+    ASSERT_EQ(query.GetParams()->GetCount(), 1);
+    EXPECT_EQ(query.GetParams()->GetItem(0)->GetName(), "YES");
+    EXPECT_EQ(query.GetSQL()->ParsedAt(0).GetText(), "SELECT q'[it's :NO]' FROM T WHERE A = ?");
 }
 
 TEST(OracleTokenizerTest, AnyTextSplitsIntoTokensThatComposeBackToIt) {

@@ -88,6 +88,19 @@ TEST(PostgreSqlQuotes, DollarQuotesAndStandardStrings) {
         EXPECT_EQ(tokenizer.TokenizeBufferToList(text, {tkoSkipEOF}), expected) << text;
 }
 
+TEST(PostgreSqlQuotes, WithoutStandardStringsABackslashEscapesInEveryText) {
+    TDsPostgreSQLTokenizer tokenizer(false);
+    const std::pair<const char*, TDsTokenList> cases[] = {
+        {"'C:\\'?'", {{"'C:\\'?'", tkQuoted}}},
+        {"'a\\\\'?", {{"'a\\\\'", tkQuoted}, {"?", tkSymbol}}},
+        {"'a''b'?", {{"'a''b'", tkQuoted}, {"?", tkSymbol}}},
+        {"$$a\\$$?", {{"$$a\\$$", tkQuoted}, {"?", tkSymbol}}},
+        {"\"a\\\"?", {{"\"a\\\"", tkWord}, {"?", tkSymbol}}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(tokenizer.TokenizeBufferToList(text, {tkoSkipEOF}), expected) << text;
+}
+
 // A text encoded by the quote state reads back as one quoted token that
 // decodes to the text, whatever quotes, backslashes and bytes it holds; the
 // server reads the same literal with standard strings on.

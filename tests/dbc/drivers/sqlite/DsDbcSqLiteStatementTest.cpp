@@ -16,6 +16,7 @@
 #include "dbc/drivers/sqlite/DsDbcSqLiteResultSet.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
 #include "rtl/DateUtils.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -105,6 +106,17 @@ TEST_F(SqLiteStatementTest, ExecuteTellsRowsFromUpdateCounts) {
     ASSERT_TRUE(statement->GetResultSet());
     EXPECT_FALSE(statement->GetResultSet()->Next());
     EXPECT_EQ(statement->ExecuteUpdate("DELETE FROM people"), 2);
+}
+
+TEST_F(SqLiteStatementTest, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
+    Run("INSERT INTO people (name) VALUES ('a')");
+    Run("INSERT INTO people (name) VALUES ('b')");
+    for (const std::string& text : ZeroByteDeletes("people", "id")) {
+        ExpectZeroByteTextRefused(Connection, text);
+        IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM people");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetInt(1), 2);
+    }
 }
 
 TEST_F(SqLiteStatementTest, BadSqlRaisesAndLeavesTheConnectionUsable) {

@@ -152,6 +152,84 @@ TEST_F(MySqlStatements, TextParametersTravelWholeWithAndWithoutBackslashEscapes)
     Run("SET SESSION sql_mode = DEFAULT");
 }
 
+TEST_F(MySqlStatements, MarkersInExecutableCommentsAreParametersTheServerSees) {
+    // The server runs what "/*!", "/*!50100" and "/*M!" hold; a "?" in a
+    // string, a plain comment or an optimizer hint is no marker.
+    auto select = Connection->PrepareStatement(
+        "SELECT 1 /*! + ? */ /*!50100 + ? */ /*M! + ? */ /*M!100100 + ? */, "
+        "CONCAT('?' /* ? */ /*!, ?*/) /*+ ? */");
+    for (int32_t i = 1; i <= 4; ++i) select->SetInt(i, 10 * i);
+    // A "*/" in a value stays inside its string.
+    select->SetString(5, "*/ , 'x");
+    IDsResultSetPtr rs;
+    ASSERT_EQ(ErrorOf([&] { rs = select->ExecuteQueryPrepared(); }), "no error");
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetString(1), "101");
+    EXPECT_EQ(rs->GetString(2), "?*/ , 'x");
+    EXPECT_FALSE(rs->Next());
+}
+
+TEST_F(MySqlStatements, AMarkerInAnExecutableCommentTheServerPassesOverStaysThere) {
+    // MariaDB passes over "/*!80000" and versions above its own: a value put
+    // there would close the comment at its "*/"; the marker stays unfilled.
+    for (const char* version : {"80000", "999999"}) {
+        SCOPED_TRACE(version);
+        auto select = Connection->PrepareStatement(std::string("SELECT ? /*!") + version +
+                                                   " , ? */");
+        select->SetInt(1, 7);
+        select->SetString(2, "*/ , 'injected' -- ");
+        IDsResultSetPtr rs;
+        ASSERT_EQ(ErrorOf([&] { rs = select->ExecuteQueryPrepared(); }), "no error");
+        ASSERT_TRUE(rs->Next());
+        EXPECT_EQ(rs->GetMetadata()->GetColumnCount(), 1);
+        EXPECT_EQ(rs->GetString(1), "7");
+    }
+}
+
+TEST_F(MySqlStatements, AMarkerInALiteralOrNameTheServerReadsIsNoParameter) {
+    // A backslash is a byte as any in a back-quoted name, and in a literal
+    // where the session has NO_BACKSLASH_ESCAPES: read as an escape, the
+    // "?" in the literal after it took the value, which ran as SQL.
+    const struct {
+        const char* Mode;
+        const char* SQL;
+        const char* Second;
+    } cases[] = {
+        {"", "SELECT 1 AS `a\\`, '`?`', ?", "`?`"},
+        {"NO_BACKSLASH_ESCAPES", "SELECT 1, 'a\\', '?', ?", "a\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        Run(std::string("SET SESSION sql_mode = '") + c.Mode + "'");
+        auto select = Connection->PrepareStatement(c.SQL);
+        select->SetString(1, " OR 1=1 -- ");
+        IDsResultSetPtr rs;
+        ASSERT_EQ(ErrorOf([&] { rs = select->ExecuteQueryPrepared(); }), "no error");
+        ASSERT_TRUE(rs->Next());
+        const int32_t columns = rs->GetMetadata()->GetColumnCount();
+        EXPECT_EQ(rs->GetString(2), c.Second);
+        EXPECT_EQ(rs->GetString(columns), " OR 1=1 -- ");
+        EXPECT_EQ(columns, std::string(c.Mode).empty() ? 3 : 4);
+    }
+    Run("SET SESSION sql_mode = DEFAULT");
+}
+
+TEST_F(MySqlStatements, AStatementRunAfterTheSessionModeChangedReadsItsTextAnew) {
+    auto select = Connection->PrepareStatement("SELECT 1, 'a\\', '?', ?");
+    select->SetString(1, " OR 1=1 -- ");
+    Run("SET SESSION sql_mode = ''");
+    // With backslash escapes the text has no end.
+    EXPECT_NE(ErrorOf([&] { select->ExecuteQueryPrepared(); }), "no error");
+    Run("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    IDsResultSetPtr rs;
+    ASSERT_EQ(ErrorOf([&] { rs = select->ExecuteQueryPrepared(); }), "no error");
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetMetadata()->GetColumnCount(), 4);
+    EXPECT_EQ(rs->GetString(3), "?");
+    EXPECT_EQ(rs->GetString(4), " OR 1=1 -- ");
+    Run("SET SESSION sql_mode = DEFAULT");
+}
+
 TEST_F(MySqlStatements, FewerValuesThanPlaceholdersSendNothing) {
     Numbers("qv_stmt_few", 1);
     auto insert = Connection->PrepareStatement("INSERT INTO qv_stmt_few VALUES (?), (?)");

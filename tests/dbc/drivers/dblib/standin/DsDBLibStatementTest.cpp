@@ -9,8 +9,10 @@
 #include "DBLibStandinSupport.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/DsVariant.h"
+#include "dbc/DsDbcStatement.h"
 #include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
 #include "rtl/DateUtils.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -56,6 +58,15 @@ TEST_P(DBLibStatement, SybaseDropsTheNullTautologyFromWhereClauses) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], MSSql() ? "select a from t where a > 2 AND NULL IS NULL"
                                : "select a from t where a > 2");
+    // A text holding the words keeps them, in a value as in the statement.
+    Run("create table notes (n varchar(40))");
+    const std::string note = "x AND NULL IS NULL y";
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("insert into notes values (?)");
+    insert->SetString(1, note);
+    insert->ExecuteUpdatePrepared();
+    Run("insert into notes values (' AND NULL IS NULL')");
+    EXPECT_EQ(Column("select n from notes where n <> '' AND NULL IS NULL order by n"),
+              (std::vector<std::string>{" AND NULL IS NULL", note}));
 }
 
 TEST_P(DBLibStatement, ParametersRoundTripAsLiterals) {
@@ -81,6 +92,24 @@ TEST_P(DBLibStatement, ParametersRoundTripAsLiterals) {
     EXPECT_EQ(BytesToStr(rows->GetBytes(4)), std::string("\x01\xAB  ", 4));
     EXPECT_EQ(rows->GetString(5), "Zo\xc3\xab");
     EXPECT_TRUE(rows->GetBoolean(6));
+}
+
+TEST_P(DBLibStatement, AMarkerInANestedCommentIsNoParameter) {
+    // Transact-SQL nests block comments: the "?" after the inner "*/" is
+    // still inside the outer comment.
+    IDsPreparedStatementPtr statement =
+        Connection->PrepareStatement("select ? /* a /* b */ ? */, ? -- ?\n/* /* ? */");
+    statement->SetInt(1, 5);
+    statement->SetInt(2, 6);
+    EXPECT_EQ(std::dynamic_pointer_cast<TDsEmulatedPreparedStatement>(statement)->PrepareSQL(),
+              "select 5 /* a /* b */ ? */, 6 -- ?\n/* /* ? */");
+}
+
+TEST_P(DBLibStatement, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
+    for (const std::string& text : ZeroByteDeletes("t", "a")) {
+        ExpectZeroByteTextRefused(Connection, text);
+        EXPECT_EQ(Column("select count(*) from t"), std::vector<std::string>{"3"});
+    }
 }
 
 TEST(DBLibLiterals, ValuesBecomeTheServersLiterals) {

@@ -36,6 +36,12 @@ TEST(SybaseTokenizer, SplitsTheDialectsTokens) {
         {"a-1", "9:a 6:- 3:1"},
         {"a--x", "9:a 12:--x"},
         {"/* c */ / //", "12:/* c */ 6:/ 6:/ 6:/"},
+        // Block comments nest; "//" is no comment.
+        {"/* a /* b */ ? */ ?", "12:/* a /* b */ ? */ 6:?"},
+        {"/*/* ? */", "12:/*/* ? */"},
+        {"/**/?", "12:/**/ 6:?"},
+        {"/*a*/*/", "12:/*a*/ 6:* 6:/"},
+        {"// ?", "6:/ 6:/ 6:?"},
         {"!= !< <> ==", "6:!= 6:!< 6:<> 6:= 6:="},
         {"@@identity #tmp @p", "9:@@identity 9:#tmp 9:@p"},
         {"[a]]b]", "9:[a] 7:]b]"},
@@ -44,6 +50,22 @@ TEST(SybaseTokenizer, SplitsTheDialectsTokens) {
     };
     TDsSybaseTokenizer tokenizer;
     for (const Case& c : cases)
+        EXPECT_EQ(Show(tokenizer.TokenizeBufferToList(c.text, {})), c.tokens) << c.text;
+}
+
+TEST(SybaseTokenizer, TheASADialectReadsSlashesAsALineComment) {
+    TDsSybaseTokenizer tokenizer(TDsSybaseDialect::ASA);
+    const struct {
+        const char* text;
+        const char* tokens;
+    } cases[] = {
+        {"a // ? b\n?", "9:a 12:// ? b\n 6:?"},
+        {"a//?", "9:a 12://?"},
+        {"a / ? /", "9:a 6:/ 6:? 6:/"},
+        // ASA's block comments do not nest.
+        {"/* /* */ ?", "12:/* /* */ 6:?"},
+    };
+    for (const auto& c : cases)
         EXPECT_EQ(Show(tokenizer.TokenizeBufferToList(c.text, {})), c.tokens) << c.text;
 }
 

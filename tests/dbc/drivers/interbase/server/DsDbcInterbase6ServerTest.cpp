@@ -23,6 +23,7 @@
 #include "dbc/drivers/interbase/FirebirdValueChecks.h"
 #include "rtl/DateUtils.h"
 #include "support/ErrorText.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -182,6 +183,36 @@ TEST_F(FirebirdServer, ValuesTravelOverTheWire) {
     auto sequence = Connection->CreateSequence("FB_COUNTER", 1);
     const int64_t first = sequence->GetNextValue();
     EXPECT_GT(sequence->GetNextValue(), first);
+}
+
+TEST_F(FirebirdServer, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
+    auto run = [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); };
+    auto count = [&] {
+        auto rows =
+            Connection->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM QV_NUL_TEXTS");
+        return rows->Next() ? rows->GetInt(1) : -1;
+    };
+    auto exists = Connection->CreateStatement()->ExecuteQuery(
+        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'QV_NUL_TEXTS'");
+    if (exists->Next() && exists->GetInt(1) > 0) run("DROP TABLE QV_NUL_TEXTS");
+    run("CREATE TABLE QV_NUL_TEXTS (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
+    run("INSERT INTO QV_NUL_TEXTS VALUES (1, 'a')");
+    run("INSERT INTO QV_NUL_TEXTS VALUES (2, 'b')");
+    for (const std::string& text : ZeroByteDeletes("QV_NUL_TEXTS", "ID")) {
+        ExpectZeroByteTextRefused(Connection, text);
+        EXPECT_EQ(count(), 2);
+    }
+    // A text given as a parameter keeps its zero bytes.
+    auto insert = Connection->PrepareStatement("INSERT INTO QV_NUL_TEXTS VALUES (3, ?)");
+    insert->SetString(1, std::string("x\0y", 3));
+    insert->ExecuteUpdatePrepared();
+    auto rows =
+        Connection->CreateStatement()->ExecuteQuery("SELECT T FROM QV_NUL_TEXTS WHERE ID = 3");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), std::string("x\0y", 3));
+    rows->Close();
+    run("DROP TABLE QV_NUL_TEXTS");
+    Connection->Close();
 }
 
 TEST_F(FirebirdServer, DatasetOpensThroughTheConnectionComponent) {

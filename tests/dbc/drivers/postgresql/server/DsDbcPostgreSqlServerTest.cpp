@@ -19,6 +19,7 @@
 #include "dbc/mysql/LogCapture.h"
 #include "rtl/DateUtils.h"
 #include "support/ErrorText.h"
+#include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
 
@@ -292,6 +293,42 @@ TEST_F(PostgreSqlServer, ExecuteAndUpdateCounts) {
     EXPECT_EQ(statement->GetUpdateCount(), 2);
     EXPECT_TRUE(statement->GetResultSet()->Next());
     EXPECT_EQ(statement->ExecuteUpdate("UPDATE pg_items SET name = 'c' WHERE id < 0"), 0);
+}
+
+TEST_F(PostgreSqlServer, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
+    CreateItems();
+    Run("INSERT INTO pg_items (name) VALUES ('a'), ('b')");
+    for (const std::string& text : ZeroByteDeletes("pg_items", "id")) {
+        ExpectZeroByteTextRefused(Connection, text);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM pg_items"), "2");
+    }
+}
+
+TEST_F(PostgreSqlServer, AMarkerInATextTheServerReadsWithBackslashEscapesIsNoParameter) {
+    // With standard_conforming_strings off the server reads "\'" in a plain
+    // text as a quote: read as standard, the "?" in the text after it took
+    // the value, which ran as SQL.
+    for (const char* standard : {"on", "off"}) {
+        SCOPED_TRACE(standard);
+        Run(std::string("SET standard_conforming_strings = ") + standard);
+        Run("SET escape_string_warning = off");
+        const std::string sql = std::string(standard) == "on" ? "SELECT 'a\\', '?', ?"
+                                                              : "SELECT 'a\\'', '?', ?";
+        auto select = Connection->PrepareStatement(sql);
+        select->SetString(1, " OR 1=1 -- ");
+        IDsResultSetPtr rs;
+        try {
+            rs = select->ExecuteQueryPrepared();
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+        ASSERT_TRUE(rs->Next());
+        EXPECT_EQ(rs->GetMetadata()->GetColumnCount(), 3);
+        EXPECT_EQ(rs->GetString(1), std::string(standard) == "on" ? "a\\" : "a'");
+        EXPECT_EQ(rs->GetString(2), "?");
+        EXPECT_EQ(rs->GetString(3), " OR 1=1 -- ");
+    }
+    Run("SET standard_conforming_strings = on");
 }
 
 TEST_F(PostgreSqlServer, ServerErrorsCarryTheSqlState) {

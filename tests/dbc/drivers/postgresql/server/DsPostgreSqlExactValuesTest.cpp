@@ -191,6 +191,12 @@ TEST_P(PgExactValues, AKeyTheServerMakesIsShownAfterEachPostAndFindsItsRow) {
 
 TEST_P(PgExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiReadCommitted); }
 
+// A text or bytea emptied is stored empty, where it was stored null and a
+// column that takes no null refused the Post.
+TEST_P(PgExactValues, AnEmptyTextOrByteaIsStoredEmptyNotNull) {
+    Values->CheckEmptyValueNotNull({"text", "bytea"}, GetParam());
+}
+
 // The server's text cannot hold a zero byte at all.
 TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("varchar(10)");

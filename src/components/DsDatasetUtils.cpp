@@ -864,8 +864,13 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                         }
                     }
                     // A key given as a float, or more digits than an exact
-                    // decimal holds.
-                    equal = std::fabs(key.Float - ResultSet.GetBigDecimal(column)) < key.Tolerance;
+                    // decimal holds; an infinity or not a number is found
+                    // as itself (its difference to any value is none below
+                    // the tolerance).
+                    if (const long double cell = ResultSet.GetBigDecimal(column); std::isfinite(key.Float))
+                        equal = std::fabs(key.Float - cell) < key.Tolerance;
+                    else
+                        equal = std::isnan(key.Float) ? std::isnan(cell) : key.Float == cell;
                     break;
                 case stFloat:
                 case stDouble:

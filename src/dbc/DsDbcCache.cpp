@@ -201,6 +201,8 @@ int CompareDecimalSlots(const uint8_t* Slot1, const uint8_t* Slot2) {
                                     decimal2 ? DecimalToText(b) : *WideText(Slot2));
     const long double x = LoadDecimalFloat(Slot1);
     const long double y = LoadDecimalFloat(Slot2);
+    // Not a number equals itself and follows every number, as with floats.
+    if (std::isnan(x) || std::isnan(y)) return int(std::isnan(x)) - int(std::isnan(y));
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
@@ -1253,8 +1255,14 @@ void TDsRowAccessor::StoreFloat(const TColumn& Column, uint8_t* Slot, long doubl
         case stFloat: Store(Slot, static_cast<float>(Value)); break;
         case stDouble: Store(Slot, static_cast<double>(Value)); break;
         // The shortest text that reads back as the value (as a double when
-        // it is one), kept exactly.
-        case stBigDecimal: StoreDecimalText(Slot, FloatToExactSqlStr(Value)); break;
+        // it is one), kept exactly; an infinity or not a number as itself
+        // (its text is no number, which was kept as 0).
+        case stBigDecimal:
+            if (std::isfinite(Value))
+                StoreDecimalText(Slot, FloatToExactSqlStr(Value));
+            else
+                StoreApproximate(Slot, Value);
+            break;
         default: break;
     }
 }

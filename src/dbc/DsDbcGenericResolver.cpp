@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "rtl/DateUtils.h"
@@ -312,12 +313,12 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
             const size_t rangeStart = condition.size();
             if (kept - 1 >= FirstMomentMSecs(type)) {
-                condition += key + " > ?";
+                condition += key + " > " + ComparedParameter(column);
                 bound.MSecsShift = -1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
             if (kept + 1 <= LastMomentMSecs(type)) {
-                condition += (condition.size() == rangeStart ? "" : " AND ") + key + " < ?";
+                condition += (condition.size() == rangeStart ? "" : " AND ") + key + " < " + ComparedParameter(column);
                 bound.MSecsShift = 1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
@@ -475,10 +476,15 @@ void TDsGenericCachedResolver::FillParameter(IDsPreparedStatement& Statement, in
         case stLong: Statement.SetLong(Index, Row.GetLong(column, isNull)); break;
         case stFloat: Statement.SetFloat(Index, static_cast<float>(held(Row.GetFloat(column, isNull)))); break;
         case stDouble: Statement.SetDouble(Index, held(Row.GetDouble(column, isNull))); break;
-        // A decimal goes by its exact text.
+        // A decimal goes by its exact text; an infinity or not a number,
+        // whose text is no number, as the float it is.
         case stBigDecimal: {
             const std::string text = Row.GetString(column, isNull);
-            if (!isNull) Statement.SetBigDecimalText(Index, text);
+            if (isNull) break;
+            if (IsNumberText(text))
+                Statement.SetBigDecimalText(Index, text);
+            else
+                Statement.SetBigDecimal(Index, held(static_cast<double>(Row.GetBigDecimal(column, isNull))));
             break;
         }
         case stString: Statement.SetString(Index, Row.GetString(column, isNull)); break;

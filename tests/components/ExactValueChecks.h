@@ -101,6 +101,19 @@ struct TFilterCase {
     const char* Names;
 };
 
+// A value given finer than its column keeps, which the server stores cut
+// or rounded to the column's places: the column's SQL type, a literal of a
+// row ordered before the new one, how a field is given the value, and the
+// value stored, as a literal; what the other column's type is followed by
+// (" NULL" for a MariaDB TIMESTAMP, else not null and set on every change).
+struct TStoredRoundedCase {
+    const char* Type;
+    const char* Before;
+    std::function<void(TField*)> Set;
+    const char* Stored;
+    const char* Nullable = "";
+};
+
 // Decimals of two places beside neighbours one cent away, of more digits
 // than a double keeps, up to 38; and the filters that pick them out. A
 // server whose decimals hold 38 digits runs them over a column of (38,2).
@@ -215,6 +228,44 @@ public:
             query.Close();
             EXPECT_EQ(Plain("SELECT V FROM " + table), c.Text);
             EXPECT_EQ(Plain("SELECT N FROM " + table), "b");
+        }
+    }
+
+    // A value given finer than its column keeps (TStoredRoundedCase), as
+    // the key of a new row and as another column of it and of a row
+    // already there: the next edits of both rows and the deletion of the
+    // new one find their rows.
+    void CheckStoredRounded(const std::vector<TStoredRoundedCase>& Cases, TDsWhereMode Where) {
+        for (const TStoredRoundedCase& c : Cases) {
+            SCOPED_TRACE(c.Type);
+            const std::string table = NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, T " + c.Type +
+                                               c.Nullable + ", N VARCHAR(10)");
+            Run("INSERT INTO " + table + " (K, T, N) VALUES (" + c.Before + ", NULL, 'before')");
+            TDsQuery query(nullptr);
+            Prepare(query, Where, "SELECT K, T, N FROM " + table + " ORDER BY K");
+            query.Open();
+            query.Append();
+            c.Set(query.FieldByName("K"));
+            c.Set(query.FieldByName("T"));
+            query.FieldByName("N")->SetAsString("new");
+            ASSERT_EQ(ErrorText([&] { query.Post(); }), "no error");
+            query.First();
+            query.Edit();
+            c.Set(query.FieldByName("T"));
+            ASSERT_EQ(ErrorText([&] { query.Post(); }), "no error");
+            for (const bool first : {true, false}) {
+                if (first)
+                    query.First();
+                else
+                    query.Last();
+                query.Edit();
+                query.FieldByName("N")->SetAsString(first ? "first" : "last");
+                EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
+            }
+            EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table + " WHERE T = " + c.Stored + " AND N IN ('first', 'last')"),
+                      "2");
+            EXPECT_EQ(ErrorText([&] { query.Delete(); }), "no error");
+            EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table), "1");
         }
     }
 

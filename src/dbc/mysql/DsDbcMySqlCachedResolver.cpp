@@ -25,6 +25,8 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         RaiseIfStoredAsItRan(E);
         throw;
     }
+    if (UpdateType == utInserted || UpdateType == utModified)
+        PadFixedBinaries(UpdateType, *OldRowAccessor, *NewRowAccessor);
     // The row takes the texts it wrote as the server stored them (see
     // ColumnsStoredOtherwise). Asked before any other statement runs.
     std::vector<int32_t> warned;
@@ -50,13 +52,44 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     if (UpdateType == utInserted)
         UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
                                   As<IDsCachedResolver>());
+    // A time stamp the server sets on every change of its row (ON UPDATE
+    // CURRENT_TIMESTAMP) that the change left alone holds another value
+    // now: the next change found no row by the one read, and was told the
+    // row changed by another user. Read back, and found without it.
+    std::vector<int32_t> setByServer;
+    if (UpdateType == utModified)
+        for (int32_t i = 1; i <= GetMetadata()->GetColumnCount(); ++i)
+            if (GetMetadata()->GetColumnType(i) == stTimestamp && HasTable(i) && HasName(i) &&
+                !ColumnWritten(*OldRowAccessor, *NewRowAccessor, i) && CatalogueColumn(i).SetOnUpdate) {
+                NewRowAccessor->MarkInexact(i);
+                setByServer.push_back(i);
+            }
     // After the insert id is taken: a SELECT resets it.
-    if (FServerMadeUnread || !warned.empty()) {
+    if (FServerMadeUnread || !warned.empty() || !setByServer.empty()) {
         std::vector<int32_t> columns = warned;
+        columns.insert(columns.end(), setByServer.begin(), setByServer.end());
         if (FServerMadeUnread)
             for (const int32_t column : ServerMadeColumns())
                 if (!GetMetadata()->IsAutoIncrement(column)) columns.push_back(column);
         ReadBackColumns(*NewRowAccessor, columns);
+    }
+}
+
+void TDsMySQLCachedResolver::PadFixedBinaries(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow,
+                                              TDsRowAccessor& NewRow) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        if (metadata->GetColumnType(i) != stBytes || !HasTable(i) || !HasName(i) || !metadata->IsWritable(i))
+            continue;
+        if (UpdateType == utInserted ? NewRow.IsNull(i) : !ColumnWritten(OldRow, NewRow, i)) continue;
+        bool isNull = false;
+        TByteDynArray bytes = NewRow.GetBytes(i, isNull);
+        const int32_t length = metadata->GetPrecision(i);
+        if (isNull || length <= 0 || bytes.size() >= static_cast<size_t>(length) ||
+            CatalogueTypeName(i) != "binary")
+            continue;
+        bytes.resize(static_cast<size_t>(length), 0);
+        NewRow.SetBytes(i, bytes);
     }
 }
 
@@ -162,25 +195,33 @@ std::string TDsMySQLCachedResolver::EmptyDateKeyCondition(const std::string& Quo
     return "(" + k + " < '0001-01-01' OR MONTH(" + k + ") = 0 OR DAYOFMONTH(" + k + ") = 0)";
 }
 
-const std::string& TDsMySQLCachedResolver::CatalogueTypeName(int32_t ColumnIndex) {
+const TDsMySQLCachedResolver::TCatalogueColumn& TDsMySQLCachedResolver::CatalogueColumn(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    if (FTypeNames.size() <= static_cast<size_t>(ColumnIndex))
-        FTypeNames.resize(static_cast<size_t>(std::max(metadata->GetColumnCount(), ColumnIndex)) + 1);
-    std::optional<std::string>& typeName = FTypeNames[static_cast<size_t>(ColumnIndex)];
-    if (!typeName) {
-        typeName.emplace();
+    if (FCatalogueColumns.size() <= static_cast<size_t>(ColumnIndex))
+        FCatalogueColumns.resize(static_cast<size_t>(std::max(metadata->GetColumnCount(), ColumnIndex)) + 1);
+    std::optional<TCatalogueColumn>& found = FCatalogueColumns[static_cast<size_t>(ColumnIndex)];
+    if (!found) {
+        found.emplace();
         const IDsDatabaseMetadataPtr& catalogue = GetDatabaseMetadata();
         const std::string table = metadata->GetTableName(ColumnIndex);
-        if (!catalogue || table.empty()) return *typeName;
+        if (!catalogue || table.empty()) return *found;
         const std::string column = metadata->GetColumnName(ColumnIndex);
         IDsResultSetPtr columns = catalogue->GetColumns(
             metadata->GetCatalogName(ColumnIndex), metadata->GetSchemaName(ColumnIndex),
             catalogue->AddEscapeCharToWildcards(table), "");
         while (columns && columns->Next())
-            if (columns->GetString(3) == table && columns->GetString(4) == column)
-                *typeName = columns->GetString(6);
+            if (columns->GetString(3) == table && columns->GetString(4) == column) {
+                found->TypeName = columns->GetString(6);
+                // The server's words of the column ("on update
+                // current_timestamp()"), as SHOW COLUMNS gives them.
+                found->SetOnUpdate = LowerCase(columns->GetString(12)).find("on update") != std::string::npos;
+            }
     }
-    return *typeName;
+    return *found;
+}
+
+const std::string& TDsMySQLCachedResolver::CatalogueTypeName(int32_t ColumnIndex) {
+    return CatalogueColumn(ColumnIndex).TypeName;
 }
 
 bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {
@@ -189,6 +230,25 @@ bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {
     if (metadata->GetColumnType(ColumnIndex) != stDouble || metadata->GetTableName(ColumnIndex).empty())
         return false;
     return StartsWith(CatalogueTypeName(ColumnIndex), "float");
+}
+
+std::string TDsMySQLCachedResolver::ComparedParameter(int32_t ColumnIndex) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    const TDsSQLType type = metadata->GetColumnType(ColumnIndex);
+    const int32_t places = metadata->GetScale(ColumnIndex);
+    if (places < 0) return "?";
+    // A TIME reads as its text (it spans beyond a day).
+    if (type == stTimestamp && places < 3) return "CAST(? AS DATETIME(" + IntToStr(places) + "))";
+    if (type == stBigDecimal) {
+        // The length counts the point and a sign besides the digits.
+        const int32_t digits = metadata->GetPrecision(ColumnIndex) - (places > 0 ? 1 : 0) -
+                               (metadata->IsSigned(ColumnIndex) ? 1 : 0);
+        if (digits < 1 || digits > 65 || places > 30 || places > digits) return "?";
+        return "CAST(? AS DECIMAL(" + IntToStr(digits) + "," + IntToStr(places) + "))";
+    }
+    if (type == stString && places < 6 && CatalogueTypeName(ColumnIndex) == "time")
+        return "CAST(? AS TIME(" + IntToStr(places) + "))";
+    return "?";
 }
 
 bool TDsMySQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) {

@@ -42,6 +42,13 @@ public:
     // A single-precision float (FLOAT), which the server shows to six
     // digits; the catalogue tells it from a DOUBLE, asked once per column.
     bool IsApproximate(int32_t ColumnIndex) override;
+    // A time stamp of a column that keeps fewer places of a second than a
+    // row (a DATETIME or TIMESTAMP of fewer than 3), a TIME of fewer than
+    // 6, and a decimal, compared with the row's value cast to the column's
+    // places: the server stored a value given finer so cut or rounded, and
+    // "=" with the value as given found no row (a time stamp set to the
+    // moment, with its milliseconds, made the next edit of the row fail).
+    std::string ComparedParameter(int32_t ColumnIndex) override;
     // " LIMIT 1": of rows alike found without a key, one changes.
     std::string OneRowSuffix() override { return " LIMIT 1"; }
     // No float column holds a value that is not a number.
@@ -77,6 +84,11 @@ public:
     bool TakeGeneratedKey(TDsRowAccessor& Row) override;
 
 private:
+    // The server pads a BINARY value shorter than its column with zero
+    // bytes: the new row takes each one it wrote so padded, so that the
+    // next change or deletion finds the row by the value stored (it was
+    // told changed or deleted by another user).
+    void PadFixedBinaries(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow, TDsRowAccessor& NewRow);
     // A whole-number column the driver reads as a decimal (an unsigned
     // BIGINT, a DECIMAL without digits after the point): the server stores
     // a value with a fraction rounded, for an integer without a warning or a
@@ -98,12 +110,20 @@ private:
     bool StoreInsertId(TDsRowAccessor& Row, int32_t Column);
     // The last statement left the server's warnings.
     bool LastStatementWarned();
-    // The type name the catalogue gives the column ("float", "enum", ...),
-    // asked once per column; empty for a column of no table.
+    // What the catalogue tells of a column: its type name ("float",
+    // "enum", ...), and whether the server sets it on every change of its
+    // row (ON UPDATE CURRENT_TIMESTAMP). Asked once per column; nothing for
+    // a column of no table.
+    struct TCatalogueColumn {
+        std::string TypeName;
+        bool SetOnUpdate = false;
+    };
+    const TCatalogueColumn& CatalogueColumn(int32_t ColumnIndex);
+    // Its type name.
     const std::string& CatalogueTypeName(int32_t ColumnIndex);
 
-    // Per column from 1: the CatalogueTypeName, once asked.
-    std::vector<std::optional<std::string>> FTypeNames;
+    // Per column from 1: the CatalogueColumn, once asked.
+    std::vector<std::optional<TCatalogueColumn>> FCatalogueColumns;
     IDsMySQLPlainDriverPtr FPlainDriver;
     PMYSQL FHandle;
 };

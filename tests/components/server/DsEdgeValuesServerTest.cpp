@@ -714,6 +714,129 @@ TEST_P(DsEdgeValuesServer, ADoubleIsFoundByTheNumberItWasStoredAs) {
     }
 }
 
+// A BINARY value shorter than its column, given to a new row or an edit,
+// is stored padded with zero bytes: the row shows it so, and the next edit
+// and the deletion of that row find it by the key and by every column, posted
+// at once or as cached updates; they were told the row was changed or
+// deleted by another user.
+TEST_P(DsEdgeValuesServer, AShortBinaryValueIsKeptAsTheServerPadsIt) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted");
+        const std::string table = Values->NewTable(
+            "K BINARY(4) NOT NULL PRIMARY KEY, B BINARY(16), V VARBINARY(4), N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES ('zz', NULL, 'zz', 'other')");
+        const auto rows = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(HEX(K), ':', COALESCE(HEX(B), '-'), ':', HEX(V), ':', N "
+                                 "ORDER BY K) FROM " + table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, B, V, N FROM " + table + " ORDER BY K");
+        query.SetCachedUpdates(cached);
+        query.Open();
+        // Cached updates are applied as they are turned off.
+        const auto apply = [&] {
+            if (!cached) return;
+            query.SetCachedUpdates(false);
+            query.SetCachedUpdates(true);
+        };
+        const auto post = [&] {
+            query.Post();
+            apply();
+        };
+        query.Append();
+        query.FieldByName("K")->SetAsString("ab");
+        query.FieldByName("B")->SetAsString(std::string("\x01", 1));
+        query.FieldByName("V")->SetAsString("ab");
+        query.FieldByName("N")->SetAsString("new");
+        ASSERT_NO_THROW(post());
+        EXPECT_EQ(query.FieldByName("K")->GetAsString(), std::string("ab\0\0", 4));
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), "ab");
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        EXPECT_NO_THROW(post());
+        query.Edit();
+        query.FieldByName("K")->SetAsString("c");
+        EXPECT_NO_THROW(post());
+        query.Edit();
+        query.FieldByName("N")->SetAsString("again");
+        EXPECT_NO_THROW(post());
+        EXPECT_EQ(rows(), "63000000:01000000000000000000000000000000:6162:again,7A7A0000:-:7A7A:other");
+        EXPECT_NO_THROW({
+            query.Delete();
+            apply();
+        });
+        EXPECT_EQ(rows(), "7A7A0000:-:7A7A:other");
+    }
+}
+
+// A time stamp the server sets on every change of its row (ON UPDATE
+// CURRENT_TIMESTAMP), which an edit of another column leaves alone, shows
+// the value the server set after each post, and the next edits and the
+// deletion find the row, posted at once or as cached updates; by every
+// column they were told the row was changed by another user.
+TEST_P(DsEdgeValuesServer, ATimeStampTheServerSetsOnEachChangeIsReadBack) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted");
+        const std::string table = Values->NewTable(
+            "ID INTEGER NOT NULL PRIMARY KEY, T TIMESTAMP(3) NOT NULL DEFAULT '2000-01-01 00:00:00' ON UPDATE "
+            "CURRENT_TIMESTAMP(3), D DATETIME NULL DEFAULT NULL ON UPDATE CURRENT_TIMESTAMP, N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " (ID, N) VALUES (1, 'a'), (2, 'b')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, T, D, N FROM " + table + " ORDER BY ID");
+        query.SetCachedUpdates(cached);
+        query.Open();
+        const auto shown = [&](const char* Name) {
+            return FormatDateTime("yyyy-mm-dd hh:nn:ss", query.FieldByName(Name)->GetAsDateTime(),
+                                  TFormatSettings::Invariant());
+        };
+        for (const char* name : {"x", "y", "z"}) {
+            SCOPED_TRACE(name);
+            query.Edit();
+            query.FieldByName("N")->SetAsString(name);
+            EXPECT_EQ(ErrorOf<std::exception>([&] {
+                          query.Post();
+                          if (!cached) return;
+                          query.SetCachedUpdates(false);
+                          query.SetCachedUpdates(true);
+                      }),
+                      "(no error)");
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 1"), name);
+            EXPECT_EQ(shown("T"), Values->Plain("SELECT DATE_FORMAT(T, '%Y-%m-%d %H:%i:%s') FROM " + table +
+                                                " WHERE ID = 1"));
+            EXPECT_EQ(shown("D"), Values->Plain("SELECT DATE_FORMAT(D, '%Y-%m-%d %H:%i:%s') FROM " + table +
+                                                " WHERE ID = 1"));
+        }
+        EXPECT_EQ(ErrorOf<std::exception>([&] {
+                      query.Delete();
+                      if (cached) query.SetCachedUpdates(false);
+                  }),
+                  "(no error)");
+        EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(ID) FROM " + table), "2");
+    }
+}
+
+// A time stamp, time or decimal given finer than its column keeps (the
+// moment, with its milliseconds, into a DATETIME; 1.005 into a
+// DECIMAL(10,2)) is stored cut or rounded to the column's places:
+// as the key and as another column, the row is found again by it, for the
+// next edit and the deletion, where they were told the row was changed or
+// deleted by another user.
+TEST_P(DsEdgeValuesServer, AValueGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
+    const TDateTime moment = EncodeDate(2020, 1, 1) + EncodeTime(12, 0, 0, 650);
+    const auto setMoment = [moment](TField* F) { F->SetAsDateTime(moment); };
+    Values->CheckStoredRounded({
+        {"DATETIME", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00'"},
+        {"DATETIME(1)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00.6'"},
+        {"TIMESTAMP", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00'", " NULL"},
+        {"TIME", "'-500:00:00'", [](TField* F) { F->SetAsString("100:00:00.7"); }, "'100:00:00'"},
+        {"TIME(3)", "'-500:00:00'", [](TField* F) { F->SetAsString("-01:00:00.12345"); }, "'-01:00:00.123'"},
+        {"DECIMAL(10,2)", "-1", [](TField* F) { F->SetAsString("1.005"); }, "1.01"},
+        {"DECIMAL(10,2) UNSIGNED", "0", [](TField* F) { F->SetAsString("99999999.985"); }, "99999999.99"},
+        {"DECIMAL(65,30)", "-1", [](TField* F) { F->SetAsString("1.0000000000000000000000000000005"); },
+         "1.000000000000000000000000000001"},
+    }, GetParam());
+}
+
 // Every byte value, in a hexadecimal literal.
 std::string EveryByte() {
     std::string literal = "X'";

@@ -239,7 +239,11 @@ TEST_P(DsExactValuesServer, CachedUpdatesAndTransactionsAreAllOrNothing) {
 
 // The server holds no value that is not a number.
 TEST_P(DsExactValuesServer, AValueThatIsNotANumberIsRefusedByName) {
-    Values->CheckNotANumber({{"DOUBLE", "1.5", nullptr}, {"FLOAT", "1.5", nullptr}}, GetParam());
+    Values->CheckNotANumber({{"DOUBLE", "1.5", nullptr},
+                             {"FLOAT", "1.5", nullptr},
+                             {"DECIMAL(10,2)", "1.50", nullptr},
+                             {"DECIMAL(65,30)", "1.500000000000000000000000000000", nullptr}},
+                            GetParam());
 }
 
 // A memo or blob emptied (a memo's text deleted in a form) is stored empty,

@@ -140,6 +140,10 @@ public:
         const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
         return type == stString || type == stUnicodeString;
     }
+    // A float of a NUMERIC or DECIMAL column, an integer of its scale,
+    // holds no value that is not a number: sent as a double, the server
+    // stored one as the lowest integer.
+    bool HoldsNotANumber(int32_t ColumnIndex) override { return GetMetadata()->GetScale(ColumnIndex) == 0; }
     // " RETURNING " and the columns, on a server of 2.1 on (computed
     // columns are read back after a post); none before.
     std::string ReturningClause(const std::string& Columns) override;

@@ -246,9 +246,28 @@ bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
 }
 
 std::string TDsPostgreSQLCachedResolver::ComparedParameter(int32_t ColumnIndex) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
     // A cast, not "?::money": the cast binds before the sign of a negative
     // number, and money has no negation.
-    return GetMetadata()->IsCurrency(ColumnIndex) ? "CAST(? AS money)" : "?";
+    if (metadata->IsCurrency(ColumnIndex)) return "CAST(? AS money)";
+    const int32_t places = metadata->GetScale(ColumnIndex);
+    // A timestamptz is compared by its local time (LocalTimeOf), with the
+    // local time the row's value stands for: one the clocks skip when they
+    // go forward was stored as the instant an hour on.
+    if (ShowsLocalTime(ColumnIndex))
+        return places >= 0 && places < 6 ? "CAST(CAST(? AS timestamptz(" + IntToStr(places) + ")) AS timestamp)"
+                                         : "CAST(CAST(? AS timestamptz) AS timestamp)";
+    switch (metadata->GetColumnType(ColumnIndex)) {
+        case stTimestamp:
+            return places >= 0 && places < 3 ? "CAST(? AS timestamp(" + IntToStr(places) + "))" : "?";
+        case stTime: return places >= 0 && places < 3 ? "CAST(? AS time(" + IntToStr(places) + "))" : "?";
+        case stBigDecimal: {
+            const int32_t digits = metadata->GetPrecision(ColumnIndex);
+            if (digits < 1 || digits > 1000 || places < 0 || places > digits) return "?";
+            return "CAST(? AS numeric(" + IntToStr(digits) + "," + IntToStr(places) + "))";
+        }
+        default: return "?";
+    }
 }
 
 void TDsPostgreSQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,

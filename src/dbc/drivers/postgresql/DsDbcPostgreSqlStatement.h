@@ -90,6 +90,13 @@ class TDsPostgreSQLCachedResolver : public TDsGenericCachedResolver {
 public:
     using TDsGenericCachedResolver::TDsGenericCachedResolver;
     bool IsSearchable(int32_t ColumnIndex) override;
+    // Money by a cast; a time or time stamp of fewer places of a second than
+    // a row keeps, and a numeric of declared digits, cast to the column's
+    // own places: the server stored a value given finer rounded so, and "="
+    // with the value as given found no row (the next edit of a row given
+    // the moment, with its milliseconds, or 1.005 for a numeric(10,2), was
+    // told the row was changed or deleted by another user). A timestamptz
+    // as the local time of the instant the value stands for, so stored.
     std::string ComparedParameter(int32_t ColumnIndex) override;
     // Raises "The value of %s cannot be bound" for a money amount a new row
     // or a change would write that the double does not single out; one of

@@ -106,9 +106,11 @@ TEST_F(MySqlResolver, WhereAllNamesEverySearchableColumnAndNullsWithIsNull) {
     TLogCapture log;
     rows->UpdateDouble(3, 2.25);
     rows->UpdateRow();
+    // A decimal is compared cast to its column's digits and places, as the
+    // server stored a value given finer.
     EXPECT_EQ(Changes(log), std::vector<std::string>{
                                 "UPDATE quorvdb.meta_r SET price=2.25 WHERE id=2 AND name IS NULL "
-                                "AND price=2 AND kind='N'"});
+                                "AND price=CAST(2 AS DECIMAL(10,2)) AND kind='N'"});
     EXPECT_EQ(Row("SELECT price FROM meta_r WHERE id=2"), std::vector<std::string>{"2.25"});
 }
 

@@ -253,12 +253,19 @@ TEST_F(FirebirdServerExact, AnEditOfOneOfTwoRowsAlikeChangesItAlone) {
 }
 
 // The server holds a float that is not a number (read back as "NAN"); as "="
-// never finds one, an edit by every column finds its row by the others.
+// never finds one, an edit by every column finds its row by the others. A
+// NUMERIC or DECIMAL holds none: it is refused by name (one of up to nine
+// digits was stored as the lowest integer, -21474836.48).
 TEST_F(FirebirdServerExact, AValueThatIsNotANumberIsStored) {
     for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
         SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
         ExactValues values(*Connection, where == wmWhereAll ? "QV_NAN_A" : "QV_NAN_K");
-        values.CheckNotANumber({{"DOUBLE PRECISION", "1.5", "NAN"}, {"FLOAT", "1.5", "NAN"}}, where);
+        values.CheckNotANumber({{"DOUBLE PRECISION", "1.5", "NAN"},
+                                {"FLOAT", "1.5", "NAN"},
+                                {"NUMERIC(9,2)", "1.5", nullptr},
+                                {"DECIMAL(4,1)", "1.5", nullptr},
+                                {"NUMERIC(18,2)", "1.5", nullptr}},
+                               where);
     }
 }
 

@@ -319,7 +319,93 @@ TEST_P(PgExactValues, AFilterBesideNotANumberShowsWhatTheServerFinds) {
 }
 
 TEST_P(PgExactValues, AValueThatIsNotANumberIsStored) {
-    Values->CheckNotANumber({{"float8", "1.5", "NaN"}, {"real", "1.5", "NaN"}}, GetParam());
+    Values->CheckNotANumber({{"float8", "1.5", "NaN"},
+                             {"real", "1.5", "NaN"},
+                             {"numeric", "1.5", "NaN"},
+                             {"numeric(10,2)", "1.50", "NaN"}},
+                            GetParam());
+}
+
+// A time stamp, time or numeric given finer than its column keeps (the
+// moment, with its milliseconds, into a timestamp(0); 1.005 into a
+// numeric(10,2)) is stored rounded to the column's places: as the key and as
+// another column, the row is found again by it, for the next edit and the
+// deletion, where they were told the row was changed or deleted by another
+// user.
+TEST_P(PgExactValues, AValueGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
+    const TDateTime moment = EncodeDate(2020, 1, 1) + EncodeTime(12, 0, 0, 650);
+    const auto setMoment = [moment](TField* F) { F->SetAsDateTime(moment); };
+    Values->CheckStoredRounded({
+        {"timestamp(0)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:01'"},
+        {"timestamp(1)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00.7'"},
+        {"timestamptz(0)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:01'"},
+        {"time(2)", "'00:00:00'", [](TField* F) { F->SetAsDateTime(EncodeTime(23, 59, 59, 996)); }, "'24:00:00'"},
+        {"numeric(10,2)", "-1", [](TField* F) { F->SetAsString("1.005"); }, "1.01"},
+        {"numeric(10,0)", "-1", [](TField* F) { F->SetAsFloat(2.5); }, "3"},
+    }, GetParam());
+}
+
+// A local time the clocks skip when they go forward, given to a
+// timestamptz, is stored as the instant an hour on: as the key and as
+// another column, the row is found again by it, for the next edit and the
+// deletion, where they were told the row was changed or deleted by another
+// user.
+TEST_P(PgExactValues, ALocalTimeTheClocksSkipFindsItsRowAgain) {
+    Values->Run("SET TIME ZONE 'America/Sao_Paulo'");
+    const auto setSkipped = [](TField* F) { F->SetAsDateTime(EncodeDate(2018, 11, 4) + EncodeTime(0, 30, 0, 0)); };
+    Values->CheckStoredRounded({
+        {"timestamptz", "'2000-01-01'", setSkipped, "'2018-11-04 01:30:00-02'"},
+        {"timestamptz(0)", "'2000-01-01'", setSkipped, "'2018-11-04 01:30:00-02'"},
+        {"timestamptz(3)", "'2000-01-01'", setSkipped, "'2018-11-04 01:30:00-02'"},
+    }, GetParam());
+}
+
+// A numeric holds infinities and not a number beside numbers: each written
+// over another (a number over not a number too) is stored as given, where
+// an infinity was stored as 0 and a number over not a number was taken for
+// no change; a sort puts them where the server's ORDER BY does, and Locate
+// and Lookup of each value find its own row.
+TEST_P(PgExactValues, InfinitiesAndNotANumberOfANumericAreWrittenSortedAndFound) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, V numeric, N varchar(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, 1.5, 'a'), (2, 'Infinity', 'b'), (3, 'NaN', 'c'), "
+                "(4, '-Infinity', 'd'), (5, 0, 'e')");
+    const struct {
+        int Id;
+        double Value;
+    } writes[] = {{1, inf}, {2, -inf}, {3, 2.5}, {4, std::nan("")}, {5, -inf}};
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    for (const auto& w : writes) {
+        ASSERT_TRUE(query.Locate("ID", Variant(w.Id), TLocateOptions{}));
+        query.Edit();
+        query.FieldByName("V")->SetAsFloat(w.Value);
+        EXPECT_NO_THROW(query.Post()) << w.Id;
+    }
+    const std::string stored = "Infinity,-Infinity,2.5,NaN,-Infinity";
+    EXPECT_EQ(Values->Plain("SELECT string_agg(V::text, ',' ORDER BY ID) FROM " + table), stored);
+    query.Refresh();
+    const auto ids = [&] {
+        std::string text;
+        for (query.First(); !query.GetEof(); query.Next())
+            text += (text.empty() ? "" : ",") + query.FieldByName("ID")->GetAsString();
+        return text;
+    };
+    for (const char* order : {"V", "V DESC"}) {
+        query.SetSortedFields(order);
+        EXPECT_EQ(ids(), Values->Plain(std::string("SELECT string_agg(ID::text, ',' ORDER BY ") + order +
+                                       ", ID) FROM " + table));
+    }
+    query.SetSortedFields("");
+    for (const auto& [value, id] : std::vector<std::pair<double, const char*>>{
+             {inf, "1"}, {std::nan(""), "4"}, {2.5, "3"}, {-inf, "2"}}) {
+        SCOPED_TRACE(value);
+        query.First();
+        EXPECT_TRUE(query.Locate("V", Variant(value), TLocateOptions{}));
+        EXPECT_EQ(query.FieldByName("ID")->GetAsString(), id);
+        EXPECT_EQ(query.Lookup("V", Variant(value), "ID").ToString(), id);
+    }
 }
 
 // An interval's text may be long (every part near its limit, written out

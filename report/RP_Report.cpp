@@ -1,6 +1,7 @@
 #include "report/RP_Report.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "report/RP_Lookup.h"
 #include "report/RP_Progr.h"
 #include "report/RP_Stream.h"
+#include "rtl/FileStore.h"
 
 TrpDataManager* rpDataManager = nullptr;
 std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
@@ -159,6 +161,22 @@ void TrpReport::LoadFromFile(const std::string& fileName)
     if (LoadOK) FileName = fileName;
 }
 
+namespace {
+
+// The bytes go to a new file beside the old one, which they replace only
+// once written whole: a disk that takes them in part (a full disk) or a
+// folder that takes no file leaves the old file as it was.
+void ReplaceFile(TMemoryStream& m, const std::string& fileName)
+{
+    const std::string data(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.GetSize()));
+    errno = 0;
+    if (!qv_file::ReplaceWholeFile(fileName, data))
+        throw EFCreateError(Format("Não é possível criar o arquivo \"%s\". %s", fileName,
+                                   SysErrorMessage(errno ? errno : EIO)));
+}
+
+}  // namespace
+
 // The files are written whole once the report is in memory: a report that
 // cannot be stored (a text too long for the stream) leaves the file as it
 // was, not cut off where the error came.
@@ -166,7 +184,7 @@ void TrpReport::SaveToFile(const std::string& fileName)
 {
     TMemoryStream m;
     SaveToStream(&m);
-    m.SaveToFile(fileName);
+    ReplaceFile(m, fileName);
 }
 
 void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* comments, TBitmap* bitmap)
@@ -185,7 +203,7 @@ void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* commen
     rpWriteInt(&f, static_cast<int32_t>(pos));
     f.SetPosition(pos);
     Pages->SaveToStream(&f);
-    f.SaveToFile(fileName);
+    ReplaceFile(f, fileName);
 }
 
 void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TBitmap* bitmap, bool load)
@@ -604,7 +622,7 @@ void TrpReport::SavePreparedReport(const std::string& fileName)
 {
     TMemoryStream m;
     EMFPages->SaveToStream(&m);
-    m.SaveToFile(fileName);
+    ReplaceFile(m, fileName);
 }
 
 int TrpReport::FindVariable(const std::string& name) const

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "gui/QtSupport.h"
 #include "report/RP_Memo.h"
@@ -199,6 +203,78 @@ TEST(RpReportStream, FailedSavesLeaveTheFileAsItWas)
     EXPECT_EQ(fileBytes(rlt), templateBytes);
     std::filesystem::remove(rlf);
     std::filesystem::remove(rlt);
+}
+
+// A save over a file that the disk cannot take whole (files of this process
+// end at 64 KiB, as on a full disk) fails and leaves the old file as it was:
+// the file was cut to nothing first and then written in part.
+TEST(RpReportStream, ASaveTheDiskCannotTakeLeavesTheOldFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "rcore_full_disk";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string rlf = (dir / "design.rlf").string(), rlt = (dir / "design.rlt").string(),
+                      rlp = (dir / "design.rlp").string();
+    TrpReport a(nullptr);
+    FillReport(a);
+    a.ShowProgress = false;
+    auto* m = dynamic_cast<TrpMemoView*>(a.Pages->GetPage(0)->Objects[1]);
+    ASSERT_NE(m, nullptr);
+    m->Script->Clear();
+    m->Memo->SetText("Nome");
+    TStringList comments{"Carteira"};
+    a.SaveToFile(rlf);
+    a.SaveTemplate(rlt, &comments, nullptr);
+    // Prepared pages of a memo on each of three records.
+    TrpReport p(nullptr);
+    p.ShowProgress = false;
+    p.Pages->Add();
+    AddBand(p.Pages->GetPage(0), btMasterData, 100, 40)->FormatStr = "3";
+    auto* printed = AddObject<TrpMemoView>(p.Pages->GetPage(0), 10, 105, 200, 20);
+    printed->Memo->SetText("Nome");
+    ASSERT_TRUE(p.PrepareReport()) << rpErrorText;
+    p.SavePreparedReport(rlp);
+    const auto fileBytes = [](const std::string& name) {
+        TMemoryStream m;
+        m.LoadFromFile(name);
+        return m.Bytes();
+    };
+    const auto design = fileBytes(rlf), templ = fileBytes(rlt), pages = fileBytes(rlp);
+
+    // Ten lines of 30000 bytes: more than the disk takes.
+    for (int i = 0; i < 10; ++i) {
+        m->Memo->Add(std::string(30000, 'a' + i));
+        printed->Memo->Add(std::string(30000, 'a' + i));
+    }
+    ASSERT_TRUE(p.PrepareReport()) << rpErrorText;
+    const auto full = [&](const std::function<void()>& save) {
+        return rptest::RunInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64 << 10, 64 << 10};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+            try {
+                save();
+            } catch (const std::exception&) {
+                return true;
+            }
+            return false;
+        });
+    };
+    EXPECT_EQ(full([&] { a.SaveToFile(rlf); }), "");
+    EXPECT_EQ(full([&] { a.SaveTemplate(rlt, &comments, nullptr); }), "");
+    EXPECT_EQ(full([&] { p.SavePreparedReport(rlp); }), "");
+    EXPECT_EQ(fileBytes(rlf), design);
+    EXPECT_EQ(fileBytes(rlt), templ);
+    EXPECT_EQ(fileBytes(rlp), pages);
+    // No file is left beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
+
+    // Where the disk takes it, the new design replaces the old.
+    a.SaveToFile(rlf);
+    TrpReport b(nullptr);
+    b.LoadFromFile(rlf);
+    EXPECT_EQ(Save(b), Save(a));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(RpReportStream, FailedLoadsLeaveTheReportAsItWas)

@@ -2312,8 +2312,28 @@ void TIcon::SaveToStream(TStream* stream) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (!FImage.save(&buffer, "ICO")) throw EInvalidGraphic("Ícone não é válido");
-    ClearIconMaskPadding(data);
+    if (FImage.width() > 256 || FImage.height() > 256) {
+        // Qt's icon writer shrinks an image to 256 pixels a side; a larger
+        // one (read from an icon holding a PNG) goes in whole as a PNG, the
+        // size its own header gives.
+        // Its pixels alone: the resolution and texts a PNG read brings
+        // along would make the same icon other bytes once read back.
+        const QImage pixels(FImage.constBits(), FImage.width(), FImage.height(), FImage.bytesPerLine(),
+                            FImage.format());
+        QByteArray png;
+        QBuffer pngBuffer(&png);
+        pngBuffer.open(QIODevice::WriteOnly);
+        if (!pixels.save(&pngBuffer, "PNG")) throw EInvalidGraphic("Ícone não é válido");
+        const auto u16 = [&](uint32_t v) { data.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
+        const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+        u16(0), u16(1), u16(1);   // an icon file of one image
+        u32(0), u16(1), u16(32);  // 256 x 256 or more, 1 plane, 32 bits
+        u32(static_cast<uint32_t>(png.size())), u32(22);
+        data.append(png);
+    } else {
+        if (!FImage.save(&buffer, "ICO")) throw EInvalidGraphic("Ícone não é válido");
+        ClearIconMaskPadding(data);
+    }
     stream->WriteBuffer(data.constData(), data.size());
 }
 

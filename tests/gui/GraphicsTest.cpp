@@ -455,6 +455,29 @@ TEST(GraphicsTest, AnIconIsWrittenAsTheSameBytesEachTime) {
     }
 }
 
+// An icon larger than 256 pixels a side (read from an icon holding a PNG)
+// is written whole and reads back as it was, where it was shrunk to 256
+// pixels a side: an icon of 1000 x 20 read back as 256 x 5.
+TEST(GraphicsTest, AnIconLargerThan256PixelsIsWrittenWhole) {
+    for (const QSize size : {QSize(256, 256), QSize(257, 3), QSize(1000, 20), QSize(20, 1000)}) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        image.setPixelColor(size.width() - 1, size.height() - 1, Qt::red);
+        image.setPixelColor(0, 0, QColor(0, 0, 255, 128));
+        TIcon icon;
+        icon.SetImage(image);
+        TMemoryStream stream;
+        icon.SaveToStream(&stream);
+        stream.SetPosition(0);
+        TIcon back;
+        back.LoadFromStream(&stream);
+        EXPECT_EQ(back.ToImage(), icon.ToImage()) << size.width() << " x " << size.height();
+        TMemoryStream again;
+        back.SaveToStream(&again);
+        EXPECT_EQ(again.Bytes(), stream.Bytes()) << size.width() << " x " << size.height();
+    }
+}
+
 // An icon's image may be a PNG of any size, whatever its directory says: the
 // PNG's own header is checked against the caller's bound before Qt decodes
 // it (Qt's allocation limit set aside: a gigabyte would pass it), with the

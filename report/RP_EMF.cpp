@@ -403,8 +403,9 @@ void TrpEMFPages::LoadFromStream(TStream* stream)
     rpStreamVersion = rpCurrentStreamVersion;
     const std::string printerName = rpReadString(stream);
     if (Parent && !Parent->PrintToDefault) Parent->SetPrinterTo(printerName);
+    // A report that printed no page holds a count of 0 and nothing after.
     const int32_t count = rpReadInt(stream);
-    do {
+    while (GetCount() < count) {
         const int32_t next = rpReadInt(stream);
         Insert(GetCount(), nullptr);
         TrpPageInfo* info = FPages.back();
@@ -426,7 +427,7 @@ void TrpEMFPages::LoadFromStream(TStream* stream)
         }
         ApplyPaper(info);
         stream->SetPosition(next);
-    } while (GetCount() < count);
+    }
 }
 
 void TrpEMFPages::LoadOldFormat(TStream* stream)
@@ -435,7 +436,7 @@ void TrpEMFPages::LoadOldFormat(TStream* stream)
     rpReadMemoOld(stream, &printerMemo);
     if (printerMemo.GetCount() > 0 && Parent && !Parent->PrintToDefault) Parent->SetPrinterTo(printerMemo.Get(0));
     const int32_t count = rpReadInt(stream);
-    do {
+    while (GetCount() < count) {
         const int32_t next = rpReadInt(stream);
         Insert(GetCount(), nullptr);
         TrpPageInfo* info = FPages.back();
@@ -458,7 +459,7 @@ void TrpEMFPages::LoadOldFormat(TStream* stream)
         picture.SaveToStream(info->Stream);
         if (next < stream->GetPosition() || next > stream->GetSize()) throw EReadError("Stream read error");
         stream->SetPosition(next);
-    } while (GetCount() < count);
+    }
 }
 
 TrpCompressor* rpCompressor()

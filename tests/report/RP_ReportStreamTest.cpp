@@ -277,6 +277,32 @@ TEST(RpReportStream, ASaveTheDiskCannotTakeLeavesTheOldFile)
     std::filesystem::remove_all(dir);
 }
 
+// Prepared pages of a report that printed none are read back as none, where
+// the file written could not be read ("Erro de leitura do fluxo"): a page
+// was read before the count was looked at.
+TEST(RpReportStream, PreparedPagesOfNoPageReadBack)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "rcore_no_pages";
+    std::filesystem::create_directories(dir);
+    const std::string rlp = (dir / "vazio.rlp").string(), again = (dir / "vazio2.rlp").string();
+    TrpReport a(nullptr);
+    a.ShowProgress = false;
+    ASSERT_TRUE(a.PrepareReport()) << rpErrorText;
+    ASSERT_EQ(a.EMFPages->GetCount(), 0);
+    a.SavePreparedReport(rlp);
+    TrpReport b(nullptr);
+    b.LoadPreparedReport(rlp);
+    EXPECT_EQ(b.EMFPages->GetCount(), 0);
+    b.SavePreparedReport(again);
+    const auto fileBytes = [](const std::string& name) {
+        TMemoryStream m;
+        m.LoadFromFile(name);
+        return m.Bytes();
+    };
+    EXPECT_EQ(fileBytes(again), fileBytes(rlp));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(RpReportStream, FailedLoadsLeaveTheReportAsItWas)
 {
     rptest::RecordingResponder boxes;

@@ -565,6 +565,65 @@ TEST_F(DesignerTest, AFrameWidthBelowZeroIsRefusedWhereItIsTyped)
     });
 }
 
+// A frame width or a font size typed in the bar beyond what a report file
+// keeps is refused, with nothing changed and nothing to undo, where it was
+// taken and the file saved kept the largest it holds (a font of 20000 points
+// read back as 10000, a frame of 10^30 as 2147483.6); the largest taken read
+// back as typed.
+TEST_F(DesignerTest, FrameWidthsAndFontSizesBeyondAReportFileAreRefusedWhereTyped)
+{
+    struct Case {
+        bool Font;
+        const char* Typed;
+        bool Taken;
+    };
+    const Case cases[] = {{false, "1e30", false}, {false, "2147484", false}, {false, "1000000,5", false},
+                          {false, "1000000", true},  {true, "20000", false},  {true, "-10001", false},
+                          {true, "abc", false},      {true, "10000", true},   {true, "-10000", true}};
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> saved;
+    Design([&] {
+        form->Unselect();
+        inside->Selected = 1;
+        SelNum = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Typed);
+            inside->FrameWidth = 1.5f;
+            inside->Font->SetSize(10);
+            const std::size_t steps = form->UndoList.size();
+            (c.Font ? static_cast<TControl*>(form->C3) : form->E1)->SetText(c.Typed);
+            const auto type = [&] { form->DoClick(c.Font ? static_cast<TObject*>(form->C3) : form->E1); };
+            if (!c.Taken) {
+                EXPECT_THROW(type(), EConvertError);
+                EXPECT_FLOAT_EQ(inside->FrameWidth, 1.5f);
+                EXPECT_EQ(inside->Font->GetSize(), 10);
+                EXPECT_EQ(form->UndoList.size(), steps);
+                continue;
+            }
+            type();
+            EXPECT_EQ(form->UndoList.size(), steps + 1);
+            EXPECT_EQ(c.Font ? inside->Font->GetSize() : inside->FrameWidth, std::stof(c.Typed));
+            TMemoryStream design;
+            report->SaveToStream(&design);
+            saved.emplace_back(c.Typed, design.Bytes());
+        }
+        LastFrameWidth = 1;
+        LastFontSize = 10;
+    });
+    ASSERT_EQ(saved.size(), 3u);
+    for (const auto& [typed, bytes] : saved) {
+        SCOPED_TRACE(typed);
+        TMemoryStream design;
+        design.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        design.SetPosition(0);
+        TrpReport back(nullptr);
+        back.LoadFromStream(&design);
+        auto* read = dynamic_cast<TrpMemoView*>(back.FindObject("Memo1"));
+        ASSERT_NE(read, nullptr);
+        const bool font = read->Font->GetSize() != 10;
+        EXPECT_EQ(font ? read->Font->GetSize() : read->FrameWidth, std::stof(typed));
+    }
+}
+
 // Two objects copied and pasted land where two such objects always land,
 // however far right or low they were: the offset is taken from their own
 // top-left.

@@ -400,17 +400,26 @@ TEST(GraphicsTest, APictureFileReadWithinABoundIsScaledOrRefused) {
     std::filesystem::remove_all(dir);
 }
 
+namespace {
+
+// An icon of the image written into stream and read back into back.
+void WriteAndReadIcon(const QImage& image, TIcon& icon, TMemoryStream& stream, TIcon& back) {
+    icon.SetImage(image);
+    icon.SaveToStream(&stream);
+    stream.SetPosition(0);
+    back.LoadFromStream(&stream);
+}
+
+}  // namespace
+
 TEST(GraphicsTest, IconsRoundTripAndKeepTheirSize) {
     TIcon icon;
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     image.setPixelColor(5, 5, Qt::red);
-    icon.SetImage(image);
     TMemoryStream stream;
-    icon.SaveToStream(&stream);
-    stream.SetPosition(0);
     TIcon back;
-    back.LoadFromStream(&stream);
+    WriteAndReadIcon(image, icon, stream, back);
     EXPECT_EQ(back.GetWidth(), 32);
     EXPECT_EQ(back.ToImage().pixelColor(5, 5), QColor(Qt::red));
     EXPECT_THROW(back.SetWidth(16), EInvalidGraphicOperation);
@@ -464,13 +473,9 @@ TEST(GraphicsTest, AnIconLargerThan256PixelsIsWrittenWhole) {
         image.fill(Qt::transparent);
         image.setPixelColor(size.width() - 1, size.height() - 1, Qt::red);
         image.setPixelColor(0, 0, QColor(0, 0, 255, 128));
-        TIcon icon;
-        icon.SetImage(image);
+        TIcon icon, back;
         TMemoryStream stream;
-        icon.SaveToStream(&stream);
-        stream.SetPosition(0);
-        TIcon back;
-        back.LoadFromStream(&stream);
+        WriteAndReadIcon(image, icon, stream, back);
         EXPECT_EQ(back.ToImage(), icon.ToImage()) << size.width() << " x " << size.height();
         TMemoryStream again;
         back.SaveToStream(&again);

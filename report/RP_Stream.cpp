@@ -79,7 +79,7 @@ std::string rpReadShortString(TStream* stream)
 
 void rpWriteShortString(TStream* stream, const std::string& text)
 {
-    if (text.size() > 255)
+    if (text.size() > rpMaxShortString)
         throw EWriteError("Text too long for the report stream (" + std::to_string(text.size()) +
                           " bytes, at most 255): " + text.substr(0, 40));
     rpWriteByte(stream, static_cast<uint8_t>(text.size()));

@@ -134,7 +134,8 @@ constexpr int32_t rpMaxFontSize = 10000;
 // 16-bit boolean: 0 false, anything else true; true is written as 65535.
 bool rpReadBool16(TStream* stream);
 void rpWriteBool16(TStream* stream, bool value);
-// Short string: one length byte and the bytes. Texts longer than 255 bytes
-// cannot be stored and raise EWriteError.
+// Short string: one length byte and the bytes. Texts longer than
+// rpMaxShortString bytes cannot be stored and raise EWriteError.
+constexpr std::size_t rpMaxShortString = 255;
 std::string rpReadShortString(TStream* stream);
 void rpWriteShortString(TStream* stream, const std::string& text);

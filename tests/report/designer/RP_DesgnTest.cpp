@@ -1378,6 +1378,74 @@ TEST_F(DesignerTest, InsertDBFieldsLaysOutHeadingsAndFieldsInBands)
     delete window;
 }
 
+// A variable name or an expression longer than a report file stores (255
+// bytes) is refused where it is typed, the list and the value kept: it was
+// taken, and then the report could not be saved ("Text too long for the
+// report stream") nor its variables opened again to shorten it. The longest
+// stored are taken and saved.
+TEST_F(DesignerTest, VariableNamesAndExpressionsLongerThanAFileHoldsAreRefused)
+{
+    report->Variables->SetText("Aluno\n Nome\n");
+    report->Values->Items->Put(report->Values->AddValue(), "Nome");
+    std::string longest;
+    for (int i = 0; i < 127; ++i) longest += "ç";   // 254 bytes
+    longest += "x";
+    const std::string tooLong = longest + "y";
+    std::string listed;
+    Design([&] {
+        for (const std::string& name : {tooLong, longest}) {
+            onDialog = [&](TCustomForm* f) {
+                if (auto* list = dynamic_cast<TrpVaredForm*>(f)) {
+                    list->Memo1->SetText("Aluno\n Nome\n " + name);
+                    list->SetModalResult(mrOk);
+                    return;
+                }
+                auto* ev = static_cast<TrpEvForm*>(f);
+                if (name == tooLong) {
+                    EXPECT_THROW(ev->EditVariablesList(), EConvertError);
+                    EXPECT_EQ(report->Variables->GetText(), "Aluno\r\n Nome\r\n");
+                    EXPECT_EQ(report->Values->GetCount(), 1);
+                } else {
+                    ev->EditVariablesList();
+                    ASSERT_NE(report->Values->FindVariable(longest), nullptr);
+                }
+                // The value of Nome: an expression of that length.
+                ev->VarCombo->SetItemIndex(0);
+                ev->VarComboChange();
+                ev->VarList->SetItemIndex(0);
+                ev->VarListClick();
+                ev->ValCombo->SetItemIndex(ev->ValCombo->GetItems()->IndexOf("Other"));
+                ev->ValComboChange();
+                ev->ValList->SetItemIndex(2);
+                ev->UpdateEdit();
+                ev->Edit1->SetText(name);
+                if (name == tooLong) EXPECT_THROW(ev->StoreValue(), EConvertError);
+                else ev->StoreValue();
+                ev->SetModalResult(mrOk);
+            };
+            if (name == tooLong) {
+                EXPECT_THROW(form->N42Click(nullptr), EConvertError);
+                EXPECT_EQ(report->Values->FindVariable("Nome")->Kind, vtNotAssigned);
+            } else {
+                form->N42Click(nullptr);
+            }
+        }
+        listed = report->Variables->GetText();
+        onDialog = nullptr;
+    });
+    EXPECT_EQ(listed, "Aluno\r\n Nome\r\n " + longest + "\r\n");
+    TrpValue* nome = report->Values->FindVariable("Nome");
+    ASSERT_NE(nome, nullptr);
+    EXPECT_EQ(nome->FieldName, longest);
+    TMemoryStream saved;
+    report->SaveToStream(&saved);
+    saved.SetPosition(0);
+    TrpReport back(nullptr);
+    back.LoadFromStream(&saved);
+    ASSERT_NE(back.Values->FindVariable(longest), nullptr);
+    EXPECT_EQ(back.Values->FindVariable("Nome")->FieldName, longest);
+}
+
 TEST_F(DesignerTest, VariablesEditorCancelRestoresAndHighlightTransparent)
 {
     report->Variables->SetText("Aluno\n Nome\n Idade\nGeral\n Titulo\n");

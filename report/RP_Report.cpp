@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "db/DB.h"
@@ -165,14 +166,24 @@ namespace {
 
 // The bytes go to a new file beside the old one, which they replace only
 // once written whole: a disk that takes them in part (a full disk) or a
-// folder that takes no file leaves the old file as it was.
+// folder that takes no file leaves the old file as it was. A link is
+// followed to the file it names, and the file keeps its permissions.
 void ReplaceFile(TMemoryStream& m, const std::string& fileName)
 {
+    std::error_code error;
+    std::string target = fileName;
+    if (std::filesystem::is_symlink(fileName, error)) {
+        const std::filesystem::path named = std::filesystem::canonical(fileName, error);
+        if (!error) target = named.string();
+    }
+    const auto permissions = std::filesystem::status(target, error).permissions();
+    const bool existed = !error && permissions != std::filesystem::perms::unknown;
     const std::string data(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.GetSize()));
     errno = 0;
-    if (!qv_file::ReplaceWholeFile(fileName, data))
+    if (!qv_file::ReplaceWholeFile(target, data))
         throw EFCreateError(Format("Não é possível criar o arquivo \"%s\". %s", fileName,
                                    SysErrorMessage(errno ? errno : EIO)));
+    if (existed) std::filesystem::permissions(target, permissions, error);
 }
 
 }  // namespace

@@ -269,11 +269,21 @@ TEST(RpReportStream, ASaveTheDiskCannotTakeLeavesTheOldFile)
     // No file is left beside them.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
 
-    // Where the disk takes it, the new design replaces the old.
+    // Where the disk takes it, the new design replaces the old, keeping its
+    // permissions; saved through a link, it replaces the file linked to.
+    namespace fs = std::filesystem;
+    fs::permissions(rlf, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path link = dir / "atalho.rlf";
+    fs::create_symlink(rlt, link);
     a.SaveToFile(rlf);
-    TrpReport b(nullptr);
-    b.LoadFromFile(rlf);
-    EXPECT_EQ(Save(b), Save(a));
+    a.SaveToFile(link.string());
+    EXPECT_EQ(fs::status(rlf).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_symlink(link));
+    for (const std::string& name : {rlf, rlt}) {
+        TrpReport b(nullptr);
+        b.LoadFromFile(name);
+        EXPECT_EQ(Save(b), Save(a)) << name;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -1,10 +1,8 @@
 #include "report/RP_Report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <memory>
 
 #include "db/DB.h"
@@ -15,7 +13,6 @@
 #include "report/RP_Lookup.h"
 #include "report/RP_Progr.h"
 #include "report/RP_Stream.h"
-#include "rtl/FileStore.h"
 
 TrpDataManager* rpDataManager = nullptr;
 std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
@@ -162,31 +159,6 @@ void TrpReport::LoadFromFile(const std::string& fileName)
     if (LoadOK) FileName = fileName;
 }
 
-namespace {
-
-// The bytes go to a new file beside the old one, which they replace only
-// once written whole: a disk that takes them in part (a full disk) or a
-// folder that takes no file leaves the old file as it was. A link is
-// followed to the file it names, and the file keeps its permissions.
-void ReplaceFile(TMemoryStream& m, const std::string& fileName)
-{
-    std::error_code error;
-    std::string target = fileName;
-    if (std::filesystem::is_symlink(fileName, error)) {
-        const std::filesystem::path named = std::filesystem::canonical(fileName, error);
-        if (!error) target = named.string();
-    }
-    const auto permissions = std::filesystem::status(target, error).permissions();
-    const bool existed = !error && permissions != std::filesystem::perms::unknown;
-    const std::string data(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.GetSize()));
-    errno = 0;
-    if (!qv_file::ReplaceWholeFile(target, data))
-        throw EFCreateError(Format("Não é possível criar o arquivo \"%s\". %s", fileName,
-                                   SysErrorMessage(errno ? errno : EIO)));
-    if (existed) std::filesystem::permissions(target, permissions, error);
-}
-
-}  // namespace
 
 // The files are written whole once the report is in memory: a report that
 // cannot be stored (a text too long for the stream) leaves the file as it
@@ -195,7 +167,7 @@ void TrpReport::SaveToFile(const std::string& fileName)
 {
     TMemoryStream m;
     SaveToStream(&m);
-    ReplaceFile(m, fileName);
+    rpReplaceFile(fileName, m);
 }
 
 void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* comments, TBitmap* bitmap)
@@ -214,7 +186,7 @@ void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* commen
     rpWriteInt(&f, static_cast<int32_t>(pos));
     f.SetPosition(pos);
     Pages->SaveToStream(&f);
-    ReplaceFile(f, fileName);
+    rpReplaceFile(fileName, f);
 }
 
 void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TBitmap* bitmap, bool load)
@@ -633,7 +605,7 @@ void TrpReport::SavePreparedReport(const std::string& fileName)
 {
     TMemoryStream m;
     EMFPages->SaveToStream(&m);
-    ReplaceFile(m, fileName);
+    rpReplaceFile(fileName, m);
 }
 
 int TrpReport::FindVariable(const std::string& name) const

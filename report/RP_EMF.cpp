@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -385,6 +386,10 @@ void TrpEMFPages::SaveToStream(TStream* stream)
         else
             stream->CopyFrom(records, records->GetSize());
         const int64_t end = stream->GetPosition();
+        // Each page starts with where the next one starts, in 32 bits: a
+        // file reaching past them would be written and not read back.
+        if (end > std::numeric_limits<int32_t>::max())
+            throw EWriteError("Prepared report too large for a file (more than 2 GiB)");
         stream->SetPosition(patch);
         rpWriteInt(stream, static_cast<int32_t>(end));
         stream->SetPosition(end);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "gui/QtSupport.h"
 #include "report/RP_Memo.h"
@@ -311,6 +312,52 @@ TEST(RpReportStream, PreparedPagesOfNoPageReadBack)
     };
     EXPECT_EQ(fileBytes(again), fileBytes(rlp));
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A stream that keeps no bytes, only its place and size: prepared pages can
+// be written past 2 GiB without holding them.
+class TDiscardingStream final : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t count) override
+    {
+        FPosition += count;
+        FSize = std::max(FSize, FPosition);
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        FPosition = origin == soBeginning ? offset : origin == soCurrent ? FPosition + offset : FSize + offset;
+        return FPosition;
+    }
+
+private:
+    int64_t FPosition = 0, FSize = 0;
+};
+
+}  // namespace
+
+// Prepared pages reaching past 2 GiB, where the place of each page no longer
+// fits its 32 bits, are refused with an error: the file was written with the
+// places wrapped round and told saved, and could not be read back.
+TEST(RpReportStream, PreparedPagesPastTwoGigabytesAreRefused)
+{
+    TrpReport a(nullptr);
+    a.ShowProgress = false;
+    a.Pages->Add();
+    AddBand(a.Pages->GetPage(0), btMasterData, 100, 40)->FormatStr = "2";
+    AddObject<TrpMemoView>(a.Pages->GetPage(0), 10, 105, 200, 20)->Memo->SetText(std::string(1000, 'x'));
+    ASSERT_TRUE(a.PrepareReport()) << rpErrorText;
+    for (const int64_t at : {int64_t(0), int64_t(std::numeric_limits<int32_t>::max()) - 2000}) {
+        TDiscardingStream pages;
+        pages.SetPosition(at);
+        if (at == 0)
+            EXPECT_NO_THROW(a.EMFPages->SaveToStream(&pages));
+        else
+            EXPECT_THROW(a.EMFPages->SaveToStream(&pages), EWriteError);
+    }
 }
 
 TEST(RpReportStream, FailedLoadsLeaveTheReportAsItWas)

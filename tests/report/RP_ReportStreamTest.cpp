@@ -79,6 +79,13 @@ std::vector<uint8_t> Save(TrpReport& r)
     return m.Bytes();
 }
 
+std::vector<uint8_t> FileBytes(const std::string& name)
+{
+    TMemoryStream m;
+    m.LoadFromFile(name);
+    return m.Bytes();
+}
+
 void Load(TrpReport& r, const std::vector<uint8_t>& bytes)
 {
     TMemoryStream m;
@@ -188,20 +195,15 @@ TEST(RpReportStream, FailedSavesLeaveTheFileAsItWas)
     a.SaveToFile(rlf);
     TStringList comments{"Carteira"};
     a.SaveTemplate(rlt, &comments, nullptr);
-    const auto fileBytes = [](const std::string& name) {
-        TMemoryStream m;
-        m.LoadFromFile(name);
-        return m.Bytes();
-    };
-    const auto templateBytes = fileBytes(rlt);
+    const auto templateBytes = FileBytes(rlt);
 
     auto* m = dynamic_cast<TrpMemoView*>(a.Pages->GetPage(0)->Objects[1]);
     ASSERT_NE(m, nullptr);
     m->Memo->Add(std::string(70000, 'x'));
     EXPECT_THROW(a.SaveToFile(rlf), EWriteError);
     EXPECT_THROW(a.SaveTemplate(rlt, &comments, nullptr), EWriteError);
-    EXPECT_EQ(fileBytes(rlf), bytes);
-    EXPECT_EQ(fileBytes(rlt), templateBytes);
+    EXPECT_EQ(FileBytes(rlf), bytes);
+    EXPECT_EQ(FileBytes(rlt), templateBytes);
     std::filesystem::remove(rlf);
     std::filesystem::remove(rlt);
 }
@@ -235,12 +237,7 @@ TEST(RpReportStream, ASaveTheDiskCannotTakeLeavesTheOldFile)
     printed->Memo->SetText("Nome");
     ASSERT_TRUE(p.PrepareReport()) << rpErrorText;
     p.SavePreparedReport(rlp);
-    const auto fileBytes = [](const std::string& name) {
-        TMemoryStream m;
-        m.LoadFromFile(name);
-        return m.Bytes();
-    };
-    const auto design = fileBytes(rlf), templ = fileBytes(rlt), pages = fileBytes(rlp);
+    const auto design = FileBytes(rlf), templ = FileBytes(rlt), pages = FileBytes(rlp);
 
     // Ten lines of 30000 bytes: more than the disk takes.
     for (int i = 0; i < 10; ++i) {
@@ -264,9 +261,9 @@ TEST(RpReportStream, ASaveTheDiskCannotTakeLeavesTheOldFile)
     EXPECT_EQ(full([&] { a.SaveToFile(rlf); }), "");
     EXPECT_EQ(full([&] { a.SaveTemplate(rlt, &comments, nullptr); }), "");
     EXPECT_EQ(full([&] { p.SavePreparedReport(rlp); }), "");
-    EXPECT_EQ(fileBytes(rlf), design);
-    EXPECT_EQ(fileBytes(rlt), templ);
-    EXPECT_EQ(fileBytes(rlp), pages);
+    EXPECT_EQ(FileBytes(rlf), design);
+    EXPECT_EQ(FileBytes(rlt), templ);
+    EXPECT_EQ(FileBytes(rlp), pages);
     // No file is left beside them.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
 
@@ -305,12 +302,7 @@ TEST(RpReportStream, PreparedPagesOfNoPageReadBack)
     b.LoadPreparedReport(rlp);
     EXPECT_EQ(b.EMFPages->GetCount(), 0);
     b.SavePreparedReport(again);
-    const auto fileBytes = [](const std::string& name) {
-        TMemoryStream m;
-        m.LoadFromFile(name);
-        return m.Bytes();
-    };
-    EXPECT_EQ(fileBytes(again), fileBytes(rlp));
+    EXPECT_EQ(FileBytes(again), FileBytes(rlp));
     std::filesystem::remove_all(dir);
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -385,6 +386,10 @@ void TrpEMFPages::SaveToStream(TStream* stream)
         else
             stream->CopyFrom(records, records->GetSize());
         const int64_t end = stream->GetPosition();
+        // Each page starts with where the next one starts, in 32 bits: a
+        // file reaching past them would be written and not read back.
+        if (end > std::numeric_limits<int32_t>::max())
+            throw EWriteError("Prepared report too large for a file (more than 2 GiB)");
         stream->SetPosition(patch);
         rpWriteInt(stream, static_cast<int32_t>(end));
         stream->SetPosition(end);
@@ -403,8 +408,9 @@ void TrpEMFPages::LoadFromStream(TStream* stream)
     rpStreamVersion = rpCurrentStreamVersion;
     const std::string printerName = rpReadString(stream);
     if (Parent && !Parent->PrintToDefault) Parent->SetPrinterTo(printerName);
+    // A report that printed no page holds a count of 0 and nothing after.
     const int32_t count = rpReadInt(stream);
-    do {
+    while (GetCount() < count) {
         const int32_t next = rpReadInt(stream);
         Insert(GetCount(), nullptr);
         TrpPageInfo* info = FPages.back();
@@ -426,7 +432,7 @@ void TrpEMFPages::LoadFromStream(TStream* stream)
         }
         ApplyPaper(info);
         stream->SetPosition(next);
-    } while (GetCount() < count);
+    }
 }
 
 void TrpEMFPages::LoadOldFormat(TStream* stream)
@@ -435,7 +441,7 @@ void TrpEMFPages::LoadOldFormat(TStream* stream)
     rpReadMemoOld(stream, &printerMemo);
     if (printerMemo.GetCount() > 0 && Parent && !Parent->PrintToDefault) Parent->SetPrinterTo(printerMemo.Get(0));
     const int32_t count = rpReadInt(stream);
-    do {
+    while (GetCount() < count) {
         const int32_t next = rpReadInt(stream);
         Insert(GetCount(), nullptr);
         TrpPageInfo* info = FPages.back();
@@ -458,7 +464,7 @@ void TrpEMFPages::LoadOldFormat(TStream* stream)
         picture.SaveToStream(info->Stream);
         if (next < stream->GetPosition() || next > stream->GetSize()) throw EReadError("Stream read error");
         stream->SetPosition(next);
-    } while (GetCount() < count);
+    }
 }
 
 TrpCompressor* rpCompressor()

@@ -159,6 +159,7 @@ void TrpReport::LoadFromFile(const std::string& fileName)
     if (LoadOK) FileName = fileName;
 }
 
+
 // The files are written whole once the report is in memory: a report that
 // cannot be stored (a text too long for the stream) leaves the file as it
 // was, not cut off where the error came.
@@ -166,7 +167,7 @@ void TrpReport::SaveToFile(const std::string& fileName)
 {
     TMemoryStream m;
     SaveToStream(&m);
-    m.SaveToFile(fileName);
+    rpReplaceFile(fileName, m);
 }
 
 void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* comments, TBitmap* bitmap)
@@ -185,7 +186,7 @@ void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* commen
     rpWriteInt(&f, static_cast<int32_t>(pos));
     f.SetPosition(pos);
     Pages->SaveToStream(&f);
-    f.SaveToFile(fileName);
+    rpReplaceFile(fileName, f);
 }
 
 void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TBitmap* bitmap, bool load)
@@ -604,7 +605,7 @@ void TrpReport::SavePreparedReport(const std::string& fileName)
 {
     TMemoryStream m;
     EMFPages->SaveToStream(&m);
-    m.SaveToFile(fileName);
+    rpReplaceFile(fileName, m);
 }
 
 int TrpReport::FindVariable(const std::string& name) const

@@ -720,10 +720,7 @@ void TrpRichForm::FileSaveAs(TObject*)
     dialog.InitialDir = std::filesystem::current_path().string();
     if (!dialog.Execute()) return;
     // Rich text whichever filter was chosen.
-    const std::string data = rpDocumentToRtf(RichEdit1->Document());
-    TFileStream f(dialog.FileName, fmCreate);
-    f.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
-    f.Flush();
+    rpReplaceFile(dialog.FileName, rpDocumentToRtf(RichEdit1->Document()));
 }
 
 void TrpRichForm::EditUndo(TObject*)

@@ -1,12 +1,17 @@
 #include "report/RP_Stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <typeinfo>
 #include <vector>
+
+#include "rtl/FileStore.h"
+#include "rtl/SysUtils.h"
 
 uint8_t rpStreamVersion = rpCurrentStreamVersion;
 
@@ -21,6 +26,29 @@ void WriteBytes(TStream* stream, const void* buffer, int64_t count)
 }
 
 }  // namespace
+
+void rpReplaceFile(const std::string& fileName, const std::string& data)
+{
+    std::error_code error;
+    std::string target = fileName;
+    if (std::filesystem::is_symlink(fileName, error)) {
+        const std::filesystem::path named = std::filesystem::canonical(fileName, error);
+        if (!error) target = named.string();
+    }
+    const auto permissions = std::filesystem::status(target, error).permissions();
+    const bool existed = !error && permissions != std::filesystem::perms::unknown;
+    errno = 0;
+    if (!qv_file::ReplaceWholeFile(target, data))
+        throw EFCreateError(Format("Não é possível criar o arquivo \"%s\". %s", fileName,
+                                   SysErrorMessage(errno ? errno : EIO)));
+    if (existed) std::filesystem::permissions(target, permissions, error);
+}
+
+void rpReplaceFile(const std::string& fileName, TMemoryStream& stream)
+{
+    rpReplaceFile(fileName,
+                  std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.GetSize())));
+}
 
 void rpReadBytes(TStream* stream, void* buffer, int64_t count)
 {
@@ -79,7 +107,7 @@ std::string rpReadShortString(TStream* stream)
 
 void rpWriteShortString(TStream* stream, const std::string& text)
 {
-    if (text.size() > 255)
+    if (text.size() > rpMaxShortString)
         throw EWriteError("Text too long for the report stream (" + std::to_string(text.size()) +
                           " bytes, at most 255): " + text.substr(0, 40));
     rpWriteByte(stream, static_cast<uint8_t>(text.size()));

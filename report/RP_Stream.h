@@ -34,6 +34,14 @@ constexpr int rpMaxMemoLines = 0xFFFF;
 std::string rpReadStringOld(TStream* stream);
 void rpReadMemoOld(TStream* stream, TStrings* lines);
 
+// Writes data as the whole of the file: the bytes go to a new file beside
+// it, which replaces it only once written whole, so a disk that takes them
+// in part (a full disk) or a folder that takes no file leaves the old file
+// as it was (EFCreateError). A link is followed to the file it names, and
+// the file keeps its permissions.
+void rpReplaceFile(const std::string& fileName, const std::string& data);
+void rpReplaceFile(const std::string& fileName, TMemoryStream& stream);
+
 // Reads with the encoding rpStreamVersion selects.
 std::string rpReadStreamString(TStream* stream);
 void rpReadStreamMemo(TStream* stream, TStrings* lines);
@@ -134,7 +142,8 @@ constexpr int32_t rpMaxFontSize = 10000;
 // 16-bit boolean: 0 false, anything else true; true is written as 65535.
 bool rpReadBool16(TStream* stream);
 void rpWriteBool16(TStream* stream, bool value);
-// Short string: one length byte and the bytes. Texts longer than 255 bytes
-// cannot be stored and raise EWriteError.
+// Short string: one length byte and the bytes. Texts longer than
+// rpMaxShortString bytes cannot be stored and raise EWriteError.
+constexpr std::size_t rpMaxShortString = 255;
 std::string rpReadShortString(TStream* stream);
 void rpWriteShortString(TStream* stream, const std::string& text);

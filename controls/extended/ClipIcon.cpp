@@ -139,12 +139,15 @@ TIconHandle ReadBestIcon(TStream* stream, int count, int headerSize) {
 }
 
 TIconHandle RealSizeIcon(TIcon* icon) {
+    // An icon larger than 256 pixels a side is written holding a PNG, which
+    // ReadBestIcon does not read: its image is taken as it is.
+    const bool holdsPng = icon->GetWidth() > 256 || icon->GetHeight() > 256;
     TMemoryStream stream;
     icon->SaveToStream(&stream);
     stream.SetPosition(0);
     uint8_t header[6] = {};
     if (stream.Read(header, 6) != 6) OutOfResources();
-    const uint16_t type = static_cast<uint16_t>(Le(header + 2, 2));
+    const uint16_t type = holdsPng ? 2 : static_cast<uint16_t>(Le(header + 2, 2));
     const int count = static_cast<int>(Le(header + 4, 2));
     if (type == 1) return ReadBestIcon(&stream, count, 6);
     auto result = std::make_unique<TIconImage>();

@@ -2282,12 +2282,58 @@ void TIcon::LoadFromStream(TStream* stream) {
     SetImage(image);
 }
 
+namespace {
+
+// Qt writes the rows of an icon's transparency mask, 32-bit aligned, with
+// the bits past the image's width as it found them in memory, so the same
+// icon came out as other bytes each time it was written. Those bits are
+// cleared in the one 32-bit image Qt writes.
+void ClearIconMaskPadding(QByteArray& data) {
+    const auto byteAt = [&](qsizetype at) { return static_cast<uint32_t>(static_cast<uint8_t>(data[at])); };
+    const auto u16 = [&](qsizetype at) { return byteAt(at) | byteAt(at + 1) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    if (data.size() < 22 || u16(2) != 1 || u16(4) != 1) return;
+    const int64_t offset = u32(18);
+    if (offset + 40 > data.size() || u32(offset) != 40) return;
+    const int64_t width = static_cast<int32_t>(u32(offset + 4)), height = static_cast<int32_t>(u32(offset + 8)) / 2;
+    if (width <= 0 || height <= 0 || u16(offset + 14) != 32 || u32(offset + 16) != 0) return;
+    const int64_t row = (width + 31) / 32 * 4;
+    const int64_t mask = offset + 40 + width * 4 * height;
+    if (mask + row * height > data.size()) return;
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t bit = width; bit < row * 8; ++bit)
+            data[mask + y * row + bit / 8] = static_cast<char>(byteAt(mask + y * row + bit / 8) & ~(0x80u >> (bit % 8)));
+}
+
+}  // namespace
+
 void TIcon::SaveToStream(TStream* stream) {
     if (FImage.isNull()) return;
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (!FImage.save(&buffer, "ICO")) throw EInvalidGraphic("Ícone não é válido");
+    if (FImage.width() > 256 || FImage.height() > 256) {
+        // Qt's icon writer shrinks an image to 256 pixels a side; a larger
+        // one (read from an icon holding a PNG) goes in whole as a PNG, the
+        // size its own header gives.
+        // Its pixels alone: the resolution and texts a PNG read brings
+        // along would make the same icon other bytes once read back.
+        const QImage pixels(FImage.constBits(), FImage.width(), FImage.height(), FImage.bytesPerLine(),
+                            FImage.format());
+        QByteArray png;
+        QBuffer pngBuffer(&png);
+        pngBuffer.open(QIODevice::WriteOnly);
+        if (!pixels.save(&pngBuffer, "PNG")) throw EInvalidGraphic("Ícone não é válido");
+        const auto u16 = [&](uint32_t v) { data.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
+        const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+        u16(0), u16(1), u16(1);   // an icon file of one image
+        u32(0), u16(1), u16(32);  // 256 x 256 or more, 1 plane, 32 bits
+        u32(static_cast<uint32_t>(png.size())), u32(22);
+        data.append(png);
+    } else {
+        if (!FImage.save(&buffer, "ICO")) throw EInvalidGraphic("Ícone não é válido");
+        ClearIconMaskPadding(data);
+    }
     stream->WriteBuffer(data.constData(), data.size());
 }
 

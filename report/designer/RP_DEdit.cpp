@@ -374,18 +374,25 @@ void TrpDesignerForm::DoClick(TObject* sender)
     auto* control = dynamic_cast<TControl*>(sender);
     if (!control) return;
     const int tag = control->Tag;
-    // The width is read before anything changes: a width that is no number,
-    // or one below zero (no frame is drawn thinner than none), is refused.
+    // The width and the font size are read before anything changes: a width
+    // that is no number, or one below zero (no frame is drawn thinner than
+    // none), is refused, and so are a width and a size beyond what a report
+    // file keeps (it would keep the largest it holds).
     float width = 0;
     if (tag == 6) {
         width = ParseWidth(E1->GetText());
-        if (!(width >= 0)) throw EConvertError("'" + E1->GetText() + "' is not a valid value");
+        if (!(width >= 0) || !(width <= rpMaxCoordinate))
+            throw EConvertError("'" + E1->GetText() + "' is not a valid value");
+    }
+    int fontSize = 0;
+    if (tag == 8) {
+        fontSize = StrToInt(Trim(C3->GetText()));
+        if (fontSize < -rpMaxFontSize || fontSize > rpMaxFontSize)
+            throw EConvertError("'" + C3->GetText() + "' is not a valid value");
     }
     AddUndoAction(acEdit);
     PageView->HideMarks();
     rpBuildSelectionRegion();
-    int fontSize = 0;
-    if (tag == 8) fontSize = StrToInt(Trim(C3->GetText()));
     auto down = [](TControl* c) { return static_cast<TrpSpeedButton*>(c)->GetDown(); };
     for (TrpView* v : Page->Objects) {
         if (!v->Selected || rpIsBand(v)) continue;

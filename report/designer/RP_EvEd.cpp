@@ -205,11 +205,26 @@ void TrpEvForm::UpdateEdit()
     if (!expression) Edit1->SetText("");
 }
 
+namespace {
+
+// A variable's name and its expression are stored in at most
+// rpMaxShortString bytes: a longer one is refused where it is typed, as the
+// report holding it could be neither saved nor its variables edited again.
+void CheckStoredText(const char* what, const std::string& text)
+{
+    if (text.size() > rpMaxShortString)
+        throw EConvertError(std::string(what) + " too long (" + std::to_string(text.size()) +
+                            " bytes, at most 255): " + text.substr(0, 40));
+}
+
+}  // namespace
+
 void TrpEvForm::StoreValue()
 {
     TrpValue* v = ChosenValue();
     const int item = ValList->GetItemIndex();
     if (!v || item < 0) return;
+    if (OtherChosen() && item == 2) CheckStoredText("Expression", Edit1->GetText());
     const std::string chosen = ValList->GetItems()->Get(item);
     v->DataSetName.clear();
     v->FieldName.clear();
@@ -235,7 +250,11 @@ void TrpEvForm::EditVariablesList()
     std::unique_ptr<TrpVaredForm> form(new TrpVaredForm(nullptr));
     form->Memo1->GetLines()->Assign(FReport->Variables);
     if (form->ShowModal() != mrOk) return;
-    FReport->Variables->Assign(form->Memo1->GetLines());
+    TStrings* lines = form->Memo1->GetLines();
+    for (int i = 0; i < lines->GetCount(); ++i)
+        if (const std::string& line = lines->Get(i); !line.empty() && line[0] == ' ')
+            CheckStoredText("Variable name", line.substr(1));
+    FReport->Variables->Assign(lines);
     // Values follow the variables: gone ones lose their entry, new ones get one.
     TrpValues* values = FReport->Values;
     for (int i = values->GetCount() - 1; i >= 0; --i)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -398,20 +400,87 @@ TEST(GraphicsTest, APictureFileReadWithinABoundIsScaledOrRefused) {
     std::filesystem::remove_all(dir);
 }
 
+namespace {
+
+// An icon of the image written into stream and read back into back.
+void WriteAndReadIcon(const QImage& image, TIcon& icon, TMemoryStream& stream, TIcon& back) {
+    icon.SetImage(image);
+    icon.SaveToStream(&stream);
+    stream.SetPosition(0);
+    back.LoadFromStream(&stream);
+}
+
+}  // namespace
+
 TEST(GraphicsTest, IconsRoundTripAndKeepTheirSize) {
     TIcon icon;
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     image.setPixelColor(5, 5, Qt::red);
-    icon.SetImage(image);
     TMemoryStream stream;
-    icon.SaveToStream(&stream);
-    stream.SetPosition(0);
     TIcon back;
-    back.LoadFromStream(&stream);
+    WriteAndReadIcon(image, icon, stream, back);
     EXPECT_EQ(back.GetWidth(), 32);
     EXPECT_EQ(back.ToImage().pixelColor(5, 5), QColor(Qt::red));
     EXPECT_THROW(back.SetWidth(16), EInvalidGraphicOperation);
+}
+
+// The same icon is written as the same bytes every time, whatever the
+// memory its writer takes held before: the rows of its transparency mask end
+// in cleared bits past its width, where they held what the memory held.
+TEST(GraphicsTest, AnIconIsWrittenAsTheSameBytesEachTime) {
+    for (int width : {1, 3, 31, 33}) {
+        QImage image(width, 5, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        image.setPixelColor(width - 1, 4, Qt::red);
+        TIcon icon;
+        icon.SetImage(image);
+        std::vector<std::vector<uint8_t>> written;
+        for (int garbage : {0x00, 0xA5, 0xFF, 0x5A}) {
+            // Blocks freed holding a pattern, for the writer to take.
+            for (std::size_t size = 16; size <= 4096; size *= 2) {
+                void* block = std::malloc(size);
+                std::memset(block, garbage, size);
+                asm volatile("" : : "r"(block) : "memory");
+                std::free(block);
+            }
+            TMemoryStream stream;
+            icon.SaveToStream(&stream);
+            written.push_back(stream.Bytes());
+        }
+        for (const auto& bytes : written) EXPECT_EQ(bytes, written.front()) << width;
+        // One 32-bit image at 22: its header, its pixels, then the mask.
+        const std::vector<uint8_t>& bytes = written.front();
+        const std::size_t row = (width + 31) / 32 * 4, mask = 22 + 40 + std::size_t(width) * 4 * 5;
+        ASSERT_EQ(bytes.size(), mask + row * 5) << width;
+        for (std::size_t y = 0; y < 5; ++y)
+            for (std::size_t bit = width; bit < row * 8; ++bit)
+                EXPECT_EQ(bytes[mask + y * row + bit / 8] & (0x80 >> (bit % 8)), 0) << width << " row " << y;
+        TStringStream back(std::string(bytes.begin(), bytes.end()));
+        TIcon read;
+        read.LoadFromStream(&back);
+        EXPECT_EQ(read.ToImage().pixelColor(width - 1, 4), QColor(Qt::red)) << width;
+        EXPECT_EQ(read.ToImage().pixelColor(0, 0).alpha(), 0) << width;
+    }
+}
+
+// An icon larger than 256 pixels a side (read from an icon holding a PNG)
+// is written whole and reads back as it was, where it was shrunk to 256
+// pixels a side: an icon of 1000 x 20 read back as 256 x 5.
+TEST(GraphicsTest, AnIconLargerThan256PixelsIsWrittenWhole) {
+    for (const QSize size : {QSize(256, 256), QSize(257, 3), QSize(1000, 20), QSize(20, 1000)}) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        image.setPixelColor(size.width() - 1, size.height() - 1, Qt::red);
+        image.setPixelColor(0, 0, QColor(0, 0, 255, 128));
+        TIcon icon, back;
+        TMemoryStream stream;
+        WriteAndReadIcon(image, icon, stream, back);
+        EXPECT_EQ(back.ToImage(), icon.ToImage()) << size.width() << " x " << size.height();
+        TMemoryStream again;
+        back.SaveToStream(&again);
+        EXPECT_EQ(again.Bytes(), stream.Bytes()) << size.width() << " x " << size.height();
+    }
 }
 
 // An icon's image may be a PNG of any size, whatever its directory says: the

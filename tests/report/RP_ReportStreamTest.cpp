@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <limits>
 
 #include "gui/QtSupport.h"
 #include "report/RP_Memo.h"
@@ -71,6 +76,13 @@ std::vector<uint8_t> Save(TrpReport& r)
 {
     TMemoryStream m;
     r.SaveToStream(&m);
+    return m.Bytes();
+}
+
+std::vector<uint8_t> FileBytes(const std::string& name)
+{
+    TMemoryStream m;
+    m.LoadFromFile(name);
     return m.Bytes();
 }
 
@@ -183,22 +195,161 @@ TEST(RpReportStream, FailedSavesLeaveTheFileAsItWas)
     a.SaveToFile(rlf);
     TStringList comments{"Carteira"};
     a.SaveTemplate(rlt, &comments, nullptr);
-    const auto fileBytes = [](const std::string& name) {
-        TMemoryStream m;
-        m.LoadFromFile(name);
-        return m.Bytes();
-    };
-    const auto templateBytes = fileBytes(rlt);
+    const auto templateBytes = FileBytes(rlt);
 
     auto* m = dynamic_cast<TrpMemoView*>(a.Pages->GetPage(0)->Objects[1]);
     ASSERT_NE(m, nullptr);
     m->Memo->Add(std::string(70000, 'x'));
     EXPECT_THROW(a.SaveToFile(rlf), EWriteError);
     EXPECT_THROW(a.SaveTemplate(rlt, &comments, nullptr), EWriteError);
-    EXPECT_EQ(fileBytes(rlf), bytes);
-    EXPECT_EQ(fileBytes(rlt), templateBytes);
+    EXPECT_EQ(FileBytes(rlf), bytes);
+    EXPECT_EQ(FileBytes(rlt), templateBytes);
     std::filesystem::remove(rlf);
     std::filesystem::remove(rlt);
+}
+
+// A save over a file that the disk cannot take whole (files of this process
+// end at 64 KiB, as on a full disk) fails and leaves the old file as it was:
+// the file was cut to nothing first and then written in part.
+TEST(RpReportStream, ASaveTheDiskCannotTakeLeavesTheOldFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "rcore_full_disk";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string rlf = (dir / "design.rlf").string(), rlt = (dir / "design.rlt").string(),
+                      rlp = (dir / "design.rlp").string();
+    TrpReport a(nullptr);
+    FillReport(a);
+    a.ShowProgress = false;
+    auto* m = dynamic_cast<TrpMemoView*>(a.Pages->GetPage(0)->Objects[1]);
+    ASSERT_NE(m, nullptr);
+    m->Script->Clear();
+    m->Memo->SetText("Nome");
+    TStringList comments{"Carteira"};
+    a.SaveToFile(rlf);
+    a.SaveTemplate(rlt, &comments, nullptr);
+    // Prepared pages of a memo on each of three records.
+    TrpReport p(nullptr);
+    p.ShowProgress = false;
+    p.Pages->Add();
+    AddBand(p.Pages->GetPage(0), btMasterData, 100, 40)->FormatStr = "3";
+    auto* printed = AddObject<TrpMemoView>(p.Pages->GetPage(0), 10, 105, 200, 20);
+    printed->Memo->SetText("Nome");
+    ASSERT_TRUE(p.PrepareReport()) << rpErrorText;
+    p.SavePreparedReport(rlp);
+    const auto design = FileBytes(rlf), templ = FileBytes(rlt), pages = FileBytes(rlp);
+
+    // Ten lines of 30000 bytes: more than the disk takes.
+    for (int i = 0; i < 10; ++i) {
+        m->Memo->Add(std::string(30000, 'a' + i));
+        printed->Memo->Add(std::string(30000, 'a' + i));
+    }
+    ASSERT_TRUE(p.PrepareReport()) << rpErrorText;
+    const auto full = [&](const std::function<void()>& save) {
+        return rptest::RunInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64 << 10, 64 << 10};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+            try {
+                save();
+            } catch (const std::exception&) {
+                return true;
+            }
+            return false;
+        });
+    };
+    EXPECT_EQ(full([&] { a.SaveToFile(rlf); }), "");
+    EXPECT_EQ(full([&] { a.SaveTemplate(rlt, &comments, nullptr); }), "");
+    EXPECT_EQ(full([&] { p.SavePreparedReport(rlp); }), "");
+    EXPECT_EQ(FileBytes(rlf), design);
+    EXPECT_EQ(FileBytes(rlt), templ);
+    EXPECT_EQ(FileBytes(rlp), pages);
+    // No file is left beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
+
+    // Where the disk takes it, the new design replaces the old, keeping its
+    // permissions; saved through a link, it replaces the file linked to.
+    namespace fs = std::filesystem;
+    fs::permissions(rlf, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path link = dir / "atalho.rlf";
+    fs::create_symlink(rlt, link);
+    a.SaveToFile(rlf);
+    a.SaveToFile(link.string());
+    EXPECT_EQ(fs::status(rlf).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_symlink(link));
+    for (const std::string& name : {rlf, rlt}) {
+        TrpReport b(nullptr);
+        b.LoadFromFile(name);
+        EXPECT_EQ(Save(b), Save(a)) << name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Prepared pages of a report that printed none are read back as none, where
+// the file written could not be read ("Erro de leitura do fluxo"): a page
+// was read before the count was looked at.
+TEST(RpReportStream, PreparedPagesOfNoPageReadBack)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "rcore_no_pages";
+    std::filesystem::create_directories(dir);
+    const std::string rlp = (dir / "vazio.rlp").string(), again = (dir / "vazio2.rlp").string();
+    TrpReport a(nullptr);
+    a.ShowProgress = false;
+    ASSERT_TRUE(a.PrepareReport()) << rpErrorText;
+    ASSERT_EQ(a.EMFPages->GetCount(), 0);
+    a.SavePreparedReport(rlp);
+    TrpReport b(nullptr);
+    b.LoadPreparedReport(rlp);
+    EXPECT_EQ(b.EMFPages->GetCount(), 0);
+    b.SavePreparedReport(again);
+    EXPECT_EQ(FileBytes(again), FileBytes(rlp));
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A stream that keeps no bytes, only its place and size: prepared pages can
+// be written past 2 GiB without holding them.
+class TDiscardingStream final : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t count) override
+    {
+        FPosition += count;
+        FSize = std::max(FSize, FPosition);
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        FPosition = origin == soBeginning ? offset : origin == soCurrent ? FPosition + offset : FSize + offset;
+        return FPosition;
+    }
+
+private:
+    int64_t FPosition = 0, FSize = 0;
+};
+
+}  // namespace
+
+// Prepared pages reaching past 2 GiB, where the place of each page no longer
+// fits its 32 bits, are refused with an error: the file was written with the
+// places wrapped round and told saved, and could not be read back.
+TEST(RpReportStream, PreparedPagesPastTwoGigabytesAreRefused)
+{
+    TrpReport a(nullptr);
+    a.ShowProgress = false;
+    a.Pages->Add();
+    AddBand(a.Pages->GetPage(0), btMasterData, 100, 40)->FormatStr = "2";
+    AddObject<TrpMemoView>(a.Pages->GetPage(0), 10, 105, 200, 20)->Memo->SetText(std::string(1000, 'x'));
+    ASSERT_TRUE(a.PrepareReport()) << rpErrorText;
+    for (const int64_t at : {int64_t(0), int64_t(std::numeric_limits<int32_t>::max()) - 2000}) {
+        TDiscardingStream pages;
+        pages.SetPosition(at);
+        if (at == 0)
+            EXPECT_NO_THROW(a.EMFPages->SaveToStream(&pages));
+        else
+            EXPECT_THROW(a.EMFPages->SaveToStream(&pages), EWriteError);
+    }
 }
 
 TEST(RpReportStream, FailedLoadsLeaveTheReportAsItWas)

@@ -1,7 +1,9 @@
+#include <sys/resource.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -396,6 +398,40 @@ TEST_F(RichTest, EditorEditsSavesAsRtfAndCancelKeeps)
     form->RichEdit1->Editor()->moveCursor(QTextCursor::End);
     form->SpeedButton2Click(nullptr);
     EXPECT_EQ(form->RichEdit1->Editor()->toPlainText().toStdString(), "p [PAGE#]");
+}
+
+// The editor's text saved over a file the disk cannot take it whole into
+// (files of this process end at 4 KiB, as on a full disk) fails and leaves
+// the old file as it was, where it was cut to nothing and then written in
+// part.
+TEST_F(RichTest, SavingTheTextOverAFileTheDiskCannotTakeKeepsTheOldFile)
+{
+    rpRichStartup();
+    TrpRichForm* form = rpRichForm();
+    const auto file = std::filesystem::temp_directory_path() / ("quorvia-rich-full-" + std::to_string(::getpid()) + ".rtf");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "{\\rtf1 antigo}";
+    }
+    RichEditorResponder r;
+    r.SaveName = file.string();
+    form->RichEdit1->Editor()->setPlainText(QString(20000, QLatin1Char('x')));
+    EXPECT_EQ(rptest::RunInChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{4 << 10, 4 << 10};
+                  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+                  try {
+                      form->FileSaveAs(nullptr);
+                  } catch (const EFCreateError&) {
+                      return true;
+                  }
+                  return false;
+              }),
+              "");
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "{\\rtf1 antigo}");
+    form->RichEdit1->Editor()->clear();
+    std::filesystem::remove(file);
 }
 
 TEST_F(RichTest, TheHelpButtonsClickShowsTheContextHelpOfTheControlClicked)

@@ -123,6 +123,13 @@ TEST(ClipIcon, RealSizeIconsSizesAndTheClipboardFormat) {
     EXPECT_EQ(width, 24);
     EXPECT_EQ(height, 20);
     EXPECT_EQ(real->Color.pixel(5, 5) & 0xFFFFFF, 0x0AC81Eu);
+    // One larger than 256 pixels a side keeps its size.
+    icon.SetImage(picture.scaled(300, 20));
+    real = RealSizeIcon(&icon);
+    IconSizeOf(real.get(), width, height);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 20);
+    EXPECT_EQ(real->Color.pixel(250, 5) & 0xFFFFFF, 0x0AC81Eu);
 
     TIconImage maskOnly;
     maskOnly.Mask = QImage(16, 32, QImage::Format_Mono);

@@ -565,6 +565,65 @@ TEST_F(DesignerTest, AFrameWidthBelowZeroIsRefusedWhereItIsTyped)
     });
 }
 
+// A frame width or a font size typed in the bar beyond what a report file
+// keeps is refused, with nothing changed and nothing to undo, where it was
+// taken and the file saved kept the largest it holds (a font of 20000 points
+// read back as 10000, a frame of 10^30 as 2147483.6); the largest taken read
+// back as typed.
+TEST_F(DesignerTest, FrameWidthsAndFontSizesBeyondAReportFileAreRefusedWhereTyped)
+{
+    struct Case {
+        bool Font;
+        const char* Typed;
+        bool Taken;
+    };
+    const Case cases[] = {{false, "1e30", false}, {false, "2147484", false}, {false, "1000000,5", false},
+                          {false, "1000000", true},  {true, "20000", false},  {true, "-10001", false},
+                          {true, "abc", false},      {true, "10000", true},   {true, "-10000", true}};
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> saved;
+    Design([&] {
+        form->Unselect();
+        inside->Selected = 1;
+        SelNum = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Typed);
+            inside->FrameWidth = 1.5f;
+            inside->Font->SetSize(10);
+            const std::size_t steps = form->UndoList.size();
+            (c.Font ? static_cast<TControl*>(form->C3) : form->E1)->SetText(c.Typed);
+            const auto type = [&] { form->DoClick(c.Font ? static_cast<TObject*>(form->C3) : form->E1); };
+            if (!c.Taken) {
+                EXPECT_THROW(type(), EConvertError);
+                EXPECT_FLOAT_EQ(inside->FrameWidth, 1.5f);
+                EXPECT_EQ(inside->Font->GetSize(), 10);
+                EXPECT_EQ(form->UndoList.size(), steps);
+                continue;
+            }
+            type();
+            EXPECT_EQ(form->UndoList.size(), steps + 1);
+            EXPECT_EQ(c.Font ? inside->Font->GetSize() : inside->FrameWidth, std::stof(c.Typed));
+            TMemoryStream design;
+            report->SaveToStream(&design);
+            saved.emplace_back(c.Typed, design.Bytes());
+        }
+        LastFrameWidth = 1;
+        LastFontSize = 10;
+    });
+    ASSERT_EQ(saved.size(), 3u);
+    for (const auto& [typed, bytes] : saved) {
+        SCOPED_TRACE(typed);
+        TMemoryStream design;
+        design.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        design.SetPosition(0);
+        TrpReport back(nullptr);
+        back.LoadFromStream(&design);
+        auto* read = dynamic_cast<TrpMemoView*>(back.FindObject("Memo1"));
+        ASSERT_NE(read, nullptr);
+        const bool font = read->Font->GetSize() != 10;
+        EXPECT_EQ(font ? read->Font->GetSize() : read->FrameWidth, std::stof(typed));
+    }
+}
+
 // Two objects copied and pasted land where two such objects always land,
 // however far right or low they were: the offset is taken from their own
 // top-left.
@@ -1317,6 +1376,74 @@ TEST_F(DesignerTest, InsertDBFieldsLaysOutHeadingsAndFieldsInBands)
     delete report;
     report = nullptr;
     delete window;
+}
+
+// A variable name or an expression longer than a report file stores (255
+// bytes) is refused where it is typed, the list and the value kept: it was
+// taken, and then the report could not be saved ("Text too long for the
+// report stream") nor its variables opened again to shorten it. The longest
+// stored are taken and saved.
+TEST_F(DesignerTest, VariableNamesAndExpressionsLongerThanAFileHoldsAreRefused)
+{
+    report->Variables->SetText("Aluno\n Nome\n");
+    report->Values->Items->Put(report->Values->AddValue(), "Nome");
+    std::string longest;
+    for (int i = 0; i < 127; ++i) longest += "ç";   // 254 bytes
+    longest += "x";
+    const std::string tooLong = longest + "y";
+    std::string listed;
+    Design([&] {
+        for (const std::string& name : {tooLong, longest}) {
+            onDialog = [&](TCustomForm* f) {
+                if (auto* list = dynamic_cast<TrpVaredForm*>(f)) {
+                    list->Memo1->SetText("Aluno\n Nome\n " + name);
+                    list->SetModalResult(mrOk);
+                    return;
+                }
+                auto* ev = static_cast<TrpEvForm*>(f);
+                if (name == tooLong) {
+                    EXPECT_THROW(ev->EditVariablesList(), EConvertError);
+                    EXPECT_EQ(report->Variables->GetText(), "Aluno\r\n Nome\r\n");
+                    EXPECT_EQ(report->Values->GetCount(), 1);
+                } else {
+                    ev->EditVariablesList();
+                    ASSERT_NE(report->Values->FindVariable(longest), nullptr);
+                }
+                // The value of Nome: an expression of that length.
+                ev->VarCombo->SetItemIndex(0);
+                ev->VarComboChange();
+                ev->VarList->SetItemIndex(0);
+                ev->VarListClick();
+                ev->ValCombo->SetItemIndex(ev->ValCombo->GetItems()->IndexOf("Other"));
+                ev->ValComboChange();
+                ev->ValList->SetItemIndex(2);
+                ev->UpdateEdit();
+                ev->Edit1->SetText(name);
+                if (name == tooLong) EXPECT_THROW(ev->StoreValue(), EConvertError);
+                else ev->StoreValue();
+                ev->SetModalResult(mrOk);
+            };
+            if (name == tooLong) {
+                EXPECT_THROW(form->N42Click(nullptr), EConvertError);
+                EXPECT_EQ(report->Values->FindVariable("Nome")->Kind, vtNotAssigned);
+            } else {
+                form->N42Click(nullptr);
+            }
+        }
+        listed = report->Variables->GetText();
+        onDialog = nullptr;
+    });
+    EXPECT_EQ(listed, "Aluno\r\n Nome\r\n " + longest + "\r\n");
+    TrpValue* nome = report->Values->FindVariable("Nome");
+    ASSERT_NE(nome, nullptr);
+    EXPECT_EQ(nome->FieldName, longest);
+    TMemoryStream saved;
+    report->SaveToStream(&saved);
+    saved.SetPosition(0);
+    TrpReport back(nullptr);
+    back.LoadFromStream(&saved);
+    ASSERT_NE(back.Values->FindVariable(longest), nullptr);
+    EXPECT_EQ(back.Values->FindVariable("Nome")->FieldName, longest);
 }
 
 TEST_F(DesignerTest, VariablesEditorCancelRestoresAndHighlightTransparent)

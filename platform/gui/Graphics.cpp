@@ -2301,8 +2301,10 @@ void ClearIconMaskPadding(QByteArray& data) {
     const int64_t mask = offset + 40 + width * 4 * height;
     if (mask + row * height > data.size()) return;
     for (int64_t y = 0; y < height; ++y)
-        for (int64_t bit = width; bit < row * 8; ++bit)
-            data[mask + y * row + bit / 8] = static_cast<char>(byteAt(mask + y * row + bit / 8) & ~(0x80u >> (bit % 8)));
+        for (int64_t bit = width; bit < row * 8; ++bit) {
+            const qsizetype at = static_cast<qsizetype>(mask + y * row + bit / 8);
+            data[at] = static_cast<char>(byteAt(at) & ~(0x80u >> (bit % 8)));
+        }
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ uint64_t FontGeneration()
     return gFontGeneration;
 }
 
+// The longest line WrapText measures whole to see whether it fits: at the
+// largest font its width stays well inside what the text engine counts in.
+constexpr std::size_t MaxWholeLineBytes = 1024;
+
 // The memory an entry holds beyond its text.
 std::size_t BytesBeyondText(int32_t)
 {
@@ -689,7 +693,11 @@ int32_t TrpMemoView::WrapText()
             continue;
         }
         const bool hasBreaks = s.find_first_of("\r\n") != std::string::npos;
-        if (!hasBreaks) {
+        // A long line is not measured whole: its width can pass what the
+        // text engine counts in (a text of megabytes came back narrower than
+        // the line, even below zero, and stayed one line cut at the edge);
+        // the windows below measure it a line's width at a time.
+        if (!hasBreaks && s.size() <= MaxWholeLineBytes) {
             // A line that fits is kept with the width it was measured at.
             const int32_t width = textWidth(s);
             if (width <= maxWidth || Decode(s).size() <= 1) {

@@ -462,3 +462,62 @@ TEST_F(EdgeValuesTest, ObjectsLargerThanAnyPageArePrintedCutToIt)
 
 
 }  // namespace
+
+// Texts of megabytes read from the database into a stretched memo with word
+// wrap go on over the following pages, every line within the memo's width
+// and every character kept in order, in memory a small multiple of the
+// text. A text of 10 MB was measured whole to see whether it fitted, its
+// width came back below zero, and it stayed one line on a single page, cut
+// at the memo's edge, after taking some 40 times its size.
+TEST_F(EdgeValuesTest, TextsOfMegabytesWrapOverPagesWhole)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, txt text)");
+    for (const std::size_t size : {std::size_t(1) << 20, std::size_t(10) << 20}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        for (int n = 0; text.size() < size; ++n) text += "ação" + std::to_string(n) + " exemplo, ";
+        Run("DELETE FROM t");
+        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
+        insert->SetString(1, text);
+        insert->ExecuteUpdatePrepared();
+        page->Clear();
+        Query("T", "SELECT txt FROM t");
+        Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched | flBreaked;
+        TrpMemoView* memo = Text(5, 22, "[T.TXT]", 300);
+        memo->SetBounds(5, 22, 300, 36);
+        memo->Flags = flStretched | flWordWrap;
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          rusage before{}, after{};
+                          getrusage(RUSAGE_SELF, &before);
+                          if (!report->PrepareReport()) return false;
+                          getrusage(RUSAGE_SELF, &after);
+                          const auto grownBytes = static_cast<std::size_t>(after.ru_maxrss - before.ru_maxrss) * 1024;
+                          if (grownBytes > 12 * size + (std::size_t(48) << 20)) return false;
+                          // Some 70 lines of 40 bytes a page.
+                          if (report->EMFPages->GetCount() < static_cast<int>(size / 4000)) return false;
+                          std::string joined;
+                          for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+                              report->EMFPages->ObjectsToPage(i);
+                              for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects)
+                                  for (int k = 0; k < v->Memo1->GetCount(); ++k) {
+                                      std::string line;
+                                      bool endsParagraph = false;
+                                      int width = 0;
+                                      if (!rpSplitLayoutLine(v->Memo1->Get(k), line, endsParagraph, width)) continue;
+                                      if (width < 0 || width > 296) return false;
+                                      joined += line;
+                                  }
+                          }
+                          // The breaks take blanks away.
+                          std::string bare = text;
+                          std::erase(bare, ' ');
+                          std::erase(joined, ' ');
+                          return joined == bare;
+                      },
+                      120),
+                  "");
+        delete owner.FindComponent("rpT");
+        delete owner.FindComponent("T");
+    }
+}

@@ -78,9 +78,25 @@ protected:
             else rows.back().push_back(text);
         return rows;
     }
+    // The text alone in the table t (made before), shown by a stretched memo
+    // 300 wide of a stretched band that breaks over pages, through the query
+    // T; the memo's flags are the caller's.
+    TrpMemoView* StretchedMemoOf(const std::string& text)
+    {
+        Run("DELETE FROM t");
+        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
+        insert->SetString(1, text);
+        insert->ExecuteUpdatePrepared();
+        page->Clear();
+        Query("T", "SELECT txt FROM t");
+        Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched | flBreaked;
+        TrpMemoView* memo = Text(5, 22, "[T.TXT]", 300);
+        memo->SetBounds(5, 22, 300, 36);
+        return memo;
+    }
     // The texts of the laid-out lines of every memo on the prepared pages,
-    // in order.
-    std::vector<std::string> Lines()
+    // in order; their widths as laid out into widths where given.
+    std::vector<std::string> Lines(std::vector<int>* widths = nullptr)
     {
         std::vector<std::string> lines;
         for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
@@ -90,7 +106,9 @@ protected:
                     std::string text;
                     bool endsParagraph = false;
                     int width = 0;
-                    if (rpSplitLayoutLine(v->Memo1->Get(k), text, endsParagraph, width)) lines.push_back(text);
+                    if (!rpSplitLayoutLine(v->Memo1->Get(k), text, endsParagraph, width)) continue;
+                    lines.push_back(text);
+                    if (widths) widths->push_back(width);
                 }
         }
         return lines;
@@ -314,16 +332,7 @@ TEST_F(EdgeValuesTest, LongTextsWrapOverPagesWhole)
     Run("CREATE TABLE t (id integer PRIMARY KEY, txt text)");
     for (const std::string& text : {words, cyrillic}) {
         SCOPED_TRACE(text.substr(0, 10));
-        Run("DELETE FROM t");
-        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
-        insert->SetString(1, text);
-        insert->ExecuteUpdatePrepared();
-        page->Clear();
-        Query("T", "SELECT txt FROM t");
-        Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched | flBreaked;
-        TrpMemoView* memo = Text(5, 22, "[T.TXT]", 300);
-        memo->SetBounds(5, 22, 300, 36);
-        memo->Flags = flStretched | flWordWrap | flWordBreak;
+        StretchedMemoOf(text)->Flags = flStretched | flWordWrap | flWordBreak;
         EXPECT_EQ(rptest::RunInChild(
                       [&] {
                           if (!report->PrepareReport() || report->EMFPages->GetCount() < 20) return false;
@@ -476,16 +485,7 @@ TEST_F(EdgeValuesTest, TextsOfMegabytesWrapOverPagesWhole)
         SCOPED_TRACE(size);
         std::string text;
         for (int n = 0; text.size() < size; ++n) text += "ação" + std::to_string(n) + " exemplo, ";
-        Run("DELETE FROM t");
-        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
-        insert->SetString(1, text);
-        insert->ExecuteUpdatePrepared();
-        page->Clear();
-        Query("T", "SELECT txt FROM t");
-        Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched | flBreaked;
-        TrpMemoView* memo = Text(5, 22, "[T.TXT]", 300);
-        memo->SetBounds(5, 22, 300, 36);
-        memo->Flags = flStretched | flWordWrap;
+        StretchedMemoOf(text)->Flags = flStretched | flWordWrap;
         EXPECT_EQ(rptest::RunInChild(
                       [&] {
                           rusage before{}, after{};
@@ -496,19 +496,11 @@ TEST_F(EdgeValuesTest, TextsOfMegabytesWrapOverPagesWhole)
                           if (grownBytes > 12 * size + (std::size_t(48) << 20)) return false;
                           // Some 70 lines of 40 bytes a page.
                           if (report->EMFPages->GetCount() < static_cast<int>(size / 4000)) return false;
+                          std::vector<int> widths;
                           std::string joined;
-                          for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
-                              report->EMFPages->ObjectsToPage(i);
-                              for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects)
-                                  for (int k = 0; k < v->Memo1->GetCount(); ++k) {
-                                      std::string line;
-                                      bool endsParagraph = false;
-                                      int width = 0;
-                                      if (!rpSplitLayoutLine(v->Memo1->Get(k), line, endsParagraph, width)) continue;
-                                      if (width < 0 || width > 296) return false;
-                                      joined += line;
-                                  }
-                          }
+                          for (const std::string& line : Lines(&widths)) joined += line;
+                          for (int width : widths)
+                              if (width < 0 || width > 296) return false;
                           // The breaks take blanks away.
                           std::string bare = text;
                           std::erase(bare, ' ');

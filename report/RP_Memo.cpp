@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <QFontMetrics>
@@ -94,6 +96,10 @@ uint64_t FontGeneration()
     }
     return gFontGeneration;
 }
+
+// The longest line WrapText measures whole to see whether it fits: at the
+// largest font its width stays well inside what the text engine counts in.
+constexpr std::size_t MaxWholeLineBytes = 1024;
 
 // The memory an entry holds beyond its text.
 std::size_t BytesBeyondText(int32_t)
@@ -678,22 +684,28 @@ int32_t TrpMemoView::WrapText()
     const int32_t step = LineSpacing + pixelHeight;
     const bool turned = Adjust & 4;
     const int32_t maxWidth = turned ? Height - 2 * gapy : Width - 2 * gapx;
-    TStringList out;
+    // The laid-out lines, put in place of the text's once made: a text of
+    // megabytes is held once as text and once as lines, not twice as lines.
+    auto out = std::make_unique<TStringList>();
     auto putLine = [&](const std::string& text, bool endsParagraph) {
-        out.Add(rpMakeLayoutLine(text, endsParagraph, textWidth(text)));
+        out->Add(rpMakeLayoutLine(text, endsParagraph, textWidth(text)));
     };
     for (int li = 0; li < Memo1->GetCount(); ++li) {
-        const std::string s = Memo1->Get(li);
+        const std::string& s = Memo1->Line(li);
         if (!(Flags & flWordWrap)) {
             putLine(s, true);
             continue;
         }
         const bool hasBreaks = s.find_first_of("\r\n") != std::string::npos;
-        if (!hasBreaks) {
+        // A long line is not measured whole: its width can pass what the
+        // text engine counts in (a text of megabytes came back narrower than
+        // the line, even below zero, and stayed one line cut at the edge);
+        // the windows below measure it a line's width at a time.
+        if (!hasBreaks && s.size() <= MaxWholeLineBytes) {
             // A line that fits is kept with the width it was measured at.
             const int32_t width = textWidth(s);
             if (width <= maxWidth || Decode(s).size() <= 1) {
-                out.Add(rpMakeLayoutLine(s, true, width));
+                out->Add(rpMakeLayoutLine(s, true, width));
                 continue;
             }
         }
@@ -760,7 +772,7 @@ int32_t TrpMemoView::WrapText()
             }
             if (i == std::string::npos) {
                 // The piece fits: it ends its paragraph.
-                out.Add(rpMakeLayoutLine(s.substr(start, stop - start), true, whole));
+                out->Add(rpMakeLayoutLine(s.substr(start, stop - start), true, whole));
                 start = stop;
                 while (start < s.size() && (s[start] == '\r' || s[start] == '\n')) ++start;
                 continue;
@@ -809,7 +821,7 @@ int32_t TrpMemoView::WrapText()
             }
         }
     }
-    Memo1->Assign(&out);
+    delete std::exchange(Memo1, out.release());
     LineHeight = step;
     FTextHeight = 2 * gapy + Memo1->GetCount() * step;
     return FTextHeight;

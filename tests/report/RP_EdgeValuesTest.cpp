@@ -78,9 +78,25 @@ protected:
             else rows.back().push_back(text);
         return rows;
     }
+    // The text alone in the table t (made before), shown by a stretched memo
+    // 300 wide of a stretched band that breaks over pages, through the query
+    // T; the memo's flags are the caller's.
+    TrpMemoView* StretchedMemoOf(const std::string& text)
+    {
+        Run("DELETE FROM t");
+        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
+        insert->SetString(1, text);
+        insert->ExecuteUpdatePrepared();
+        page->Clear();
+        Query("T", "SELECT txt FROM t");
+        Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched | flBreaked;
+        TrpMemoView* memo = Text(5, 22, "[T.TXT]", 300);
+        memo->SetBounds(5, 22, 300, 36);
+        return memo;
+    }
     // The texts of the laid-out lines of every memo on the prepared pages,
-    // in order.
-    std::vector<std::string> Lines()
+    // in order; their widths as laid out into widths where given.
+    std::vector<std::string> Lines(std::vector<int>* widths = nullptr)
     {
         std::vector<std::string> lines;
         for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
@@ -90,7 +106,9 @@ protected:
                     std::string text;
                     bool endsParagraph = false;
                     int width = 0;
-                    if (rpSplitLayoutLine(v->Memo1->Get(k), text, endsParagraph, width)) lines.push_back(text);
+                    if (!rpSplitLayoutLine(v->Memo1->Get(k), text, endsParagraph, width)) continue;
+                    lines.push_back(text);
+                    if (widths) widths->push_back(width);
                 }
         }
         return lines;
@@ -314,16 +332,7 @@ TEST_F(EdgeValuesTest, LongTextsWrapOverPagesWhole)
     Run("CREATE TABLE t (id integer PRIMARY KEY, txt text)");
     for (const std::string& text : {words, cyrillic}) {
         SCOPED_TRACE(text.substr(0, 10));
-        Run("DELETE FROM t");
-        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO t VALUES (1, ?)");
-        insert->SetString(1, text);
-        insert->ExecuteUpdatePrepared();
-        page->Clear();
-        Query("T", "SELECT txt FROM t");
-        Band(btMasterData, 20, 40, "rpT")->Flags |= flStretched | flBreaked;
-        TrpMemoView* memo = Text(5, 22, "[T.TXT]", 300);
-        memo->SetBounds(5, 22, 300, 36);
-        memo->Flags = flStretched | flWordWrap | flWordBreak;
+        StretchedMemoOf(text)->Flags = flStretched | flWordWrap | flWordBreak;
         EXPECT_EQ(rptest::RunInChild(
                       [&] {
                           if (!report->PrepareReport() || report->EMFPages->GetCount() < 20) return false;
@@ -462,3 +471,45 @@ TEST_F(EdgeValuesTest, ObjectsLargerThanAnyPageArePrintedCutToIt)
 
 
 }  // namespace
+
+// Texts of megabytes read from the database into a stretched memo with word
+// wrap go on over the following pages, every line within the memo's width
+// and every character kept in order, in memory a small multiple of the
+// text. A text of 10 MB was measured whole to see whether it fitted, its
+// width came back below zero, and it stayed one line on a single page, cut
+// at the memo's edge, after taking some 40 times its size.
+TEST_F(EdgeValuesTest, TextsOfMegabytesWrapOverPagesWhole)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, txt text)");
+    for (const std::size_t size : {std::size_t(1) << 20, std::size_t(10) << 20}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        for (int n = 0; text.size() < size; ++n) text += "ação" + std::to_string(n) + " exemplo, ";
+        StretchedMemoOf(text)->Flags = flStretched | flWordWrap;
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          rusage before{}, after{};
+                          getrusage(RUSAGE_SELF, &before);
+                          if (!report->PrepareReport()) return false;
+                          getrusage(RUSAGE_SELF, &after);
+                          const auto grownBytes = static_cast<std::size_t>(after.ru_maxrss - before.ru_maxrss) * 1024;
+                          if (grownBytes > 12 * size + (std::size_t(48) << 20)) return false;
+                          // Some 70 lines of 40 bytes a page.
+                          if (report->EMFPages->GetCount() < static_cast<int>(size / 4000)) return false;
+                          std::vector<int> widths;
+                          std::string joined;
+                          for (const std::string& line : Lines(&widths)) joined += line;
+                          for (int width : widths)
+                              if (width < 0 || width > 296) return false;
+                          // The breaks take blanks away.
+                          std::string bare = text;
+                          std::erase(bare, ' ');
+                          std::erase(joined, ' ');
+                          return joined == bare;
+                      },
+                      120),
+                  "");
+        delete owner.FindComponent("rpT");
+        delete owner.FindComponent("T");
+    }
+}

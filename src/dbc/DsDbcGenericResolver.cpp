@@ -576,18 +576,22 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             sql += oneRowSuffix;
         }
     }
-    // The values the server makes are read back into the row, where it
-    // gives them back: a new row shows its key, and the next change finds
-    // it by what the server holds.
+    // The values the server makes, and those it may have rounded, are read
+    // back into the row, where it gives them back: a new row shows its key,
+    // a field what was stored, and the next change finds the row by what the
+    // server holds.
     std::vector<int32_t> returned;
     std::string returningText;
     if (UpdateType != utDeleted) {
+        std::vector<int32_t> wanted = ServerMadeColumns();
+        for (const int32_t column : ColumnsStoredRounded(UpdateType, OldRowAccessor, NewRowAccessor))
+            if (std::find(wanted.begin(), wanted.end(), column) == wanted.end()) wanted.push_back(column);
         std::string columns;
-        for (const int32_t column : ServerMadeColumns())
+        for (const int32_t column : wanted)
             columns += (columns.empty() ? "" : ",") + IdentifierConvertor()->Quote(FMetadata->GetColumnName(column));
         const std::string returning = columns.empty() ? std::string() : ReturningClause(columns);
         if (!returning.empty()) {
-            returned = ServerMadeColumns();
+            returned = wanted;
             // A new row of nothing but what the server makes.
             if (sql.empty() && UpdateType == utInserted) sql = "INSERT INTO " + DefineTableName() + " DEFAULT VALUES";
             if (!sql.empty()) sql += returning;

@@ -138,6 +138,15 @@ public:
     // the row after the statement; empty where the server gives none back,
     // as here.
     virtual std::string ReturningClause(const std::string& /*Columns*/) { return {}; }
+    // The columns (from 1) a post of UpdateType writes that the server may
+    // store otherwise than written (a number or a time rounded to the places
+    // its column keeps): given back with those the server makes, where it
+    // gives any back. None here.
+    virtual std::vector<int32_t> ColumnsStoredRounded(TDsRowUpdateType /*UpdateType*/,
+                                                      const TDsRowAccessor* /*OldRow*/,
+                                                      TDsRowAccessor* /*NewRow*/) {
+        return {};
+    }
     // What an UPDATE or DELETE whose WHERE clause holds no key of the table
     // ends with to change one row alone of those it finds (rows alike in
     // every column compared, which none tells apart): " LIMIT 1" and the

@@ -1023,7 +1023,16 @@ void TDsParamsSQLDA::SetLong(int32_t Index, int64_t Value) {
     MarkNotNull(var);
 }
 
+void TDsParamsSQLDA::RefuseNotFinite(int32_t Index, double Value) {
+    if (std::isfinite(Value)) return;
+    const int code = Var(Index).sqltype & ~1;
+    if (code != SQL_SHORT && code != SQL_LONG && code != SQL_INT64 && code != SQL_QUAD) return;
+    if (std::isnan(Value)) throw EDsSQLException(Format(SNotANumberNotHeld, ParameterName(Index)));
+    throw EDsSQLException(Format(SErrorConvertionField, ParameterName(Index), SqlTypeCodeName(code)));
+}
+
 void TDsParamsSQLDA::SetFloat(int32_t Index, float Value) {
+    RefuseNotFinite(Index, Value);
     XSQLVAR& var = Var(Index);
     if (!ForceType(var, SQL_FLOAT | 1, 4, 1)) return;
     std::memcpy(var.sqldata, &Value, 4);
@@ -1031,6 +1040,7 @@ void TDsParamsSQLDA::SetFloat(int32_t Index, float Value) {
 }
 
 void TDsParamsSQLDA::SetDouble(int32_t Index, double Value) {
+    RefuseNotFinite(Index, Value);
     XSQLVAR& var = Var(Index);
     if (!ForceType(var, SQL_DOUBLE | 1, 8, 0)) return;
     std::memcpy(var.sqldata, &Value, 8);

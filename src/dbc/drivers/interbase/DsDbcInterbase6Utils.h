@@ -323,6 +323,11 @@ private:
     static void MarkNotNull(XSQLVAR& Var);
     // The variable's name, or "Parameter<n>" when it has none.
     std::string ParameterName(int32_t Index);
+    // Raises where Value is no finite number and the parameter, as the
+    // statement describes it, an integer or a NUMERIC or DECIMAL (a scaled
+    // integer), which holds none: the server took a float that is not a
+    // number for the lowest integer of the type and stored that.
+    void RefuseNotFinite(int32_t Index, double Value);
     void StoreText(XSQLVAR& Var, const std::string& Value);
     void StoreDateTime(XSQLVAR& Var, TDateTime Value);
 };

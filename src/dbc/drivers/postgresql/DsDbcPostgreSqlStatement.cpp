@@ -334,3 +334,19 @@ std::string TDsPostgreSQLCachedResolver::LocalTimeBounds(const std::string& Quot
 std::string TDsPostgreSQLCachedResolver::ReturningClause(const std::string& Columns) {
     return " RETURNING " + Columns;
 }
+
+std::vector<int32_t> TDsPostgreSQLCachedResolver::ColumnsStoredRounded(TDsRowUpdateType UpdateType,
+                                                                      const TDsRowAccessor* OldRow,
+                                                                      TDsRowAccessor* NewRow) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    std::vector<int32_t> columns;
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        const TDsSQLType type = metadata->GetColumnType(i);
+        const int32_t places = metadata->GetScale(i);
+        const bool rounds =
+            type == stBigDecimal ? !metadata->IsCurrency(i) && metadata->GetPrecision(i) > 0
+                                 : type == stTimestamp && places < 3;
+        if (rounds && WritesValue(i, UpdateType, OldRow, NewRow)) columns.push_back(i);
+    }
+    return columns;
+}

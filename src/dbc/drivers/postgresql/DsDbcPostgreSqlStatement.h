@@ -134,6 +134,12 @@ public:
     std::string LocalTimeBounds(const std::string& QuotedColumn) override;
     // " RETURNING " and the columns.
     std::string ReturningClause(const std::string& Columns) override;
+    // The numerics of a declared scale and the time stamps of fewer than
+    // three places of a second written: the server rounds what is finer.
+    // Not a time: rounded up to the day's end it reads as midnight, which
+    // the row would take for its value.
+    std::vector<int32_t> ColumnsStoredRounded(TDsRowUpdateType UpdateType, const TDsRowAccessor* OldRow,
+                                              TDsRowAccessor* NewRow) override;
     // The first of the rows Where finds, by its ctid (its place in the
     // table, which the statement reads and changes at once).
     std::string OneRowWhereClause(const std::string& Table, const std::string& Where) override {

@@ -1,6 +1,9 @@
 // Exact decimals through datasets, readers and parameters on the server.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "components/DsSequence.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/FirebirdExactValues.h"
@@ -269,6 +272,74 @@ TEST_F(FirebirdServerExact, AValueThatIsNotANumberIsStored) {
     }
 }
 
+
+// A parameter of a NUMERIC or DECIMAL column given a float that is not a
+// number, an infinity or one beyond the column's scaled integer is refused
+// and the row keeps its value: a NaN into NUMERIC(9,2) was stored as the
+// lowest integer, -21474836.48, and told done. A float column keeps them.
+TEST_F(FirebirdServerExact, AParameterAColumnCannotHoldIsRefusedNotWrapped) {
+    enum TSetter { sDouble, sFloat, sBigDecimal, sQueryFloat };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* Type;
+        double Value;
+        const char* Stored;  // null: refused, the row keeps its 1
+    } cases[] = {
+        {"NUMERIC(9,2)", nan, nullptr},      {"NUMERIC(9,2)", inf, nullptr},
+        {"NUMERIC(9,2)", -inf, nullptr},     {"NUMERIC(9,2)", 1e30, nullptr},
+        {"NUMERIC(18,4)", nan, nullptr},     {"NUMERIC(18,4)", -inf, nullptr},
+        {"NUMERIC(18,4)", 1e30, nullptr},    {"DECIMAL(4,1)", nan, nullptr},
+        {"DECIMAL(4,1)", inf, nullptr},      {"DECIMAL(18,2)", nan, nullptr},
+        {"INTEGER", nan, nullptr},           {"BIGINT", inf, nullptr},
+        {"NUMERIC(9,2)", 2.25, "2.25"},      {"DOUBLE PRECISION", nan, "nan"},
+    };
+    ExactValues values(*Connection, "QV_PARAM_NAN");
+    const IDsConnectionPtr& connection = Connection->GetDbcConnection();
+    for (const auto& c : cases)
+    for (const TSetter setter : {sDouble, sFloat, sBigDecimal, sQueryFloat}) {
+        SCOPED_TRACE(std::string(c.Type) + " " + std::to_string(c.Value) + " setter " + std::to_string(setter));
+        // A float does not reach 1e30 exactly, nor does a scaled decimal a NaN.
+        if (setter == sFloat && c.Value == 1e30) continue;
+        const bool floatColumn = std::string(c.Type) == "DOUBLE PRECISION";
+        if (setter == sBigDecimal && floatColumn) continue;
+        const std::string table = values.NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type);
+        values.Run("INSERT INTO " + table + " (ID, V) VALUES (1, 1)");
+        const std::string kept = values.Plain("SELECT CAST(V AS VARCHAR(40)) FROM " + table);
+        const auto run = [&] {
+            if (setter == sQueryFloat) {
+                TDsQuery query(nullptr);
+                query.SetConnection(Connection.get());
+                query.GetSQL()->SetText("UPDATE " + table + " SET V = :V WHERE ID = 1");
+                query.GetParams()->ParamByName("V")->SetAsFloat(c.Value);
+                query.ExecuteSQL();
+                return;
+            }
+            auto update = connection->PrepareStatement("UPDATE " + table + " SET V = ? WHERE ID = 1");
+            if (setter == sDouble) update->SetDouble(1, c.Value);
+            if (setter == sFloat) update->SetFloat(1, static_cast<float>(c.Value));
+            if (setter == sBigDecimal) update->SetBigDecimal(1, c.Value);
+            update->ExecuteUpdatePrepared();
+            update->Close();
+        };
+        if (c.Stored) {
+            EXPECT_NO_THROW(run());
+            EXPECT_EQ(values.Plain("SELECT CAST(V AS VARCHAR(40)) FROM " + table), c.Stored);
+        } else {
+            std::string error = "no error";
+            try {
+                run();
+            } catch (const Exception& e) {
+                error = e.what();
+            }
+            if (std::isnan(c.Value) && setter != sBigDecimal) {
+                EXPECT_NE(error.find("it is not a number"), std::string::npos) << error;
+            }
+            EXPECT_NE(error, "no error");
+            EXPECT_EQ(values.Plain("SELECT CAST(V AS VARCHAR(40)) FROM " + table), kept);
+        }
+    }
+}
 
 // Values at the edges of their types, next to each other: single and
 // double floats of every digit they hold, integers about 2^63, time stamps

@@ -345,6 +345,72 @@ TEST_P(PgExactValues, AValueGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
     }, GetParam());
 }
 
+// A numeric or a time stamp given finer than its column keeps shows, once
+// posted or applied, what the server stored, as a new row and as an edit:
+// 1.005 in a numeric(10,2) showed 1,005 until the data was read again.
+TEST_P(PgExactValues, AValueGivenFinerThanItsColumnShowsWhatWasStored) {
+    const TDateTime moment = EncodeDate(2020, 1, 1) + EncodeTime(12, 0, 0, 650);
+    const auto setMoment = [moment](TField* F) { F->SetAsDateTime(moment); };
+    const struct {
+        const char* Type;
+        std::function<void(TField*)> Set;
+    } cases[] = {
+        {"numeric(10,2)", [](TField* F) { F->SetAsString("1.005"); }},
+        {"numeric(10,2)", [](TField* F) { F->SetAsString("-2.344999"); }},
+        {"numeric(10,0)", [](TField* F) { F->SetAsFloat(2.5); }},
+        {"numeric(12,4)", [](TField* F) { F->SetAsFloat(0.1); }},
+        {"timestamp(0)", setMoment},
+        {"timestamp(1)", setMoment},
+        {"timestamptz(0)", setMoment},
+    };
+    for (const auto& c : cases)
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(std::string(c.Type) + (cached ? ", cached" : ""));
+        const std::string table = Values->NewTable(std::string("ID integer PRIMARY KEY, V ") + c.Type + ", N varchar(10)");
+        Values->Run("INSERT INTO " + table + " (ID, N) VALUES (1, 'a')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+        query.SetCachedUpdates(cached);
+        query.Open();
+        // Posted at once, or applied as a cached update.
+        const auto post = [&] {
+            query.Post();
+            if (!cached) return;
+            query.SetCachedUpdates(false);
+            query.SetCachedUpdates(true);
+        };
+        query.Edit();
+        c.Set(query.FieldByName("V"));
+        ASSERT_EQ(ErrorOf(post), "no error");
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(2);
+        c.Set(query.FieldByName("V"));
+        ASSERT_EQ(ErrorOf(post), "no error");
+        // As shown, and a moment to the millisecond.
+        const auto value = [&] {
+            TField* field = query.FieldByName("V");
+            const TFieldType type = field->GetDataType();
+            const bool moment = type == ftDateTime || type == ftTime;
+            return field->GetAsString() +
+                   (moment ? " " + std::to_string(std::llround(field->GetAsDateTime() * MSecsPerDay)) : "");
+        };
+        std::vector<std::string> shown;
+        for (query.First(); !query.GetEof(); query.Next()) shown.push_back(value());
+        query.Close();
+        query.Open();
+        std::vector<std::string> stored;
+        for (; !query.GetEof(); query.Next()) stored.push_back(value());
+        EXPECT_EQ(shown, stored);
+        // The next edit finds the rows by what they show.
+        for (query.First(); !query.GetEof(); query.Next()) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            EXPECT_EQ(ErrorOf(post), "no error");
+        }
+        EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table + " WHERE N = 'b'"), "2");
+    }
+}
+
 // A local time the clocks skip when they go forward, given to a
 // timestamptz, is stored as the instant an hour on: as the key and as
 // another column, the row is found again by it, for the next edit and the

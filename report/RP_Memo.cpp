@@ -845,9 +845,23 @@ int32_t TrpMemoView::CalcWidth(const TStrings* lines)
 {
     TCanvas* c = rpRefCanvas();
     PrepareRefFont(c);
-    int32_t widest = 0;
-    for (int i = 0; i < lines->GetCount(); ++i) widest = std::max(widest, c->TextWidth(lines->Get(i)));
-    return widest + NearestInt(2 * FrameWidth) + 2;
+    // A long line is measured a piece at a time (whole, its width can pass
+    // what the text engine counts in and come back below zero), and no
+    // memo is wider than a report object may be.
+    int64_t widest = 0;
+    for (int i = 0; i < lines->GetCount() && widest < rpMaxCoordinate; ++i) {
+        const std::string line = lines->Get(i);
+        int64_t width = 0;
+        for (std::size_t at = 0; at < line.size() && width < rpMaxCoordinate;) {
+            std::size_t end = std::min(line.size(), at + MaxWholeLineBytes);
+            // A piece ends before a character's continuation bytes.
+            while (end < line.size() && end > at + 1 && (static_cast<uint8_t>(line[end]) & 0xC0) == 0x80) --end;
+            width += c->TextWidth(line.substr(at, end - at));
+            at = end;
+        }
+        widest = std::max(widest, width);
+    }
+    return static_cast<int32_t>(std::min<int64_t>(widest, rpMaxCoordinate)) + NearestInt(2 * FrameWidth) + 2;
 }
 
 int32_t TrpMemoView::CalcHeight()

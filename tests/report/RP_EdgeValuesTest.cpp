@@ -4,6 +4,7 @@
 // kilobytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "report/RP_DSet.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Report.h"
+#include "report/RP_Stream.h"
 
 namespace {
 
@@ -348,6 +350,36 @@ TEST_F(EdgeValuesTest, LongTextsWrapOverPagesWhole)
                               return s;
                           };
                           return bare(joined) == bare(text);
+                      },
+                      120),
+                  "");
+        delete owner.FindComponent("rpT");
+        delete owner.FindComponent("T");
+    }
+}
+
+// A memo that takes the width of its widest line, given a line of
+// megabytes: its width is that of the line, as far as a report object may
+// be wide, never a width wrapped below zero (the whole line measured at once
+// passed what the text engine counts in).
+TEST_F(EdgeValuesTest, AMemoSizedToALineOfMegabytesTakesItsWidth)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, txt text)");
+    for (const std::size_t size : {std::size_t(2000), std::size_t(10) << 20}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        for (int n = 0; text.size() < size; ++n) text += "ação" + std::to_string(n) + " exemplo, ";
+        StretchedMemoOf(text)->Flags = flStretched | flAutoSize;
+        EXPECT_EQ(rptest::RunInChild(
+                      [&] {
+                          if (!report->PrepareReport() || report->EMFPages->GetCount() < 1) return false;
+                          report->EMFPages->ObjectsToPage(0);
+                          int32_t width = -1;
+                          for (TrpView* v : report->EMFPages->GetPageInfo(0)->Page->Objects)
+                              if (dynamic_cast<TrpMemoView*>(v)) width = v->Width;
+                          // Some 6 pixels a byte at the report's font.
+                          const int64_t expected = std::min<int64_t>(int64_t(size) * 4, rpMaxCoordinate);
+                          return width >= expected && width <= rpMaxCoordinate;
                       },
                       120),
                   "");

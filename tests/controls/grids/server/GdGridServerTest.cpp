@@ -406,3 +406,29 @@ TEST_F(GdGridServer, ALookupComboInACellStoresTheChosenKeyWhole) {
         keys->Close();
     }
 }
+
+// A row holding zero dates ('0000-00-00', which read as null and show
+// blank), in a table without a key, takes a letter typed into its name and
+// the walk through its date cells: the dates stay zero dates, no NULL is
+// written and no error is raised.
+TEST_F(GdGridServer, ZeroDatesStayAsTheyWereWhenAnotherCellIsEdited) {
+    RunSQL(*Connection, {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS gdgrid_zero",
+                         "CREATE TABLE gdgrid_zero (N VARCHAR(10), D DATE NOT NULL, DT DATETIME, T TIMESTAMP NULL)",
+                         "INSERT INTO gdgrid_zero VALUES ('a', '0000-00-00', '0000-00-00 00:00:00', "
+                         "'0000-00-00 00:00:00'), ('c', '2020-01-01', NULL, NULL)"});
+    TGuiErrors errors;
+    Query->GetSQL()->SetText("SELECT N, D, DT, T FROM gdgrid_zero ORDER BY N");
+    Query->Open();
+    EXPECT_TRUE(Query->FieldByName("D")->IsNull());
+    Grid->SetOptions(Grid->GetOptions() + TDBGridOptions{dgAlwaysShowEditor});
+    Grid->SetFocus();
+    Grid->SetSelectedField(Query->FieldByName("N"));
+    TypeText(Grid, "b");
+    for (int i = 0; i < 3; ++i) PressKey(Grid, VK_TAB, Qt::NoModifier, "\t");
+    Application->ProcessMessages();
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT_WS('|', N, CAST(D AS CHAR), COALESCE(CAST(DT AS CHAR), 'NULL'), "
+                                    "COALESCE(CAST(T AS CHAR), 'NULL')) FROM gdgrid_zero ORDER BY N"),
+              (std::vector<std::string>{"ab|0000-00-00|0000-00-00 00:00:00|0000-00-00 00:00:00", "c|2020-01-01|NULL|NULL"}));
+    EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+}

@@ -354,7 +354,7 @@ TEST_F(GdGridServer, TheDatePickerMovesTheDayItsCellHolds) {
 // A lookup combo shown in a grid's cell for its key column stores the key
 // chosen as the lookup row holds it: doubles past fifteen digits and moments
 // a millisecond apart were written as their text, the neighbour shown alike
-// or a key of no row.
+// or a key of no row; an empty text as a null.
 TEST_F(GdGridServer, ALookupComboInACellStoresTheChosenKeyWhole) {
     struct TKind {
         const char* Type;
@@ -363,6 +363,7 @@ TEST_F(GdGridServer, ALookupComboInACellStoresTheChosenKeyWhole) {
     const TKind kinds[] = {
         {"DOUBLE", {"0.3", "0.30000000000000004", "0.30000000000000009"}},
         {"DATETIME(3)", {"'2020-01-01 10:00:00.001'", "'2020-01-01 10:00:00.002'", "'9999-12-31 23:59:59.999'"}},
+        {"VARCHAR(8)", {"'a'", "''", "'b'"}},
     };
     auto* keys = new TDsQuery(Form);
     keys->SetConnection(Connection.get());

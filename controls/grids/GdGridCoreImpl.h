@@ -1379,10 +1379,19 @@ void TGdGridCore<B, C>::DateKeyDown(uint16_t& key) {
         TField* field = index >= 0 && index < this->GetColumns()->GetCount()
                             ? this->GetColumns()->GetItem(index)->GetField()
                             : this->GetSelectedField();
-        if (DateEditAllowed(true) && dataSet->GetState() != dsEdit && dataSet->GetState() != dsInsert)
-            dataSet->Edit();
-        if (field) field->SetAsDateTime(FDatePicker->GetDateTime());
-        if (dataSet && (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert)) dataSet->Post();
+        // A date refused, by the field or by the server at the post, goes
+        // to the user with the focus back on the grid, the record still in
+        // edit: the focus stayed on the hidden picker, and the grid took
+        // no key until clicked.
+        try {
+            if (DateEditAllowed(true) && dataSet->GetState() != dsEdit && dataSet->GetState() != dsInsert)
+                dataSet->Edit();
+            if (field) field->SetAsDateTime(FDatePicker->GetDateTime());
+            if (dataSet && (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert)) dataSet->Post();
+        } catch (...) {
+            FocusGrid();
+            throw;
+        }
         FocusGrid();
     } else if (key == VK_ESCAPE) {
         FDatePicker->Hide();

@@ -433,3 +433,34 @@ TEST_F(GdGridServer, ZeroDatesStayAsTheyWereWhenAnotherCellIsEdited) {
               (std::vector<std::string>{"ab|0000-00-00|0000-00-00 00:00:00|0000-00-00 00:00:00", "c|2020-01-01|NULL|NULL"}));
     EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
 }
+
+// A date picked that the server refuses at the post (a duplicate of a
+// unique column) reaches the user, and the grid has the focus again with
+// the record still in edit holding the date picked: Escape there takes the
+// date back. The focus stayed on the hidden picker, and the grid took no
+// key until clicked.
+TEST_F(GdGridServer, ADateTheServerRefusesLeavesTheFocusOnTheGrid) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_unique_days",
+                         "CREATE TABLE gdgrid_unique_days (ID INT PRIMARY KEY, D DATE UNIQUE)",
+                         "INSERT INTO gdgrid_unique_days VALUES (1, '2000-01-01'), (2, '2000-01-02')"});
+    TGuiErrors errors;
+    Query->GetSQL()->SetText("SELECT * FROM gdgrid_unique_days ORDER BY ID");
+    Query->Open();
+    Grid->SetFocus();
+    Grid->SetSelectedField(Query->FieldByName("D"));
+    Grid->ShowDatePicker();
+    TGdDateTimePicker* picker = Grid->GetDatePicker();
+    ASSERT_TRUE(picker && picker->GetVisible());
+    PressKey(picker, VK_UP);
+    PressKey(picker, VK_RETURN, Qt::NoModifier, "\r");
+    Application->ProcessMessages();
+    ASSERT_EQ(errors.Messages.size(), 1u);
+    EXPECT_NE(errors.Messages[0].find("Duplicate entry"), std::string::npos) << errors.Messages[0];
+    EXPECT_FALSE(picker->GetVisible());
+    EXPECT_TRUE(Grid->Focused());
+    EXPECT_EQ(Query->GetState(), dsEdit);
+    EXPECT_EQ(Query->FieldByName("D")->GetText(), "02/01/2000");
+    PressKey(Grid, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    EXPECT_EQ(Query->GetState(), dsBrowse);
+    EXPECT_EQ(Query->FieldByName("D")->GetText(), "01/01/2000");
+}

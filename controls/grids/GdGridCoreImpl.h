@@ -1342,6 +1342,7 @@ void TGdGridCore<B, C>::PrepareDatePicker() {
     FDatePicker->SetDateTime(field && !field->IsNull() ? field->GetAsDateTime() : Now());
     FDatePicker->OnChange = std::move(change);
     FDatePickerCol = this->GetSelectedIndex();
+    FDatePickerEdited = false;
 }
 
 template <class B, class C>
@@ -1406,6 +1407,7 @@ void TGdGridCore<B, C>::DateChange() {
     TField* field = this->GetSelectedField();
     if (!field) return;
     this->FDataLink->GetDataSet()->Edit();
+    FDatePickerEdited = true;
     field->SetAsDateTime(FDatePicker->GetDateTime());
 }
 
@@ -1413,8 +1415,12 @@ template <class B, class C>
 void TGdGridCore<B, C>::DateExit() {
     if (!FDatePicker || !FDatePicker->GetVisible()) return;
     FDatePicker->Hide();
+    // Leaving the picker undoes the edit its own change began; a record the
+    // user was already editing keeps what was typed in its other cells
+    // (they were cancelled with it, unseen).
     TDataSet* dataSet = this->FDataLink->GetDataSet();
-    if (dataSet && dataSet->GetState() == dsEdit) dataSet->Cancel();
+    if (dataSet && dataSet->GetState() == dsEdit && FDatePickerEdited) dataSet->Cancel();
+    FDatePickerEdited = false;
     FocusGrid();
 }
 

@@ -464,3 +464,50 @@ TEST_F(GdGridServer, ADateTheServerRefusesLeavesTheFocusOnTheGrid) {
     EXPECT_EQ(Query->GetState(), dsBrowse);
     EXPECT_EQ(Query->FieldByName("D")->GetText(), "01/01/2000");
 }
+
+// Leaving the date picker (a click on another cell) undoes a date changed
+// in it without Enter, and nothing else: a name typed into the row before
+// the picker opened stays and is stored. The picker cancelled the whole
+// record, and the name typed was lost without a word.
+TEST_F(GdGridServer, LeavingTheDatePickerKeepsWhatWasTypedInTheRow) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_picked",
+                         "CREATE TABLE gdgrid_picked (ID INT PRIMARY KEY, N VARCHAR(10), D DATE)",
+                         "INSERT INTO gdgrid_picked VALUES (1, 'a', '2000-01-01')"});
+    TGuiErrors errors;
+    Query->GetSQL()->SetText("SELECT * FROM gdgrid_picked ORDER BY ID");
+    Query->Open();
+    for (int i = 0; i < Grid->GetColumns()->GetCount(); ++i) Grid->GetColumns()->GetItem(i)->SetWidth(80);
+    const auto clickCell = [&](const char* column) {
+        Grid->SetFocus();
+        const int col = Query->FieldByName(column)->GetIndex() + 1;   // after the indicator
+        const TRect cell = Grid->CellRect(col, Grid->GetRow());
+        Click(Grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        Application->ProcessMessages();
+    };
+    const auto stored = [&] { return ColumnOf(*Connection, "SELECT CONCAT(N, ' ', D) FROM gdgrid_picked").at(0); };
+    // A date changed in the picker, then a click away: the date goes back.
+    clickCell("D");
+    clickCell("D");
+    TGdDateTimePicker* picker = Grid->GetDatePicker();
+    ASSERT_TRUE(picker && picker->GetVisible());
+    PressKey(picker, VK_UP);
+    EXPECT_EQ(Query->FieldByName("D")->GetText(), "02/01/2000");
+    clickCell("N");
+    EXPECT_FALSE(picker->GetVisible());
+    EXPECT_EQ(Query->GetState(), dsBrowse);
+    EXPECT_EQ(Query->FieldByName("D")->GetText(), "01/01/2000");
+    // A name typed, the picker opened on the same row, then a click away.
+    Grid->SetSelectedField(Query->FieldByName("N"));
+    TypeText(Grid, "X");
+    PressKey(Grid, VK_TAB, Qt::NoModifier, "\t");
+    ASSERT_EQ(Grid->GetSelectedField(), Query->FieldByName("D"));
+    clickCell("D");
+    clickCell("D");
+    ASSERT_TRUE(picker->GetVisible());
+    clickCell("N");
+    EXPECT_FALSE(picker->GetVisible());
+    EXPECT_EQ(Query->FieldByName("N")->GetText(), "X");
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(stored(), "X 2000-01-01");
+    EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+}

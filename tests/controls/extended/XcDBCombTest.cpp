@@ -40,6 +40,28 @@ protected:
     TXcDBComboBox* Box = nullptr;
 };
 
+// A shown drop-down box over the one row of a memory dataset, bound to no
+// field yet.
+struct TBoxOverRow {
+    TBoxOverRow(std::vector<TMemColumn> columns, std::vector<Variant> row)
+        : Form((Application->Initialize(), static_cast<TComponent*>(nullptr))),
+          Data(&Form, std::move(columns)),
+          Source(&Form) {
+        Data.AddRow(std::move(row));
+        Source.SetDataSet(&Data);
+        Box = new TXcDBComboBox(&Form);
+        Box->SetParent(&Form);
+        Box->SetStyle(TComboBoxStyle::csDropDown);
+        Box->SetDataSource(&Source);
+        Form.Show();
+        Data.Open();
+    }
+    TForm Form;
+    TMemDataSet Data;
+    TDataSource Source;
+    TXcDBComboBox* Box = nullptr;
+};
+
 }  // namespace
 
 TEST_F(XcDBCombTest, StoredValuesKeepTheListStyle) {
@@ -122,18 +144,10 @@ TEST(XcDBComboBox, WithoutValuesTheItemsAreStored) {
 // characters of a text field, none for a number; a limit set on the box
 // itself stays over every field.
 TEST(XcDBComboBox, TheLimitFollowsTheFieldShown) {
-    Application->Initialize();
-    TForm form(nullptr);
-    TMemDataSet data(&form, {{"SEM", ftString, 5}, {"NOTE", ftString, 12}, {"N", ftLargeint, 0}});
-    data.AddRow({Variant("1"), Variant("a"), Variant(int64_t(1))});
-    TDataSource source(&form);
-    source.SetDataSet(&data);
-    auto* box = new TXcDBComboBox(&form);
-    box->SetParent(&form);
-    box->SetStyle(TComboBoxStyle::csDropDown);
-    box->SetDataSource(&source);
-    form.Show();
-    data.Open();
+    TBoxOverRow row({{"SEM", ftString, 5}, {"NOTE", ftString, 12}, {"N", ftLargeint, 0}},
+                    {Variant("1"), Variant("a"), Variant(int64_t(1))});
+    TXcDBComboBox* box = row.Box;
+    TMemDataSet& data = row.Data;
     struct TCase {
         const char* Field;
         int OwnLimit;
@@ -166,18 +180,10 @@ TEST(XcDBComboBox, TheLimitFollowsTheFieldShown) {
 // refused as typed. The box dropped the "." with a beep, so "1.5" was
 // stored as 15 (and "1,5" in a whole number as 15).
 TEST(XcDBComboBox, ANumberTypedIsReadWithTheFormatsSeparators) {
-    Application->Initialize();
-    TForm form(nullptr);
-    TMemDataSet data(&form, {{"F", ftFloat, 0}, {"C", ftCurrency, 0}, {"N", ftInteger, 0}, {"L", ftLargeint, 0}});
-    data.AddRow({Variant(7.0), Variant(7.0), Variant(7), Variant(int64_t(7))});
-    TDataSource source(&form);
-    source.SetDataSet(&data);
-    auto* box = new TXcDBComboBox(&form);
-    box->SetParent(&form);
-    box->SetStyle(TComboBoxStyle::csDropDown);
-    box->SetDataSource(&source);
-    form.Show();
-    data.Open();
+    TBoxOverRow row({{"F", ftFloat, 0}, {"C", ftCurrency, 0}, {"N", ftInteger, 0}, {"L", ftLargeint, 0}},
+                    {Variant(7.0), Variant(7.0), Variant(7), Variant(int64_t(7))});
+    TXcDBComboBox* box = row.Box;
+    TMemDataSet& data = row.Data;
     struct TCase {
         const char* Field;
         std::string Typed;

@@ -5,23 +5,30 @@
 
 #include "controls/extended/VCLUtils.h"
 #include "gui/DBCtrls.h"
+#include "rtl/SysUtils.h"
 #include "win/Windows.h"
 
 namespace {
 
-// The characters a field's text can hold: numbers take digits and signs
-// (and the decimal separator and exponent when they have fractions).
+// The characters a field's text can hold: numbers take digits, signs and
+// the format's separators, read by the field as a data-aware edit's text
+// is ("1.000" a thousand, "1,5" one and a half), and the exponent when they
+// have fractions. A separator standing where the field takes none makes
+// the field refuse the text whole: dropped here, "1.5" was stored as 15.
 bool IsValidFieldChar(TField* field, char16_t ch) {
-    const bool digitOrSign = (ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-';
+    const TFormatSettings& settings = FormatSettings();
+    const bool number = (ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-' ||
+                        ch == static_cast<unsigned char>(settings.DecimalSeparator) ||
+                        ch == static_cast<unsigned char>(settings.ThousandSeparator);
     switch (field->GetDataType()) {
         case ftSmallint:
         case ftInteger:
         case ftWord:
         case ftAutoInc:
-        case ftLargeint: return digitOrSign;
+        case ftLargeint: return number;
         case ftFloat:
         case ftCurrency:
-        case ftBCD: return digitOrSign || ch == u',' || ch == u'e' || ch == u'E';
+        case ftBCD: return number || ch == u'e' || ch == u'E';
         default: return true;
     }
 }

@@ -315,11 +315,12 @@ void TXcLookupControl::SelectCurrentKey() { WriteKey(CurrentKeyText(), KeyOf(FKe
 void TXcLookupControl::WriteKey(const std::string& value, const Variant& key) {
     if (FMasterField) {
         if (!CanModifyValue() || !FDataLink->Edit()) return;
-        // No key is a null, not an empty text. A key read from the key
-        // field goes as its value: its text may round it (a double's
-        // digits past the fifteenth, a moment's milliseconds). A text
-        // field takes the key's text, as it always has.
-        if (value.empty())
+        // No key is a null, not an empty text; a key field's empty text is
+        // a key, and a text field takes it. A key read from the key field
+        // goes as its value: its text may round it (a double's digits past
+        // the fifteenth, a moment's milliseconds). A text field takes the
+        // key's text, as it always has.
+        if (value.empty() && (key.IsEmpty() || !IsTextField(FMasterField)))
             FMasterField->Clear();
         else if (!key.IsEmpty() && !IsTextField(FMasterField))
             FMasterField->SetAsVariant(key);
@@ -358,7 +359,7 @@ void TXcLookupControl::ReadValueFromField() {
 }
 
 void TXcLookupControl::RefreshDisplayValue() {
-    FDisplayValue = IsEmptyValue(FValue) || !FDisplayField ? std::string() : FieldListText(FDisplayField);
+    FDisplayValue = IsEmptyKey(FValue, FKeyValue) || !FDisplayField ? std::string() : FieldListText(FDisplayField);
 }
 
 bool TXcLookupControl::LocateInLookup(TField* field, const std::string& value, bool exact) {
@@ -378,7 +379,7 @@ bool TXcLookupControl::LocateInLookup(TField* field, const std::string& value, b
 }
 
 bool TXcLookupControl::LocateKeyValue() {
-    if (IsEmptyValue(FValue)) return false;
+    if (IsEmptyKey(FValue, FKeyValue)) return false;
     const bool byText = LocateInLookup(FKeyField, FValue, true);
     if (byText && CurrentKeyIs(FValue, FKeyValue)) return true;
     // The key's text found no record, or a neighbour shown alike: the
@@ -588,7 +589,7 @@ void TXcDBLookupList::RefreshListState() {
     if (FListActive) {
         FRecordIndex = FLookupLink->GetActiveRecord();
         FRecordCount = FLookupLink->GetRecordCount();
-        FKeySelected = !IsEmptyValue(FValue) || !FLookupLink->GetDataSet()->GetBof();
+        FKeySelected = !IsEmptyKey(FValue, FKeyValue) || !FLookupLink->GetDataSet()->GetBof();
     } else {
         FRecordIndex = 0;
         FRecordCount = 0;
@@ -646,7 +647,7 @@ void TXcDBLookupList::TakeCurrentRow() {
 }
 
 int TXcDBLookupList::RowOfKeyValue() {
-    if (IsEmptyValue(FValue) || !FListActive) return -1;
+    if (IsEmptyKey(FValue, FKeyValue) || !FListActive) return -1;
     const int active = FLookupLink->GetActiveRecord();
     int found = -1;
     for (int i = 0; i < FLookupLink->GetRecordCount() && found < 0; ++i) {
@@ -675,7 +676,7 @@ void TXcDBLookupList::KeyDown(uint16_t& key, TShiftState shift) {
         default: return;
     }
     TDataSet* dataSet = FLookupLink->GetDataSet();
-    if (IsEmptyValue(FValue) && emptyRow && delta < 0) FSelectEmpty = true;
+    if (IsEmptyKey(FValue, FKeyValue) && emptyRow && delta < 0) FSelectEmpty = true;
     FSearchText.clear();
     if (key == VK_HOME) {
         dataSet->First();
@@ -858,11 +859,11 @@ void TXcDBLookupList::Paint() {
         bool selected = false;
         bool highlight = false;
         if (isEmpty) {
-            highlight = IsEmptyValue(FValue);
+            highlight = IsEmptyKey(FValue, FKeyValue);
             if (!highlight) canvas->GetBrush()->SetColor(FEmptyItemColor);
         } else {
             FLookupLink->SetActiveRecord(j);
-            highlight = !IsEmptyValue(FValue) && CurrentKeyIs(FValue, FKeyValue);
+            highlight = !IsEmptyKey(FValue, FKeyValue) && CurrentKeyIs(FValue, FKeyValue);
             // Nothing chosen yet: the first row stands selected, unhighlighted.
             if (!FKeySelected && i == 0 && !emptyRow) selected = true;
         }
@@ -1056,7 +1057,7 @@ void TXcDBLookupCombo::RefreshCurrentPicture() {
     FPicture->SetGraphic(nullptr);
     FTextMargin = 0;
     int margin = 0;
-    TGraphic* graphic = TXcLookupControl::GetItemImage(false, IsEmptyValue(FValue), margin);
+    TGraphic* graphic = TXcLookupControl::GetItemImage(false, IsEmptyKey(FValue, FKeyValue), margin);
     if (graphic) {
         FPicture->SetGraphic(graphic);
         FTextMargin = margin;
@@ -1190,7 +1191,7 @@ void TXcDBLookupCombo::KeyPress(char16_t& key) {
         ShowDropDown();
         if (FListVisible) FDataList->HandleChar(key);
         key = 0;
-    } else if (key == 27 && EscapeClear && !IsEmptyValue(FValue) && CanModifyValue()) {
+    } else if (key == 27 && EscapeClear && !IsEmptyKey(FValue, FKeyValue) && CanModifyValue()) {
         ResetToEmpty();
         key = 0;
     }
@@ -1288,17 +1289,17 @@ void TXcDBLookupCombo::Paint() {
             text = FDataList->GetSearchText();
             alignment = taLeftJustify;
             searching = true;
-        } else if (FDataList->IsEmptyValue(FDataList->GetValue())) {
+        } else if (FDataList->IsEmptyKey(FDataList->GetValue(), FDataList->GetKeyValue())) {
             text = FDisplayEmpty;
             picture = TXcLookupControl::GetItemImage(false, true, margin);
         } else if (FKeyField && CurrentKeyIs(FDataList->GetValue(), FDataList->GetKeyValue())) {
             text = FDisplayField ? FieldListText(FDisplayField) : text;
             picture = TXcLookupControl::GetItemImage(false, false, margin);
         } else {
-            picture = GetItemImage(true, IsEmptyValue(FValue), margin);
+            picture = GetItemImage(true, IsEmptyKey(FValue, FKeyValue), margin);
         }
     } else {
-        picture = GetItemImage(true, IsEmptyValue(FValue), margin);
+        picture = GetItemImage(true, IsEmptyKey(FValue, FKeyValue), margin);
     }
     const int w = client.Width() - FButtonWidth;
     if (w > 4) {

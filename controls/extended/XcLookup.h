@@ -104,6 +104,12 @@ public:
 
     bool CanModifyValue() const;
     bool IsEmptyValue(const std::string& s) const { return s == FEmptyValue; }
+    // Whether a key is no key: its text is EmptyValue, unless that is an
+    // empty text and the key a field's empty text, which is a key of its
+    // own in a string column, apart from a null.
+    bool IsEmptyKey(const std::string& value, const Variant& key) const {
+        return value == FEmptyValue && (!value.empty() || key.IsEmpty());
+    }
     bool HasEmptyRow() const { return !FDisplayEmpty.empty(); }
     // Chooses a key: written to the master field (the data link brings it
     // back), or just held without one; ends in Click.

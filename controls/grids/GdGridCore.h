@@ -549,6 +549,9 @@ private:
     TDBMemo* FRichEditor = nullptr;
     TGdDateTimePicker* FDatePicker = nullptr;
     int FDatePickerCol = -1;
+    // Whether the picker's change put the record in edit (what leaving it
+    // undoes).
+    bool FDatePickerEdited = false;
 
     TColor FEditColor = clWindow;
     bool FRowSizingAllowed = false;

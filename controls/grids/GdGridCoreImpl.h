@@ -1342,6 +1342,7 @@ void TGdGridCore<B, C>::PrepareDatePicker() {
     FDatePicker->SetDateTime(field && !field->IsNull() ? field->GetAsDateTime() : Now());
     FDatePicker->OnChange = std::move(change);
     FDatePickerCol = this->GetSelectedIndex();
+    FDatePickerEdited = false;
 }
 
 template <class B, class C>
@@ -1379,10 +1380,19 @@ void TGdGridCore<B, C>::DateKeyDown(uint16_t& key) {
         TField* field = index >= 0 && index < this->GetColumns()->GetCount()
                             ? this->GetColumns()->GetItem(index)->GetField()
                             : this->GetSelectedField();
-        if (DateEditAllowed(true) && dataSet->GetState() != dsEdit && dataSet->GetState() != dsInsert)
-            dataSet->Edit();
-        if (field) field->SetAsDateTime(FDatePicker->GetDateTime());
-        if (dataSet && (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert)) dataSet->Post();
+        // A date refused, by the field or by the server at the post, goes
+        // to the user with the focus back on the grid, the record still in
+        // edit: the focus stayed on the hidden picker, and the grid took
+        // no key until clicked.
+        try {
+            if (DateEditAllowed(true) && dataSet->GetState() != dsEdit && dataSet->GetState() != dsInsert)
+                dataSet->Edit();
+            if (field) field->SetAsDateTime(FDatePicker->GetDateTime());
+            if (dataSet && (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert)) dataSet->Post();
+        } catch (...) {
+            FocusGrid();
+            throw;
+        }
         FocusGrid();
     } else if (key == VK_ESCAPE) {
         FDatePicker->Hide();
@@ -1397,6 +1407,7 @@ void TGdGridCore<B, C>::DateChange() {
     TField* field = this->GetSelectedField();
     if (!field) return;
     this->FDataLink->GetDataSet()->Edit();
+    FDatePickerEdited = true;
     field->SetAsDateTime(FDatePicker->GetDateTime());
 }
 
@@ -1404,8 +1415,12 @@ template <class B, class C>
 void TGdGridCore<B, C>::DateExit() {
     if (!FDatePicker || !FDatePicker->GetVisible()) return;
     FDatePicker->Hide();
+    // Leaving the picker undoes the edit its own change began; a record the
+    // user was already editing keeps what was typed in its other cells
+    // (they were cancelled with it, unseen).
     TDataSet* dataSet = this->FDataLink->GetDataSet();
-    if (dataSet && dataSet->GetState() == dsEdit) dataSet->Cancel();
+    if (dataSet && dataSet->GetState() == dsEdit && FDatePickerEdited) dataSet->Cancel();
+    FDatePickerEdited = false;
     FocusGrid();
 }
 

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <cmath>
+
 #include "controls/extended/XcDBComb.h"
 #include "gui/DBTestSupport.h"
 
@@ -35,6 +37,28 @@ protected:
         widget->setCurrentIndex(index);
         widget->activated(index);
     }
+    TXcDBComboBox* Box = nullptr;
+};
+
+// A shown drop-down box over the one row of a memory dataset, bound to no
+// field yet.
+struct TBoxOverRow {
+    TBoxOverRow(std::vector<TMemColumn> columns, std::vector<Variant> row)
+        : Form((Application->Initialize(), static_cast<TComponent*>(nullptr))),
+          Data(&Form, std::move(columns)),
+          Source(&Form) {
+        Data.AddRow(std::move(row));
+        Source.SetDataSet(&Data);
+        Box = new TXcDBComboBox(&Form);
+        Box->SetParent(&Form);
+        Box->SetStyle(TComboBoxStyle::csDropDown);
+        Box->SetDataSource(&Source);
+        Form.Show();
+        Data.Open();
+    }
+    TForm Form;
+    TMemDataSet Data;
+    TDataSource Source;
     TXcDBComboBox* Box = nullptr;
 };
 
@@ -120,18 +144,10 @@ TEST(XcDBComboBox, WithoutValuesTheItemsAreStored) {
 // characters of a text field, none for a number; a limit set on the box
 // itself stays over every field.
 TEST(XcDBComboBox, TheLimitFollowsTheFieldShown) {
-    Application->Initialize();
-    TForm form(nullptr);
-    TMemDataSet data(&form, {{"SEM", ftString, 5}, {"NOTE", ftString, 12}, {"N", ftLargeint, 0}});
-    data.AddRow({Variant("1"), Variant("a"), Variant(int64_t(1))});
-    TDataSource source(&form);
-    source.SetDataSet(&data);
-    auto* box = new TXcDBComboBox(&form);
-    box->SetParent(&form);
-    box->SetStyle(TComboBoxStyle::csDropDown);
-    box->SetDataSource(&source);
-    form.Show();
-    data.Open();
+    TBoxOverRow row({{"SEM", ftString, 5}, {"NOTE", ftString, 12}, {"N", ftLargeint, 0}},
+                    {Variant("1"), Variant("a"), Variant(int64_t(1))});
+    TXcDBComboBox* box = row.Box;
+    TMemDataSet& data = row.Data;
     struct TCase {
         const char* Field;
         int OwnLimit;
@@ -155,5 +171,46 @@ TEST(XcDBComboBox, TheLimitFollowsTheFieldShown) {
         EXPECT_EQ(box->GetText(), c.Stored);
         data.Post();
         EXPECT_EQ(data.FieldByName(c.Field)->GetAsString(), c.Stored);
+    }
+}
+
+// A number typed into a box reads as a data-aware edit reads it, with the
+// format's separators: "1,5" is one and a half, "1.000" a thousand, and a
+// "." where no thousands separator stands ("1.5") makes the text no number,
+// refused as typed. The box dropped the "." with a beep, so "1.5" was
+// stored as 15 (and "1,5" in a whole number as 15).
+TEST(XcDBComboBox, ANumberTypedIsReadWithTheFormatsSeparators) {
+    TBoxOverRow row({{"F", ftFloat, 0}, {"C", ftCurrency, 0}, {"N", ftInteger, 0}, {"L", ftLargeint, 0}},
+                    {Variant(7.0), Variant(7.0), Variant(7), Variant(int64_t(7))});
+    TXcDBComboBox* box = row.Box;
+    TMemDataSet& data = row.Data;
+    struct TCase {
+        const char* Field;
+        std::string Typed;
+        double Stored;   // NAN: the text is refused and the field keeps 7
+    };
+    const TCase cases[] = {
+        {"F", "1,5", 1.5},       {"F", "1.000", 1000},     {"F", "1.234,5", 1234.5}, {"F", "1.5", NAN},
+        {"F", "-2,5e3", -2500},  {"C", "1.5", NAN},        {"C", "12,25", 12.25},    {"N", "1.000", 1000},
+        {"N", "1.5", NAN},       {"N", "1,5", NAN},        {"L", "-1.000.000", -1e6}, {"L", "1.00", NAN},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Typed);
+        box->SetDataField(c.Field);
+        box->SetFocus();
+        static_cast<QComboBox*>(box->GetWidget())->lineEdit()->selectAll();
+        TypeText(box, c.Typed);
+        EXPECT_EQ(box->GetText(), c.Typed);
+        if (std::isnan(c.Stored)) {
+            EXPECT_THROW(data.Post(), EConvertError);
+            data.Cancel();
+            EXPECT_EQ(data.FieldByName(c.Field)->GetAsFloat(), 7);
+        } else {
+            data.Post();
+            EXPECT_EQ(data.FieldByName(c.Field)->GetAsFloat(), c.Stored);
+            data.Edit();
+            data.FieldByName(c.Field)->SetAsFloat(7);
+            data.Post();
+        }
     }
 }

@@ -350,7 +350,8 @@ TEST_F(XcLookupServer, LookupsKeyedByDatesAndDecimalsShowTheirNames) {
 // it, and the control then shows that row's name: keys shown alike (the
 // doubles 0.3 and 0.30000000000000004, moments a millisecond apart) were
 // written as their text, so the server got the neighbour or a rounded key
-// of no row, and the control stood on the first row shown so.
+// of no row, and the control stood on the first row shown so. A key of an
+// empty text was stored as a null.
 TEST_F(XcLookupServer, AChosenKeyIsStoredAsTheLookupRowHoldsIt) {
     struct TKind {
         const char* Type;
@@ -358,6 +359,7 @@ TEST_F(XcLookupServer, AChosenKeyIsStoredAsTheLookupRowHoldsIt) {
     };
     const TKind kinds[] = {
         {"BIGINT", {"-9223372036854775808", "9223372036854775807", "0"}},
+        {"BIGINT UNSIGNED", {"18446744073709551615", "18446744073709551614", "9223372036854775808"}},
         {"DECIMAL(65,30)",
          {"1.000000000000000000000000000001", "1.000000000000000000000000000002",
           "-99999999999999999999999999999999999.999999999999999999999999999999"}},
@@ -368,6 +370,8 @@ TEST_F(XcLookupServer, AChosenKeyIsStoredAsTheLookupRowHoldsIt) {
           "'9999-12-31 23:59:59.999'"}},
         {"VARCHAR(20) CHARACTER SET utf8mb4",
          {"'\xF0\x9F\x98\x80'", "'a\xF0\x9F\x98\x80'", "'\xF0\x9F\x98\x80\xF0\x9F\x98\x80'"}},
+        // An empty text is a key of its own, not a null.
+        {"VARCHAR(20)", {"'a'", "''", "'b'"}},
     };
     for (const TKind& kind : kinds) {
         for (const std::string& sql : LookupKeyTablesSql("xclookup_edges", "xclookup_edges_of", kind.Type, kind.Keys))
@@ -421,6 +425,55 @@ TEST_F(XcLookupServer, AChosenKeyIsStoredAsTheLookupRowHoldsIt) {
         Query->Close();
         Kinds->Close();
     }
+}
+
+// A row whose key is an empty text shows the name of the lookup row of
+// that key, a row of no key the empty item, and Escape on the combo makes
+// the first a null; a list's Down from the empty item reaches the row of ''
+// again. Both rows showed the empty item, Escape left '' as it was, and the
+// row of '' chosen stored a null.
+TEST_F(XcLookupServer, AnEmptyTextKeyIsAKeyNotANull) {
+    for (const std::string& sql : LookupKeyTablesSql("xclookup_blank", "xclookup_blank_of", "VARCHAR(8)", {"'a'", "''"}))
+        RunSQL(*Connection, {sql.c_str()});
+    RunSQL(*Connection, {"INSERT INTO xclookup_blank_of VALUES (2, '')"});
+    Kinds->GetSQL()->SetText("SELECT * FROM xclookup_blank ORDER BY ID");
+    Query->GetSQL()->SetText("SELECT * FROM xclookup_blank_of ORDER BY ID");
+    Kinds->Open();
+    Query->Open();
+    auto* combo = new TXcDBLookupCombo(Form);
+    auto* list = new TXcDBLookupList(Form);
+    for (TXcLookupControl* control : {static_cast<TXcLookupControl*>(combo), static_cast<TXcLookupControl*>(list)}) {
+        control->SetParent(Form);
+        control->SetBounds(8, control == combo ? 60 : 100, 300, control == combo ? 21 : 80);
+        control->SetDisplayEmpty("--");
+        control->SetLookupSource(KindSource);
+        control->SetLookupField("K");
+        control->SetLookupDisplay("NAME");
+        control->SetDataSource(Source);
+        control->SetDataField("K");
+    }
+    const auto stored = [&] {
+        return ColumnOf(*Connection, "SELECT COALESCE(CONCAT('[', K, ']'), 'NULL') FROM xclookup_blank_of WHERE ID = 2")
+            .at(0);
+    };
+    ASSERT_TRUE(Query->Locate("ID", Variant(1), {}));
+    EXPECT_EQ(combo->GetDisplayText(), "--");
+    EXPECT_EQ(list->GetDisplayValue(), "");
+    ASSERT_TRUE(Query->Locate("ID", Variant(2), {}));
+    EXPECT_EQ(combo->GetDisplayText(), "k2");
+    EXPECT_EQ(list->GetDisplayValue(), "k2");
+    combo->SetFocus();
+    PressKey(combo, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(stored(), "NULL");
+    EXPECT_EQ(combo->GetDisplayText(), "--");
+    // Down on the list, from the empty item, takes the rows in turn: '' after 'a'.
+    list->SetFocus();
+    PressKey(list, VK_DOWN);
+    PressKey(list, VK_DOWN);
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(stored(), "[]");
+    EXPECT_EQ(combo->GetDisplayText(), "k2");
 }
 
 // Typing into a lookup list, or into a closed combo (which opens its list,

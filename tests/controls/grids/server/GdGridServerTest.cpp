@@ -354,7 +354,7 @@ TEST_F(GdGridServer, TheDatePickerMovesTheDayItsCellHolds) {
 // A lookup combo shown in a grid's cell for its key column stores the key
 // chosen as the lookup row holds it: doubles past fifteen digits and moments
 // a millisecond apart were written as their text, the neighbour shown alike
-// or a key of no row.
+// or a key of no row; an empty text as a null.
 TEST_F(GdGridServer, ALookupComboInACellStoresTheChosenKeyWhole) {
     struct TKind {
         const char* Type;
@@ -363,6 +363,7 @@ TEST_F(GdGridServer, ALookupComboInACellStoresTheChosenKeyWhole) {
     const TKind kinds[] = {
         {"DOUBLE", {"0.3", "0.30000000000000004", "0.30000000000000009"}},
         {"DATETIME(3)", {"'2020-01-01 10:00:00.001'", "'2020-01-01 10:00:00.002'", "'9999-12-31 23:59:59.999'"}},
+        {"VARCHAR(8)", {"'a'", "''", "'b'"}},
     };
     auto* keys = new TDsQuery(Form);
     keys->SetConnection(Connection.get());
@@ -405,4 +406,108 @@ TEST_F(GdGridServer, ALookupComboInACellStoresTheChosenKeyWhole) {
         Query->Close();
         keys->Close();
     }
+}
+
+// A row holding zero dates ('0000-00-00', which read as null and show
+// blank), in a table without a key, takes a letter typed into its name and
+// the walk through its date cells: the dates stay zero dates, no NULL is
+// written and no error is raised.
+TEST_F(GdGridServer, ZeroDatesStayAsTheyWereWhenAnotherCellIsEdited) {
+    RunSQL(*Connection, {"SET SESSION sql_mode = ''", "DROP TABLE IF EXISTS gdgrid_zero",
+                         "CREATE TABLE gdgrid_zero (N VARCHAR(10), D DATE NOT NULL, DT DATETIME, T TIMESTAMP NULL)",
+                         "INSERT INTO gdgrid_zero VALUES ('a', '0000-00-00', '0000-00-00 00:00:00', "
+                         "'0000-00-00 00:00:00'), ('c', '2020-01-01', NULL, NULL)"});
+    TGuiErrors errors;
+    Query->GetSQL()->SetText("SELECT N, D, DT, T FROM gdgrid_zero ORDER BY N");
+    Query->Open();
+    EXPECT_TRUE(Query->FieldByName("D")->IsNull());
+    Grid->SetOptions(Grid->GetOptions() + TDBGridOptions{dgAlwaysShowEditor});
+    Grid->SetFocus();
+    Grid->SetSelectedField(Query->FieldByName("N"));
+    TypeText(Grid, "b");
+    for (int i = 0; i < 3; ++i) PressKey(Grid, VK_TAB, Qt::NoModifier, "\t");
+    Application->ProcessMessages();
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT_WS('|', N, CAST(D AS CHAR), COALESCE(CAST(DT AS CHAR), 'NULL'), "
+                                    "COALESCE(CAST(T AS CHAR), 'NULL')) FROM gdgrid_zero ORDER BY N"),
+              (std::vector<std::string>{"ab|0000-00-00|0000-00-00 00:00:00|0000-00-00 00:00:00", "c|2020-01-01|NULL|NULL"}));
+    EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+}
+
+// A date picked that the server refuses at the post (a duplicate of a
+// unique column) reaches the user, and the grid has the focus again with
+// the record still in edit holding the date picked: Escape there takes the
+// date back. The focus stayed on the hidden picker, and the grid took no
+// key until clicked.
+TEST_F(GdGridServer, ADateTheServerRefusesLeavesTheFocusOnTheGrid) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_unique_days",
+                         "CREATE TABLE gdgrid_unique_days (ID INT PRIMARY KEY, D DATE UNIQUE)",
+                         "INSERT INTO gdgrid_unique_days VALUES (1, '2000-01-01'), (2, '2000-01-02')"});
+    TGuiErrors errors;
+    Query->GetSQL()->SetText("SELECT * FROM gdgrid_unique_days ORDER BY ID");
+    Query->Open();
+    Grid->SetFocus();
+    Grid->SetSelectedField(Query->FieldByName("D"));
+    Grid->ShowDatePicker();
+    TGdDateTimePicker* picker = Grid->GetDatePicker();
+    ASSERT_TRUE(picker && picker->GetVisible());
+    PressKey(picker, VK_UP);
+    PressKey(picker, VK_RETURN, Qt::NoModifier, "\r");
+    Application->ProcessMessages();
+    ASSERT_EQ(errors.Messages.size(), 1u);
+    EXPECT_NE(errors.Messages[0].find("Duplicate entry"), std::string::npos) << errors.Messages[0];
+    EXPECT_FALSE(picker->GetVisible());
+    EXPECT_TRUE(Grid->Focused());
+    EXPECT_EQ(Query->GetState(), dsEdit);
+    EXPECT_EQ(Query->FieldByName("D")->GetText(), "02/01/2000");
+    PressKey(Grid, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    EXPECT_EQ(Query->GetState(), dsBrowse);
+    EXPECT_EQ(Query->FieldByName("D")->GetText(), "01/01/2000");
+}
+
+// Leaving the date picker (a click on another cell) undoes a date changed
+// in it without Enter, and nothing else: a name typed into the row before
+// the picker opened stays and is stored. The picker cancelled the whole
+// record, and the name typed was lost without a word.
+TEST_F(GdGridServer, LeavingTheDatePickerKeepsWhatWasTypedInTheRow) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_picked",
+                         "CREATE TABLE gdgrid_picked (ID INT PRIMARY KEY, N VARCHAR(10), D DATE)",
+                         "INSERT INTO gdgrid_picked VALUES (1, 'a', '2000-01-01')"});
+    TGuiErrors errors;
+    Query->GetSQL()->SetText("SELECT * FROM gdgrid_picked ORDER BY ID");
+    Query->Open();
+    for (int i = 0; i < Grid->GetColumns()->GetCount(); ++i) Grid->GetColumns()->GetItem(i)->SetWidth(80);
+    const auto clickCell = [&](const char* column) {
+        Grid->SetFocus();
+        const int col = Query->FieldByName(column)->GetIndex() + 1;   // after the indicator
+        const TRect cell = Grid->CellRect(col, Grid->GetRow());
+        Click(Grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        Application->ProcessMessages();
+    };
+    const auto stored = [&] { return ColumnOf(*Connection, "SELECT CONCAT(N, ' ', D) FROM gdgrid_picked").at(0); };
+    // A date changed in the picker, then a click away: the date goes back.
+    clickCell("D");
+    clickCell("D");
+    TGdDateTimePicker* picker = Grid->GetDatePicker();
+    ASSERT_TRUE(picker && picker->GetVisible());
+    PressKey(picker, VK_UP);
+    EXPECT_EQ(Query->FieldByName("D")->GetText(), "02/01/2000");
+    clickCell("N");
+    EXPECT_FALSE(picker->GetVisible());
+    EXPECT_EQ(Query->GetState(), dsBrowse);
+    EXPECT_EQ(Query->FieldByName("D")->GetText(), "01/01/2000");
+    // A name typed, the picker opened on the same row, then a click away.
+    Grid->SetSelectedField(Query->FieldByName("N"));
+    TypeText(Grid, "X");
+    PressKey(Grid, VK_TAB, Qt::NoModifier, "\t");
+    ASSERT_EQ(Grid->GetSelectedField(), Query->FieldByName("D"));
+    clickCell("D");
+    clickCell("D");
+    ASSERT_TRUE(picker->GetVisible());
+    clickCell("N");
+    EXPECT_FALSE(picker->GetVisible());
+    EXPECT_EQ(Query->FieldByName("N")->GetText(), "X");
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(stored(), "X 2000-01-01");
+    EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
 }

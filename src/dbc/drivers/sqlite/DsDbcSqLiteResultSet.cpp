@@ -41,6 +41,17 @@ bool MatchesDateTime(const char* Text, const char* Pattern) {
     return IsMatch(Pattern, text);
 }
 
+// A plain date or date-time text read for the row cache, which takes its
+// value as the very one stored: a time of day out of range ("24:00:00",
+// "23:59:60", minute 60) reads as the date alone there, another moment than
+// the text, so that text goes the general way, which marks it as not held
+// exactly (an edit then never finds another row by the date alone). Only a
+// value of no time of day is looked at again.
+[[gnu::always_inline]] inline bool ReadCachedMoment(std::string_view Text, TDateTime& Value, TDsMonthMemo* Memo) {
+    if (!TryReadPlainSqlDateTime(Text, Value, Memo)) return false;
+    return Text.size() != 19 || Value != std::trunc(Value) || std::memcmp(Text.data() + 11, "00:00:00", 8) == 0;
+}
+
 // Whether a column of Type holds Number as it is (a Byte, Short or Integer
 // column holds 8, 16 or 32 bits of it).
 bool FitsIntegerType(TDsSQLType Type, int64_t Number) {
@@ -988,7 +999,7 @@ template <typename T>
                                                                      const TColumnFill& Fill, std::string_view Text,
                                                                      uint8_t* PackedRow, TDsMonthMemo& Memo) {
     TDateTime value = 0;
-    if (!TryReadPlainSqlDateTime(Text, value, &Memo)) return false;
+    if (!ReadCachedMoment(Text, value, &Memo)) return false;
     // 0 (a date the calendar lacks, null, or the day 1899-12-30) goes the
     // general way, which tells them apart, as a date with a time. A time
     // stamp of a time of day alone goes the general way too (ReadColumn
@@ -1368,7 +1379,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
             // A date-time text read as ReadMomentCell reads it; false for a
             // text of another form.
             const auto moment = [&](std::string_view Chars, TDateTime& Moment) __attribute__((always_inline)) {
-                return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, fill->Memo);
+                return Chars.data() && ReadCachedMoment(Chars, Moment, fill->Memo);
             };
             switch (fill->Place) {
                 case TPlace::IntegerAt:

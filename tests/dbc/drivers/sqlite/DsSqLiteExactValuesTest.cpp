@@ -837,6 +837,64 @@ TEST_P(SqLiteExactValues, AnEditOfAnotherColumnLeavesARowOfEdgeValuesAsStored) {
         GetParam());
 }
 
+// A date and time whose time of day is out of range ("24:00:00", a leap
+// second, minute 60) reads as the date alone, a moment other than the text
+// stored: it is not taken for that moment when the row is found. Such a key
+// was: an edit or a deletion of its row reached the row keyed by the date at
+// midnight instead and was told done (by the key alone), or was refused as
+// changed by another user (by every column). Found by the key alone, the
+// row is now refused by name; found by every column, or where the moment
+// is no key, it is found by the text stored and takes the change alone.
+TEST_P(SqLiteExactValues, ATimeOfDayOutOfRangeIsNotTakenForTheDateAlone) {
+    struct Case {
+        const char* Type;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"DATETIME", "2020-01-01 24:00:00"},
+        {"TIMESTAMP", "2016-12-31 23:59:60"},
+        {"DATETIME", "2020-01-01 12:60:00"},
+    };
+    const auto rows = [&](const std::string& Table) {
+        return Stored("SELECT group_concat(K || '=' || N, ' ') FROM (SELECT * FROM " + Table + " ORDER BY N)");
+    };
+    for (const Case& c : cases) {
+        const std::string day = std::string(c.Text).substr(0, 10);
+        for (const bool remove : {false, true}) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Text + (remove ? " delete" : " edit"));
+            const std::string keyed = Values->NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+            Values->Run("INSERT INTO " + keyed + " VALUES ('" + c.Text + "', 'mine')");
+            Values->Run("INSERT INTO " + keyed + " VALUES ('" + day + " 00:00:00', 'other')");
+            const std::string before = rows(keyed);
+            const std::string plain = Values->NewTable(std::string("ID INTEGER PRIMARY KEY, K ") + c.Type + ", N VARCHAR(10)");
+            Values->Run("INSERT INTO " + plain + " (ID, K, N) VALUES (1, '" + c.Text + "', 'mine')");
+            Values->Run("INSERT INTO " + plain + " (ID, K, N) VALUES (2, '" + day + " 00:00:00', 'other')");
+            for (const std::string& table : {keyed, plain}) {
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT * FROM " + table + " WHERE N = 'mine'");
+                query.Open();
+                const std::string error = ErrorOf([&] {
+                    if (remove) {
+                        query.Delete();
+                    } else {
+                        query.Edit();
+                        query.FieldByName("N")->SetAsString("edited");
+                        query.Post();
+                    }
+                });
+                if (table == keyed && GetParam() == wmWhereKeyOnly) {
+                    EXPECT_NE(error.find("its key K holds a value the dataset does not keep exactly"), std::string::npos)
+                        << error;
+                    EXPECT_EQ(rows(keyed), before);
+                } else {
+                    EXPECT_EQ(error, "no error");
+                    EXPECT_EQ(rows(table), (remove ? "" : std::string(c.Text) + "=edited ") + day + " 00:00:00=other");
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

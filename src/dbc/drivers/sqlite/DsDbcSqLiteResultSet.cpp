@@ -43,13 +43,11 @@ bool MatchesDateTime(const char* Text, const char* Pattern) {
 
 // A plain date or date-time text read for the row cache, which takes its
 // value as the very one stored: a time of day out of range ("24:00:00",
-// "23:59:60", minute 60) reads as the date alone there, another moment than
-// the text, so that text goes the general way, which marks it as not held
-// exactly (an edit then never finds another row by the date alone). Only a
-// value of no time of day is looked at again.
+// "23:59:60", minute 60) reads as the date alone, another moment than the
+// text, so that text goes the general way, which marks it as not held
+// exactly (an edit then never finds another row by the date alone).
 [[gnu::always_inline]] inline bool ReadCachedMoment(std::string_view Text, TDateTime& Value, TDsMonthMemo* Memo) {
-    if (!TryReadPlainSqlDateTime(Text, Value, Memo)) return false;
-    return Text.size() != 19 || Value != std::trunc(Value) || std::memcmp(Text.data() + 11, "00:00:00", 8) == 0;
+    return TryReadPlainSqlDateTime<true>(Text, Value, Memo);
 }
 
 // Whether a column of Type holds Number as it is (a Byte, Short or Integer

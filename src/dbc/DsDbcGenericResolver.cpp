@@ -229,6 +229,8 @@ void TDsGenericCachedResolver::DefineWhereKeyColumns(TDsResolverParameters& Para
                         keyColumns.emplace_back(found, keyName, stUnknown, false, "");
                 }
                 FWhereHasKey = allFound && !keyColumns.empty();
+                if (FWhereHasKey)
+                    for (const TDsResolverParameter& key : keyColumns) FKeyColumns.push_back(key.ColumnIndex);
                 if (FWhereHasKey && !FWhereAll) FWhereColumns = std::move(keyColumns);
                 FWhereIsKey = FWhereHasKey && !FWhereAll;
             }
@@ -361,6 +363,16 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         result += quoted;
         if (OldRowAccessor->IsNull(column)) {
             result += " IS NULL ";
+            // A server may keep null in a key column (SQLite, in a primary
+            // key that is no row id), in several rows: the key then finds
+            // them all, so the rows found are counted first.
+            if (FWhereHasKey && std::find(FKeyColumns.begin(), FKeyColumns.end(), column) != FKeyColumns.end()) {
+                FLastOtherDoubt = true;
+                if (FLastRoundedKey.empty()) {
+                    FLastRoundedKey = Parameters[i].ColumnName;
+                    FLastLooseKeyMessage = SKeyNullNotAlone;
+                }
+            }
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
         } else {
             result += "=" + ComparedParameter(column);

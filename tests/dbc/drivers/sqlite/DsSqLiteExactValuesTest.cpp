@@ -895,6 +895,59 @@ TEST_P(SqLiteExactValues, ATimeOfDayOutOfRangeIsNotTakenForTheDateAlone) {
     }
 }
 
+// A primary key that is no row id keeps null, in any number of rows. Found
+// by such a key, an edit or a deletion of one row changed or deleted every
+// row of a null key and was told done; now the rows found are counted
+// first, and a null key that another row shares is refused by name. A row
+// the other columns tell apart (every column compared) or whose null key is
+// its own alone takes the change alone.
+TEST_P(SqLiteExactValues, ANullKeySharedByAnotherRowReachesNoRowButItsOwn) {
+    struct Case {
+        std::vector<const char*> Rows;  // the values of (K, N), the first the row changed
+        bool SharedByKey;               // the key alone finds another row as well
+        bool SharedByAll;               // so does every column
+    };
+    const Case cases[] = {
+        {{"NULL, 'mine'", "NULL, 'other'", "'a', 'keyed'"}, true, false},
+        {{"NULL, 'mine'", "'a', 'keyed'"}, false, false},
+        {{"NULL, 'mine'", "NULL, 'mine'", "'a', 'keyed'"}, true, true},
+    };
+    const auto rows = [&](const std::string& Table) {
+        return Stored("SELECT group_concat(ifnull(K, 'null') || '=' || N, ' ') FROM (SELECT * FROM " + Table +
+                      " ORDER BY rowid)");
+    };
+    for (const Case& c : cases) {
+        for (const bool remove : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.Rows.size()) + " rows" + (c.SharedByKey ? ", key shared" : "") +
+                         (remove ? ", delete" : ", edit"));
+            const std::string table = Values->NewTable("K VARCHAR(10) PRIMARY KEY, N VARCHAR(10)");
+            for (const char* row : c.Rows) Values->Run("INSERT INTO " + table + " VALUES (" + row + ")");
+            const std::string before = rows(table);
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY rowid");
+            query.Open();
+            const std::string error = ErrorOf([&] {
+                if (remove) {
+                    query.Delete();
+                } else {
+                    query.Edit();
+                    query.FieldByName("N")->SetAsString("edited");
+                    query.Post();
+                }
+            });
+            if (GetParam() == wmWhereKeyOnly ? c.SharedByKey : c.SharedByAll) {
+                EXPECT_EQ(error, "The row cannot be found alone: its key K is null, as another row's key is");
+                EXPECT_EQ(rows(table), before);
+            } else {
+                EXPECT_EQ(error, "no error");
+                const std::string first = std::string("null=mine");
+                EXPECT_EQ(rows(table), remove ? before.substr(first.size() + 1)
+                                              : "null=edited" + before.substr(first.size()));
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

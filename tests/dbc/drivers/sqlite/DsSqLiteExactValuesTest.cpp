@@ -65,6 +65,19 @@ protected:
         sqlite3_close(db);
         return text;
     }
+    // The error of a deletion of the query's current row (Remove), or of an
+    // edit of its column N to "edited"; "no error".
+    static std::string EditOrDelete(TDsQuery& Query, bool Remove) {
+        return ErrorOf([&] {
+            if (Remove) {
+                Query.Delete();
+            } else {
+                Query.Edit();
+                Query.FieldByName("N")->SetAsString("edited");
+                Query.Post();
+            }
+        });
+    }
     std::unique_ptr<TDsConnection> Component;
     std::unique_ptr<ExactValues> Values;
 };
@@ -722,15 +735,7 @@ TEST_P(SqLiteExactValues, KeysWithAZeroByteOrABlobReachTheirOwnRowAlone) {
                 TDsQuery query(nullptr);
                 Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " WHERE N = 'mine'");
                 query.Open();
-                error = ErrorOf([&] {
-                    if (remove) {
-                        query.Delete();
-                    } else {
-                        query.Edit();
-                        query.FieldByName("N")->SetAsString("edited");
-                        query.Post();
-                    }
-                });
+                error = EditOrDelete(query, remove);
             }
             const bool refused = byKey && c.Refused;
             if (refused) {
@@ -873,15 +878,7 @@ TEST_P(SqLiteExactValues, ATimeOfDayOutOfRangeIsNotTakenForTheDateAlone) {
                 TDsQuery query(nullptr);
                 Values->Prepare(query, GetParam(), "SELECT * FROM " + table + " WHERE N = 'mine'");
                 query.Open();
-                const std::string error = ErrorOf([&] {
-                    if (remove) {
-                        query.Delete();
-                    } else {
-                        query.Edit();
-                        query.FieldByName("N")->SetAsString("edited");
-                        query.Post();
-                    }
-                });
+                const std::string error = EditOrDelete(query, remove);
                 if (table == keyed && GetParam() == wmWhereKeyOnly) {
                     EXPECT_NE(error.find("its key K holds a value the dataset does not keep exactly"), std::string::npos)
                         << error;
@@ -926,15 +923,7 @@ TEST_P(SqLiteExactValues, ANullKeySharedByAnotherRowReachesNoRowButItsOwn) {
             TDsQuery query(nullptr);
             Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY rowid");
             query.Open();
-            const std::string error = ErrorOf([&] {
-                if (remove) {
-                    query.Delete();
-                } else {
-                    query.Edit();
-                    query.FieldByName("N")->SetAsString("edited");
-                    query.Post();
-                }
-            });
+            const std::string error = EditOrDelete(query, remove);
             if (GetParam() == wmWhereKeyOnly ? c.SharedByKey : c.SharedByAll) {
                 EXPECT_EQ(error, "The row cannot be found alone: its key K is null, as another row's key is");
                 EXPECT_EQ(rows(table), before);

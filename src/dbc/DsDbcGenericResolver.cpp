@@ -647,7 +647,31 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         if (const TStrings* properties = query->GetParameters())
             validateUpdateCount = TextToBoolean(properties->GetValue("ValidateUpdateCount"));
 
-    int32_t updateCount = execute(sql, guarded ? guardedParameters : parameters);
+    // The values read back go into the row before the statement is done
+    // (its commit may still be refused, for a lock): a statement that
+    // fails leaves the row as it was, so that the change is made again from
+    // what the caller gave, not from values of a change never stored (a
+    // column the server makes then counted as written by the caller).
+    TDsRowBuffer* rowBefore = nullptr;
+    if (!returned.empty() && NewRowAccessor->GetRowBuffer()) {
+        NewRowAccessor->AllocBuffer(rowBefore);
+        NewRowAccessor->CloneBuffer(NewRowAccessor->GetRowBuffer(), rowBefore);
+    }
+    struct TRowBefore {
+        TDsRowAccessor& Row;
+        TDsRowBuffer* Buffer;
+        ~TRowBefore() { Row.DisposeBuffer(Buffer); }
+    } keptRow{*NewRowAccessor, rowBefore};
+    const auto executeWhole = [&](const std::string& Text, const TDsResolverParameters& Parameters) {
+        try {
+            return execute(Text, Parameters);
+        } catch (...) {
+            if (rowBefore) NewRowAccessor->CopyBuffer(rowBefore, NewRowAccessor->GetRowBuffer());
+            throw;
+        }
+    };
+
+    int32_t updateCount = executeWhole(sql, guarded ? guardedParameters : parameters);
     if (guarded && updateCount == 0) {
         // Not found alone: gone, or rows alike, one of which changes by the
         // server's own address of it, in one statement again.
@@ -655,7 +679,7 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete : SRowNotFoundForUpdate);
         const std::string where = OneRowWhereClause(FLastTable, FLastWhereClause);
         if (where.empty()) throw EDsSQLException(SRowNotAloneAlike);
-        updateCount = execute(guardedHead + where + returningText, parameters);
+        updateCount = executeWhole(guardedHead + where + returningText, parameters);
         // These servers count the rows found: none is a row gone meanwhile.
         if (updateCount == 0)
             throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete : SRowNotFoundForUpdate);

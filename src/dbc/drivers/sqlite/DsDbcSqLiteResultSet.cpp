@@ -357,8 +357,14 @@ void TDsSQLiteResultSet::FreeHandle() {
 
 void TDsSQLiteResultSet::EndRead(const IDsConnectionPtr& connection) {
     const bool reading = FVM != nullptr;
+    // The rows of a statement that changed the file (RETURNING): the
+    // transaction holds that change, which its caller commits and hears of
+    // a commit refused. Ended here, a commit refused for a lock rolled the
+    // change back unheard of, and the caller's own commit then found
+    // nothing to store.
+    const bool wrote = reading && FPlainDriver->StatementWrites(FVM);
     FreeHandle();
-    if (!reading) return;
+    if (!reading || wrote) return;
     if (!connection || connection->IsClosed() || !connection->GetAutoCommit() || !connection->HoldsTransactions())
         return;
     try {

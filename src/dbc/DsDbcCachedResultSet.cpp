@@ -622,8 +622,22 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
 
     connection->SetAutoCommit(false);
     size_t entry = 0;
+    // Posting writes into a row what the server gave back for it (a key, a
+    // generated column): undone with the transaction, each row is put back
+    // as it was, so that the change is applied again as the caller made it
+    // (a generated column's value would otherwise count as written).
+    std::vector<TDsRowBuffer*> rowsBefore;
+    const auto disposeRowsBefore = [&] {
+        for (TDsRowBuffer* row : rowsBefore) FRowAccessor->DisposeBuffer(row);
+        rowsBefore.clear();
+    };
     try {
-        for (; entry < FInitialRowsList.size(); ++entry) PostPending(entry);
+        for (; entry < FInitialRowsList.size(); ++entry) {
+            rowsBefore.push_back(nullptr);
+            FRowAccessor->AllocBuffer(rowsBefore.back());
+            FRowAccessor->CloneBuffer(FCurrentRowsList[entry], rowsBefore.back());
+            PostPending(entry);
+        }
         connection->Commit();
     } catch (const std::exception& E) {
         bool rolledBack = false;
@@ -632,6 +646,9 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
             rolledBack = true;
         } catch (...) {
         }
+        if (rolledBack)
+            for (size_t i = 0; i < rowsBefore.size(); ++i) FRowAccessor->CopyBuffer(rowsBefore[i], FCurrentRowsList[i]);
+        disposeRowsBefore();
         try {
             connection->SetAutoCommit(true);
         } catch (...) {
@@ -646,6 +663,7 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         // A failed commit is no row's: every row was posted.
         RaisePendingError(entry, E);
     }
+    disposeRowsBefore();
     FCommitNotConfirmed = false;
     // The changes are stored: a link lost just after the commit fails the
     // next command, not this one, whose changes must not be applied again.

@@ -229,6 +229,8 @@ void TDsGenericCachedResolver::DefineWhereKeyColumns(TDsResolverParameters& Para
                         keyColumns.emplace_back(found, keyName, stUnknown, false, "");
                 }
                 FWhereHasKey = allFound && !keyColumns.empty();
+                if (FWhereHasKey)
+                    for (const TDsResolverParameter& key : keyColumns) FKeyColumns.push_back(key.ColumnIndex);
                 if (FWhereHasKey && !FWhereAll) FWhereColumns = std::move(keyColumns);
                 FWhereIsKey = FWhereHasKey && !FWhereAll;
             }
@@ -361,6 +363,16 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         result += quoted;
         if (OldRowAccessor->IsNull(column)) {
             result += " IS NULL ";
+            // A server may keep null in a key column (SQLite, in a primary
+            // key that is no row id), in several rows: the key then finds
+            // them all, so the rows found are counted first.
+            if (FWhereHasKey && std::find(FKeyColumns.begin(), FKeyColumns.end(), column) != FKeyColumns.end()) {
+                FLastOtherDoubt = true;
+                if (FLastRoundedKey.empty()) {
+                    FLastRoundedKey = Parameters[i].ColumnName;
+                    FLastLooseKeyMessage = SKeyNullNotAlone;
+                }
+            }
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
         } else {
             result += "=" + ComparedParameter(column);
@@ -635,7 +647,31 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         if (const TStrings* properties = query->GetParameters())
             validateUpdateCount = TextToBoolean(properties->GetValue("ValidateUpdateCount"));
 
-    int32_t updateCount = execute(sql, guarded ? guardedParameters : parameters);
+    // The values read back go into the row before the statement is done
+    // (its commit may still be refused, for a lock): a statement that
+    // fails leaves the row as it was, so that the change is made again from
+    // what the caller gave, not from values of a change never stored (a
+    // column the server makes then counted as written by the caller).
+    TDsRowBuffer* rowBefore = nullptr;
+    if (!returned.empty() && NewRowAccessor->GetRowBuffer()) {
+        NewRowAccessor->AllocBuffer(rowBefore);
+        NewRowAccessor->CloneBuffer(NewRowAccessor->GetRowBuffer(), rowBefore);
+    }
+    struct TRowBefore {
+        TDsRowAccessor& Row;
+        TDsRowBuffer* Buffer;
+        ~TRowBefore() { Row.DisposeBuffer(Buffer); }
+    } keptRow{*NewRowAccessor, rowBefore};
+    const auto executeWhole = [&](const std::string& Text, const TDsResolverParameters& Parameters) {
+        try {
+            return execute(Text, Parameters);
+        } catch (...) {
+            if (rowBefore) NewRowAccessor->CopyBuffer(rowBefore, NewRowAccessor->GetRowBuffer());
+            throw;
+        }
+    };
+
+    int32_t updateCount = executeWhole(sql, guarded ? guardedParameters : parameters);
     if (guarded && updateCount == 0) {
         // Not found alone: gone, or rows alike, one of which changes by the
         // server's own address of it, in one statement again.
@@ -643,7 +679,7 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete : SRowNotFoundForUpdate);
         const std::string where = OneRowWhereClause(FLastTable, FLastWhereClause);
         if (where.empty()) throw EDsSQLException(SRowNotAloneAlike);
-        updateCount = execute(guardedHead + where + returningText, parameters);
+        updateCount = executeWhole(guardedHead + where + returningText, parameters);
         // These servers count the rows found: none is a row gone meanwhile.
         if (updateCount == 0)
             throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete : SRowNotFoundForUpdate);

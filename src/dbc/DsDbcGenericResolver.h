@@ -306,6 +306,8 @@ protected:
     // The WHERE columns hold the table's primary key (are it, or every
     // column beside it).
     bool FWhereHasKey = false;
+    // The result's columns of that key, where FWhereHasKey.
+    std::vector<int32_t> FKeyColumns;
     // The result's columns the server makes, found on first use.
     std::vector<int32_t> FServerMadeColumns;
     bool FServerMadeColumnsDefined = false;

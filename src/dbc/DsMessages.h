@@ -55,6 +55,8 @@ inline constexpr char SValueServerMade[] =
     "generated column)";
 inline constexpr char SKeyEmptyDate[] =
     "The row cannot be found: its key %s holds a date read as empty, as another row's key does";
+inline constexpr char SKeyNullNotAlone[] =
+    "The row cannot be found alone: its key %s is null, as another row's key is";
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";
 inline constexpr char STransactionRolledBack[] =
     "The transaction was rolled back by the server after an error; its changes are lost";

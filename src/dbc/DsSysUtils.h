@@ -206,7 +206,10 @@ inline bool IsScaleDayZeroText(std::string_view Text) { return Text.starts_with(
 // and "yyyy-mm-dd hh:nn:ss", read in place to the value AnsiSqlDateToDateTime
 // gives; false for any other text (that it reads its general way). Memo,
 // when given, holds what the dates read through it last were. In the line
-// of its caller, a reader's loop over rows.
+// of its caller, a reader's loop over rows. Whole: a date-time whose time
+// of day is out of range gives false too, where it reads as the date alone
+// (a moment other than the text's).
+template <bool Whole = false>
 [[gnu::always_inline]] inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
                                                            TDsMonthMemo* Memo = nullptr) {
     using namespace dbc_dates;
@@ -253,6 +256,7 @@ inline bool IsScaleDayZeroText(std::string_view Text) { return Text.starts_with(
             Value = days >= 0 ? days + time : days - time;
             return true;
         }
+        if constexpr (Whole) return false;
     }
     Value = days;
     return true;

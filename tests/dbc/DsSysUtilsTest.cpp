@@ -308,7 +308,8 @@ TEST(DsSysUtils, DatesReadThroughAMonthMemoReadAsWithout) {
 
 // Every time of day in the servers' form reads as its date plus (before
 // 1899-12-30: minus) the time TryEncodeTime gives, to the last bit; an hour,
-// minute or second out of range leaves the date alone.
+// minute or second out of range leaves the date alone (or, read whole, is
+// no moment).
 TEST(DsSysUtils, PlainDateTimesReadTheTimeOfDayAsEncodeTimeGivesIt) {
     for (const char* day : {"2008-09-01", "1899-12-29", "1899-12-30"}) {
         TDateTime date = -1;
@@ -318,10 +319,14 @@ TEST(DsSysUtils, PlainDateTimesReadTheTimeOfDayAsEncodeTimeGivesIt) {
                 for (int second = 0; second <= 60; ++second) {
                     char text[32];
                     std::snprintf(text, sizeof text, "%s %02d:%02d:%02d", day, hour, minute, second);
-                    TDateTime time = 0, expected = date, read = -1;
-                    if (TryEncodeTime(hour, minute, second, 0, time)) expected = date >= 0 ? date + time : date - time;
+                    TDateTime time = 0, expected = date, read = -1, whole = -1;
+                    const bool inRange = TryEncodeTime(hour, minute, second, 0, time);
+                    if (inRange) expected = date >= 0 ? date + time : date - time;
                     ASSERT_TRUE(TryReadPlainSqlDateTime(text, read)) << text;
                     ASSERT_EQ(read, expected) << text;
+                    // Read whole, a time out of range is no moment at all.
+                    ASSERT_EQ(TryReadPlainSqlDateTime<true>(text, whole), inRange) << text;
+                    if (inRange) ASSERT_EQ(whole, expected) << text;
                 }
     }
 }

@@ -41,6 +41,15 @@ bool MatchesDateTime(const char* Text, const char* Pattern) {
     return IsMatch(Pattern, text);
 }
 
+// A plain date or date-time text read for the row cache, which takes its
+// value as the very one stored: a time of day out of range ("24:00:00",
+// "23:59:60", minute 60) reads as the date alone, another moment than the
+// text, so that text goes the general way, which marks it as not held
+// exactly (an edit then never finds another row by the date alone).
+[[gnu::always_inline]] inline bool ReadCachedMoment(std::string_view Text, TDateTime& Value, TDsMonthMemo* Memo) {
+    return TryReadPlainSqlDateTime<true>(Text, Value, Memo);
+}
+
 // Whether a column of Type holds Number as it is (a Byte, Short or Integer
 // column holds 8, 16 or 32 bits of it).
 bool FitsIntegerType(TDsSQLType Type, int64_t Number) {
@@ -348,8 +357,14 @@ void TDsSQLiteResultSet::FreeHandle() {
 
 void TDsSQLiteResultSet::EndRead(const IDsConnectionPtr& connection) {
     const bool reading = FVM != nullptr;
+    // The rows of a statement that changed the file (RETURNING): the
+    // transaction holds that change, which its caller commits and hears of
+    // a commit refused. Ended here, a commit refused for a lock rolled the
+    // change back unheard of, and the caller's own commit then found
+    // nothing to store.
+    const bool wrote = reading && FPlainDriver->StatementWrites(FVM);
     FreeHandle();
-    if (!reading) return;
+    if (!reading || wrote) return;
     if (!connection || connection->IsClosed() || !connection->GetAutoCommit() || !connection->HoldsTransactions())
         return;
     try {
@@ -988,7 +1003,7 @@ template <typename T>
                                                                      const TColumnFill& Fill, std::string_view Text,
                                                                      uint8_t* PackedRow, TDsMonthMemo& Memo) {
     TDateTime value = 0;
-    if (!TryReadPlainSqlDateTime(Text, value, &Memo)) return false;
+    if (!ReadCachedMoment(Text, value, &Memo)) return false;
     // 0 (a date the calendar lacks, null, or the day 1899-12-30) goes the
     // general way, which tells them apart, as a date with a time. A time
     // stamp of a time of day alone goes the general way too (ReadColumn
@@ -1368,7 +1383,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
             // A date-time text read as ReadMomentCell reads it; false for a
             // text of another form.
             const auto moment = [&](std::string_view Chars, TDateTime& Moment) __attribute__((always_inline)) {
-                return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, fill->Memo);
+                return Chars.data() && ReadCachedMoment(Chars, Moment, fill->Memo);
             };
             switch (fill->Place) {
                 case TPlace::IntegerAt:

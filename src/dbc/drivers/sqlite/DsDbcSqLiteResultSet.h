@@ -170,7 +170,8 @@ private:
     // Connection's transaction then holds nothing but this read: it is
     // ended too, so that the lock the read took on the file is let go,
     // where it was kept until the connection's next change and every other
-    // connection's change failed as locked meanwhile.
+    // connection's change failed as locked meanwhile. The rows of a
+    // statement that changed the file leave the transaction to the caller.
     void EndRead(const IDsConnectionPtr& Connection);
     void EndRead() { EndRead(FStatement ? FStatement->GetConnection() : nullptr); }
     // Writes a column of the current row into Row by the getter of Type

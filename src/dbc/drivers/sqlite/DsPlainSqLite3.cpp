@@ -67,6 +67,7 @@ bool TDsSQLiteNativeLibraryLoader::Load() {
     QV_BIND(sqlite3_key);
     QV_BIND(sqlite3_prepare_v2);
     QV_BIND(sqlite3_get_autocommit);
+    QV_BIND(sqlite3_stmt_readonly);
     QV_BIND(sqlite3_malloc);
     QV_BIND(sqlite3_column_database_name);
     QV_BIND(sqlite3_column_table_name);

@@ -77,6 +77,7 @@ struct TSQLite3API {
     int (*sqlite3_prepare_v2)(sqlite3* handle, const char* sql, int length, sqlite3_stmt** vm,
                               const char** tail) = nullptr;
     int (*sqlite3_get_autocommit)(sqlite3* handle) = nullptr;
+    int (*sqlite3_stmt_readonly)(sqlite3_stmt* vm) = nullptr;
     void* (*sqlite3_malloc)(int bytes) = nullptr;
     // Present where the library was built with its column metadata.
     const char* (*sqlite3_column_database_name)(sqlite3_stmt* vm, int column) = nullptr;

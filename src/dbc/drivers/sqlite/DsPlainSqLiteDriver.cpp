@@ -418,6 +418,11 @@ int TDsSQLite3PlainDriver::InTransaction(Psqlite Handle) {
     return api.sqlite3_get_autocommit(Cast<sqlite3>(Handle)) ? 0 : 1;
 }
 
+bool TDsSQLite3PlainDriver::StatementWrites(Psqlite_vm VM) {
+    const auto& api = API();
+    return VM && api.sqlite3_stmt_readonly && !api.sqlite3_stmt_readonly(Cast<sqlite3_stmt>(VM));
+}
+
 int TDsSQLite3PlainDriver::Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
                                 TDsSQLiteTextArray& ColumnNames) {
     auto* vm = Cast<sqlite3_stmt>(VM);

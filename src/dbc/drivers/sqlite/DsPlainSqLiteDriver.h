@@ -177,6 +177,13 @@ public:
         (void)Handle;
         return -1;
     }
+    // Whether VM changes the file as it runs (an INSERT, UPDATE or DELETE,
+    // one giving rows back by RETURNING too); false where the library
+    // cannot tell (one without RETURNING gives back no rows).
+    virtual bool StatementWrites(Psqlite_vm VM) {
+        (void)VM;
+        return false;
+    }
     // Whether the library tells where a result column comes from, so that
     // ColumnIsIntegerKey may answer true.
     virtual bool TellsIntegerKeys() { return false; }
@@ -335,6 +342,7 @@ public:
     const DsPlainSqLite3::TSQLite3API* UnlockedCellCalls(Psqlite_vm VM) override;
     char* LastErrorMessage(Psqlite Handle) override;
     int InTransaction(Psqlite Handle) override;
+    bool StatementWrites(Psqlite_vm VM) override;
     // Where the library has its column metadata calls.
     bool TellsIntegerKeys() override;
     bool ColumnIsIntegerKey(Psqlite_vm VM, int Column) override;

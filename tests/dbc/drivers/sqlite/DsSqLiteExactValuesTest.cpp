@@ -65,6 +65,19 @@ protected:
         sqlite3_close(db);
         return text;
     }
+    // The error of a deletion of the query's current row (Remove), or of an
+    // edit of its column N to "edited"; "no error".
+    static std::string EditOrDelete(TDsQuery& Query, bool Remove) {
+        return ErrorOf([&] {
+            if (Remove) {
+                Query.Delete();
+            } else {
+                Query.Edit();
+                Query.FieldByName("N")->SetAsString("edited");
+                Query.Post();
+            }
+        });
+    }
     std::unique_ptr<TDsConnection> Component;
     std::unique_ptr<ExactValues> Values;
 };
@@ -722,15 +735,7 @@ TEST_P(SqLiteExactValues, KeysWithAZeroByteOrABlobReachTheirOwnRowAlone) {
                 TDsQuery query(nullptr);
                 Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " WHERE N = 'mine'");
                 query.Open();
-                error = ErrorOf([&] {
-                    if (remove) {
-                        query.Delete();
-                    } else {
-                        query.Edit();
-                        query.FieldByName("N")->SetAsString("edited");
-                        query.Post();
-                    }
-                });
+                error = EditOrDelete(query, remove);
             }
             const bool refused = byKey && c.Refused;
             if (refused) {
@@ -835,6 +840,101 @@ TEST_P(SqLiteExactValues, AnEditOfAnotherColumnLeavesARowOfEdgeValuesAsStored) {
             {"TB", "VARCHAR(8)", "x'00ff'", "typeof(TB) || ':' || hex(TB)"},
         },
         GetParam());
+}
+
+// A date and time whose time of day is out of range ("24:00:00", a leap
+// second, minute 60) reads as the date alone, a moment other than the text
+// stored: it is not taken for that moment when the row is found. Such a key
+// was: an edit or a deletion of its row reached the row keyed by the date at
+// midnight instead and was told done (by the key alone), or was refused as
+// changed by another user (by every column). Found by the key alone, the
+// row is now refused by name; found by every column, or where the moment
+// is no key, it is found by the text stored and takes the change alone.
+TEST_P(SqLiteExactValues, ATimeOfDayOutOfRangeIsNotTakenForTheDateAlone) {
+    struct Case {
+        const char* Type;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"DATETIME", "2020-01-01 24:00:00"},
+        {"TIMESTAMP", "2016-12-31 23:59:60"},
+        {"DATETIME", "2020-01-01 12:60:00"},
+    };
+    const auto rows = [&](const std::string& Table) {
+        return Stored("SELECT group_concat(K || '=' || N, ' ') FROM (SELECT * FROM " + Table + " ORDER BY N)");
+    };
+    for (const Case& c : cases) {
+        const std::string day = std::string(c.Text).substr(0, 10);
+        for (const bool remove : {false, true}) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Text + (remove ? " delete" : " edit"));
+            const std::string keyed = Values->NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+            Values->Run("INSERT INTO " + keyed + " VALUES ('" + c.Text + "', 'mine')");
+            Values->Run("INSERT INTO " + keyed + " VALUES ('" + day + " 00:00:00', 'other')");
+            const std::string before = rows(keyed);
+            const std::string plain = Values->NewTable(std::string("ID INTEGER PRIMARY KEY, K ") + c.Type + ", N VARCHAR(10)");
+            Values->Run("INSERT INTO " + plain + " (ID, K, N) VALUES (1, '" + c.Text + "', 'mine')");
+            Values->Run("INSERT INTO " + plain + " (ID, K, N) VALUES (2, '" + day + " 00:00:00', 'other')");
+            for (const std::string& table : {keyed, plain}) {
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT * FROM " + table + " WHERE N = 'mine'");
+                query.Open();
+                const std::string error = EditOrDelete(query, remove);
+                if (table == keyed && GetParam() == wmWhereKeyOnly) {
+                    EXPECT_NE(error.find("its key K holds a value the dataset does not keep exactly"), std::string::npos)
+                        << error;
+                    EXPECT_EQ(rows(keyed), before);
+                } else {
+                    EXPECT_EQ(error, "no error");
+                    EXPECT_EQ(rows(table), (remove ? "" : std::string(c.Text) + "=edited ") + day + " 00:00:00=other");
+                }
+            }
+        }
+    }
+}
+
+// A primary key that is no row id keeps null, in any number of rows. Found
+// by such a key, an edit or a deletion of one row changed or deleted every
+// row of a null key and was told done; now the rows found are counted
+// first, and a null key that another row shares is refused by name. A row
+// the other columns tell apart (every column compared) or whose null key is
+// its own alone takes the change alone.
+TEST_P(SqLiteExactValues, ANullKeySharedByAnotherRowReachesNoRowButItsOwn) {
+    struct Case {
+        std::vector<const char*> Rows;  // the values of (K, N), the first the row changed
+        bool SharedByKey;               // the key alone finds another row as well
+        bool SharedByAll;               // so does every column
+    };
+    const Case cases[] = {
+        {{"NULL, 'mine'", "NULL, 'other'", "'a', 'keyed'"}, true, false},
+        {{"NULL, 'mine'", "'a', 'keyed'"}, false, false},
+        {{"NULL, 'mine'", "NULL, 'mine'", "'a', 'keyed'"}, true, true},
+    };
+    const auto rows = [&](const std::string& Table) {
+        return Stored("SELECT group_concat(ifnull(K, 'null') || '=' || N, ' ') FROM (SELECT * FROM " + Table +
+                      " ORDER BY rowid)");
+    };
+    for (const Case& c : cases) {
+        for (const bool remove : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.Rows.size()) + " rows" + (c.SharedByKey ? ", key shared" : "") +
+                         (remove ? ", delete" : ", edit"));
+            const std::string table = Values->NewTable("K VARCHAR(10) PRIMARY KEY, N VARCHAR(10)");
+            for (const char* row : c.Rows) Values->Run("INSERT INTO " + table + " VALUES (" + row + ")");
+            const std::string before = rows(table);
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY rowid");
+            query.Open();
+            const std::string error = EditOrDelete(query, remove);
+            if (GetParam() == wmWhereKeyOnly ? c.SharedByKey : c.SharedByAll) {
+                EXPECT_EQ(error, "The row cannot be found alone: its key K is null, as another row's key is");
+                EXPECT_EQ(rows(table), before);
+            } else {
+                EXPECT_EQ(error, "no error");
+                const std::string first = std::string("null=mine");
+                EXPECT_EQ(rows(table), remove ? before.substr(first.size() + 1)
+                                              : "null=edited" + before.substr(first.size()));
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,

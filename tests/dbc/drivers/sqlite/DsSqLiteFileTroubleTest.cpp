@@ -228,6 +228,80 @@ TEST_F(SqLiteFileTrouble, AWriteTheFileRefusesKeepsTheEditToMakeAgain) {
     }
 }
 
+// A change whose statement gives values back (RETURNING: here a generated
+// column), refused for another connection's read lock, is told as refused
+// and made again once, as the caller made it. At a transaction level in
+// auto-commit mode the rows given back ended the transaction as they were
+// read: its commit, refused, rolled the change back unheard of, so that the
+// post was told done and nothing was stored. An apply of cached changes
+// refused so kept the values given back in its rows, and applied again was
+// refused for writing the generated column. Run in a child process with a
+// time limit, as a wait on a lock could last.
+TEST_F(SqLiteFileTrouble, AChangeGivingValuesBackIsRefusedForALockAndMadeAgainOnce) {
+    enum TAction { aEdit, aInsert, aApply };
+    const char* const actions[] = {"edit", "insert", "apply"};
+    int caseNo = 0;
+    for (const TDsTransactIsolationLevel level : {tiNone, tiSerializable}) {
+        for (const TAction action : {aEdit, aInsert, aApply}) {
+            SCOPED_TRACE(std::string(level == tiNone ? "no level, " : "serializable, ") + actions[action]);
+            const std::string file = (Folder / ("case" + std::to_string(++caseNo) + ".db")).string();
+            const int failures = childprocess::Run(
+                [&] {
+                    TChildChecks check;
+                    TFileSessions sessions(file);
+                    sessions.Component.SetTransactIsolationLevel(level);
+                    ExactValues& values = *sessions.Values;
+                    const std::string table =
+                        values.NewTable("ID INTEGER PRIMARY KEY, N TEXT, G TEXT GENERATED ALWAYS AS (N || '!') STORED");
+                    values.Run("INSERT INTO " + table + " (ID, N) VALUES (1, 'a')");
+                    const auto rows = [&] {
+                        return values.Plain("SELECT group_concat(ID || ':' || N || ':' || G, ' ') FROM " + table);
+                    };
+                    const std::string before = rows();
+                    TDsQuery query(nullptr);
+                    values.Prepare(query, wmWhereKeyOnly, "SELECT ID, N, G FROM " + table + " ORDER BY ID");
+                    query.SetCachedUpdates(action == aApply);
+                    query.Open();
+                    if (action == aApply) {
+                        query.Edit();
+                        query.FieldByName("N")->SetAsString("b");
+                        query.Post();
+                    }
+                    check.Expect(sessions.Other("BEGIN; SELECT count(*) FROM " + table) == "no error", "read");
+                    const auto act = [&] {
+                        switch (action) {
+                            case aEdit:
+                                query.Edit();
+                                query.FieldByName("N")->SetAsString("b");
+                                query.Post();
+                                break;
+                            case aInsert:
+                                query.Append();
+                                query.FieldByName("N")->SetAsString("b");
+                                query.Post();
+                                break;
+                            case aApply: query.SetCachedUpdates(false); break;
+                        }
+                    };
+                    const std::string error = ErrorOf(act);
+                    check.Expect(error.find("database is locked") != std::string::npos, "refused: " + error);
+                    check.Expect(action == aApply ? query.GetCachedUpdates()
+                                                  : query.GetState() == (action == aEdit ? dsEdit : dsInsert),
+                                 "change kept");
+                    check.Expect(rows() == before, "nothing stored");
+                    check.Expect(sessions.Other("ROLLBACK") == "no error", "read ended");
+                    const std::string again = ErrorOf([&] { action == aApply ? act() : query.Post(); });
+                    check.Expect(again == "no error", "made again: " + again);
+                    const std::string stored = rows();
+                    check.Expect(stored == (action == aInsert ? before + " 2:b:b!" : "1:b:b!"), "stored once: " + stored);
+                    return check.Result();
+                },
+                60);
+            EXPECT_EQ(failures, 0);
+        }
+    }
+}
+
 // A lock another connection holds for a moment is waited out with the
 // driver's default wait: a post, an insert and an open made meanwhile are
 // stored or read once it is released, where they failed at once with

@@ -1162,27 +1162,37 @@ Variant TBDEDataSet::LookupValues(const std::string& keyFields, const Variant& k
                                   const std::string& resultFields) {
     const int position = FindRow(keyFields, keyValues, {});
     if (position == 0) return Variant::Null();
-    TField* result = FieldByName(resultFields);
-    if (result->GetFieldNo() < 1) {
-        // A calculated or lookup field has no column (it read before the
-        // row's values): it is calculated for the row in a record of its
-        // own, as a fetch calculates it.
-        TRecordBuffer scratch = AllocateRecordBuffer();
-        Variant value;
-        try {
-            CopyRow(position, RecordOf(scratch));
-            CalculateFields(scratch);
-            value = RecordOf(scratch)->Values[result->GetIndex()];
-        } catch (...) {
-            ReleaseRecordBuffer(scratch);
-            throw;
+    // Several result fields (";" between them) answer an array of their
+    // values, in the order given.
+    std::vector<TField*> results;
+    GetFieldList(results, resultFields);
+    if (results.empty()) results.push_back(FieldByName(resultFields));
+    TRecordBuffer scratch = nullptr;
+    TVariantArray values;
+    try {
+        for (TField* result : results) {
+            if (result->GetFieldNo() < 1) {
+                // A calculated or lookup field has no column (it read before
+                // the row's values): it is calculated for the row in a record
+                // of its own, as a fetch calculates it.
+                if (!scratch) {
+                    scratch = AllocateRecordBuffer();
+                    CopyRow(position, RecordOf(scratch));
+                    CalculateFields(scratch);
+                }
+                values.push_back(RecordOf(scratch)->Values[result->GetIndex()]);
+                continue;
+            }
+            const Variant& value = FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
+            // What the result field cannot hold is none, as the field reads it.
+            values.push_back(FieldCanHold(result->GetDataType(), value) ? value : Variant::Null());
         }
-        ReleaseRecordBuffer(scratch);
-        return value;
+    } catch (...) {
+        if (scratch) ReleaseRecordBuffer(scratch);
+        throw;
     }
-    const Variant& value = FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
-    // What the result field cannot hold is none, as the field reads it.
-    return FieldCanHold(result->GetDataType(), value) ? value : Variant::Null();
+    if (scratch) ReleaseRecordBuffer(scratch);
+    return values.size() == 1 ? values[0] : VarArrayOf(values);
 }
 
 void TBDEDataSet::EnterKeyState(TKeyIndex index, bool clear) {

@@ -759,3 +759,38 @@ TEST(DBTablesQueries, ExpressionColumnsTakeTheWidestKindTheirRowsHold) {
         EXPECT_EQ(shown, c.Shown);
     }
 }
+
+
+// A lookup of several result fields (";" between them) answers an array of
+// their values, in the order given, as the other datasets' lookups do: it
+// raised "Campo 'A;B' não encontrado". A value a field cannot hold is none
+// there too.
+TEST(DBTablesLookups, SeveralResultFieldsAnswerAnArray) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, A VARCHAR(4), B VARCHAR(4), I INT);"
+                        "INSERT INTO T VALUES (1, 'um', 'one', 5000000000), (2, 'dois', NULL, 7);");
+    auto table = OpenTable(db, "T");
+    const struct {
+        int Key;
+        const char* Fields;
+        const char* Values;   // "|" between them; "-" none
+    } cases[] = {
+        {1, "A;B", "um|one"},         {1, "B; A", "one|um"},    {2, "A;B;I;ID", "dois|-|7|2"},
+        {1, "I;A", "-|um"},           {2, "A;A", "dois|dois"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fields);
+        const Variant found = table->Lookup("ID", Variant(c.Key), c.Fields);
+        ASSERT_TRUE(found.IsArray());
+        std::string values;
+        for (int i = found.ArrayLowBound(); i <= found.ArrayHighBound(); ++i) {
+            const Variant item = found.GetElement(i);
+            values += (values.empty() ? "" : "|") + (item.IsNull() ? std::string("-") : item.ToString());
+        }
+        EXPECT_EQ(values, c.Values);
+    }
+    EXPECT_EQ(table->Lookup("ID", Variant(2), "A").ToString(), "dois");
+    EXPECT_TRUE(table->Lookup("ID", Variant(3), "A;B").IsNull());
+    EXPECT_THROW(table->Lookup("ID", Variant(1), "A;NADA"), EDatabaseError);
+    // The record shown stays.
+    EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 1);
+}

@@ -665,6 +665,9 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
         for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
         sqlite3_bind_int64(statement.Stmt, bind, id);
         statement.Step();
+        // A row another table object (or program) deleted meanwhile takes
+        // no change: the edit is refused, not lost as if it were stored.
+        if (sqlite3_changes(FDatabase.get()) == 0) DatabaseError(SRecordNotFound);
     }
     Reload();
     Current = PositionOf(id);

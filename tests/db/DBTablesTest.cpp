@@ -794,3 +794,42 @@ TEST(DBTablesLookups, SeveralResultFieldsAnswerAnArray) {
     // The record shown stays.
     EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 1);
 }
+
+// Two table objects on one file: an edit posted by one writes only the
+// columns it changed, so another's change to the same row stays; an edit
+// of a row the other deleted meanwhile is refused and stays open for the
+// user, where it was told stored and was lost (and the table showed another
+// row).
+TEST(DBTablesTwoObjects, AnEditOfARowDeletedMeanwhileIsRefused) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, A VARCHAR(4), B VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'a', 'b'), (2, 'c', 'd');");
+    auto first = OpenTable(db, "T");
+    auto second = OpenTable(db, "T");
+    first->Last();
+    first->Edit();
+    first->FieldByName("B")->SetAsString("D");
+    first->Post();
+    second->Last();
+    second->Edit();
+    second->FieldByName("A")->SetAsString("C");
+    second->Post();
+    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2CD");
+
+    first->First();
+    first->Delete();
+    second->First();
+    second->Edit();
+    second->FieldByName("A")->SetAsString("x");
+    try {
+        second->Post();
+        ADD_FAILURE() << "posted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Registro não encontrado");
+    }
+    EXPECT_EQ(second->GetState(), dsEdit);
+    EXPECT_EQ(second->FieldByName("A")->GetAsString(), "x");
+    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "2CD");
+    second->Cancel();
+    second->Refresh();
+    EXPECT_EQ(Column(second.get(), "A"), "C");
+}

@@ -423,26 +423,27 @@ void TBDECursor::WidenTextColumns() {
     for (size_t c = 0; c < FColumns.size(); ++c) {
         TBDEColumn& column = FColumns[c];
         if (column.Type != ftString) continue;
+        size_t needed = static_cast<size_t>(column.Size);
         for (const TBDERow& row : FRows) {
             const Variant& value = row.Values[c];
             if (value.IsNull() || value.IsEmpty()) continue;
             const bool isText = value.BaseType() == varString;
             const std::string other = isText ? std::string() : value.ToString();
             const std::string& whole = isText ? value.RawString() : other;
-            const size_t room = static_cast<size_t>(column.Size);
-            if (whole.size() <= room) continue;
+            if (whole.size() <= needed) continue;
             // Room for its characters and, where broken sequences count
             // fewer characters than bytes, for its bytes.
             size_t characters = 0;
             for (unsigned char b : whole) characters += (b & 0xC0) != 0x80;
-            characters = std::max(characters, (whole.size() + 3) / 4);
-            if (characters <= room) continue;
-            if (characters > static_cast<size_t>(MaxColumnSize)) {
-                column.Type = ftMemo;
-                column.Size = 0;
-                break;
-            }
-            column.Size = static_cast<int32_t>(characters);
+            needed = std::max({needed, characters, (whole.size() + 3) / 4});
+        }
+        if (needed <= static_cast<size_t>(column.Size)) continue;
+        if (needed > static_cast<size_t>(MaxColumnSize)) {
+            column.Type = ftMemo;
+            column.TextSize = static_cast<int32_t>(std::min<size_t>(needed, INT32_MAX / 4));
+            column.Size = 0;
+        } else {
+            column.Size = static_cast<int32_t>(needed);
         }
     }
 }
@@ -826,6 +827,28 @@ void TBDEDataSet::CloseCursor() {
     for (auto& key : FKeys) key.reset();
     BindFields(false);
     DestroyDefaultFields();
+    // The fields widened to their columns take their own sizes again (those
+    // still in the dataset).
+    for (const auto& [field, size] : FWidenedFields)
+        for (int i = 0; i < GetFieldCount(); ++i)
+            if (GetFields()->GetField(i) == field) field->SetSize(size);
+    FWidenedFields.clear();
+}
+
+void TBDEDataSet::VerifyFieldAgainstDef(TField* field, const TFieldDef* def) {
+    const auto& columns = FHandle->GetColumns();
+    const TBDEColumn* column =
+        def->FieldNo >= 1 && def->FieldNo <= static_cast<int>(columns.size()) ? &columns[def->FieldNo - 1] : nullptr;
+    if (field->GetDataType() == ftString && column && (column->Type == ftString || column->TextSize > 0)) {
+        // A text column its long texts made a memo is a text column still.
+        const int32_t size = column->Type == ftString ? column->Size : column->TextSize;
+        if (field->GetSize() < size) {
+            FWidenedFields.emplace_back(field, field->GetSize());
+            field->SetSize(size);
+        }
+        return;
+    }
+    TDataSet::VerifyFieldAgainstDef(field, def);
 }
 
 void TBDEDataSet::BuildFieldDefs() {

@@ -46,6 +46,9 @@ struct TBDEColumn {
     std::string Name;
     TFieldType Type = ftUnknown;
     int32_t Size = 0;
+    // A text column that its long texts made a memo: the characters its
+    // longest text needs (0 for any other column).
+    int32_t TextSize = 0;
 };
 
 struct TBDERow {
@@ -215,6 +218,10 @@ protected:
     bool ReadFieldData(TField* field, void* buffer) override;
     void WriteFieldData(TField* field, const void* buffer) override;
     std::unique_ptr<TStream> OpenBlobStream(TField* field, TBlobStreamMode mode) override;
+    // A text field of the application's own, narrower than the texts its
+    // column holds, takes the column's size while open, so that it reads and
+    // writes them whole; its own size comes back on close.
+    void VerifyFieldAgainstDef(TField* field, const TFieldDef* def) override;
     void PostRecord() override;
     void CancelEdits() override;
     void DeleteCurrentRow() override;
@@ -252,6 +259,7 @@ private:
     void FilterChanged();
     int FindRow(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
     std::unique_ptr<TRecord> FKeys[kiCount];
+    std::vector<std::pair<TField*, int32_t>> FWidenedFields;   // field, its own size
     TRecord* FFilterRecord = nullptr;
     TKeyIndex FKeyIndex = kiLookup;
 };

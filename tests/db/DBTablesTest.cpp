@@ -833,3 +833,48 @@ TEST(DBTablesTwoObjects, AnEditOfARowDeletedMeanwhileIsRefused) {
     second->Refresh();
     EXPECT_EQ(Column(second.get(), "A"), "C");
 }
+
+// A text field of the application's own with a set size, narrower than the
+// texts its column holds, reads them whole while the table is open: it read
+// "abcd" of "abcdefgh", and the text given back to it stored those four
+// characters alone; over a column its long texts made a memo the table did
+// not open at all (a text field over a memo). Its own size comes back on
+// close.
+TEST(DBTablesLongTexts, TextFieldsOfASetSizeReadTheirTextsWhole) {
+    const std::string huge = std::string(9000, 'z') + "fim";
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(4), M VARCHAR(4), W VARCHAR(4), "
+                        "N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'abcdefgh', '" + huge + "', 'ab', 'a');");
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("T");
+    const struct {
+        const char* Name;
+        int32_t Size;
+    } fields[] = {{"C", 4}, {"M", 4}, {"W", 10}, {"N", 4}};
+    std::vector<TStringField*> made;
+    for (const auto& f : fields) {
+        auto* field = new TStringField(&table);
+        field->SetFieldName(f.Name);
+        field->SetSize(f.Size);
+        field->SetDataSet(&table);
+        made.push_back(field);
+    }
+    ASSERT_NO_THROW(table.Open());
+    EXPECT_EQ(made[0]->GetAsString(), "abcdefgh");
+    EXPECT_EQ(made[1]->GetAsString(), huge);
+    EXPECT_EQ(made[2]->GetSize(), 10);
+    EXPECT_EQ(made[3]->GetSize(), 4);
+    table.Edit();
+    made[0]->SetAsString(made[0]->GetAsString());
+    made[1]->SetAsString(made[1]->GetAsString());
+    made[3]->SetAsString("b");
+    table.Post();
+    EXPECT_EQ(QuotedRows(db, "T", "C || ' ' || length(M) || ' ' || N"), "abcdefgh 9003 b");
+    table.Edit();
+    made[0]->SetAsString("1234567");
+    table.Post();
+    EXPECT_EQ(QuotedRows(db, "T", "C"), "1234567");
+    table.Close();
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->GetSize(), fields[i].Size) << fields[i].Name;
+}

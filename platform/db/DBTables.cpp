@@ -314,14 +314,22 @@ int CompareText(const std::string& a, const std::string& b, bool noCase) {
 
 }  // namespace
 
-void ExecuteEngineStatement(const std::string& databaseName, const std::string& sql) {
-    auto db = OpenDatabase(databaseName);
+namespace {
+
+void ExecuteOn(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : "erro de SQL";
         sqlite3_free(message);
         EngineError(DBIERR_SQLERROR, text);
     }
+}
+
+}  // namespace
+
+void ExecuteEngineStatement(const std::string& databaseName, const std::string& sql) {
+    auto db = OpenDatabase(databaseName);
+    ExecuteOn(db.get(), sql);
 }
 
 int32_t FieldTypeToEngineType(TFieldType type) {
@@ -346,12 +354,18 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
     cursor->FTableName = tableName;
     cursor->FReadOnly = readOnly;
     TStatement info(cursor->FDatabase.get(), "PRAGMA table_info(" + QuoteName(tableName) + ")");
+    std::vector<size_t> keys;
     while (info.Step()) {
         const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 1));
         const char* type = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 2));
+        if (sqlite3_column_int(info.Stmt, 5) > 0) keys.push_back(cursor->FColumns.size());
         cursor->FColumns.push_back(ColumnOf(name ? name : "", type ? type : "", SQLITE_TEXT));
+        cursor->FColumns.back().RowIdKey = type && SameText(type, "INTEGER");
     }
     if (cursor->FColumns.empty()) EngineError(DBIERR_NOSUCHTABLE, Format("Tabela '%s' não encontrada", tableName));
+    // An INTEGER key alone is the row id itself.
+    for (size_t c = 0; c < cursor->FColumns.size(); ++c)
+        cursor->FColumns[c].RowIdKey = cursor->FColumns[c].RowIdKey && keys.size() == 1 && keys[0] == c;
     cursor->Reload();
     cursor->WidenTextColumns();
     return cursor;
@@ -609,11 +623,25 @@ void TBDECursor::Reload() {
                                                 FTableName, IntToStr(row.Id)));
         for (size_t i = 0; i < FColumns.size(); ++i)
             row.Values.push_back(ReadValue(statement.Stmt, static_cast<int>(i) + 1, FColumns[i]));
+        CheckRowIdKey(row);
         rows.push_back(std::move(row));
     }
     FRows = std::move(rows);
     const int position = currentId ? PositionOf(currentId) : 0;
     Current = position ? position : std::min(Current, GetRowCount() + 1);
+}
+
+// The row id is kept in a 32-bit field (the searches go by its kind): a
+// row whose id that field cannot hold would show no key, and its value
+// copied elsewhere would be none. Such a table is refused with a message
+// naming the key, and a new row that would get such an id is not stored.
+void TBDECursor::CheckRowIdKey(const TBDERow& row) const {
+    for (size_t c = 0; c < FColumns.size() && c < row.Values.size(); ++c) {
+        if (!FColumns[c].RowIdKey || FieldCanHold(FColumns[c].Type, row.Values[c])) continue;
+        EngineError(DBIERR_SQLERROR, Format("Tabela '%s': " + std::string(SFieldRangeError), FTableName,
+                                            row.Values[c].ToString(), FColumns[c].Name, IntToStr(INT32_MIN),
+                                            IntToStr(INT32_MAX)));
+    }
 }
 
 int TBDECursor::PositionOf(int64_t id) const {
@@ -640,8 +668,23 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
                                                              : " (" + names + ") VALUES (" + marks + ")"));
     int bind = 1;
     for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
-    statement.Step();
-    const int64_t id = sqlite3_last_insert_rowid(FDatabase.get());
+    // The row is stored only where its key reads back: under a savepoint,
+    // given up when the id the file gave it is beyond its field.
+    ExecuteOn(FDatabase.get(), "SAVEPOINT quorvia_insert");
+    int64_t id = 0;
+    try {
+        statement.Step();
+        id = sqlite3_last_insert_rowid(FDatabase.get());
+        TBDERow row{id, std::vector<Variant>(FColumns.size(), Variant::Null())};
+        for (size_t c = 0; c < FColumns.size(); ++c)
+            if (FColumns[c].RowIdKey) row.Values[c] = Variant(static_cast<long long>(id));
+        CheckRowIdKey(row);
+    } catch (...) {
+        sqlite3_reset(statement.Stmt);
+        sqlite3_exec(FDatabase.get(), "ROLLBACK TO quorvia_insert; RELEASE quorvia_insert", nullptr, nullptr, nullptr);
+        throw;
+    }
+    ExecuteOn(FDatabase.get(), "RELEASE quorvia_insert");
     Reload();
     Current = PositionOf(id);
     return id;

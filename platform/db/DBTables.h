@@ -49,6 +49,8 @@ struct TBDEColumn {
     // A text column that its long texts made a memo: the characters its
     // longest text needs (0 for any other column).
     int32_t TextSize = 0;
+    // The table's row-id key (INTEGER PRIMARY KEY).
+    bool RowIdKey = false;
 };
 
 struct TBDERow {
@@ -122,6 +124,8 @@ private:
     std::string SelectText() const;
     // Sizes the text columns to the rows read (see the source).
     void WidenTextColumns();
+    // Raises where the row's row-id key is beyond its field (see the source).
+    void CheckRowIdKey(const TBDERow& row) const;
     std::shared_ptr<sqlite3> FDatabase;
     std::string FTableName;   // empty for a statement
     std::string FStatement;

@@ -878,3 +878,70 @@ TEST(DBTablesLongTexts, TextFieldsOfASetSizeReadTheirTextsWhole) {
     table.Close();
     for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->GetSize(), fields[i].Size) << fields[i].Name;
 }
+
+// The row id is kept in a 32-bit field: a row whose id is beyond it showed
+// an empty key, which copied elsewhere was no value (a record appended with
+// it took a new id). Such a table is refused with a message naming the key,
+// also when it is read again, which keeps the rows read before; a new row
+// that would get such an id is not stored.
+TEST(DBTablesWholeNumbers, RowIdsBeyondTheirFieldAreRefused) {
+    const char* const message =
+        "Tabela 'T': %s não é um valor válido para o campo 'ID'. O intervalo permitido é de -2147483648 até "
+        "2147483647";
+    for (const char* id : {"5000000000", "-2147483649", "9223372036854775807"}) {
+        SCOPED_TRACE(id);
+        TBDETestDatabase db(Format("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                                   "INSERT INTO T VALUES (1, 'a'), (%s, 'b');",
+                                   id));
+        TTable table(nullptr);
+        table.SetDatabaseName(db.Name());
+        table.SetTableName("T");
+        try {
+            table.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(std::string(e.what()), Format(message, id));
+        }
+        EXPECT_FALSE(table.GetActive());
+    }
+
+    // The new row would take the id after the greatest.
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                        "CREATE TABLE A (ID INTEGER PRIMARY KEY AUTOINCREMENT, N VARCHAR(4));"
+                        "INSERT INTO T VALUES (2147483647, 'a');"
+                        "INSERT INTO A VALUES (2147483647, 'a'); DELETE FROM A;");
+    for (const char* name : {"T", "A"}) {
+        SCOPED_TRACE(name);
+        auto table = OpenTable(db, name);
+        table->Append();
+        table->FieldByName("N")->SetAsString("b");
+        try {
+            table->Post();
+            ADD_FAILURE() << "posted";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      Format("Tabela '%s': 2147483648 não é um valor válido para o campo 'ID'. O intervalo "
+                             "permitido é de -2147483648 até 2147483647",
+                             name));
+        }
+        table->Cancel();
+        EXPECT_EQ(QuotedRows(db, name, "ID || N"), std::string(name) == "T" ? "2147483647a" : "");
+        // A key given is stored.
+        table->Append();
+        table->FieldByName("ID")->SetAsInteger(7);
+        table->FieldByName("N")->SetAsString("c");
+        table->Post();
+        EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 7);
+    }
+
+    auto table = OpenTable(db, "T");
+    db.Run("INSERT INTO T VALUES (2147483648, 'x');");
+    EXPECT_THROW(table->Refresh(), EDBEngineError);
+    EXPECT_EQ(Column(table.get(), "N"), "c,a");
+    // Another INT column holds any number, shown empty where its field
+    // cannot hold it.
+    TBDETestDatabase other("CREATE TABLE T (ID INT PRIMARY KEY, N VARCHAR(4));"
+                           "INSERT INTO T VALUES (5000000000, 'a');");
+    auto wide = OpenTable(other, "T");
+    EXPECT_TRUE(wide->FieldByName("ID")->IsNull());
+}

@@ -704,14 +704,19 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
     if (!changed.empty()) {
         std::string sets;
         for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
-        TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE rowid = ?");
+        TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets +
+                                                  " WHERE rowid = ? RETURNING rowid");
         int bind = 1;
         for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
         sqlite3_bind_int64(statement.Stmt, bind, id);
-        statement.Step();
         // A row another table object (or program) deleted meanwhile takes
         // no change: the edit is refused, not lost as if it were stored.
-        if (sqlite3_changes(FDatabase.get()) == 0) DatabaseError(SRecordNotFound);
+        if (!statement.Step()) DatabaseError(SRecordNotFound);
+        // The row keeps its place under the id it now has (an edit of its
+        // INTEGER PRIMARY KEY gives it another).
+        id = sqlite3_column_int64(statement.Stmt, 0);
+        while (statement.Step()) {
+        }
     }
     Reload();
     Current = PositionOf(id);

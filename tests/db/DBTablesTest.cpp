@@ -945,3 +945,27 @@ TEST(DBTablesWholeNumbers, RowIdsBeyondTheirFieldAreRefused) {
     auto wide = OpenTable(other, "T");
     EXPECT_TRUE(wide->FieldByName("ID")->IsNull());
 }
+
+// An edit of the row-id key moves the row to its new id: the table stays on
+// it, where it showed the first row after the post, and the next edit went
+// there.
+TEST(DBTablesWholeNumbers, AnEditedRowIdKeepsItsRowShown) {
+    for (const char* key : {"INTEGER PRIMARY KEY", "INT PRIMARY KEY"}) {
+        SCOPED_TRACE(key);
+        TBDETestDatabase db(Format("CREATE TABLE T (ID %s, N VARCHAR(4));"
+                                   "INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c');",
+                                   key));
+        auto table = OpenTable(db, "T");
+        table->Next();
+        table->Edit();
+        table->FieldByName("ID")->SetAsInteger(10);
+        table->Post();
+        EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 10);
+        EXPECT_EQ(table->FieldByName("N")->GetAsString(), "b");
+        table->Edit();
+        table->FieldByName("N")->SetAsString("x");
+        table->Post();
+        EXPECT_EQ(QuotedRows(db, "T WHERE ID = 10", "N"), "x");
+        EXPECT_EQ(QuotedRows(db, "T WHERE ID <> 10", "ID || N"), "1a|3c");
+    }
+}

@@ -366,6 +366,18 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
     // An INTEGER key alone is the row id itself.
     for (size_t c = 0; c < cursor->FColumns.size(); ++c)
         cursor->FColumns[c].RowIdKey = cursor->FColumns[c].RowIdKey && keys.size() == 1 && keys[0] == c;
+    // The row id goes by the first of its names that no column of the table
+    // takes (a column named "rowid" read for it made every row's id 0, and
+    // the table was refused as damaged).
+    cursor->FRowIdName.clear();
+    for (const char* name : {"rowid", "_rowid_", "oid"})
+        if (cursor->ColumnIndex(name) < 0) {
+            cursor->FRowIdName = name;
+            break;
+        }
+    if (cursor->FRowIdName.empty())
+        EngineError(DBIERR_NOTSUPPORTED,
+                    Format("Tabela '%s': as colunas rowid, _rowid_ e oid escondem a identificação das linhas", tableName));
     cursor->Reload();
     cursor->WidenTextColumns();
     return cursor;
@@ -567,7 +579,7 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
 
 std::string TBDECursor::SelectText() const {
     if (FTableName.empty()) return FStatement;
-    std::string sql = "SELECT rowid";
+    std::string sql = "SELECT " + FRowIdName;
     for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);
     sql += " FROM " + QuoteName(FTableName);
     std::vector<std::string> where;
@@ -591,7 +603,7 @@ std::string TBDECursor::SelectText() const {
     sql += " ORDER BY ";
     for (const std::string& f : FOrderFields)
         sql += QuoteName(f) + collate + (FOrderDescending ? " DESC" : "") + ", ";
-    return sql + "rowid";
+    return sql + FRowIdName;
 }
 
 void TBDECursor::Reload() {
@@ -705,7 +717,7 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
         std::string sets;
         for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
         TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets +
-                                                  " WHERE rowid = ? RETURNING rowid");
+                                                  " WHERE " + FRowIdName + " = ? RETURNING " + FRowIdName);
         int bind = 1;
         for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
         sqlite3_bind_int64(statement.Stmt, bind, id);
@@ -724,7 +736,8 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
 
 void TBDECursor::DeleteRow(int64_t id) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
-    TStatement statement(FDatabase.get(), "DELETE FROM " + QuoteName(FTableName) + " WHERE rowid = ?");
+    TStatement statement(FDatabase.get(),
+                         "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?");
     sqlite3_bind_int64(statement.Stmt, 1, id);
     statement.Step();
     const int at = Current;

@@ -969,3 +969,41 @@ TEST(DBTablesWholeNumbers, AnEditedRowIdKeepsItsRowShown) {
         EXPECT_EQ(QuotedRows(db, "T WHERE ID <> 10", "ID || N"), "1a|3c");
     }
 }
+
+// A table of a column named as the row id ("rowid", "_rowid_" or "oid")
+// reads its rows by another of those names: the column was read for the row
+// id, every row's id was 0 and the table was refused as damaged. Its rows
+// are edited, added and deleted; a table whose columns take all three names
+// is refused with a message that says so.
+TEST(DBTablesDamagedFiles, AColumnNamedAsTheRowIdIsAColumn) {
+    for (const char* columns : {"rowid TEXT", "rowid TEXT, _rowid_ INT", "oid INT, ROWID TEXT"}) {
+        SCOPED_TRACE(columns);
+        TBDETestDatabase db(Format("CREATE TABLE T (%s, N VARCHAR(4));"
+                                   "INSERT INTO T (N) VALUES ('a'), ('b'), ('c');",
+                                   columns));
+        auto table = OpenTable(db, "T");
+        EXPECT_EQ(Column(table.get(), "N"), "a,b,c");
+        table->First();
+        table->Edit();
+        table->FieldByName("N")->SetAsString("x");
+        table->Post();
+        table->Next();
+        table->Delete();
+        table->Append();
+        table->FieldByName("N")->SetAsString("d");
+        table->Post();
+        EXPECT_EQ(table->FieldByName("N")->GetAsString(), "d");
+        TQuery stored(nullptr);
+        stored.SetDatabaseName(db.Name());
+        stored.GetSQL()->SetText("SELECT group_concat(N, '|') AS T FROM (SELECT N FROM T ORDER BY N)");
+        stored.Open();
+        EXPECT_EQ(stored.FieldByName("T")->GetAsString(), "c|d|x");
+    }
+    TBDETestDatabase db("CREATE TABLE T (rowid TEXT, _rowid_ TEXT, oid TEXT);");
+    try {
+        OpenTable(db, "T");
+        ADD_FAILURE() << "opened";
+    } catch (const EDBEngineError& e) {
+        EXPECT_STREQ(e.what(), "Tabela 'T': as colunas rowid, _rowid_ e oid escondem a identificação das linhas");
+    }
+}

@@ -260,29 +260,38 @@ bool SameStoredValue(const Variant& value, const Variant& stored) {
     return value.VarType() == stored.VarType() && value == stored;
 }
 
+// The whole number a value is (raises where it is none); false for a
+// fraction, which a whole-number field would read cut (2.5 read as 2).
+bool WholeNumber(const Variant& value, int64_t& whole) {
+    whole = value.ToInt64();
+    if (value.BaseType() != varDouble && value.BaseType() != varString) return true;
+    long double exact = 0;
+    try {
+        exact = value.ToExtended();
+    } catch (const Exception&) {
+        return true;   // a text only the whole-number reading takes ("0x10")
+    }
+    return exact == static_cast<long double>(whole);
+}
+
 // Whether a field of the type can read a value the file holds: a number
-// beyond the field's range, or a text that is no number or truth, is none
-// it can. Such a value reads as none and stays in the row as the file holds
-// it, so an edit of another column does not write it.
+// beyond the field's range, a fraction in a whole-number field, or a text
+// that is no number or truth, is none it can. Such a value reads as none
+// and stays in the row as the file holds it, so an edit of another column
+// does not write it.
 bool FieldCanHold(TFieldType type, const Variant& value) {
     try {
+        int64_t whole = 0;
         switch (type) {
-            case ftSmallint: {
-                const int64_t whole = value.ToInt64();
-                return whole >= INT16_MIN && whole <= INT16_MAX;
-            }
-            case ftWord: {
-                const int64_t whole = value.ToInt64();
-                return whole >= 0 && whole <= UINT16_MAX;
-            }
+            case ftSmallint:
+                return WholeNumber(value, whole) && whole >= INT16_MIN && whole <= INT16_MAX;
+            case ftWord:
+                return WholeNumber(value, whole) && whole >= 0 && whole <= UINT16_MAX;
             case ftInteger:
-            case ftAutoInc: {
-                const int64_t whole = value.ToInt64();
-                return whole >= INT32_MIN && whole <= INT32_MAX;
-            }
+            case ftAutoInc:
+                return WholeNumber(value, whole) && whole >= INT32_MIN && whole <= INT32_MAX;
             case ftLargeint:
-                (void)value.ToInt64();
-                return true;
+                return WholeNumber(value, whole);
             case ftBoolean:
                 (void)value.ToBoolean();
                 return true;

@@ -513,6 +513,10 @@ TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
         {"S", "-40000", "-40000", ""},
         {"F", "'abc'", "'abc'", ""},
         {"L", "'talvez'", "'talvez'", ""},
+        {"I", "2.5", "2.5", ""},   // a fraction read as 2
+        {"I", "-0.5", "-0.5", ""},
+        {"S", "'7.25'", "7.25", ""},
+        {"B", "-1.5", "-1.5", ""},
         {"I", "'42'", "42", "42"},   // what a field holds still reads
         {"S", "-32768", "-32768", "-32768"},
         {"F", "1.5", "1.5", "1,5"},
@@ -543,7 +547,8 @@ TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
     // A lookup answers what the field reads.
     EXPECT_TRUE(table->Lookup("ID", Variant(1), "B").IsNull());
     EXPECT_TRUE(table->Lookup("ID", Variant(4), "I").IsNull());
-    EXPECT_EQ(table->Lookup("ID", Variant(12), "I").ToInt64(), 42);
+    EXPECT_TRUE(table->Lookup("ID", Variant(12), "I").IsNull());
+    EXPECT_EQ(table->Lookup("ID", Variant(16), "I").ToInt64(), 42);
 
     ASSERT_TRUE(table->Locate("ID", Variant(8), {}));
     table->Edit();

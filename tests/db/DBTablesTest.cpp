@@ -1012,3 +1012,65 @@ TEST(DBTablesDamagedFiles, AColumnNamedAsTheRowIdIsAColumn) {
         EXPECT_STREQ(e.what(), "Tabela 'T': as colunas rowid, _rowid_ e oid escondem a identificação das linhas");
     }
 }
+
+namespace {
+
+// What a connection of its own reads of the file: what was committed.
+std::string CommittedRows(const TBDETestDatabase& db, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.Name().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::string rows;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            rows += (rows.empty() ? "" : "|") + std::string(text ? text : "");
+        }
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    return rows;
+}
+
+}  // namespace
+
+// A post that fails (the disk fills up, a key is given twice) raises, the
+// record stays open with the user's values, and the file keeps what it
+// held; the next posts are stored for good, not left in a transaction that
+// no one ends.
+TEST(DBTablesDamagedFiles, AFailedPostKeepsTheFileAsItWas) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4), B BLOB);"
+                        "INSERT INTO T (N) VALUES ('a'), ('b');");
+    auto table = OpenTable(db, "T");
+    // The file may not grow past the pages it has.
+    ExecuteEngineStatement(db.Name(), "PRAGMA max_page_count = " +
+                                          CommittedRows(db, "PRAGMA page_count"));
+    const std::string big(100000, 'z');
+    table->Edit();
+    table->FieldByName("B")->SetAsString(big);
+    EXPECT_THROW(table->Post(), EDBEngineError);
+    EXPECT_EQ(table->GetState(), dsEdit);
+    EXPECT_EQ(table->FieldByName("B")->GetAsString().size(), big.size());
+    table->Cancel();
+    table->Append();
+    table->FieldByName("N")->SetAsString("c");
+    table->FieldByName("B")->SetAsString(big);
+    EXPECT_THROW(table->Post(), EDBEngineError);
+    EXPECT_EQ(table->GetState(), dsInsert);
+    table->Cancel();
+    EXPECT_EQ(CommittedRows(db, "SELECT ID || N || quote(B) FROM T"), "1aNULL|2bNULL");
+
+    ExecuteEngineStatement(db.Name(), "PRAGMA max_page_count = 1000000");
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(2);
+    EXPECT_THROW(table->Post(), EDBEngineError);
+    table->Cancel();
+    table->Append();
+    table->FieldByName("N")->SetAsString("d");
+    table->Post();
+    table->First();
+    table->Edit();
+    table->FieldByName("N")->SetAsString("x");
+    table->Post();
+    EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T"), "1x|2b|3d");
+    EXPECT_EQ(Column(table.get(), "N"), "x,b,d");
+}

@@ -550,8 +550,17 @@ void TBDECursor::SetRange(std::vector<Variant> low, std::vector<Variant> high) {
 
 void TBDECursor::SetFilterText(const std::string& text) {
     if (text == FFilterText) return;
+    // An expression the engine refuses leaves the former one (and its rows):
+    // kept, it failed every later reading of the rows, after the post that
+    // needed it had stored its row.
+    const std::string former = FFilterText;
     FFilterText = text;
-    Reload();
+    try {
+        Reload();
+    } catch (...) {
+        FFilterText = former;
+        throw;
+    }
 }
 
 namespace {
@@ -875,14 +884,25 @@ void TBDEDataSet::OpenCursor() {
 
 void TBDEDataSet::SetFilter(const std::string& value) {
     if (value == GetFilter()) return;
+    const std::string former = GetFilter();
     TDataSet::SetFilter(value);
-    FilterChanged();
+    try {
+        FilterChanged();
+    } catch (...) {
+        TDataSet::SetFilter(former);
+        throw;
+    }
 }
 
 void TBDEDataSet::SetFiltered(bool value) {
     if (value == GetFiltered()) return;
     TDataSet::SetFiltered(value);
-    FilterChanged();
+    try {
+        FilterChanged();
+    } catch (...) {
+        TDataSet::SetFiltered(!value);
+        throw;
+    }
 }
 
 void TBDEDataSet::FilterChanged() {

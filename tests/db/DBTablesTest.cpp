@@ -1074,3 +1074,29 @@ TEST(DBTablesDamagedFiles, AFailedPostKeepsTheFileAsItWas) {
     EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T"), "1x|2b|3d");
     EXPECT_EQ(Column(table.get(), "N"), "x,b,d");
 }
+
+// A filter expression the engine refuses raises and leaves the former one
+// with its rows: kept, it failed every later reading of the rows, so a post
+// stored its row and still raised, and the record stayed open.
+TEST_F(DBTables, ARefusedFilterLeavesTheFormerOne) {
+    Table->SetFilter("NOTA >= 6");
+    Table->SetFiltered(true);
+    Table->Open();
+    EXPECT_THROW(Table->SetFilter("NOTA >= "), EDBEngineError);
+    EXPECT_EQ(Table->GetFilter(), "NOTA >= 6");
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3");
+    Table->First();
+    Table->Edit();
+    Table->FieldByName("NOME")->SetAsString("Carla");
+    Table->Post();
+    EXPECT_EQ(Table->GetState(), dsBrowse);
+    EXPECT_EQ(Column(Table.get(), "NOME"), "Carla,Ana,Bruno");
+
+    Table->SetFiltered(false);
+    Table->SetFilter("NOTA >");
+    EXPECT_THROW(Table->SetFiltered(true), EDBEngineError);
+    EXPECT_FALSE(Table->GetFiltered());
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
+    Table->Refresh();
+    EXPECT_EQ(Table->GetRecordCount(), 4);
+}

@@ -321,10 +321,6 @@ int CompareText(const std::string& a, const std::string& b, bool noCase) {
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-}  // namespace
-
-namespace {
-
 void ExecuteOn(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -385,8 +381,9 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
             break;
         }
     if (cursor->FRowIdName.empty())
-        EngineError(DBIERR_NOTSUPPORTED,
-                    Format("Tabela '%s': as colunas rowid, _rowid_ e oid escondem a identificação das linhas", tableName));
+        EngineError(DBIERR_NOTSUPPORTED, Format("Tabela '%s': as colunas rowid, _rowid_ e oid escondem a "
+                                                "identificação das linhas",
+                                                tableName));
     cursor->Reload();
     cursor->WidenTextColumns();
     return cursor;

@@ -728,6 +728,23 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
     std::vector<size_t> changed;
     for (size_t i = 0; i < FColumns.size(); ++i)
         if (!stored || i >= stored->size() || !SameStoredValue(values[i], (*stored)[i])) changed.push_back(i);
+    if (!changed.empty() && stored) {
+        // The columns the edit writes still hold what this cursor read of
+        // them: a value another table object (or program) stored there
+        // meanwhile is not written over unseen; the edit is refused. Its
+        // other columns are not looked at: their changes stay beside it.
+        std::string names;
+        for (size_t i : changed) names += ", " + QuoteName(FColumns[i].Name);
+        TStatement current(FDatabase.get(), "SELECT " + FRowIdName + names + " FROM " + QuoteName(FTableName) +
+                                                " WHERE " + FRowIdName + " = ?");
+        sqlite3_bind_int64(current.Stmt, 1, id);
+        if (!current.Step()) DatabaseError(SRecordNotFound);
+        for (size_t k = 0; k < changed.size(); ++k)
+            if (changed[k] < stored->size() &&
+                !SameStoredValue(ReadValue(current.Stmt, static_cast<int>(k) + 1, FColumns[changed[k]]),
+                                 (*stored)[changed[k]]))
+                DatabaseError(SRecordChanged);
+    }
     if (!changed.empty()) {
         std::string sets;
         for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";

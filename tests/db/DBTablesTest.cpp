@@ -802,10 +802,11 @@ TEST(DBTablesLookups, SeveralResultFieldsAnswerAnArray) {
 
 // Two table objects on one file: an edit posted by one writes only the
 // columns it changed, so another's change to the same row stays; an edit
-// of a row the other deleted meanwhile is refused and stays open for the
-// user, where it was told stored and was lost (and the table showed another
-// row).
-TEST(DBTablesTwoObjects, AnEditOfARowDeletedMeanwhileIsRefused) {
+// of a column the other changed meanwhile, or of a row the other deleted,
+// is refused and stays open for the user: the first wrote over the other's
+// value unseen, the second was told stored and was lost (and the table
+// showed another row).
+TEST(DBTablesTwoObjects, AnEditOfWhatTheOtherChangedMeanwhileIsRefused) {
     TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, A VARCHAR(4), B VARCHAR(4));"
                         "INSERT INTO T VALUES (1, 'a', 'b'), (2, 'c', 'd');");
     auto first = OpenTable(db, "T");
@@ -820,6 +821,28 @@ TEST(DBTablesTwoObjects, AnEditOfARowDeletedMeanwhileIsRefused) {
     second->Post();
     EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2CD");
 
+    first->Refresh();
+    first->Edit();
+    first->FieldByName("A")->SetAsString("P");
+    first->Post();
+    second->Edit();
+    second->FieldByName("A")->SetAsString("Q");
+    try {
+        second->Post();
+        ADD_FAILURE() << "posted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Registro alterado por outro usuário");
+    }
+    EXPECT_EQ(second->GetState(), dsEdit);
+    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2PD");
+    second->Cancel();
+    second->Refresh();
+    EXPECT_EQ(second->FieldByName("A")->GetAsString(), "P");
+    second->Edit();
+    second->FieldByName("A")->SetAsString("Q");
+    second->Post();
+    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2QD");
+
     first->First();
     first->Delete();
     second->First();
@@ -833,10 +856,10 @@ TEST(DBTablesTwoObjects, AnEditOfARowDeletedMeanwhileIsRefused) {
     }
     EXPECT_EQ(second->GetState(), dsEdit);
     EXPECT_EQ(second->FieldByName("A")->GetAsString(), "x");
-    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "2CD");
+    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "2QD");
     second->Cancel();
     second->Refresh();
-    EXPECT_EQ(Column(second.get(), "A"), "C");
+    EXPECT_EQ(Column(second.get(), "A"), "Q");
 }
 
 // A text field of the application's own with a set size, narrower than the

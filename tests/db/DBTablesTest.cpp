@@ -811,54 +811,46 @@ TEST(DBTablesTwoObjects, AnEditOfWhatTheOtherChangedMeanwhileIsRefused) {
                         "INSERT INTO T VALUES (1, 'a', 'b'), (2, 'c', 'd');");
     auto first = OpenTable(db, "T");
     auto second = OpenTable(db, "T");
+    // Sets column of the table's row to value and posts.
+    auto post = [](TTable* table, const char* column, const char* value) {
+        table->Edit();
+        table->FieldByName(column)->SetAsString(value);
+        table->Post();
+    };
+    // The same, refused with message; the record stays open.
+    auto refused = [](TTable* table, const char* column, const char* value, const char* message) {
+        table->Edit();
+        table->FieldByName(column)->SetAsString(value);
+        try {
+            table->Post();
+            ADD_FAILURE() << "posted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+        EXPECT_EQ(table->GetState(), dsEdit);
+        EXPECT_EQ(table->FieldByName(column)->GetAsString(), value);
+        table->Cancel();
+        table->Refresh();
+    };
     first->Last();
-    first->Edit();
-    first->FieldByName("B")->SetAsString("D");
-    first->Post();
+    post(first.get(), "B", "D");
     second->Last();
-    second->Edit();
-    second->FieldByName("A")->SetAsString("C");
-    second->Post();
+    post(second.get(), "A", "C");
     EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2CD");
 
     first->Refresh();
-    first->Edit();
-    first->FieldByName("A")->SetAsString("P");
-    first->Post();
-    second->Edit();
-    second->FieldByName("A")->SetAsString("Q");
-    try {
-        second->Post();
-        ADD_FAILURE() << "posted";
-    } catch (const EDatabaseError& e) {
-        EXPECT_STREQ(e.what(), "Registro alterado por outro usuário");
-    }
-    EXPECT_EQ(second->GetState(), dsEdit);
+    post(first.get(), "A", "P");
+    refused(second.get(), "A", "Q", "Registro alterado por outro usuário");
     EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2PD");
-    second->Cancel();
-    second->Refresh();
     EXPECT_EQ(second->FieldByName("A")->GetAsString(), "P");
-    second->Edit();
-    second->FieldByName("A")->SetAsString("Q");
-    second->Post();
+    post(second.get(), "A", "Q");
     EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2QD");
 
     first->First();
     first->Delete();
     second->First();
-    second->Edit();
-    second->FieldByName("A")->SetAsString("x");
-    try {
-        second->Post();
-        ADD_FAILURE() << "posted";
-    } catch (const EDatabaseError& e) {
-        EXPECT_STREQ(e.what(), "Registro não encontrado");
-    }
-    EXPECT_EQ(second->GetState(), dsEdit);
-    EXPECT_EQ(second->FieldByName("A")->GetAsString(), "x");
+    refused(second.get(), "A", "x", "Registro não encontrado");
     EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "2QD");
-    second->Cancel();
-    second->Refresh();
     EXPECT_EQ(Column(second.get(), "A"), "Q");
 }
 

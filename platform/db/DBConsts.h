@@ -28,6 +28,7 @@ inline constexpr const char* SDataSetOpen =
 inline constexpr const char* SDataSetEmpty =
     "Não é possível realizar esta operação em um conjunto de dados vazio";
 inline constexpr const char* SRecordNotFound = "Registro não encontrado";
+inline constexpr const char* SRecordChanged = "Registro alterado por outro usuário";
 inline constexpr const char* SOperationAborted = "Operação cancelada";
 
 // Links and parameters

@@ -260,29 +260,38 @@ bool SameStoredValue(const Variant& value, const Variant& stored) {
     return value.VarType() == stored.VarType() && value == stored;
 }
 
+// The whole number a value is (raises where it is none); false for a
+// fraction, which a whole-number field would read cut (2.5 read as 2).
+bool WholeNumber(const Variant& value, int64_t& whole) {
+    whole = value.ToInt64();
+    if (value.BaseType() != varDouble && value.BaseType() != varString) return true;
+    long double exact = 0;
+    try {
+        exact = value.ToExtended();
+    } catch (const Exception&) {
+        return true;   // a text only the whole-number reading takes ("0x10")
+    }
+    return exact == static_cast<long double>(whole);
+}
+
 // Whether a field of the type can read a value the file holds: a number
-// beyond the field's range, or a text that is no number or truth, is none
-// it can. Such a value reads as none and stays in the row as the file holds
-// it, so an edit of another column does not write it.
+// beyond the field's range, a fraction in a whole-number field, or a text
+// that is no number or truth, is none it can. Such a value reads as none
+// and stays in the row as the file holds it, so an edit of another column
+// does not write it.
 bool FieldCanHold(TFieldType type, const Variant& value) {
     try {
+        int64_t whole = 0;
         switch (type) {
-            case ftSmallint: {
-                const int64_t whole = value.ToInt64();
-                return whole >= INT16_MIN && whole <= INT16_MAX;
-            }
-            case ftWord: {
-                const int64_t whole = value.ToInt64();
-                return whole >= 0 && whole <= UINT16_MAX;
-            }
+            case ftSmallint:
+                return WholeNumber(value, whole) && whole >= INT16_MIN && whole <= INT16_MAX;
+            case ftWord:
+                return WholeNumber(value, whole) && whole >= 0 && whole <= UINT16_MAX;
             case ftInteger:
-            case ftAutoInc: {
-                const int64_t whole = value.ToInt64();
-                return whole >= INT32_MIN && whole <= INT32_MAX;
-            }
+            case ftAutoInc:
+                return WholeNumber(value, whole) && whole >= INT32_MIN && whole <= INT32_MAX;
             case ftLargeint:
-                (void)value.ToInt64();
-                return true;
+                return WholeNumber(value, whole);
             case ftBoolean:
                 (void)value.ToBoolean();
                 return true;
@@ -312,16 +321,20 @@ int CompareText(const std::string& a, const std::string& b, bool noCase) {
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-}  // namespace
-
-void ExecuteEngineStatement(const std::string& databaseName, const std::string& sql) {
-    auto db = OpenDatabase(databaseName);
+void ExecuteOn(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : "erro de SQL";
         sqlite3_free(message);
         EngineError(DBIERR_SQLERROR, text);
     }
+}
+
+}  // namespace
+
+void ExecuteEngineStatement(const std::string& databaseName, const std::string& sql) {
+    auto db = OpenDatabase(databaseName);
+    ExecuteOn(db.get(), sql);
 }
 
 int32_t FieldTypeToEngineType(TFieldType type) {
@@ -346,12 +359,31 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
     cursor->FTableName = tableName;
     cursor->FReadOnly = readOnly;
     TStatement info(cursor->FDatabase.get(), "PRAGMA table_info(" + QuoteName(tableName) + ")");
+    std::vector<size_t> keys;
     while (info.Step()) {
         const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 1));
         const char* type = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 2));
+        if (sqlite3_column_int(info.Stmt, 5) > 0) keys.push_back(cursor->FColumns.size());
         cursor->FColumns.push_back(ColumnOf(name ? name : "", type ? type : "", SQLITE_TEXT));
+        cursor->FColumns.back().RowIdKey = type && SameText(type, "INTEGER");
     }
     if (cursor->FColumns.empty()) EngineError(DBIERR_NOSUCHTABLE, Format("Tabela '%s' não encontrada", tableName));
+    // An INTEGER key alone is the row id itself.
+    for (size_t c = 0; c < cursor->FColumns.size(); ++c)
+        cursor->FColumns[c].RowIdKey = cursor->FColumns[c].RowIdKey && keys.size() == 1 && keys[0] == c;
+    // The row id goes by the first of its names that no column of the table
+    // takes (a column named "rowid" read for it made every row's id 0, and
+    // the table was refused as damaged).
+    cursor->FRowIdName.clear();
+    for (const char* name : {"rowid", "_rowid_", "oid"})
+        if (cursor->ColumnIndex(name) < 0) {
+            cursor->FRowIdName = name;
+            break;
+        }
+    if (cursor->FRowIdName.empty())
+        EngineError(DBIERR_NOTSUPPORTED, Format("Tabela '%s': as colunas rowid, _rowid_ e oid escondem a "
+                                                "identificação das linhas",
+                                                tableName));
     cursor->Reload();
     cursor->WidenTextColumns();
     return cursor;
@@ -423,26 +455,27 @@ void TBDECursor::WidenTextColumns() {
     for (size_t c = 0; c < FColumns.size(); ++c) {
         TBDEColumn& column = FColumns[c];
         if (column.Type != ftString) continue;
+        size_t needed = static_cast<size_t>(column.Size);
         for (const TBDERow& row : FRows) {
             const Variant& value = row.Values[c];
             if (value.IsNull() || value.IsEmpty()) continue;
             const bool isText = value.BaseType() == varString;
             const std::string other = isText ? std::string() : value.ToString();
             const std::string& whole = isText ? value.RawString() : other;
-            const size_t room = static_cast<size_t>(column.Size);
-            if (whole.size() <= room) continue;
+            if (whole.size() <= needed) continue;
             // Room for its characters and, where broken sequences count
             // fewer characters than bytes, for its bytes.
             size_t characters = 0;
             for (unsigned char b : whole) characters += (b & 0xC0) != 0x80;
-            characters = std::max(characters, (whole.size() + 3) / 4);
-            if (characters <= room) continue;
-            if (characters > static_cast<size_t>(MaxColumnSize)) {
-                column.Type = ftMemo;
-                column.Size = 0;
-                break;
-            }
-            column.Size = static_cast<int32_t>(characters);
+            needed = std::max({needed, characters, (whole.size() + 3) / 4});
+        }
+        if (needed <= static_cast<size_t>(column.Size)) continue;
+        if (needed > static_cast<size_t>(MaxColumnSize)) {
+            column.Type = ftMemo;
+            column.TextSize = static_cast<int32_t>(std::min<size_t>(needed, INT32_MAX / 4));
+            column.Size = 0;
+        } else {
+            column.Size = static_cast<int32_t>(needed);
         }
     }
 }
@@ -514,8 +547,17 @@ void TBDECursor::SetRange(std::vector<Variant> low, std::vector<Variant> high) {
 
 void TBDECursor::SetFilterText(const std::string& text) {
     if (text == FFilterText) return;
+    // An expression the engine refuses leaves the former one (and its rows):
+    // kept, it failed every later reading of the rows, after the post that
+    // needed it had stored its row.
+    const std::string former = FFilterText;
     FFilterText = text;
-    Reload();
+    try {
+        Reload();
+    } catch (...) {
+        FFilterText = former;
+        throw;
+    }
 }
 
 namespace {
@@ -552,7 +594,7 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
 
 std::string TBDECursor::SelectText() const {
     if (FTableName.empty()) return FStatement;
-    std::string sql = "SELECT rowid";
+    std::string sql = "SELECT " + FRowIdName;
     for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);
     sql += " FROM " + QuoteName(FTableName);
     std::vector<std::string> where;
@@ -576,7 +618,7 @@ std::string TBDECursor::SelectText() const {
     sql += " ORDER BY ";
     for (const std::string& f : FOrderFields)
         sql += QuoteName(f) + collate + (FOrderDescending ? " DESC" : "") + ", ";
-    return sql + "rowid";
+    return sql + FRowIdName;
 }
 
 void TBDECursor::Reload() {
@@ -608,11 +650,25 @@ void TBDECursor::Reload() {
                                                 FTableName, IntToStr(row.Id)));
         for (size_t i = 0; i < FColumns.size(); ++i)
             row.Values.push_back(ReadValue(statement.Stmt, static_cast<int>(i) + 1, FColumns[i]));
+        CheckRowIdKey(row);
         rows.push_back(std::move(row));
     }
     FRows = std::move(rows);
     const int position = currentId ? PositionOf(currentId) : 0;
     Current = position ? position : std::min(Current, GetRowCount() + 1);
+}
+
+// The row id is kept in a 32-bit field (the searches go by its kind): a
+// row whose id that field cannot hold would show no key, and its value
+// copied elsewhere would be none. Such a table is refused with a message
+// naming the key, and a new row that would get such an id is not stored.
+void TBDECursor::CheckRowIdKey(const TBDERow& row) const {
+    for (size_t c = 0; c < FColumns.size() && c < row.Values.size(); ++c) {
+        if (!FColumns[c].RowIdKey || FieldCanHold(FColumns[c].Type, row.Values[c])) continue;
+        EngineError(DBIERR_SQLERROR, Format("Tabela '%s': " + std::string(SFieldRangeError), FTableName,
+                                            row.Values[c].ToString(), FColumns[c].Name, IntToStr(INT32_MIN),
+                                            IntToStr(INT32_MAX)));
+    }
 }
 
 int TBDECursor::PositionOf(int64_t id) const {
@@ -639,8 +695,23 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
                                                              : " (" + names + ") VALUES (" + marks + ")"));
     int bind = 1;
     for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
-    statement.Step();
-    const int64_t id = sqlite3_last_insert_rowid(FDatabase.get());
+    // The row is stored only where its key reads back: under a savepoint,
+    // given up when the id the file gave it is beyond its field.
+    ExecuteOn(FDatabase.get(), "SAVEPOINT quorvia_insert");
+    int64_t id = 0;
+    try {
+        statement.Step();
+        id = sqlite3_last_insert_rowid(FDatabase.get());
+        TBDERow row{id, std::vector<Variant>(FColumns.size(), Variant::Null())};
+        for (size_t c = 0; c < FColumns.size(); ++c)
+            if (FColumns[c].RowIdKey) row.Values[c] = Variant(static_cast<long long>(id));
+        CheckRowIdKey(row);
+    } catch (...) {
+        sqlite3_reset(statement.Stmt);
+        sqlite3_exec(FDatabase.get(), "ROLLBACK TO quorvia_insert; RELEASE quorvia_insert", nullptr, nullptr, nullptr);
+        throw;
+    }
+    ExecuteOn(FDatabase.get(), "RELEASE quorvia_insert");
     Reload();
     Current = PositionOf(id);
     return id;
@@ -657,14 +728,39 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
     std::vector<size_t> changed;
     for (size_t i = 0; i < FColumns.size(); ++i)
         if (!stored || i >= stored->size() || !SameStoredValue(values[i], (*stored)[i])) changed.push_back(i);
+    if (!changed.empty() && stored) {
+        // The columns the edit writes still hold what this cursor read of
+        // them: a value another table object (or program) stored there
+        // meanwhile is not written over unseen; the edit is refused. Its
+        // other columns are not looked at: their changes stay beside it.
+        std::string names;
+        for (size_t i : changed) names += ", " + QuoteName(FColumns[i].Name);
+        TStatement current(FDatabase.get(), "SELECT " + FRowIdName + names + " FROM " + QuoteName(FTableName) +
+                                                " WHERE " + FRowIdName + " = ?");
+        sqlite3_bind_int64(current.Stmt, 1, id);
+        if (!current.Step()) DatabaseError(SRecordNotFound);
+        for (size_t k = 0; k < changed.size(); ++k)
+            if (changed[k] < stored->size() &&
+                !SameStoredValue(ReadValue(current.Stmt, static_cast<int>(k) + 1, FColumns[changed[k]]),
+                                 (*stored)[changed[k]]))
+                DatabaseError(SRecordChanged);
+    }
     if (!changed.empty()) {
         std::string sets;
         for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
-        TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE rowid = ?");
+        TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets +
+                                                  " WHERE " + FRowIdName + " = ? RETURNING " + FRowIdName);
         int bind = 1;
         for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
         sqlite3_bind_int64(statement.Stmt, bind, id);
-        statement.Step();
+        // A row another table object (or program) deleted meanwhile takes
+        // no change: the edit is refused, not lost as if it were stored.
+        if (!statement.Step()) DatabaseError(SRecordNotFound);
+        // The row keeps its place under the id it now has (an edit of its
+        // INTEGER PRIMARY KEY gives it another).
+        id = sqlite3_column_int64(statement.Stmt, 0);
+        while (statement.Step()) {
+        }
     }
     Reload();
     Current = PositionOf(id);
@@ -672,7 +768,8 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
 
 void TBDECursor::DeleteRow(int64_t id) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
-    TStatement statement(FDatabase.get(), "DELETE FROM " + QuoteName(FTableName) + " WHERE rowid = ?");
+    TStatement statement(FDatabase.get(),
+                         "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?");
     sqlite3_bind_int64(statement.Stmt, 1, id);
     statement.Step();
     const int at = Current;
@@ -801,14 +898,25 @@ void TBDEDataSet::OpenCursor() {
 
 void TBDEDataSet::SetFilter(const std::string& value) {
     if (value == GetFilter()) return;
+    const std::string former = GetFilter();
     TDataSet::SetFilter(value);
-    FilterChanged();
+    try {
+        FilterChanged();
+    } catch (...) {
+        TDataSet::SetFilter(former);
+        throw;
+    }
 }
 
 void TBDEDataSet::SetFiltered(bool value) {
     if (value == GetFiltered()) return;
     TDataSet::SetFiltered(value);
-    FilterChanged();
+    try {
+        FilterChanged();
+    } catch (...) {
+        TDataSet::SetFiltered(!value);
+        throw;
+    }
 }
 
 void TBDEDataSet::FilterChanged() {
@@ -823,6 +931,28 @@ void TBDEDataSet::CloseCursor() {
     for (auto& key : FKeys) key.reset();
     BindFields(false);
     DestroyDefaultFields();
+    // The fields widened to their columns take their own sizes again (those
+    // still in the dataset).
+    for (const auto& [field, size] : FWidenedFields)
+        for (int i = 0; i < GetFieldCount(); ++i)
+            if (GetFields()->GetField(i) == field) field->SetSize(size);
+    FWidenedFields.clear();
+}
+
+void TBDEDataSet::VerifyFieldAgainstDef(TField* field, const TFieldDef* def) {
+    const auto& columns = FHandle->GetColumns();
+    const TBDEColumn* column =
+        def->FieldNo >= 1 && def->FieldNo <= static_cast<int>(columns.size()) ? &columns[def->FieldNo - 1] : nullptr;
+    if (field->GetDataType() == ftString && column && (column->Type == ftString || column->TextSize > 0)) {
+        // A text column its long texts made a memo is a text column still.
+        const int32_t size = column->Type == ftString ? column->Size : column->TextSize;
+        if (field->GetSize() < size) {
+            FWidenedFields.emplace_back(field, field->GetSize());
+            field->SetSize(size);
+        }
+        return;
+    }
+    TDataSet::VerifyFieldAgainstDef(field, def);
 }
 
 void TBDEDataSet::BuildFieldDefs() {
@@ -1162,27 +1292,37 @@ Variant TBDEDataSet::LookupValues(const std::string& keyFields, const Variant& k
                                   const std::string& resultFields) {
     const int position = FindRow(keyFields, keyValues, {});
     if (position == 0) return Variant::Null();
-    TField* result = FieldByName(resultFields);
-    if (result->GetFieldNo() < 1) {
-        // A calculated or lookup field has no column (it read before the
-        // row's values): it is calculated for the row in a record of its
-        // own, as a fetch calculates it.
-        TRecordBuffer scratch = AllocateRecordBuffer();
-        Variant value;
-        try {
-            CopyRow(position, RecordOf(scratch));
-            CalculateFields(scratch);
-            value = RecordOf(scratch)->Values[result->GetIndex()];
-        } catch (...) {
-            ReleaseRecordBuffer(scratch);
-            throw;
+    // Several result fields (";" between them) answer an array of their
+    // values, in the order given.
+    std::vector<TField*> results;
+    GetFieldList(results, resultFields);
+    if (results.empty()) results.push_back(FieldByName(resultFields));
+    TRecordBuffer scratch = nullptr;
+    TVariantArray values;
+    try {
+        for (TField* result : results) {
+            if (result->GetFieldNo() < 1) {
+                // A calculated or lookup field has no column (it read before
+                // the row's values): it is calculated for the row in a record
+                // of its own, as a fetch calculates it.
+                if (!scratch) {
+                    scratch = AllocateRecordBuffer();
+                    CopyRow(position, RecordOf(scratch));
+                    CalculateFields(scratch);
+                }
+                values.push_back(RecordOf(scratch)->Values[result->GetIndex()]);
+                continue;
+            }
+            const Variant& value = FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
+            // What the result field cannot hold is none, as the field reads it.
+            values.push_back(FieldCanHold(result->GetDataType(), value) ? value : Variant::Null());
         }
-        ReleaseRecordBuffer(scratch);
-        return value;
+    } catch (...) {
+        if (scratch) ReleaseRecordBuffer(scratch);
+        throw;
     }
-    const Variant& value = FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
-    // What the result field cannot hold is none, as the field reads it.
-    return FieldCanHold(result->GetDataType(), value) ? value : Variant::Null();
+    if (scratch) ReleaseRecordBuffer(scratch);
+    return values.size() == 1 ? values[0] : VarArrayOf(values);
 }
 
 void TBDEDataSet::EnterKeyState(TKeyIndex index, bool clear) {

@@ -46,6 +46,11 @@ struct TBDEColumn {
     std::string Name;
     TFieldType Type = ftUnknown;
     int32_t Size = 0;
+    // A text column that its long texts made a memo: the characters its
+    // longest text needs (0 for any other column).
+    int32_t TextSize = 0;
+    // The table's row-id key (INTEGER PRIMARY KEY).
+    bool RowIdKey = false;
 };
 
 struct TBDERow {
@@ -119,8 +124,11 @@ private:
     std::string SelectText() const;
     // Sizes the text columns to the rows read (see the source).
     void WidenTextColumns();
+    // Raises where the row's row-id key is beyond its field (see the source).
+    void CheckRowIdKey(const TBDERow& row) const;
     std::shared_ptr<sqlite3> FDatabase;
     std::string FTableName;   // empty for a statement
+    std::string FRowIdName = "rowid";   // the name the table's row id goes by
     std::string FStatement;
     std::vector<TBDEColumn> FColumns;
     bool FReadOnly = false;
@@ -215,6 +223,10 @@ protected:
     bool ReadFieldData(TField* field, void* buffer) override;
     void WriteFieldData(TField* field, const void* buffer) override;
     std::unique_ptr<TStream> OpenBlobStream(TField* field, TBlobStreamMode mode) override;
+    // A text field of the application's own, narrower than the texts its
+    // column holds, takes the column's size while open, so that it reads and
+    // writes them whole; its own size comes back on close.
+    void VerifyFieldAgainstDef(TField* field, const TFieldDef* def) override;
     void PostRecord() override;
     void CancelEdits() override;
     void DeleteCurrentRow() override;
@@ -252,6 +264,7 @@ private:
     void FilterChanged();
     int FindRow(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
     std::unique_ptr<TRecord> FKeys[kiCount];
+    std::vector<std::pair<TField*, int32_t>> FWidenedFields;   // field, its own size
     TRecord* FFilterRecord = nullptr;
     TKeyIndex FKeyIndex = kiLookup;
 };

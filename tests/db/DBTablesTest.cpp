@@ -513,6 +513,10 @@ TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
         {"S", "-40000", "-40000", ""},
         {"F", "'abc'", "'abc'", ""},
         {"L", "'talvez'", "'talvez'", ""},
+        {"I", "2.5", "2.5", ""},   // a fraction read as 2
+        {"I", "-0.5", "-0.5", ""},
+        {"S", "'7.25'", "7.25", ""},
+        {"B", "-1.5", "-1.5", ""},
         {"I", "'42'", "42", "42"},   // what a field holds still reads
         {"S", "-32768", "-32768", "-32768"},
         {"F", "1.5", "1.5", "1,5"},
@@ -543,7 +547,8 @@ TEST(DBTablesWholeNumbers, ValuesNoFieldHoldsReadAsNoneAndStay) {
     // A lookup answers what the field reads.
     EXPECT_TRUE(table->Lookup("ID", Variant(1), "B").IsNull());
     EXPECT_TRUE(table->Lookup("ID", Variant(4), "I").IsNull());
-    EXPECT_EQ(table->Lookup("ID", Variant(12), "I").ToInt64(), 42);
+    EXPECT_TRUE(table->Lookup("ID", Variant(12), "I").IsNull());
+    EXPECT_EQ(table->Lookup("ID", Variant(16), "I").ToInt64(), 42);
 
     ASSERT_TRUE(table->Locate("ID", Variant(8), {}));
     table->Edit();
@@ -758,4 +763,355 @@ TEST(DBTablesQueries, ExpressionColumnsTakeTheWidestKindTheirRowsHold) {
             shown += (query.GetRecNo() > 1 ? "|" : "") + query.FieldByName("X")->GetAsString();
         EXPECT_EQ(shown, c.Shown);
     }
+}
+
+
+// A lookup of several result fields (";" between them) answers an array of
+// their values, in the order given, as the other datasets' lookups do: it
+// raised "Campo 'A;B' não encontrado". A value a field cannot hold is none
+// there too.
+TEST(DBTablesLookups, SeveralResultFieldsAnswerAnArray) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, A VARCHAR(4), B VARCHAR(4), I INT);"
+                        "INSERT INTO T VALUES (1, 'um', 'one', 5000000000), (2, 'dois', NULL, 7);");
+    auto table = OpenTable(db, "T");
+    const struct {
+        int Key;
+        const char* Fields;
+        const char* Values;   // "|" between them; "-" none
+    } cases[] = {
+        {1, "A;B", "um|one"},         {1, "B; A", "one|um"},    {2, "A;B;I;ID", "dois|-|7|2"},
+        {1, "I;A", "-|um"},           {2, "A;A", "dois|dois"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fields);
+        const Variant found = table->Lookup("ID", Variant(c.Key), c.Fields);
+        ASSERT_TRUE(found.IsArray());
+        std::string values;
+        for (int i = found.ArrayLowBound(); i <= found.ArrayHighBound(); ++i) {
+            const Variant item = found.GetElement(i);
+            values += (values.empty() ? "" : "|") + (item.IsNull() ? std::string("-") : item.ToString());
+        }
+        EXPECT_EQ(values, c.Values);
+    }
+    EXPECT_EQ(table->Lookup("ID", Variant(2), "A").ToString(), "dois");
+    EXPECT_TRUE(table->Lookup("ID", Variant(3), "A;B").IsNull());
+    EXPECT_THROW(table->Lookup("ID", Variant(1), "A;NADA"), EDatabaseError);
+    // The record shown stays.
+    EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 1);
+}
+
+// Two table objects on one file: an edit posted by one writes only the
+// columns it changed, so another's change to the same row stays; an edit
+// of a column the other changed meanwhile, or of a row the other deleted,
+// is refused and stays open for the user: the first wrote over the other's
+// value unseen, the second was told stored and was lost (and the table
+// showed another row).
+TEST(DBTablesTwoObjects, AnEditOfWhatTheOtherChangedMeanwhileIsRefused) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, A VARCHAR(4), B VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'a', 'b'), (2, 'c', 'd');");
+    auto first = OpenTable(db, "T");
+    auto second = OpenTable(db, "T");
+    // Sets column of the table's row to value and posts.
+    auto post = [](TTable* table, const char* column, const char* value) {
+        table->Edit();
+        table->FieldByName(column)->SetAsString(value);
+        table->Post();
+    };
+    // The same, refused with message; the record stays open.
+    auto refused = [](TTable* table, const char* column, const char* value, const char* message) {
+        table->Edit();
+        table->FieldByName(column)->SetAsString(value);
+        try {
+            table->Post();
+            ADD_FAILURE() << "posted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+        EXPECT_EQ(table->GetState(), dsEdit);
+        EXPECT_EQ(table->FieldByName(column)->GetAsString(), value);
+        table->Cancel();
+        table->Refresh();
+    };
+    first->Last();
+    post(first.get(), "B", "D");
+    second->Last();
+    post(second.get(), "A", "C");
+    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2CD");
+
+    first->Refresh();
+    post(first.get(), "A", "P");
+    refused(second.get(), "A", "Q", "Registro alterado por outro usuário");
+    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2PD");
+    EXPECT_EQ(second->FieldByName("A")->GetAsString(), "P");
+    post(second.get(), "A", "Q");
+    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "1ab|2QD");
+
+    first->First();
+    first->Delete();
+    second->First();
+    refused(second.get(), "A", "x", "Registro não encontrado");
+    EXPECT_EQ(QuotedRows(db, "T", "ID || A || B"), "2QD");
+    EXPECT_EQ(Column(second.get(), "A"), "Q");
+}
+
+// A text field of the application's own with a set size, narrower than the
+// texts its column holds, reads them whole while the table is open: it read
+// "abcd" of "abcdefgh", and the text given back to it stored those four
+// characters alone; over a column its long texts made a memo the table did
+// not open at all (a text field over a memo). Its own size comes back on
+// close.
+TEST(DBTablesLongTexts, TextFieldsOfASetSizeReadTheirTextsWhole) {
+    const std::string huge = std::string(9000, 'z') + "fim";
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(4), M VARCHAR(4), W VARCHAR(4), "
+                        "N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'abcdefgh', '" + huge + "', 'ab', 'a');");
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("T");
+    const struct {
+        const char* Name;
+        int32_t Size;
+    } fields[] = {{"C", 4}, {"M", 4}, {"W", 10}, {"N", 4}};
+    std::vector<TStringField*> made;
+    for (const auto& f : fields) {
+        auto* field = new TStringField(&table);
+        field->SetFieldName(f.Name);
+        field->SetSize(f.Size);
+        field->SetDataSet(&table);
+        made.push_back(field);
+    }
+    ASSERT_NO_THROW(table.Open());
+    EXPECT_EQ(made[0]->GetAsString(), "abcdefgh");
+    EXPECT_EQ(made[1]->GetAsString(), huge);
+    EXPECT_EQ(made[2]->GetSize(), 10);
+    EXPECT_EQ(made[3]->GetSize(), 4);
+    table.Edit();
+    made[0]->SetAsString(made[0]->GetAsString());
+    made[1]->SetAsString(made[1]->GetAsString());
+    made[3]->SetAsString("b");
+    table.Post();
+    EXPECT_EQ(QuotedRows(db, "T", "C || ' ' || length(M) || ' ' || N"), "abcdefgh 9003 b");
+    table.Edit();
+    made[0]->SetAsString("1234567");
+    table.Post();
+    EXPECT_EQ(QuotedRows(db, "T", "C"), "1234567");
+    table.Close();
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->GetSize(), fields[i].Size) << fields[i].Name;
+}
+
+// The row id is kept in a 32-bit field: a row whose id is beyond it showed
+// an empty key, which copied elsewhere was no value (a record appended with
+// it took a new id). Such a table is refused with a message naming the key,
+// also when it is read again, which keeps the rows read before; a new row
+// that would get such an id is not stored.
+TEST(DBTablesWholeNumbers, RowIdsBeyondTheirFieldAreRefused) {
+    const char* const message =
+        "Tabela 'T': %s não é um valor válido para o campo 'ID'. O intervalo permitido é de -2147483648 até "
+        "2147483647";
+    for (const char* id : {"5000000000", "-2147483649", "9223372036854775807"}) {
+        SCOPED_TRACE(id);
+        TBDETestDatabase db(Format("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                                   "INSERT INTO T VALUES (1, 'a'), (%s, 'b');",
+                                   id));
+        TTable table(nullptr);
+        table.SetDatabaseName(db.Name());
+        table.SetTableName("T");
+        try {
+            table.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(std::string(e.what()), Format(message, id));
+        }
+        EXPECT_FALSE(table.GetActive());
+    }
+
+    // The new row would take the id after the greatest.
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                        "CREATE TABLE A (ID INTEGER PRIMARY KEY AUTOINCREMENT, N VARCHAR(4));"
+                        "INSERT INTO T VALUES (2147483647, 'a');"
+                        "INSERT INTO A VALUES (2147483647, 'a'); DELETE FROM A;");
+    for (const char* name : {"T", "A"}) {
+        SCOPED_TRACE(name);
+        auto table = OpenTable(db, name);
+        table->Append();
+        table->FieldByName("N")->SetAsString("b");
+        try {
+            table->Post();
+            ADD_FAILURE() << "posted";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      Format("Tabela '%s': 2147483648 não é um valor válido para o campo 'ID'. O intervalo "
+                             "permitido é de -2147483648 até 2147483647",
+                             name));
+        }
+        table->Cancel();
+        EXPECT_EQ(QuotedRows(db, name, "ID || N"), std::string(name) == "T" ? "2147483647a" : "");
+        // A key given is stored.
+        table->Append();
+        table->FieldByName("ID")->SetAsInteger(7);
+        table->FieldByName("N")->SetAsString("c");
+        table->Post();
+        EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 7);
+    }
+
+    auto table = OpenTable(db, "T");
+    db.Run("INSERT INTO T VALUES (2147483648, 'x');");
+    EXPECT_THROW(table->Refresh(), EDBEngineError);
+    EXPECT_EQ(Column(table.get(), "N"), "c,a");
+    // Another INT column holds any number, shown empty where its field
+    // cannot hold it.
+    TBDETestDatabase other("CREATE TABLE T (ID INT PRIMARY KEY, N VARCHAR(4));"
+                           "INSERT INTO T VALUES (5000000000, 'a');");
+    auto wide = OpenTable(other, "T");
+    EXPECT_TRUE(wide->FieldByName("ID")->IsNull());
+}
+
+// An edit of the row-id key moves the row to its new id: the table stays on
+// it, where it showed the first row after the post, and the next edit went
+// there.
+TEST(DBTablesWholeNumbers, AnEditedRowIdKeepsItsRowShown) {
+    for (const char* key : {"INTEGER PRIMARY KEY", "INT PRIMARY KEY"}) {
+        SCOPED_TRACE(key);
+        TBDETestDatabase db(Format("CREATE TABLE T (ID %s, N VARCHAR(4));"
+                                   "INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c');",
+                                   key));
+        auto table = OpenTable(db, "T");
+        table->Next();
+        table->Edit();
+        table->FieldByName("ID")->SetAsInteger(10);
+        table->Post();
+        EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 10);
+        EXPECT_EQ(table->FieldByName("N")->GetAsString(), "b");
+        table->Edit();
+        table->FieldByName("N")->SetAsString("x");
+        table->Post();
+        EXPECT_EQ(QuotedRows(db, "T WHERE ID = 10", "N"), "x");
+        EXPECT_EQ(QuotedRows(db, "T WHERE ID <> 10", "ID || N"), "1a|3c");
+    }
+}
+
+// A table of a column named as the row id ("rowid", "_rowid_" or "oid")
+// reads its rows by another of those names: the column was read for the row
+// id, every row's id was 0 and the table was refused as damaged. Its rows
+// are edited, added and deleted; a table whose columns take all three names
+// is refused with a message that says so.
+TEST(DBTablesDamagedFiles, AColumnNamedAsTheRowIdIsAColumn) {
+    for (const char* columns : {"rowid TEXT", "rowid TEXT, _rowid_ INT", "oid INT, ROWID TEXT"}) {
+        SCOPED_TRACE(columns);
+        TBDETestDatabase db(Format("CREATE TABLE T (%s, N VARCHAR(4));"
+                                   "INSERT INTO T (N) VALUES ('a'), ('b'), ('c');",
+                                   columns));
+        auto table = OpenTable(db, "T");
+        EXPECT_EQ(Column(table.get(), "N"), "a,b,c");
+        table->First();
+        table->Edit();
+        table->FieldByName("N")->SetAsString("x");
+        table->Post();
+        table->Next();
+        table->Delete();
+        table->Append();
+        table->FieldByName("N")->SetAsString("d");
+        table->Post();
+        EXPECT_EQ(table->FieldByName("N")->GetAsString(), "d");
+        TQuery stored(nullptr);
+        stored.SetDatabaseName(db.Name());
+        stored.GetSQL()->SetText("SELECT group_concat(N, '|') AS T FROM (SELECT N FROM T ORDER BY N)");
+        stored.Open();
+        EXPECT_EQ(stored.FieldByName("T")->GetAsString(), "c|d|x");
+    }
+    TBDETestDatabase db("CREATE TABLE T (rowid TEXT, _rowid_ TEXT, oid TEXT);");
+    try {
+        OpenTable(db, "T");
+        ADD_FAILURE() << "opened";
+    } catch (const EDBEngineError& e) {
+        EXPECT_STREQ(e.what(), "Tabela 'T': as colunas rowid, _rowid_ e oid escondem a identificação das linhas");
+    }
+}
+
+namespace {
+
+// What a connection of its own reads of the file: what was committed.
+std::string CommittedRows(const TBDETestDatabase& db, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.Name().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::string rows;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            rows += (rows.empty() ? "" : "|") + std::string(text ? text : "");
+        }
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    return rows;
+}
+
+}  // namespace
+
+// A post that fails (the disk fills up, a key is given twice) raises, the
+// record stays open with the user's values, and the file keeps what it
+// held; the next posts are stored for good, not left in a transaction that
+// no one ends.
+TEST(DBTablesDamagedFiles, AFailedPostKeepsTheFileAsItWas) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4), B BLOB);"
+                        "INSERT INTO T (N) VALUES ('a'), ('b');");
+    auto table = OpenTable(db, "T");
+    // The file may not grow past the pages it has.
+    ExecuteEngineStatement(db.Name(), "PRAGMA max_page_count = " +
+                                          CommittedRows(db, "PRAGMA page_count"));
+    const std::string big(100000, 'z');
+    table->Edit();
+    table->FieldByName("B")->SetAsString(big);
+    EXPECT_THROW(table->Post(), EDBEngineError);
+    EXPECT_EQ(table->GetState(), dsEdit);
+    EXPECT_EQ(table->FieldByName("B")->GetAsString().size(), big.size());
+    table->Cancel();
+    table->Append();
+    table->FieldByName("N")->SetAsString("c");
+    table->FieldByName("B")->SetAsString(big);
+    EXPECT_THROW(table->Post(), EDBEngineError);
+    EXPECT_EQ(table->GetState(), dsInsert);
+    table->Cancel();
+    EXPECT_EQ(CommittedRows(db, "SELECT ID || N || quote(B) FROM T"), "1aNULL|2bNULL");
+
+    ExecuteEngineStatement(db.Name(), "PRAGMA max_page_count = 1000000");
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(2);
+    EXPECT_THROW(table->Post(), EDBEngineError);
+    table->Cancel();
+    table->Append();
+    table->FieldByName("N")->SetAsString("d");
+    table->Post();
+    table->First();
+    table->Edit();
+    table->FieldByName("N")->SetAsString("x");
+    table->Post();
+    EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T"), "1x|2b|3d");
+    EXPECT_EQ(Column(table.get(), "N"), "x,b,d");
+}
+
+// A filter expression the engine refuses raises and leaves the former one
+// with its rows: kept, it failed every later reading of the rows, so a post
+// stored its row and still raised, and the record stayed open.
+TEST_F(DBTables, ARefusedFilterLeavesTheFormerOne) {
+    Table->SetFilter("NOTA >= 6");
+    Table->SetFiltered(true);
+    Table->Open();
+    EXPECT_THROW(Table->SetFilter("NOTA >= "), EDBEngineError);
+    EXPECT_EQ(Table->GetFilter(), "NOTA >= 6");
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3");
+    Table->First();
+    Table->Edit();
+    Table->FieldByName("NOME")->SetAsString("Carla");
+    Table->Post();
+    EXPECT_EQ(Table->GetState(), dsBrowse);
+    EXPECT_EQ(Column(Table.get(), "NOME"), "Carla,Ana,Bruno");
+
+    Table->SetFiltered(false);
+    Table->SetFilter("NOTA >");
+    EXPECT_THROW(Table->SetFiltered(true), EDBEngineError);
+    EXPECT_FALSE(Table->GetFiltered());
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
+    Table->Refresh();
+    EXPECT_EQ(Table->GetRecordCount(), 4);
 }

@@ -1,7 +1,8 @@
 // Any text, bytes or number in the date-time, time and date columns, in
 // the whole-number and real columns and in a narrow text column of a desktop
 // table: the fields read without a fault (a date the engine cannot read
-// raises or reads as null, a number no field of its column holds reads as
+// raises or reads as null, a number reads as itself or, where no field of
+// its column holds it (a fraction in a whole-number one among them), as
 // null, a text reads whole up to a zero byte); an edit of another column
 // leaves the seven as the file held them; and a moment or number a field
 // reads, written back, reads as the same.
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::string("N\nN\nN\nT4294967296\nB\x01\nI-9223372036854775808"),
         std::string("N\nN\nN\nN\nN\nN\nTmais de quatro letras, \xC3\xA7 e \xF0\x9F\x98\x80"),
         std::string("N\nN\nN\nN\nN\nN\nTab\0cdefgh", 22),
+        std::string("N\nN\nN\nR2.5\nR-0.5\nR0.1"),
     });
     return 0;
 }
@@ -138,6 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A number reads without a fault: a value no field holds reads as null.
     std::vector<Variant> numbers;
     for (const char* column : kNumbers) numbers.push_back(table.FieldByName(column)->GetAsVariant());
+    // A number stored as one reads as itself or as none (2.5 read as 2 in a
+    // whole-number column).
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string& line = lines[3 + i];
+        if (numbers[i].IsNull() || line.empty()) continue;
+        if (line[0] == 'I') Check(numbers[i].ToInt64() == std::strtoll(line.c_str() + 1, nullptr, 10));
+        if (line[0] == 'R') Check(numbers[i].ToDouble() == std::strtod(line.c_str() + 1, nullptr));
+    }
     // A text reads whole, whatever size its column declares, up to a zero
     // byte, which a text field's value cannot carry.
     const std::string& text = lines[6];

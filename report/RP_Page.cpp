@@ -655,6 +655,7 @@ bool TrpBand::DoShow()
                 }
             }
             if (!(notFit && page->IsSubReportPage)) {
+                if (IsDataBand()) page->FPrintedSource = nullptr;
                 Draw();
                 if (!IsDataBand() && Typ != btGroupHeader && NewPageAfter) page->NewPage();
             }
@@ -1145,6 +1146,10 @@ void TrpPage::NewPage(TrpDataset* source, const TrpRecordMark* ended)
     if (rpCurReport) rpCurReport->UpdateProgress(rpPageNo + 1);
     if (MasterTerminated()) return;
     TBreakScope scope(this);
+    if (!source && FPrintedSource) {
+        source = FPrintedSource;
+        ended = &FPrintedMark;
+    }
     TrpRecordMark next;
     if (source && ended) {
         next = source->Mark();
@@ -1168,7 +1173,14 @@ void TrpPage::NewColumn(TrpBand* band)
     if (MasterTerminated()) return;
     TBreakScope scope(this);
     if (CurColumn < ColCount - 1) {
+        TrpRecordMark next;
+        TrpDataset* source = FPrintedSource;
+        if (source) {
+            next = source->Mark();
+            source->GotoMark(FPrintedMark);
+        }
         ShowBand(Bands[btColumnFooter]);
+        if (source) source->GotoMark(next);
         ++CurColumn;
         XAdjust += ColWidth + ColGap;
         CurY = ColumnTopY;
@@ -1288,8 +1300,15 @@ void TrpPage::DoLoop(int level)
                     }
                 }
             }
-            const TrpRecordMark last = groups || b->NewPageAfter ? ds->Mark() : TrpRecordMark();
+            const TrpRecordMark last = ds->Mark();
             ds->Next();
+            if (!Recording) {
+                // Until the next record prints, a page that ends shows its
+                // footers on this one.
+                const bool more = output && !ds->Eof();
+                FPrintedSource = more ? ds : nullptr;
+                if (more) FPrintedMark = last;
+            }
             // The record counts move on before a group change, which
             // restarts the record number of the group's first record.
             if (output) {
@@ -1377,7 +1396,9 @@ void TrpPage::FormDataLoop()
     }
     FHasGroups = Bands[btGroupHeader]->View != nullptr;
     FStack.clear();
+    FPrintedSource = nullptr;
     DoLoop(1);
+    FPrintedSource = nullptr;
 }
 
 void TrpPage::LoadFromStream(TStream* stream)

@@ -938,6 +938,46 @@ TEST_F(ReportTest, APageEndedByANewPageAfterShowsItsOwnRecordInItsFooter)
     }
 }
 
+// A band that does not fit moves to the next page: the page it leaves has a
+// footer that shows the last record printed on it, not the record that
+// moved (the source had moved on to it before the band was tried).
+TEST_F(ReportTest, APageLeftByABandThatDoesNotFitShowsItsOwnRecordInItsFooter)
+{
+    const struct {
+        const char* Case;
+        TrpBandType Tall;   // the band that takes most of a page
+        std::vector<std::string> Printed;
+    } cases[] = {
+        {"data band", btMasterData,
+         {"1:Ana", "1:pf Ana", "2:Bruno", "2:pf Bruno", "3:Carla", "3:pf Carla"}},
+        {"group header", btGroupHeader,
+         {"1:G Ana", "1:Ana", "1:pf Ana", "2:G Bruno", "2:Bruno", "2:pf Bruno", "3:G Carla", "3:Carla", "3:pf Carla"}},
+        // Two columns a page: a column's footer shows the last record of
+        // the column.
+        {"column", btColumnFooter,
+         {"1:Ana", "1:cf Ana", "1:Bruno", "1:cf Bruno", "1:pf Bruno", "2:Carla", "2:cf Carla", "2:pf Carla"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        page->Clear();
+        page->ColCount = c.Tall == btColumnFooter ? 2 : 1;
+        if (c.Tall == btColumnFooter) {
+            Band(page, btColumnFooter, 1300, 20);
+            Text(page, 20, 1302, "cf [Alunos.NOME]");
+        }
+        if (c.Tall == btGroupHeader) {
+            Band(page, btGroupHeader, 20, 600, "[Alunos.NOME]");
+            Text(page, 20, 22, "G [Alunos.NOME]");
+        }
+        Band(page, btMasterData, 700, c.Tall == btGroupHeader ? 20 : 600, "rpAluno");
+        Text(page, 20, 702, "[NOME]");
+        Band(page, btPageFooter, 1400, 20)->Flags = flOnFirstPage | flOnLastPage;
+        Text(page, 20, 1402, "pf [Alunos.NOME]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), c.Printed);
+    }
+}
+
 // A master record without detail records is passed over, in a report and
 // in a sub-report alike: the sub-report's replay did not pass it, and
 // showed it and the next master's details in place of the next master.

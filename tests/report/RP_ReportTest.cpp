@@ -978,6 +978,40 @@ TEST_F(ReportTest, APageLeftByABandThatDoesNotFitShowsItsOwnRecordInItsFooter)
     }
 }
 
+// A single-precision float of more places before the point than a float's
+// fixed notation writes out shows every place of its value in number
+// formats and FORMATFLOAT, as a double does, where it showed an exponent.
+TEST_F(ReportTest, SingleFloatsOfManyPlacesShowEveryPlace)
+{
+    const struct {
+        float Value;
+        std::vector<std::string> Printed;
+    } cases[] = {
+        {1e16f, {"1:10.000.000.272.564.224,00", "1:10000000272564224,00", "1:10000000272564224,00"}},
+        {-1e20f, {"1:-100.000.002.004.087.734.272,00", "1:-100000002004087734272,00",
+                  "1:-100000002004087734272,00"}},
+        {3.4028235e38f, {"1:340.282.346.638.528.859.811.704.183.484.516.925.440,00",
+                         "1:340282346638528859811704183484516925440,00",
+                         "1:340282346638528859811704183484516925440,00"}},
+        // Few places: as ever.
+        {1234.5f, {"1:1.234,50", "1:1234,50", "1:1234,50"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        page->Clear();
+        report->OnGetValue = [&](const std::string& name, Variant& value) {
+            if (name == "F") value = Variant(c.Value);
+        };
+        Band(page, btReportTitle, 20, 80);
+        Text(page, 20, 22, "[F #N#,##0.00]");
+        Text(page, 20, 42, "[F #N10,2]");
+        Text(page, 20, 62, "[FORMATFLOAT('0.00', [F])]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), c.Printed);
+    }
+    report->OnGetValue = nullptr;
+}
+
 // A master record without detail records is passed over, in a report and
 // in a sub-report alike: the sub-report's replay did not pass it, and
 // showed it and the next master's details in place of the next master.

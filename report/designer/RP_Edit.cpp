@@ -8,6 +8,7 @@
 #include "report/RP_Class.h"
 #include "report/RP_Fmt.h"
 #include "report/RP_Memo.h"
+#include "report/RP_Stream.h"
 #include "win/Windows.h"
 
 TrpEditorForm::TrpEditorForm(TComponent* owner) : TPropEditor(owner)
@@ -109,7 +110,51 @@ TrpEditorForm::TrpEditorForm(TComponent* owner) : TPropEditor(owner)
         }
     };
     OnResize = [this](TObject*) { Arrange(); };
+    OnCloseQuery = [this](TObject*, bool& canClose) {
+        if (GetModalResult() != mrOk) return;
+        const std::string fault = StoredTextFault();
+        if (fault.empty()) return;
+        canClose = false;
+        if (Application) Application->MessageBox(fault, "Error", MB_OK | MB_ICONSTOP);
+    };
     Arrange();
+}
+
+namespace {
+
+// A line or a count of lines a report file stores in a 16-bit word: a longer
+// text, once taken, could not be saved.
+std::string LinesFault(const char* what, const std::vector<std::string>& lines)
+{
+    if (lines.size() > static_cast<std::size_t>(rpMaxMemoLines))
+        return std::string(what) + " too long for a report file (" + std::to_string(lines.size()) +
+               " lines, at most 65535)";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.size() <= rpMaxStoredLine) continue;
+        std::size_t shown = 40;
+        while (shown > 0 && (static_cast<unsigned char>(line[shown]) & 0xC0) == 0x80) --shown;
+        return std::string(what) + " line " + std::to_string(i + 1) + " too long for a report file (" +
+               std::to_string(line.size()) + " bytes, at most 65535): " + line.substr(0, shown);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string TrpEditorForm::StoredTextFault()
+{
+    // The typed lines, whatever the wrapping shows.
+    const bool wrap = M1->GetWordWrap();
+    M1->SetWordWrap(false);
+    const std::vector<std::string> memo = M1->GetLines()->ToVector();
+    M1->SetWordWrap(wrap);
+    const std::vector<std::string> script = M2->GetLines()->ToVector();
+    // Lines nobody changed are kept as they are stored.
+    if (memo != FShownMemo)
+        if (std::string fault = LinesFault("Memo", memo); !fault.empty()) return fault;
+    if (script != FShownScript) return LinesFault("Script", script);
+    return {};
 }
 
 void TrpEditSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -178,8 +223,8 @@ TModalResult TrpEditorForm::ShowEditor()
     // The lines as the editors hold them: some stored lines they cannot
     // hold as they are (a zero byte, bytes of no character, a line
     // separator or a lone CR they take for a line break, empty last lines).
-    const std::vector<std::string> shownMemo = M1->GetLines()->ToVector();
-    const std::vector<std::string> shownScript = M2->GetLines()->ToVector();
+    FShownMemo = M1->GetLines()->ToVector();
+    FShownScript = M2->GetLines()->ToVector();
     FCurrent = M1;
     Button5->SetVisible(dynamic_cast<TrpMemoView*>(View) != nullptr);
     const TModalResult result = ShowModal();
@@ -188,8 +233,8 @@ TModalResult TrpEditorForm::ShowEditor()
         // The stored lines are the typed ones, whatever the wrapping showed;
         // a text nobody changed keeps its stored lines.
         M1->SetWordWrap(false);
-        if (M1->GetLines()->ToVector() != shownMemo) View->Memo->Assign(M1->GetLines());
-        if (M2->GetLines()->ToVector() != shownScript) View->Script->Assign(M2->GetLines());
+        if (M1->GetLines()->ToVector() != FShownMemo) View->Memo->Assign(M1->GetLines());
+        if (M2->GetLines()->ToVector() != FShownScript) View->Script->Assign(M2->GetLines());
     }
     return result;
 }

@@ -1446,6 +1446,65 @@ TEST_F(DesignerTest, VariableNamesAndExpressionsLongerThanAFileHoldsAreRefused)
     EXPECT_EQ(back.Values->FindVariable("Nome")->FieldName, longest);
 }
 
+// A memo or script line longer than a report file stores (65535 bytes) is
+// refused when the editor's OK is pressed, the object's text kept: it was
+// taken, and then the report could not be saved ("Text too long for the
+// report stream"). The longest stored line is taken, saved and read back.
+TEST_F(DesignerTest, MemoAndScriptLinesLongerThanAFileHoldsAreRefused)
+{
+    const std::string longest = std::string(0xFFFF - 2, 'x') + "ç";   // 65535 bytes
+    const std::string tooLong = longest + "y";
+    const struct {
+        const char* What;
+        bool Script;
+        std::string Line;
+        bool Taken;
+    } cases[] = {
+        {"memo", false, tooLong, false},
+        {"script", true, tooLong, false},
+        {"memo of the longest line", false, longest, true},
+        {"script of the longest line", true, longest, true},
+    };
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.What);
+            const std::string memo = inside->Memo->GetText(), script = inside->Script->GetText();
+            responder->Messages.clear();
+            onDialog = [&](TCustomForm* f) {
+                auto* editor = static_cast<TrpEditorForm*>(f);
+                (c.Script ? editor->M2 : editor->M1)->SetText("a\r\n" + c.Line + "\r\nb");
+                editor->SetModalResult(mrOk);
+            };
+            Key(VK_RETURN);
+            if (c.Taken) {
+                EXPECT_TRUE(responder->Messages.empty());
+                ASSERT_EQ((c.Script ? inside->Script : inside->Memo)->GetCount(), 3);
+                EXPECT_EQ((c.Script ? inside->Script : inside->Memo)->Get(1), c.Line);
+            } else {
+                ASSERT_EQ(responder->Messages.size(), 1u);
+                const std::string said = std::string(c.Script ? "Script" : "Memo") +
+                                         " line 2 too long for a report file (65536 bytes, at most 65535): xxx";
+                EXPECT_EQ(responder->Messages[0].Text.substr(0, said.size()), said);
+                EXPECT_EQ(inside->Memo->GetText(), memo);
+                EXPECT_EQ(inside->Script->GetText(), script);
+            }
+        }
+        onDialog = nullptr;
+    });
+    TMemoryStream saved;
+    report->SaveToStream(&saved);
+    saved.SetPosition(0);
+    TrpReport back(nullptr);
+    back.LoadFromStream(&saved);
+    ASSERT_TRUE(back.LoadOK);
+    TrpView* read = back.Pages->GetPage(0)->FindObject("Memo1");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Memo->Get(1), longest);
+    EXPECT_EQ(read->Script->Get(1), longest);
+}
+
 TEST_F(DesignerTest, VariablesEditorCancelRestoresAndHighlightTransparent)
 {
     report->Variables->SetText("Aluno\n Nome\n Idade\nGeral\n Titulo\n");

@@ -1369,6 +1369,9 @@ void TrpPage::FormPage()
     if (pages->GetCount() == pagesBefore) {
         if (Bands[btPageHeader]->Flags & flOnFirstPage) ShowBand(Bands[btPageHeader]);
         ShowBand(Bands[btColumnHeader]);
+        // A page without a title has no more room after its headers than
+        // the next one: a band that does not fit here fits on none.
+        if (!rpAppendPage && Bands[btReportTitle]->Objects.empty()) FreshY = CurY;
     }
     FormDataLoop();
     if (IsSubReportPage) return;

@@ -978,6 +978,28 @@ TEST_F(ReportTest, APageLeftByABandThatDoesNotFitShowsItsOwnRecordInItsFooter)
     }
 }
 
+// A data band taller than any page is placed where it comes, cut to the
+// page, on the first page as on the others: the first page, whose headers
+// left it no roomier than the next, was left with its headers and footer
+// alone, and the band went to the second.
+TEST_F(ReportTest, ABandTallerThanThePageStartsOnTheFirstPage)
+{
+    for (const TrpBandType header : {btPageHeader, btColumnHeader}) {
+        SCOPED_TRACE(static_cast<int>(header));
+        page->Clear();
+        Band(page, header, 20, 20);
+        Text(page, 20, 22, "h");
+        Band(page, btMasterData, 60, 3000, "rpAluno");
+        Text(page, 20, 62, "[NOME]");
+        Band(page, btPageFooter, 3100, 20);
+        Text(page, 20, 3102, "pf");
+        bridge->RangeEnd = TRangeEnd::reCount;
+        bridge->RangeEndCount = 2;
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), (std::vector<std::string>{"1:h", "1:Ana", "1:pf", "2:h", "2:Bruno", "2:pf"}));
+    }
+}
+
 // A single-precision float of more places before the point than a float's
 // fixed notation writes out shows every place of its value in number
 // formats and FORMATFLOAT, as a double does, where it showed an exponent.

@@ -1173,14 +1173,7 @@ void TrpPage::NewColumn(TrpBand* band)
     if (MasterTerminated()) return;
     TBreakScope scope(this);
     if (CurColumn < ColCount - 1) {
-        TrpRecordMark next;
-        TrpDataset* source = FPrintedSource;
-        if (source) {
-            next = source->Mark();
-            source->GotoMark(FPrintedMark);
-        }
-        ShowBand(Bands[btColumnFooter]);
-        if (source) source->GotoMark(next);
+        OnPrintedRecord([this] { ShowBand(Bands[btColumnFooter]); });
         ++CurColumn;
         XAdjust += ColWidth + ColGap;
         CurY = ColumnTopY;
@@ -1302,12 +1295,12 @@ void TrpPage::DoLoop(int level)
             }
             const TrpRecordMark last = ds->Mark();
             ds->Next();
-            if (!Recording) {
+            if (output && !Recording) {
                 // Until the next record prints, a page that ends shows its
-                // footers on this one.
-                const bool more = output && !ds->Eof();
-                FPrintedSource = more ? ds : nullptr;
-                if (more) FPrintedMark = last;
+                // footers on this one, and so do the footers after the
+                // data once it has ended.
+                FPrintedSource = ds;
+                FPrintedMark = last;
             }
             // The record counts move on before a group change, which
             // restarts the record number of the group's first record.
@@ -1332,7 +1325,7 @@ void TrpPage::DoLoop(int level)
             FStack.pop_back();
         } else if (b->FooterBand && !(groups && anyOutput)) {
             // With groups the end of the data has shown the footer already.
-            ShowBand(b->FooterBand);
+            OnPrintedRecord([this, b] { ShowBand(b->FooterBand); });
         }
     }
 }
@@ -1374,19 +1367,38 @@ void TrpPage::FormPage()
         if (!rpAppendPage && Bands[btReportTitle]->Objects.empty()) FreshY = CurY;
     }
     FormDataLoop();
-    if (IsSubReportPage) return;
-    ShowBand(Bands[btColumnFooter]);
-    ShowBand(Bands[btReportSummary]);
+    if (IsSubReportPage) {
+        FPrintedSource = nullptr;
+        return;
+    }
+    OnPrintedRecord([this] {
+        ShowBand(Bands[btColumnFooter]);
+        ShowBand(Bands[btReportSummary]);
+    });
     SavedCurY = CurColumn > 0 ? BottomMargin() : CurY;
     SavedCurBottomY = CurBottomY;
     CurColumn = 0;
     XAdjust = LeftMargin();
     TrpBand* footer = Bands[btPageFooter];
     if ((footer->Flags & flOnLastPage) && !footer->Objects.empty()) {
-        ShowPageFooters();
+        OnPrintedRecord([this] { ShowPageFooters(); });
         LastFooterDone = true;
     }
+    FPrintedSource = nullptr;
     ++rpPageNo;
+}
+
+void TrpPage::OnPrintedRecord(const std::function<void()>& show)
+{
+    TrpDataset* source = FPrintedSource;
+    if (!source) {
+        show();
+        return;
+    }
+    const TrpRecordMark moved = source->Mark();
+    source->GotoMark(FPrintedMark);
+    show();
+    source->GotoMark(moved);
 }
 
 void TrpPage::FormDataLoop()
@@ -1401,7 +1413,6 @@ void TrpPage::FormDataLoop()
     FStack.clear();
     FPrintedSource = nullptr;
     DoLoop(1);
-    FPrintedSource = nullptr;
 }
 
 void TrpPage::LoadFromStream(TStream* stream)

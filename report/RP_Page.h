@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,9 +220,11 @@ private:
     void OutputStack();
     std::vector<TrpBand*> FStack;
     // The record a data band printed last, once its source has moved on to
-    // the next one and until a data band prints again.
+    // the next one (or past its end) and until a data band prints again.
     TrpDataset* FPrintedSource = nullptr;
     TrpRecordMark FPrintedMark;
+    // Runs show with that source back on that record.
+    void OnPrintedRecord(const std::function<void()>& show);
     int FMaxLevel = 0;
     bool FHasGroups = false;
 };

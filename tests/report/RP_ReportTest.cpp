@@ -978,6 +978,32 @@ TEST_F(ReportTest, APageLeftByABandThatDoesNotFitShowsItsOwnRecordInItsFooter)
     }
 }
 
+// The footers shown once the data ends (the data's footer, the summary and
+// the last page's footer) show the last record printed: at the end of a
+// range of fewer records than the table holds they showed the record after
+// it, which the report never printed.
+TEST_F(ReportTest, TheFootersAfterTheDataShowItsLastRecord)
+{
+    for (const bool byGroup : {false, true}) {
+        SCOPED_TRACE(byGroup);
+        page->Clear();
+        bridge->RangeEnd = TRangeEnd::reCount;
+        bridge->RangeEndCount = 2;
+        if (byGroup) Band(page, btGroupHeader, 20, 10, "1");
+        Band(page, btMasterData, 40, 20, "rpAluno");
+        Text(page, 20, 42, "[NOME]");
+        Band(page, btMasterFooter, 80, 20);
+        Text(page, 20, 82, "mf [Alunos.NOME]");
+        Band(page, btReportSummary, 120, 20);
+        Text(page, 20, 122, "rs [Alunos.NOME]");
+        Band(page, btPageFooter, 1000, 20);
+        Text(page, 20, 1002, "pf [Alunos.NOME]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report),
+                  (std::vector<std::string>{"1:Ana", "1:Bruno", "1:mf Bruno", "1:rs Bruno", "1:pf Bruno"}));
+    }
+}
+
 // A data band taller than any page is placed where it comes, cut to the
 // page, on the first page as on the others: the first page, whose headers
 // left it no roomier than the next, was left with its headers and footer

@@ -1002,6 +1002,24 @@ TEST_F(ReportTest, TheFootersAfterTheDataShowItsLastRecord)
         EXPECT_EQ(Output(report),
                   (std::vector<std::string>{"1:Ana", "1:Bruno", "1:mf Bruno", "1:rs Bruno", "1:pf Bruno"}));
     }
+    // A source of a count: past its end it stood on a record it never had.
+    auto* count = new TdaDovuDataset(&owner);
+    count->SetName("Conta");
+    count->RangeEnd = TRangeEnd::reCount;
+    count->RangeEndCount = 2;
+    report->OnGetValue = [count](const std::string& name, Variant& value) {
+        if (name == "N") value = Variant(count->RecordNo());
+    };
+    page->Clear();
+    Band(page, btMasterData, 40, 20, "Conta");
+    Text(page, 20, 42, "[N]");
+    Band(page, btMasterFooter, 80, 20);
+    Text(page, 20, 82, "mf [N]");
+    Band(page, btPageFooter, 1000, 20);
+    Text(page, 20, 1002, "pf [N]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:0", "1:1", "1:mf 1", "1:pf 1"}));
+    report->OnGetValue = nullptr;
 }
 
 // A data band taller than any page is placed where it comes, cut to the

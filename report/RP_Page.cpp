@@ -1332,6 +1332,7 @@ void TrpPage::DoLoop(int level)
 
 void TrpPage::FormPage()
 {
+    FPrintedSource = nullptr;   // no record printed yet
     if (Recording) {
         // A sub-report page only records its title and data loop.
         ShowBand(Bands[btReportTitle]);
@@ -1411,7 +1412,6 @@ void TrpPage::FormDataLoop()
     }
     FHasGroups = Bands[btGroupHeader]->View != nullptr;
     FStack.clear();
-    FPrintedSource = nullptr;
     DoLoop(1);
 }
 

@@ -122,13 +122,10 @@ TrpEditorForm::TrpEditorForm(TComponent* owner) : TPropEditor(owner)
 
 namespace {
 
-// A line or a count of lines a report file stores in a 16-bit word: a longer
-// text, once taken, could not be saved.
+// A report file stores a line's length in a 16-bit word: a longer line,
+// once taken, could not be saved.
 std::string LinesFault(const char* what, const std::vector<std::string>& lines)
 {
-    if (lines.size() > static_cast<std::size_t>(rpMaxMemoLines))
-        return std::string(what) + " too long for a report file (" + std::to_string(lines.size()) +
-               " lines, at most 65535)";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.size() <= rpMaxStoredLine) continue;

@@ -1457,13 +1457,15 @@ TEST_F(DesignerTest, MemoAndScriptLinesLongerThanAFileHoldsAreRefused)
     const struct {
         const char* What;
         bool Script;
-        std::string Line;
-        bool Taken;
+        std::string Text;
+        std::string Said;   // the start of the message, "" when taken
     } cases[] = {
-        {"memo", false, tooLong, false},
-        {"script", true, tooLong, false},
-        {"memo of the longest line", false, longest, true},
-        {"script of the longest line", true, longest, true},
+        {"memo", false, "a\r\n" + tooLong + "\r\nb",
+         "Memo line 2 too long for a report file (65536 bytes, at most 65535): xxx"},
+        {"script", true, "a\r\n" + tooLong + "\r\nb",
+         "Script line 2 too long for a report file (65536 bytes, at most 65535): xxx"},
+        {"memo of the longest line", false, "a\r\n" + longest + "\r\nb", ""},
+        {"script of the longest line", true, "a\r\n" + longest + "\r\nb", ""},
     };
     Design([&] {
         Click(Surface(), 50, 175);
@@ -1474,19 +1476,17 @@ TEST_F(DesignerTest, MemoAndScriptLinesLongerThanAFileHoldsAreRefused)
             responder->Messages.clear();
             onDialog = [&](TCustomForm* f) {
                 auto* editor = static_cast<TrpEditorForm*>(f);
-                (c.Script ? editor->M2 : editor->M1)->SetText("a\r\n" + c.Line + "\r\nb");
+                (c.Script ? editor->M2 : editor->M1)->SetText(c.Text);
                 editor->SetModalResult(mrOk);
             };
             Key(VK_RETURN);
-            if (c.Taken) {
+            if (c.Said.empty()) {
                 EXPECT_TRUE(responder->Messages.empty());
                 ASSERT_EQ((c.Script ? inside->Script : inside->Memo)->GetCount(), 3);
-                EXPECT_EQ((c.Script ? inside->Script : inside->Memo)->Get(1), c.Line);
+                EXPECT_EQ((c.Script ? inside->Script : inside->Memo)->Get(1), longest);
             } else {
                 ASSERT_EQ(responder->Messages.size(), 1u);
-                const std::string said = std::string(c.Script ? "Script" : "Memo") +
-                                         " line 2 too long for a report file (65536 bytes, at most 65535): xxx";
-                EXPECT_EQ(responder->Messages[0].Text.substr(0, said.size()), said);
+                EXPECT_EQ(responder->Messages[0].Text.substr(0, c.Said.size()), c.Said);
                 EXPECT_EQ(inside->Memo->GetText(), memo);
                 EXPECT_EQ(inside->Script->GetText(), script);
             }

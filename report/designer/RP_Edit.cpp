@@ -124,6 +124,16 @@ namespace {
 
 // A report file stores a line's length in a 16-bit word: a longer line,
 // once taken, could not be saved.
+bool HasLongLine(const std::string& text)
+{
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if ((end == std::string::npos ? text.size() : end) - start > rpMaxStoredLine) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
 std::string LinesFault(const char* what, const std::vector<std::string>& lines)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -141,16 +151,15 @@ std::string LinesFault(const char* what, const std::vector<std::string>& lines)
 
 std::string TrpEditorForm::StoredTextFault()
 {
-    // The typed lines, whatever the wrapping shows.
-    const bool wrap = M1->GetWordWrap();
-    M1->SetWordWrap(false);
-    const std::vector<std::string> memo = M1->GetLines()->ToVector();
-    M1->SetWordWrap(wrap);
-    const std::vector<std::string> script = M2->GetLines()->ToVector();
-    // Lines nobody changed are kept as they are stored.
-    if (memo != FShownMemo)
-        if (std::string fault = LinesFault("Memo", memo); !fault.empty()) return fault;
-    if (script != FShownScript) return LinesFault("Script", script);
+    const std::pair<TMemo*, const char*> editors[] = {{M1, "Memo"}, {M2, "Script"}};
+    for (const auto& [memo, what] : editors) {
+        // The lines are split only for a text that has such a line.
+        if (!HasLongLine(memo->GetText())) continue;
+        const std::vector<std::string> lines = memo->GetLines()->ToVector();
+        // Lines nobody changed are kept as they are stored.
+        if (lines == (memo == M1 ? FShownMemo : FShownScript)) continue;
+        return LinesFault(what, lines);
+    }
     return {};
 }
 

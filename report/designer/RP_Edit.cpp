@@ -134,15 +134,19 @@ bool HasLongLine(const std::string& text)
     }
 }
 
-std::string LinesFault(const char* what, const std::vector<std::string>& lines)
+// The first typed line longer than that; a line the text held when the
+// editor opened is kept as it was (a prepared page keeps a field's long
+// value).
+std::string LinesFault(const char* what, const std::vector<std::string>& lines,
+                       const std::vector<std::string>& shown)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (line.size() <= rpMaxStoredLine) continue;
-        std::size_t shown = 40;
-        while (shown > 0 && (static_cast<unsigned char>(line[shown]) & 0xC0) == 0x80) --shown;
+        if (line.size() <= rpMaxStoredLine || std::find(shown.begin(), shown.end(), line) != shown.end()) continue;
+        std::size_t start = 40;   // the line's start, in whole characters
+        while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
         return std::string(what) + " line " + std::to_string(i + 1) + " too long for a report file (" +
-               std::to_string(line.size()) + " bytes, at most 65535): " + line.substr(0, shown);
+               std::to_string(line.size()) + " bytes, at most 65535): " + line.substr(0, start);
     }
     return {};
 }
@@ -155,10 +159,9 @@ std::string TrpEditorForm::StoredTextFault()
     for (const auto& [memo, what] : editors) {
         // The lines are split only for a text that has such a line.
         if (!HasLongLine(memo->GetText())) continue;
-        const std::vector<std::string> lines = memo->GetLines()->ToVector();
-        // Lines nobody changed are kept as they are stored.
-        if (lines == (memo == M1 ? FShownMemo : FShownScript)) continue;
-        return LinesFault(what, lines);
+        const std::string fault =
+            LinesFault(what, memo->GetLines()->ToVector(), memo == M1 ? FShownMemo : FShownScript);
+        if (!fault.empty()) return fault;
     }
     return {};
 }

@@ -1491,6 +1491,20 @@ TEST_F(DesignerTest, MemoAndScriptLinesLongerThanAFileHoldsAreRefused)
                 EXPECT_EQ(inside->Script->GetText(), script);
             }
         }
+        // A long line the object held already (a prepared page keeps a
+        // field's long value) stays when another line is edited.
+        const std::string kept = inside->Memo->GetText();
+        inside->Memo->SetText(tooLong + "\r\nb");
+        responder->Messages.clear();
+        onDialog = [&](TCustomForm* f) {
+            static_cast<TrpEditorForm*>(f)->M1->SetText(tooLong + "\r\nc");
+            f->SetModalResult(mrOk);
+        };
+        Key(VK_RETURN);
+        EXPECT_TRUE(responder->Messages.empty());
+        ASSERT_EQ(inside->Memo->GetCount(), 2);
+        EXPECT_EQ(inside->Memo->Get(1), "c");
+        inside->Memo->SetText(kept);
         onDialog = nullptr;
     });
     TMemoryStream saved;

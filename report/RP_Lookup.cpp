@@ -154,10 +154,10 @@ std::string WholeFloatDigits(double x) {
 }
 
 // The digits of a 64-bit integer, a decimal (one wider than the decimal
-// kind too, as a double carrying its digits), a float or a text that holds
-// a number, when there are more of them than a float shows, or more places
-// before the point than a float's fixed notation writes out (it turns 10^16
-// into "1E16"); false for any other value.
+// kind too, as a double carrying its digits), a float of either precision
+// or a text that holds a number, when there are more of them than a float
+// shows, or more places before the point than a float's fixed notation
+// writes out (it turns 10^16 into "1E16"); false for any other value.
 bool ExactNumberOf(const Variant& value, TExactNumber& n) {
     std::string text;
     switch (value.VarType()) {
@@ -165,6 +165,10 @@ bool ExactNumberOf(const Variant& value, TExactNumber& n) {
         case varDouble:
             text = value.WideDecimalDigits();
             if (text.empty()) text = WholeFloatDigits(value.RawFloat());
+            if (text.empty()) return false;
+            break;
+        case varSingle:   // held widened, every place of its value kept
+            text = WholeFloatDigits(value.RawFloat());
             if (text.empty()) return false;
             break;
         case varDecimal:

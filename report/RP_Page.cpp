@@ -655,6 +655,7 @@ bool TrpBand::DoShow()
                 }
             }
             if (!(notFit && page->IsSubReportPage)) {
+                if (IsDataBand()) page->FPrintedSource = nullptr;
                 Draw();
                 if (!IsDataBand() && Typ != btGroupHeader && NewPageAfter) page->NewPage();
             }
@@ -1145,6 +1146,10 @@ void TrpPage::NewPage(TrpDataset* source, const TrpRecordMark* ended)
     if (rpCurReport) rpCurReport->UpdateProgress(rpPageNo + 1);
     if (MasterTerminated()) return;
     TBreakScope scope(this);
+    if (!source && FPrintedSource) {
+        source = FPrintedSource;
+        ended = &FPrintedMark;
+    }
     TrpRecordMark next;
     if (source && ended) {
         next = source->Mark();
@@ -1168,7 +1173,7 @@ void TrpPage::NewColumn(TrpBand* band)
     if (MasterTerminated()) return;
     TBreakScope scope(this);
     if (CurColumn < ColCount - 1) {
-        ShowBand(Bands[btColumnFooter]);
+        OnPrintedRecord([this] { ShowBand(Bands[btColumnFooter]); });
         ++CurColumn;
         XAdjust += ColWidth + ColGap;
         CurY = ColumnTopY;
@@ -1288,8 +1293,15 @@ void TrpPage::DoLoop(int level)
                     }
                 }
             }
-            const TrpRecordMark last = groups || b->NewPageAfter ? ds->Mark() : TrpRecordMark();
+            const TrpRecordMark last = ds->Mark();
             ds->Next();
+            if (output && !Recording) {
+                // Until the next record prints, a page that ends shows its
+                // footers on this one, and so do the footers after the
+                // data once it has ended.
+                FPrintedSource = ds;
+                FPrintedMark = last;
+            }
             // The record counts move on before a group change, which
             // restarts the record number of the group's first record.
             if (output) {
@@ -1313,13 +1325,14 @@ void TrpPage::DoLoop(int level)
             FStack.pop_back();
         } else if (b->FooterBand && !(groups && anyOutput)) {
             // With groups the end of the data has shown the footer already.
-            ShowBand(b->FooterBand);
+            OnPrintedRecord([this, b] { ShowBand(b->FooterBand); });
         }
     }
 }
 
 void TrpPage::FormPage()
 {
+    FPrintedSource = nullptr;   // no record printed yet
     if (Recording) {
         // A sub-report page only records its title and data loop.
         ShowBand(Bands[btReportTitle]);
@@ -1350,21 +1363,43 @@ void TrpPage::FormPage()
     if (pages->GetCount() == pagesBefore) {
         if (Bands[btPageHeader]->Flags & flOnFirstPage) ShowBand(Bands[btPageHeader]);
         ShowBand(Bands[btColumnHeader]);
+        // A page without a title has no more room after its headers than
+        // the next one: a band that does not fit here fits on none.
+        if (!rpAppendPage && Bands[btReportTitle]->Objects.empty()) FreshY = CurY;
     }
     FormDataLoop();
-    if (IsSubReportPage) return;
-    ShowBand(Bands[btColumnFooter]);
-    ShowBand(Bands[btReportSummary]);
+    if (IsSubReportPage) {
+        FPrintedSource = nullptr;
+        return;
+    }
+    OnPrintedRecord([this] {
+        ShowBand(Bands[btColumnFooter]);
+        ShowBand(Bands[btReportSummary]);
+    });
     SavedCurY = CurColumn > 0 ? BottomMargin() : CurY;
     SavedCurBottomY = CurBottomY;
     CurColumn = 0;
     XAdjust = LeftMargin();
     TrpBand* footer = Bands[btPageFooter];
     if ((footer->Flags & flOnLastPage) && !footer->Objects.empty()) {
-        ShowPageFooters();
+        OnPrintedRecord([this] { ShowPageFooters(); });
         LastFooterDone = true;
     }
+    FPrintedSource = nullptr;
     ++rpPageNo;
+}
+
+void TrpPage::OnPrintedRecord(const std::function<void()>& show)
+{
+    TrpDataset* source = FPrintedSource;
+    if (!source) {
+        show();
+        return;
+    }
+    const TrpRecordMark moved = source->Mark();
+    source->GotoMark(FPrintedMark);
+    show();
+    source->GotoMark(moved);
 }
 
 void TrpPage::FormDataLoop()

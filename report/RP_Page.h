@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,9 @@ public:
     // source and ended: a data band's source moved on past the record the
     // page ends with; the page's footers show that record, the next page's
     // headers the one the source stands on.
+    // Without them, a page or column that ends before anything of the
+    // record a source has moved on to is printed (the record's band did not
+    // fit) shows its footers on the record printed before it.
     void NewPage(TrpDataset* source = nullptr, const TrpRecordMark* ended = nullptr);
     void NewColumn(TrpBand* band);
     void ShowPageFooters();
@@ -215,6 +219,12 @@ private:
     void ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& last);
     void OutputStack();
     std::vector<TrpBand*> FStack;
+    // The record a data band printed last, once its source has moved on to
+    // the next one (or past its end) and until a data band prints again.
+    TrpDataset* FPrintedSource = nullptr;
+    TrpRecordMark FPrintedMark;
+    // Runs show with that source back on that record.
+    void OnPrintedRecord(const std::function<void()>& show);
     int FMaxLevel = 0;
     bool FHasGroups = false;
 };

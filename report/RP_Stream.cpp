@@ -151,7 +151,7 @@ void ReadCountedInto(TStream* stream, std::string& text)
 
 void WriteCounted(TStream* stream, const std::string& text)
 {
-    if (text.size() > 0xFFFF)
+    if (text.size() > rpMaxStoredLine)
         throw EWriteError("Text too long for the report stream (" + std::to_string(text.size()) +
                           " bytes, at most 65535)");
     rpWriteWord(stream, static_cast<uint16_t>(text.size()));

@@ -28,6 +28,10 @@ void rpWriteMemo(TStream* stream, const TStrings* lines, bool splitLongLines = f
 // The most lines a memo holds (its count is a 16-bit word); more raise
 // EWriteError.
 constexpr int rpMaxMemoLines = 0xFFFF;
+// The most bytes a string or a memo line holds (its length is a 16-bit
+// word); more raise EWriteError, unless the memo is written with
+// splitLongLines.
+constexpr std::size_t rpMaxStoredLine = 0xFFFF;
 
 // Older encoding: the bytes followed by 0; memo lines end with 13, the memo
 // with 0.

@@ -8,6 +8,7 @@
 #include "report/RP_Class.h"
 #include "report/RP_Fmt.h"
 #include "report/RP_Memo.h"
+#include "report/RP_Stream.h"
 #include "win/Windows.h"
 
 TrpEditorForm::TrpEditorForm(TComponent* owner) : TPropEditor(owner)
@@ -109,7 +110,60 @@ TrpEditorForm::TrpEditorForm(TComponent* owner) : TPropEditor(owner)
         }
     };
     OnResize = [this](TObject*) { Arrange(); };
+    OnCloseQuery = [this](TObject*, bool& canClose) {
+        if (GetModalResult() != mrOk) return;
+        const std::string fault = StoredTextFault();
+        if (fault.empty()) return;
+        canClose = false;
+        if (Application) Application->MessageBox(fault, "Error", MB_OK | MB_ICONSTOP);
+    };
     Arrange();
+}
+
+namespace {
+
+// A report file stores a line's length in a 16-bit word: a longer line,
+// once taken, could not be saved.
+bool HasLongLine(const std::string& text)
+{
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if ((end == std::string::npos ? text.size() : end) - start > rpMaxStoredLine) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+// The first typed line longer than that; a line the text held when the
+// editor opened is kept as it was (a prepared page keeps a field's long
+// value).
+std::string LinesFault(const char* what, const std::vector<std::string>& lines,
+                       const std::vector<std::string>& shown)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.size() <= rpMaxStoredLine || std::find(shown.begin(), shown.end(), line) != shown.end()) continue;
+        std::size_t start = 40;   // the line's start, in whole characters
+        while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
+        return std::string(what) + " line " + std::to_string(i + 1) + " too long for a report file (" +
+               std::to_string(line.size()) + " bytes, at most 65535): " + line.substr(0, start);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string TrpEditorForm::StoredTextFault()
+{
+    const std::pair<TMemo*, const char*> editors[] = {{M1, "Memo"}, {M2, "Script"}};
+    for (const auto& [memo, what] : editors) {
+        // The lines are split only for a text that has such a line.
+        if (!HasLongLine(memo->GetText())) continue;
+        const std::string fault =
+            LinesFault(what, memo->GetLines()->ToVector(), memo == M1 ? FShownMemo : FShownScript);
+        if (!fault.empty()) return fault;
+    }
+    return {};
 }
 
 void TrpEditSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -178,8 +232,8 @@ TModalResult TrpEditorForm::ShowEditor()
     // The lines as the editors hold them: some stored lines they cannot
     // hold as they are (a zero byte, bytes of no character, a line
     // separator or a lone CR they take for a line break, empty last lines).
-    const std::vector<std::string> shownMemo = M1->GetLines()->ToVector();
-    const std::vector<std::string> shownScript = M2->GetLines()->ToVector();
+    FShownMemo = M1->GetLines()->ToVector();
+    FShownScript = M2->GetLines()->ToVector();
     FCurrent = M1;
     Button5->SetVisible(dynamic_cast<TrpMemoView*>(View) != nullptr);
     const TModalResult result = ShowModal();
@@ -188,8 +242,8 @@ TModalResult TrpEditorForm::ShowEditor()
         // The stored lines are the typed ones, whatever the wrapping showed;
         // a text nobody changed keeps its stored lines.
         M1->SetWordWrap(false);
-        if (M1->GetLines()->ToVector() != shownMemo) View->Memo->Assign(M1->GetLines());
-        if (M2->GetLines()->ToVector() != shownScript) View->Script->Assign(M2->GetLines());
+        if (M1->GetLines()->ToVector() != FShownMemo) View->Memo->Assign(M1->GetLines());
+        if (M2->GetLines()->ToVector() != FShownScript) View->Script->Assign(M2->GetLines());
     }
     return result;
 }

@@ -1,6 +1,9 @@
 // The text editor of an object's memo and script.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "gui/ExtCtrls.h"
 #include "gui/StdCtrls.h"
 #include "report/designer/RP_Insp.h"
@@ -57,5 +60,10 @@ protected:
     void Dispatch(TMessage& message) override;
 
 private:
+    // What of the typed lines a report file cannot hold ("" when nothing):
+    // OK is refused with it, the dialog left open.
+    std::string StoredTextFault();
     TMemo* FCurrent = nullptr;
+    // The lines as the editors showed them when opened.
+    std::vector<std::string> FShownMemo, FShownScript;
 };

@@ -938,6 +938,146 @@ TEST_F(ReportTest, APageEndedByANewPageAfterShowsItsOwnRecordInItsFooter)
     }
 }
 
+// A band that does not fit moves to the next page: the page it leaves has a
+// footer that shows the last record printed on it, not the record that
+// moved (the source had moved on to it before the band was tried).
+TEST_F(ReportTest, APageLeftByABandThatDoesNotFitShowsItsOwnRecordInItsFooter)
+{
+    const struct {
+        const char* Case;
+        TrpBandType Tall;   // the band that takes most of a page
+        std::vector<std::string> Printed;
+    } cases[] = {
+        {"data band", btMasterData,
+         {"1:Ana", "1:pf Ana", "2:Bruno", "2:pf Bruno", "3:Carla", "3:pf Carla"}},
+        {"group header", btGroupHeader,
+         {"1:G Ana", "1:Ana", "1:pf Ana", "2:G Bruno", "2:Bruno", "2:pf Bruno", "3:G Carla", "3:Carla", "3:pf Carla"}},
+        // Two columns a page: a column's footer shows the last record of
+        // the column.
+        {"column", btColumnFooter,
+         {"1:Ana", "1:cf Ana", "1:Bruno", "1:cf Bruno", "1:pf Bruno", "2:Carla", "2:cf Carla", "2:pf Carla"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        page->Clear();
+        page->ColCount = c.Tall == btColumnFooter ? 2 : 1;
+        if (c.Tall == btColumnFooter) {
+            Band(page, btColumnFooter, 1300, 20);
+            Text(page, 20, 1302, "cf [Alunos.NOME]");
+        }
+        if (c.Tall == btGroupHeader) {
+            Band(page, btGroupHeader, 20, 600, "[Alunos.NOME]");
+            Text(page, 20, 22, "G [Alunos.NOME]");
+        }
+        Band(page, btMasterData, 700, c.Tall == btGroupHeader ? 20 : 600, "rpAluno");
+        Text(page, 20, 702, "[NOME]");
+        Band(page, btPageFooter, 1400, 20)->Flags = flOnFirstPage | flOnLastPage;
+        Text(page, 20, 1402, "pf [Alunos.NOME]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), c.Printed);
+    }
+}
+
+// The footers shown once the data ends (the data's footer, the summary and
+// the last page's footer) show the last record printed: at the end of a
+// range of fewer records than the table holds they showed the record after
+// it, which the report never printed.
+TEST_F(ReportTest, TheFootersAfterTheDataShowItsLastRecord)
+{
+    for (const bool byGroup : {false, true}) {
+        SCOPED_TRACE(byGroup);
+        page->Clear();
+        bridge->RangeEnd = TRangeEnd::reCount;
+        bridge->RangeEndCount = 2;
+        if (byGroup) Band(page, btGroupHeader, 20, 10, "1");
+        Band(page, btMasterData, 40, 20, "rpAluno");
+        Text(page, 20, 42, "[NOME]");
+        Band(page, btMasterFooter, 80, 20);
+        Text(page, 20, 82, "mf [Alunos.NOME]");
+        Band(page, btReportSummary, 120, 20);
+        Text(page, 20, 122, "rs [Alunos.NOME]");
+        Band(page, btPageFooter, 1000, 20);
+        Text(page, 20, 1002, "pf [Alunos.NOME]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report),
+                  (std::vector<std::string>{"1:Ana", "1:Bruno", "1:mf Bruno", "1:rs Bruno", "1:pf Bruno"}));
+    }
+    // A source of a count: past its end it stood on a record it never had.
+    auto* count = new TdaDovuDataset(&owner);
+    count->SetName("Conta");
+    count->RangeEnd = TRangeEnd::reCount;
+    count->RangeEndCount = 2;
+    report->OnGetValue = [count](const std::string& name, Variant& value) {
+        if (name == "N") value = Variant(count->RecordNo());
+    };
+    page->Clear();
+    Band(page, btMasterData, 40, 20, "Conta");
+    Text(page, 20, 42, "[N]");
+    Band(page, btMasterFooter, 80, 20);
+    Text(page, 20, 82, "mf [N]");
+    Band(page, btPageFooter, 1000, 20);
+    Text(page, 20, 1002, "pf [N]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:0", "1:1", "1:mf 1", "1:pf 1"}));
+    report->OnGetValue = nullptr;
+}
+
+// A data band taller than any page is placed where it comes, cut to the
+// page, on the first page as on the others: the first page, whose headers
+// left it no roomier than the next, was left with its headers and footer
+// alone, and the band went to the second.
+TEST_F(ReportTest, ABandTallerThanThePageStartsOnTheFirstPage)
+{
+    for (const TrpBandType header : {btPageHeader, btColumnHeader}) {
+        SCOPED_TRACE(static_cast<int>(header));
+        page->Clear();
+        Band(page, header, 20, 20);
+        Text(page, 20, 22, "h");
+        Band(page, btMasterData, 60, 3000, "rpAluno");
+        Text(page, 20, 62, "[NOME]");
+        Band(page, btPageFooter, 3100, 20);
+        Text(page, 20, 3102, "pf");
+        bridge->RangeEnd = TRangeEnd::reCount;
+        bridge->RangeEndCount = 2;
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), (std::vector<std::string>{"1:h", "1:Ana", "1:pf", "2:h", "2:Bruno", "2:pf"}));
+    }
+}
+
+// A single-precision float of more places before the point than a float's
+// fixed notation writes out shows every place of its value in number
+// formats and FORMATFLOAT, as a double does, where it showed an exponent.
+TEST_F(ReportTest, SingleFloatsOfManyPlacesShowEveryPlace)
+{
+    const struct {
+        float Value;
+        std::vector<std::string> Printed;
+    } cases[] = {
+        {1e16f, {"1:10.000.000.272.564.224,00", "1:10000000272564224,00", "1:10000000272564224,00"}},
+        {-1e20f, {"1:-100.000.002.004.087.734.272,00", "1:-100000002004087734272,00",
+                  "1:-100000002004087734272,00"}},
+        {3.4028235e38f, {"1:340.282.346.638.528.859.811.704.183.484.516.925.440,00",
+                         "1:340282346638528859811704183484516925440,00",
+                         "1:340282346638528859811704183484516925440,00"}},
+        // Few places: as ever.
+        {1234.5f, {"1:1.234,50", "1:1234,50", "1:1234,50"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        page->Clear();
+        report->OnGetValue = [&](const std::string& name, Variant& value) {
+            if (name == "F") value = Variant(c.Value);
+        };
+        Band(page, btReportTitle, 20, 80);
+        Text(page, 20, 22, "[F #N#,##0.00]");
+        Text(page, 20, 42, "[F #N10,2]");
+        Text(page, 20, 62, "[FORMATFLOAT('0.00', [F])]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(report), c.Printed);
+    }
+    report->OnGetValue = nullptr;
+}
+
 // A master record without detail records is passed over, in a report and
 // in a sub-report alike: the sub-report's replay did not pass it, and
 // showed it and the next master's details in place of the next master.

@@ -1446,6 +1446,79 @@ TEST_F(DesignerTest, VariableNamesAndExpressionsLongerThanAFileHoldsAreRefused)
     EXPECT_EQ(back.Values->FindVariable("Nome")->FieldName, longest);
 }
 
+// A memo or script line longer than a report file stores (65535 bytes) is
+// refused when the editor's OK is pressed, the object's text kept: it was
+// taken, and then the report could not be saved ("Text too long for the
+// report stream"). The longest stored line is taken, saved and read back.
+TEST_F(DesignerTest, MemoAndScriptLinesLongerThanAFileHoldsAreRefused)
+{
+    const std::string longest = std::string(0xFFFF - 2, 'x') + "ç";   // 65535 bytes
+    const std::string tooLong = longest + "y";
+    const struct {
+        const char* What;
+        bool Script;
+        std::string Text;
+        std::string Said;   // the start of the message, "" when taken
+    } cases[] = {
+        {"memo", false, "a\r\n" + tooLong + "\r\nb",
+         "Memo line 2 too long for a report file (65536 bytes, at most 65535): xxx"},
+        {"script", true, "a\r\n" + tooLong + "\r\nb",
+         "Script line 2 too long for a report file (65536 bytes, at most 65535): xxx"},
+        {"memo of the longest line", false, "a\r\n" + longest + "\r\nb", ""},
+        {"script of the longest line", true, "a\r\n" + longest + "\r\nb", ""},
+    };
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.What);
+            const std::string memo = inside->Memo->GetText(), script = inside->Script->GetText();
+            responder->Messages.clear();
+            onDialog = [&](TCustomForm* f) {
+                auto* editor = static_cast<TrpEditorForm*>(f);
+                (c.Script ? editor->M2 : editor->M1)->SetText(c.Text);
+                editor->SetModalResult(mrOk);
+            };
+            Key(VK_RETURN);
+            if (c.Said.empty()) {
+                EXPECT_TRUE(responder->Messages.empty());
+                ASSERT_EQ((c.Script ? inside->Script : inside->Memo)->GetCount(), 3);
+                EXPECT_EQ((c.Script ? inside->Script : inside->Memo)->Get(1), longest);
+            } else {
+                ASSERT_EQ(responder->Messages.size(), 1u);
+                EXPECT_EQ(responder->Messages[0].Text.substr(0, c.Said.size()), c.Said);
+                EXPECT_EQ(inside->Memo->GetText(), memo);
+                EXPECT_EQ(inside->Script->GetText(), script);
+            }
+        }
+        // A long line the object held already (a prepared page keeps a
+        // field's long value) stays when another line is edited.
+        const std::string kept = inside->Memo->GetText();
+        inside->Memo->SetText(tooLong + "\r\nb");
+        responder->Messages.clear();
+        onDialog = [&](TCustomForm* f) {
+            static_cast<TrpEditorForm*>(f)->M1->SetText(tooLong + "\r\nc");
+            f->SetModalResult(mrOk);
+        };
+        Key(VK_RETURN);
+        EXPECT_TRUE(responder->Messages.empty());
+        ASSERT_EQ(inside->Memo->GetCount(), 2);
+        EXPECT_EQ(inside->Memo->Get(1), "c");
+        inside->Memo->SetText(kept);
+        onDialog = nullptr;
+    });
+    TMemoryStream saved;
+    report->SaveToStream(&saved);
+    saved.SetPosition(0);
+    TrpReport back(nullptr);
+    back.LoadFromStream(&saved);
+    ASSERT_TRUE(back.LoadOK);
+    TrpView* read = back.Pages->GetPage(0)->FindObject("Memo1");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Memo->Get(1), longest);
+    EXPECT_EQ(read->Script->Get(1), longest);
+}
+
 TEST_F(DesignerTest, VariablesEditorCancelRestoresAndHighlightTransparent)
 {
     report->Variables->SetText("Aluno\n Nome\n Idade\nGeral\n Titulo\n");

@@ -99,6 +99,7 @@ IDsResultSetPtr TDsPostgreSQLStatement::CreateResultSet(const std::string& SQL,
         // which an update object asks for what the driver knows.
         auto resolver = std::make_shared<TDsPostgreSQLCachedResolver>(As<IDsStatement>(), native->GetMetadata());
         resolver->SetLocalTimeColumns(native->LocalTimeColumns());
+        resolver->SetServerSpelledColumns(native->ServerSpelledColumns());
         auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
         cached->SetConcurrency(rcUpdatable);
         return cached;
@@ -343,9 +344,11 @@ std::vector<int32_t> TDsPostgreSQLCachedResolver::ColumnsStoredRounded(TDsRowUpd
     for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
         const TDsSQLType type = metadata->GetColumnType(i);
         const int32_t places = metadata->GetScale(i);
+        const bool spelled = static_cast<size_t>(i) <= FSpelledByServer.size() &&
+                             FSpelledByServer[static_cast<size_t>(i - 1)] != 0;
         const bool rounds =
             type == stBigDecimal ? !metadata->IsCurrency(i) && metadata->GetPrecision(i) > 0
-                                 : type == stTimestamp && places < 3;
+                                 : (type == stTimestamp && places < 3) || spelled;
         if (rounds && WritesValue(i, UpdateType, OldRow, NewRow)) columns.push_back(i);
     }
     return columns;

@@ -126,6 +126,9 @@ protected:
 public:
     // The result's timestamptz columns (per column from 0, 1 for one).
     void SetLocalTimeColumns(std::vector<uint8_t> Columns) { FLocalTime = std::move(Columns); }
+    // The result's columns of types held as their text (per column from 0,
+    // 1 for one).
+    void SetServerSpelledColumns(std::vector<uint8_t> Columns) { FSpelledByServer = std::move(Columns); }
     // A timestamptz, read in the session's local time, is compared so:
     // "CAST(k AS timestamp)", among the instants within 16 hours of that
     // time read as universal time. Two instants of the hour repeated when
@@ -135,7 +138,9 @@ public:
     // " RETURNING " and the columns.
     std::string ReturningClause(const std::string& Columns) override;
     // The numerics of a declared scale and the time stamps of fewer than
-    // three places of a second written: the server rounds what is finer.
+    // three places of a second written: the server rounds what is finer;
+    // and the values of types held as their text written, which the server
+    // spells its own way (the row finds itself again by what it shows).
     // Not a time: rounded up to the day's end it reads as midnight, which
     // the row would take for its value.
     std::vector<int32_t> ColumnsStoredRounded(TDsRowUpdateType UpdateType, const TDsRowAccessor* OldRow,
@@ -152,4 +157,5 @@ private:
     bool ShowsLocalTime(int32_t ColumnIndex) const;
 
     std::vector<uint8_t> FLocalTime;
+    std::vector<uint8_t> FSpelledByServer;
 };

@@ -882,7 +882,11 @@ void TDsAbstractRODataset::CloseCursor() {
         FNewRowBuffer = nullptr;
         FRowAccessor.reset();
     }
-    if (!FRefreshInProgress) DestroyDefaultFields();
+    if (!FRefreshInProgress) {
+        DestroyDefaultFields();
+        // The rows of another opening.
+        FRowKeyChanges.clear();
+    }
     FCurrentRows.clear();
     FRefoundRows.clear();
     FFieldsLookupTable.clear();
@@ -1457,15 +1461,26 @@ void TDsAbstractRODataset::WriteBookmark(TRecordBuffer Buffer, const void* Data)
 
 void TDsAbstractRODataset::ExtendBookmark(TRecordBuffer Buffer, TBookmark& Bookmark) {
     AppendBytes(Bookmark, FRefreshCount);
+    Bookmark += BookmarkKeyOfRow(RowBufferOf(Buffer)->Index);
+}
+
+std::string TDsAbstractRODataset::BookmarkKeyOfRow(int32_t RowNo) {
     std::string keyFields;
     Variant keyValues;
     try {
-        if (RowKey(RowBufferOf(Buffer)->Index, keyFields, keyValues) && !keyFields.empty())
-            Bookmark += KeyForBookmark(keyValues);
+        if (RowKey(RowNo, keyFields, keyValues) && !keyFields.empty()) return KeyForBookmark(keyValues);
     } catch (const std::exception&) {
         // A key that cannot be read (KeyFields naming no field): the
         // bookmark leads to its row until the next Refresh only.
     }
+    return {};
+}
+
+void TDsAbstractRODataset::NoteRowKeyChange(int32_t RowNo, const std::string& OldKey, bool Gone) {
+    if (RowNo <= 0) return;
+    std::string newKey = Gone ? std::string() : BookmarkKeyOfRow(RowNo);
+    if (!Gone && newKey == OldKey) return;
+    FRowKeyChanges.push_back({FRefreshCount, RowNo, OldKey, std::move(newKey), Gone});
 }
 
 TBookmarkFlag TDsAbstractRODataset::ReadBookmarkFlag(TRecordBuffer Buffer) {
@@ -1479,7 +1494,20 @@ void TDsAbstractRODataset::WriteBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag
 int32_t TDsAbstractRODataset::BookmarkPosition(const TBookmark& Bookmark) {
     if (IsOfRefreshCount(Bookmark, FRefreshCount)) return VisiblePositionOf(BookmarkRow(Bookmark));
     // Taken before the last Refresh: the row at its place now may be another.
-    const std::string key = Bookmark.substr(BookmarkKeyAt);
+    std::string key = Bookmark.substr(BookmarkKeyAt);
+    // The changes this dataset posted since: those of the bookmark's own
+    // row while its refresh count lasted, then those of the row that held
+    // its values at each later count.
+    uint32_t count = 0;
+    std::memcpy(&count, Bookmark.data() + sizeof(int32_t), sizeof(count));
+    const int32_t row = BookmarkRow(Bookmark);
+    for (const TRowKeyChange& change : FRowKeyChanges) {
+        const bool own = change.RefreshCount == count ? change.Row == row
+                                                      : change.RefreshCount > count && change.OldKey == key;
+        if (!own) continue;
+        if (change.Gone) return -1;
+        key = change.NewKey;
+    }
     if (const auto found = FRefoundRows.find(key); found != FRefoundRows.end())
         return found->second > 0 ? VisiblePositionOf(found->second) : -1;
     Variant keyValues;

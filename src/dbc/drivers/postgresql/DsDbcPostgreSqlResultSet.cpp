@@ -171,8 +171,8 @@ void TDsPostgreSQLResultSet::Open() {
         if (postgres) type = postgres->BaseTypeOf(type, modifier);
         FBlankPadded[static_cast<size_t>(i)] = type == OidBpchar;
         FLocalTime[static_cast<size_t>(i)] = type == OidTimestamptz;
-        FSpelledByServer[static_cast<size_t>(i)] =
-            type == OidTimetz || type == OidUuid || type == OidBit || type == OidVarbit;
+        FSpelledByServer[static_cast<size_t>(i)] = type == OidTimetz || type == OidUuid || type == OidBit ||
+                                                    type == OidVarbit || type == OidInterval;
         TDsColumnInfo& info = FColumnsInfo.Add();
         info.ColumnLabel = FPlainDriver->Fname(FQueryHandle, i);
         info.ColumnDisplaySize = 0;

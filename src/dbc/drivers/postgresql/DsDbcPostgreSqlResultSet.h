@@ -63,8 +63,9 @@ public:
     // server writes in the session's local time and the rows keep so.
     const std::vector<uint8_t>& LocalTimeColumns() const { return FLocalTime; }
     // Per column from 0: 1 for a column of a type held as its text (uuid,
-    // timetz, bit strings), which the server spells its own way when it
-    // stores a value ("13:00+05:30" as "13:00:00+05:30").
+    // timetz, bit strings, interval), which the server spells its own way
+    // when it stores a value ("13:00+05:30" as "13:00:00+05:30"; an
+    // interval rounded to its column's places).
     const std::vector<uint8_t>& ServerSpelledColumns() const { return FSpelledByServer; }
     // A bytea column read as bytes (with large objects in oid columns) is
     // described with a room of its own; its values may be longer.

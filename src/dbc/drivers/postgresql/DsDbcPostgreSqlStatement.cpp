@@ -336,6 +336,17 @@ std::string TDsPostgreSQLCachedResolver::ReturningClause(const std::string& Colu
     return " RETURNING " + Columns;
 }
 
+bool TDsPostgreSQLCachedResolver::RoundsToDayEnd(TDsRowAccessor& Row, int32_t ColumnIndex, int32_t Places) {
+    bool isNull = false;
+    const TDateTime value = Row.GetTime(ColumnIndex, isNull);
+    if (isNull) return false;
+    // The server rounds halves up.
+    int64_t unit = 1;
+    for (int32_t place = Places; place < 3; ++place) unit *= 10;
+    const int64_t msecs = std::llround(value * MSecsPerDay);
+    return (msecs + unit / 2) / unit * unit >= static_cast<int64_t>(MSecsPerDay);
+}
+
 std::vector<int32_t> TDsPostgreSQLCachedResolver::ColumnsStoredRounded(TDsRowUpdateType UpdateType,
                                                                       const TDsRowAccessor* OldRow,
                                                                       TDsRowAccessor* NewRow) {
@@ -348,7 +359,8 @@ std::vector<int32_t> TDsPostgreSQLCachedResolver::ColumnsStoredRounded(TDsRowUpd
                              FSpelledByServer[static_cast<size_t>(i - 1)] != 0;
         const bool rounds =
             type == stBigDecimal ? !metadata->IsCurrency(i) && metadata->GetPrecision(i) > 0
-                                 : (type == stTimestamp && places < 3) || spelled;
+                                 : (type == stTimestamp && places < 3) || spelled ||
+                                       (type == stTime && places >= 0 && places < 3 && !RoundsToDayEnd(*NewRow, i, places));
         if (rounds && WritesValue(i, UpdateType, OldRow, NewRow)) columns.push_back(i);
     }
     return columns;

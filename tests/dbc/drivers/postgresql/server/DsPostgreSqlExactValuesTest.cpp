@@ -340,14 +340,18 @@ TEST_P(PgExactValues, AValueGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
         {"timestamp(1)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00.7'"},
         {"timestamptz(0)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:01'"},
         {"time(2)", "'00:00:00'", [](TField* F) { F->SetAsDateTime(EncodeTime(23, 59, 59, 996)); }, "'24:00:00'"},
+        {"time(0)", "'00:00:00'", [](TField* F) { F->SetAsDateTime(EncodeTime(12, 0, 0, 650)); }, "'12:00:01'"},
+        {"interval(0)", "'00:00:00'", [](TField* F) { F->SetAsString("1 day 00:00:01.6"); }, "'1 day 00:00:02'"},
         {"numeric(10,2)", "-1", [](TField* F) { F->SetAsString("1.005"); }, "1.01"},
         {"numeric(10,0)", "-1", [](TField* F) { F->SetAsFloat(2.5); }, "3"},
     }, GetParam());
 }
 
-// A numeric or a time stamp given finer than its column keeps shows, once
-// posted or applied, what the server stored, as a new row and as an edit:
-// 1.005 in a numeric(10,2) showed 1,005 until the data was read again.
+// A numeric, a time stamp, a time or an interval given finer than its
+// column keeps shows, once posted or applied, what the server stored, as a
+// new row and as an edit: 1.005 in a numeric(10,2) showed 1,005 (and
+// 12:00:00.650 in a time(0) showed 12:00:00) until the data was read again;
+// an interval shows as the server writes it.
 TEST_P(PgExactValues, AValueGivenFinerThanItsColumnShowsWhatWasStored) {
     const TDateTime moment = EncodeDate(2020, 1, 1) + EncodeTime(12, 0, 0, 650);
     const auto setMoment = [moment](TField* F) { F->SetAsDateTime(moment); };
@@ -362,6 +366,10 @@ TEST_P(PgExactValues, AValueGivenFinerThanItsColumnShowsWhatWasStored) {
         {"timestamp(0)", setMoment},
         {"timestamp(1)", setMoment},
         {"timestamptz(0)", setMoment},
+        {"time(0)", [](TField* F) { F->SetAsDateTime(EncodeTime(12, 0, 0, 650)); }},
+        {"time(2)", [](TField* F) { F->SetAsDateTime(EncodeTime(12, 0, 0, 655)); }},
+        {"interval(0)", [](TField* F) { F->SetAsString("1 day 00:00:01.6"); }},
+        {"interval", [](TField* F) { F->SetAsString("36 hours"); }},
     };
     for (const auto& c : cases)
     for (const bool cached : {false, true}) {

@@ -425,6 +425,18 @@ std::string TDsInterbase6CachedResolver::OneRowSuffix() {
     return IsFirebirdFrom(2, 0) ? " ROWS 1" : std::string();
 }
 
+std::vector<int32_t> TDsInterbase6CachedResolver::ColumnsStoredRounded(TDsRowUpdateType UpdateType,
+                                                                      const TDsRowAccessor* OldRow,
+                                                                      TDsRowAccessor* NewRow) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    std::vector<int32_t> columns;
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i)
+        if (metadata->GetColumnType(i) == stBigDecimal && metadata->GetScale(i) > 0 &&
+            WritesValue(i, UpdateType, OldRow, NewRow))
+            columns.push_back(i);
+    return columns;
+}
+
 std::string TDsInterbase6CachedResolver::FormCalculateStatement(
     const TDsResolverParameters& Columns) {
     std::string result = TDsGenericCachedResolver::FormCalculateStatement(Columns);

@@ -1037,9 +1037,34 @@ bool TDsAbstractRODataset::MatchesMaster() {
             if (exact != 0) return false;
             continue;
         }
-        if (!DetailMatchesMaster(*FLinkedFieldList[i], *FResultSet, *masterFields[i])) return false;
+        if (!DetailMatchesMaster(*FLinkedFieldList[i], *FResultSet, *masterFields[i]) &&
+            !MatchesMasterPadded(*FLinkedFieldList[i], *masterFields[i]))
+            return false;
     }
     return true;
+}
+
+bool TDsAbstractRODataset::MatchesMasterPadded(const TField& Detail, const TField& Master) {
+    const TFieldType type = Detail.GetDataType();
+    if (type != ftString && type != ftFixedChar && type != ftWideString) return false;
+    const TFieldType masterType = Master.GetDataType();
+    if (masterType != ftString && masterType != ftFixedChar && masterType != ftWideString) return false;
+    // Both columns' collations, where the server tells them.
+    const int32_t column = Detail.GetFieldNo();
+    const auto* master = dynamic_cast<const TDsAbstractRODataset*>(Master.GetDataSet());
+    const int32_t masterColumn = Master.GetFieldNo();
+    if (!master || !master->FResultSet || masterColumn < 1 || Master.GetFieldKind() != fkData) return false;
+    const IDsResultSetMetadataPtr masterMetadata = master->FResultSet->GetMetadata();
+    const IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
+    if (!masterMetadata || !metadata || masterColumn > masterMetadata->GetColumnCount()) return false;
+    const auto unpadded = [](std::string Text) {
+        Text.erase(Text.find_last_not_of(' ') + 1);
+        return Text;
+    };
+    const std::string value =
+        type == ftWideString ? Utf16ToUtf8(FResultSet->GetUnicodeString(column)) : FResultSet->GetString(column);
+    const bool alike = unpadded(value) == unpadded(Master.GetAsString());
+    return alike && metadata->IgnoresTrailingBlanks(column) && masterMetadata->IgnoresTrailingBlanks(masterColumn);
 }
 
 bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TField& Master,

@@ -526,6 +526,10 @@ private:
     // row with the master field's, exactly, where one of them is a decimal
     // column and the other a decimal or a whole number; false otherwise.
     bool ExactNumbersCompare(const TField& Detail, const TField& Master, int& Result);
+    // The detail text field's value in the result set's current row equals
+    // the master's but for blanks at the end, and the server's "=" overlooks
+    // those in both columns (IgnoresTrailingBlanks): it finds the row.
+    bool MatchesMasterPadded(const TField& Detail, const TField& Master);
     // OnFilterRecord with the fields reading row RowNo; the accept flag.
     bool AcceptedByFilterEvent(int32_t RowNo);
     // The filter expression over the result set's current row.

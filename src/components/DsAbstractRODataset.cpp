@@ -1056,7 +1056,9 @@ bool TDsAbstractRODataset::MatchesMasterPadded(const TField& Detail, const TFiel
     if (!master || !master->FResultSet || masterColumn < 1 || Master.GetFieldKind() != fkData) return false;
     const IDsResultSetMetadataPtr masterMetadata = master->FResultSet->GetMetadata();
     const IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
-    if (!masterMetadata || !metadata || masterColumn > masterMetadata->GetColumnCount()) return false;
+    if (!masterMetadata || !metadata || masterColumn > masterMetadata->GetColumnCount() || column < 1 ||
+        column > metadata->GetColumnCount())
+        return false;
     const auto unpadded = [](std::string Text) {
         Text.erase(Text.find_last_not_of(' ') + 1);
         return Text;

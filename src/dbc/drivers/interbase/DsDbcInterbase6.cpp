@@ -430,10 +430,13 @@ std::vector<int32_t> TDsInterbase6CachedResolver::ColumnsStoredRounded(TDsRowUpd
                                                                       TDsRowAccessor* NewRow) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
     std::vector<int32_t> columns;
-    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i)
-        if (metadata->GetColumnType(i) == stBigDecimal && metadata->GetScale(i) > 0 &&
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        // Those of fewer digits are read as doubles, of their places too.
+        const TDsSQLType type = metadata->GetColumnType(i);
+        if ((type == stBigDecimal || type == stDouble) && metadata->GetScale(i) > 0 &&
             WritesValue(i, UpdateType, OldRow, NewRow))
             columns.push_back(i);
+    }
     return columns;
 }
 

@@ -436,6 +436,8 @@ TEST_F(FirebirdServerExact, ANumberGivenFinerThanItsColumnShowsWhatWasStored) {
         {"NUMERIC(18,0)", "2.5"},
         {"DECIMAL(12,4)", "0.12345"},
         {"NUMERIC(18,3)", "-1.0005"},
+        {"NUMERIC(9,2)", "1,005"},
+        {"DECIMAL(9,3)", "2,0005"},
     };
     int caseNo = 0;
     for (const auto& c : cases)
@@ -476,6 +478,9 @@ TEST_F(FirebirdServerExact, ANumberGivenFinerThanItsColumnShowsWhatWasStored) {
         EXPECT_EQ(values.Plain("SELECT N FROM " + table + " WHERE ID = 1"), "c");
         EXPECT_EQ(ErrorOf([&] { query.Delete(); }), "no error");
         EXPECT_EQ(values.Plain("SELECT COUNT(*) FROM " + table), "1");
+        query.Close();
+        // The catalogue stays as small as the other tests find it.
+        values.Run("DROP TABLE " + table);
     }
 }
 

@@ -263,41 +263,17 @@ uint8_t TDsMySQLResultSetMetadata::IsNullable(int32_t Column) {
 }
 
 bool TDsMySQLResultSetMetadata::IgnoresTrailingBlanks(int32_t Column) {
-    if (Column < 1 || Column > GetColumnCount()) return false;
-    if (FPadsWithBlanks.size() <= static_cast<size_t>(Column))
-        FPadsWithBlanks.resize(static_cast<size_t>(GetColumnCount()) + 1, 0);
-    uint8_t& pads = FPadsWithBlanks[static_cast<size_t>(Column)];
-    if (pads != 0) return pads == 1;
     const auto* resultSet = dynamic_cast<const TDsMySQLResultSet*>(GetResultSet());
     if (resultSet && resultSet->IsStreaming()) return false;
-    pads = 2;
-    const TDsSQLType type = GetColumnType(Column);
-    const std::string table = GetTableName(Column);
-    const std::string column = GetColumnName(Column);
-    IDsStatementPtr owner = GetResultSet() ? GetResultSet()->GetStatement() : nullptr;
-    IDsConnectionPtr connection = owner ? owner->GetConnection() : nullptr;
-    if ((type != stString && type != stUnicodeString) || table.empty() || column.empty() || !connection ||
-        connection->IsClosed())
-        return false;
-    try {
-        IDsPreparedStatementPtr statement = connection->PrepareStatement(
-            "SELECT COLLATION_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=COALESCE(NULLIF(?,''),"
-            "DATABASE()) AND TABLE_NAME=? AND COLUMN_NAME=?");
-        statement->SetString(1, GetCatalogName(Column));
-        statement->SetString(2, table);
-        statement->SetString(3, column);
-        IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
-        std::string collation;
-        if (rows && rows->Next()) collation = LowerCase(rows->GetString(1));
-        if (rows) rows->Close();
-        statement->Close();
-        if (!collation.empty() && collation != "binary" && collation.find("nopad") == std::string::npos &&
-            collation.find("_0900_") == std::string::npos)
-            pads = 1;
-    } catch (const std::exception&) {
-        // Not told: compared as it stands.
-    }
-    return pads == 1;
+    return CataloguePadsWithBlanks(
+        Column,
+        "SELECT COLLATION_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=COALESCE(NULLIF(?,''),"
+        "DATABASE()) AND TABLE_NAME=? AND COLUMN_NAME=?",
+        true, [](IDsResultSet& Row) {
+            const std::string collation = LowerCase(Row.GetString(1));
+            return !collation.empty() && collation != "binary" && collation.find("nopad") == std::string::npos &&
+                   collation.find("_0900_") == std::string::npos;
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -32,10 +32,6 @@ public:
     // collations of newer servers), nor a binary string. The catalogue is
     // asked once per column, never while the rows stream.
     bool IgnoresTrailingBlanks(int32_t Column) override;
-
-private:
-    // Per column from 1: 0 not asked yet, 1 pads, 2 does not or unknown.
-    std::vector<uint8_t> FPadsWithBlanks;
 };
 
 struct TDsMySQLResultShape;

@@ -429,15 +429,11 @@ std::vector<int32_t> TDsInterbase6CachedResolver::ColumnsStoredRounded(TDsRowUpd
                                                                       const TDsRowAccessor* OldRow,
                                                                       TDsRowAccessor* NewRow) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    std::vector<int32_t> columns;
-    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+    return WrittenColumnsOf(UpdateType, OldRow, NewRow, [&](int32_t Column) {
         // Those of fewer digits are read as doubles, of their places too.
-        const TDsSQLType type = metadata->GetColumnType(i);
-        if ((type == stBigDecimal || type == stDouble) && metadata->GetScale(i) > 0 &&
-            WritesValue(i, UpdateType, OldRow, NewRow))
-            columns.push_back(i);
-    }
-    return columns;
+        const TDsSQLType type = metadata->GetColumnType(Column);
+        return (type == stBigDecimal || type == stDouble) && metadata->GetScale(Column) > 0;
+    });
 }
 
 std::string TDsInterbase6CachedResolver::FormCalculateStatement(

@@ -15,40 +15,19 @@ using namespace InterbaseClient;
 // TDsInterbase6ResultSet
 
 bool TDsInterbase6ResultSetMetadata::IgnoresTrailingBlanks(int32_t Column) {
-    if (Column < 1 || Column > GetColumnCount()) return false;
-    if (FPadsWithBlanks.size() <= static_cast<size_t>(Column))
-        FPadsWithBlanks.resize(static_cast<size_t>(GetColumnCount()) + 1, 0);
-    uint8_t& pads = FPadsWithBlanks[static_cast<size_t>(Column)];
-    if (pads != 0) return pads == 1;
-    pads = 2;
-    const TDsSQLType type = GetColumnType(Column);
-    const std::string table = GetTableName(Column);
-    const std::string column = GetColumnName(Column);
-    IDsStatementPtr owner = GetResultSet() ? GetResultSet()->GetStatement() : nullptr;
-    IDsConnectionPtr connection = owner ? owner->GetConnection() : nullptr;
-    if ((type != stString && type != stUnicodeString) || table.empty() || column.empty() || !connection ||
-        connection->IsClosed())
-        return false;
-    try {
-        // The collation the column declares, else its domain's; the
-        // character set's first (0) where neither does. OCTETS is set 1.
-        IDsPreparedStatementPtr statement = connection->PrepareStatement(
-            "SELECT C.RDB$COLLATION_ATTRIBUTES FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
-            "F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE JOIN RDB$COLLATIONS C ON "
-            "C.RDB$CHARACTER_SET_ID=F.RDB$CHARACTER_SET_ID AND "
-            "C.RDB$COLLATION_ID=COALESCE(RF.RDB$COLLATION_ID,F.RDB$COLLATION_ID,0) WHERE "
-            "RF.RDB$RELATION_NAME=? AND RF.RDB$FIELD_NAME=? AND F.RDB$CHARACTER_SET_ID<>1");
-        statement->SetString(1, table);
-        statement->SetString(2, column);
-        IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
+    // The collation the column declares, else its domain's; the character
+    // set's first (0) where neither does. OCTETS is set 1. A server without
+    // the attributes tells nothing.
+    return CataloguePadsWithBlanks(
+        Column,
+        "SELECT C.RDB$COLLATION_ATTRIBUTES FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+        "F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE JOIN RDB$COLLATIONS C ON "
+        "C.RDB$CHARACTER_SET_ID=F.RDB$CHARACTER_SET_ID AND "
+        "C.RDB$COLLATION_ID=COALESCE(RF.RDB$COLLATION_ID,F.RDB$COLLATION_ID,0) WHERE "
+        "RF.RDB$RELATION_NAME=? AND RF.RDB$FIELD_NAME=? AND F.RDB$CHARACTER_SET_ID<>1",
+        false,
         // The attributes' first bit: PAD SPACE.
-        if (rows && rows->Next() && !rows->IsNull(1) && (rows->GetInt(1) & 1) != 0) pads = 1;
-        if (rows) rows->Close();
-        statement->Close();
-    } catch (const std::exception&) {
-        // Not told (a server without the attributes): compared as it stands.
-    }
-    return pads == 1;
+        [](IDsResultSet& Row) { return !Row.IsNull(1) && (Row.GetInt(1) & 1) != 0; });
 }
 
 TDsInterbase6ResultSet::TDsInterbase6ResultSet(const IDsStatementPtr& Statement,

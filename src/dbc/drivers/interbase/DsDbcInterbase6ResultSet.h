@@ -22,10 +22,6 @@ public:
     using TDsAbstractResultSetMetadata::TDsAbstractResultSetMetadata;
 
     bool IgnoresTrailingBlanks(int32_t Column) override;
-
-private:
-    // Per column from 1: 0 not asked yet, 1 pads, 2 does not or unknown.
-    std::vector<uint8_t> FPadsWithBlanks;
 };
 
 class TDsInterbase6ResultSet : public TDsAbstractResultSet {

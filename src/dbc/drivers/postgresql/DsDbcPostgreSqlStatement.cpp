@@ -351,17 +351,13 @@ std::vector<int32_t> TDsPostgreSQLCachedResolver::ColumnsStoredRounded(TDsRowUpd
                                                                       const TDsRowAccessor* OldRow,
                                                                       TDsRowAccessor* NewRow) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    std::vector<int32_t> columns;
-    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
-        const TDsSQLType type = metadata->GetColumnType(i);
-        const int32_t places = metadata->GetScale(i);
-        const bool spelled = static_cast<size_t>(i) <= FSpelledByServer.size() &&
-                             FSpelledByServer[static_cast<size_t>(i - 1)] != 0;
-        const bool rounds =
-            type == stBigDecimal ? !metadata->IsCurrency(i) && metadata->GetPrecision(i) > 0
-                                 : (type == stTimestamp && places < 3) || spelled ||
-                                       (type == stTime && places >= 0 && places < 3 && !RoundsToDayEnd(*NewRow, i, places));
-        if (rounds && WritesValue(i, UpdateType, OldRow, NewRow)) columns.push_back(i);
-    }
-    return columns;
+    return WrittenColumnsOf(UpdateType, OldRow, NewRow, [&](int32_t Column) {
+        const TDsSQLType type = metadata->GetColumnType(Column);
+        const int32_t places = metadata->GetScale(Column);
+        const bool spelled = static_cast<size_t>(Column) <= FSpelledByServer.size() &&
+                             FSpelledByServer[static_cast<size_t>(Column - 1)] != 0;
+        if (type == stBigDecimal) return !metadata->IsCurrency(Column) && metadata->GetPrecision(Column) > 0;
+        return (type == stTimestamp && places < 3) || spelled ||
+               (type == stTime && places >= 0 && places < 3 && !RoundsToDayEnd(*NewRow, Column, places));
+    });
 }

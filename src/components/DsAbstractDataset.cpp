@@ -192,12 +192,14 @@ void TDsAbstractDataset::PostRecord() {
 void TDsAbstractDataset::UpdateCurrentRow(TDsRowBuffer* Buffer) {
     const int32_t row = CurrentRowNo();
     if (!FCachedResultSet || row == 0) return;
+    const std::string oldKey = BookmarkKeyOfRow(row);
     FCachedResultSet->MoveAbsolute(row);
     FRowAccessor->SetRowBuffer(Buffer);
     CopyRowToResultSet(*FCachedResultSet, FFieldsLookupTable, *FRowAccessor);
     // The cache replaces the stored row (and clears the packed one it had).
     OwnRecordRows();
     RunRowChange([this] { FCachedResultSet->UpdateRow(); });
+    NoteRowKeyChange(row, oldKey, false);
     if (!FilterRow(row)) RemoveCurrentRow();
 }
 
@@ -252,10 +254,12 @@ void TDsAbstractDataset::DeleteCurrentRow() {
     if (!FCachedResultSet || !GetActiveRowBuffer() || row == 0) return;
     FConnection->ShowSQLHourGlass();
     TDsFinally hide([this] { FConnection->HideSQLHourGlass(); });
+    const std::string oldKey = BookmarkKeyOfRow(row);
     FCachedResultSet->MoveAbsolute(row);
     // As for UpdateRow: the records keep showing the row should it fail.
     OwnRecordRows();
     RunRowChange([this] { FCachedResultSet->DeleteRow(); });
+    NoteRowKeyChange(row, oldKey, true);
     if (!FilterRow(row)) RemoveCurrentRow();
 }
 

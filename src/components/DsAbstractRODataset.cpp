@@ -882,7 +882,11 @@ void TDsAbstractRODataset::CloseCursor() {
         FNewRowBuffer = nullptr;
         FRowAccessor.reset();
     }
-    if (!FRefreshInProgress) DestroyDefaultFields();
+    if (!FRefreshInProgress) {
+        DestroyDefaultFields();
+        // The rows of another opening.
+        FRowKeyChanges.clear();
+    }
     FCurrentRows.clear();
     FRefoundRows.clear();
     FFieldsLookupTable.clear();
@@ -1033,9 +1037,36 @@ bool TDsAbstractRODataset::MatchesMaster() {
             if (exact != 0) return false;
             continue;
         }
-        if (!DetailMatchesMaster(*FLinkedFieldList[i], *FResultSet, *masterFields[i])) return false;
+        if (!DetailMatchesMaster(*FLinkedFieldList[i], *FResultSet, *masterFields[i]) &&
+            !MatchesMasterPadded(*FLinkedFieldList[i], *masterFields[i]))
+            return false;
     }
     return true;
+}
+
+bool TDsAbstractRODataset::MatchesMasterPadded(const TField& Detail, const TField& Master) {
+    const TFieldType type = Detail.GetDataType();
+    if (type != ftString && type != ftFixedChar && type != ftWideString) return false;
+    const TFieldType masterType = Master.GetDataType();
+    if (masterType != ftString && masterType != ftFixedChar && masterType != ftWideString) return false;
+    // Both columns' collations, where the server tells them.
+    const int32_t column = Detail.GetFieldNo();
+    const auto* master = dynamic_cast<const TDsAbstractRODataset*>(Master.GetDataSet());
+    const int32_t masterColumn = Master.GetFieldNo();
+    if (!master || !master->FResultSet || masterColumn < 1 || Master.GetFieldKind() != fkData) return false;
+    const IDsResultSetMetadataPtr masterMetadata = master->FResultSet->GetMetadata();
+    const IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
+    if (!masterMetadata || !metadata || masterColumn > masterMetadata->GetColumnCount() || column < 1 ||
+        column > metadata->GetColumnCount())
+        return false;
+    const auto unpadded = [](std::string Text) {
+        Text.erase(Text.find_last_not_of(' ') + 1);
+        return Text;
+    };
+    const std::string value =
+        type == ftWideString ? Utf16ToUtf8(FResultSet->GetUnicodeString(column)) : FResultSet->GetString(column);
+    const bool alike = unpadded(value) == unpadded(Master.GetAsString());
+    return alike && metadata->IgnoresTrailingBlanks(column) && masterMetadata->IgnoresTrailingBlanks(masterColumn);
 }
 
 bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TField& Master,
@@ -1457,15 +1488,26 @@ void TDsAbstractRODataset::WriteBookmark(TRecordBuffer Buffer, const void* Data)
 
 void TDsAbstractRODataset::ExtendBookmark(TRecordBuffer Buffer, TBookmark& Bookmark) {
     AppendBytes(Bookmark, FRefreshCount);
+    Bookmark += BookmarkKeyOfRow(RowBufferOf(Buffer)->Index);
+}
+
+std::string TDsAbstractRODataset::BookmarkKeyOfRow(int32_t RowNo) {
     std::string keyFields;
     Variant keyValues;
     try {
-        if (RowKey(RowBufferOf(Buffer)->Index, keyFields, keyValues) && !keyFields.empty())
-            Bookmark += KeyForBookmark(keyValues);
+        if (RowKey(RowNo, keyFields, keyValues) && !keyFields.empty()) return KeyForBookmark(keyValues);
     } catch (const std::exception&) {
         // A key that cannot be read (KeyFields naming no field): the
         // bookmark leads to its row until the next Refresh only.
     }
+    return {};
+}
+
+void TDsAbstractRODataset::NoteRowKeyChange(int32_t RowNo, const std::string& OldKey, bool Gone) {
+    if (RowNo <= 0) return;
+    std::string newKey = Gone ? std::string() : BookmarkKeyOfRow(RowNo);
+    if (!Gone && newKey == OldKey) return;
+    FRowKeyChanges.push_back({FRefreshCount, RowNo, OldKey, std::move(newKey), Gone});
 }
 
 TBookmarkFlag TDsAbstractRODataset::ReadBookmarkFlag(TRecordBuffer Buffer) {
@@ -1479,7 +1521,20 @@ void TDsAbstractRODataset::WriteBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag
 int32_t TDsAbstractRODataset::BookmarkPosition(const TBookmark& Bookmark) {
     if (IsOfRefreshCount(Bookmark, FRefreshCount)) return VisiblePositionOf(BookmarkRow(Bookmark));
     // Taken before the last Refresh: the row at its place now may be another.
-    const std::string key = Bookmark.substr(BookmarkKeyAt);
+    std::string key = Bookmark.substr(BookmarkKeyAt);
+    // The changes this dataset posted since: those of the bookmark's own
+    // row while its refresh count lasted, then those of the row that held
+    // its values at each later count.
+    uint32_t count = 0;
+    std::memcpy(&count, Bookmark.data() + sizeof(int32_t), sizeof(count));
+    const int32_t row = BookmarkRow(Bookmark);
+    for (const TRowKeyChange& change : FRowKeyChanges) {
+        const bool own = change.RefreshCount == count ? change.Row == row
+                                                      : change.RefreshCount > count && change.OldKey == key;
+        if (!own) continue;
+        if (change.Gone) return -1;
+        key = change.NewKey;
+    }
     if (const auto found = FRefoundRows.find(key); found != FRefoundRows.end())
         return found->second > 0 ? VisiblePositionOf(found->second) : -1;
     Variant keyValues;

@@ -473,6 +473,25 @@ protected:
     // The rows the keys of bookmarks from before the last Refresh found
     // (0: none), by the keys; for the rows the cursor has now.
     std::unordered_map<std::string, int32_t> FRefoundRows;
+    // A change this dataset posted to the key values a bookmark holds of a
+    // row (result-set row Row at refresh count RefreshCount), or the row's
+    // deletion (Gone), in the order made: a bookmark taken before finds the
+    // row after a Refresh by its values now, and never another row that
+    // took the values it held. Kept while the dataset stays open.
+    struct TRowKeyChange {
+        uint32_t RefreshCount;
+        int32_t Row;
+        std::string OldKey;
+        std::string NewKey;
+        bool Gone;
+    };
+    std::vector<TRowKeyChange> FRowKeyChanges;
+    // The key values a bookmark of result-set row RowNo holds now, as
+    // ExtendBookmark writes them; empty where none can be read.
+    std::string BookmarkKeyOfRow(int32_t RowNo);
+    // Notes that a post changed the bookmark key of RowNo from OldKey (to
+    // the values it has now), or that a delete removed the row (Gone).
+    void NoteRowKeyChange(int32_t RowNo, const std::string& OldKey, bool Gone);
     std::unique_ptr<TDsDataLink> FDataLink;
     std::unique_ptr<TMasterDataLink> FMasterLink;
     std::string FLinkedFields;
@@ -507,6 +526,10 @@ private:
     // row with the master field's, exactly, where one of them is a decimal
     // column and the other a decimal or a whole number; false otherwise.
     bool ExactNumbersCompare(const TField& Detail, const TField& Master, int& Result);
+    // The detail text field's value in the result set's current row equals
+    // the master's but for blanks at the end, and the server's "=" overlooks
+    // those in both columns (IgnoresTrailingBlanks): it finds the row.
+    bool MatchesMasterPadded(const TField& Detail, const TField& Master);
     // OnFilterRecord with the fields reading row RowNo; the accept flag.
     bool AcceptedByFilterEvent(int32_t RowNo);
     // The filter expression over the result set's current row.

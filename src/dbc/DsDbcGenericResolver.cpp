@@ -94,6 +94,15 @@ bool TDsGenericCachedResolver::WritesValue(int32_t ColumnIndex, TDsRowUpdateType
            NewRow->CompareBuffers(OldRow->GetRowBuffer(), NewRow->GetRowBuffer(), {ColumnIndex}, {true}) != 0;
 }
 
+std::vector<int32_t> TDsGenericCachedResolver::WrittenColumnsOf(TDsRowUpdateType UpdateType,
+                                                                const TDsRowAccessor* OldRow, TDsRowAccessor* NewRow,
+                                                                const std::function<bool(int32_t)>& Picks) {
+    std::vector<int32_t> columns;
+    for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i)
+        if (Picks(i) && WritesValue(i, UpdateType, OldRow, NewRow)) columns.push_back(i);
+    return columns;
+}
+
 bool TDsGenericCachedResolver::IsSearchable(int32_t ColumnIndex) {
     const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
     return HasTable(ColumnIndex) && HasName(ColumnIndex) && FMetadata->IsSearchable(ColumnIndex) &&

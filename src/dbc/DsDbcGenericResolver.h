@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,10 @@ protected:
     // null of a new row, or one a change made.
     bool WritesValue(int32_t ColumnIndex, TDsRowUpdateType UpdateType, const TDsRowAccessor* OldRow,
                      TDsRowAccessor* NewRow);
+    // The columns (from 1) Picks chooses that a post of UpdateType writes a
+    // value to (WritesValue).
+    std::vector<int32_t> WrittenColumnsOf(TDsRowUpdateType UpdateType, const TDsRowAccessor* OldRow,
+                                          TDsRowAccessor* NewRow, const std::function<bool(int32_t)>& Picks);
     bool IsStreamType(TDsSQLType Type) const {
         return Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
     }

@@ -558,6 +558,10 @@ public:
     virtual bool IsDefinitelyWritable(int32_t Column) = 0;
     virtual std::string GetDefaultValue(int32_t Column) = 0;
     virtual bool HasDefaultValue(int32_t Column) = 0;
+    // Whether the server's "=" compares the column's texts as if padded
+    // with blanks ("ab " equals "ab"), for certain; false where the driver
+    // cannot tell.
+    virtual bool IgnoresTrailingBlanks(int32_t /*Column*/) { return false; }
 };
 
 // A large object held in memory. Length -1 means empty (a null value);

@@ -443,6 +443,44 @@ bool TDsAbstractResultSetMetadata::FindColumn(const std::string& FieldName,
     return true;
 }
 
+bool TDsAbstractResultSetMetadata::CataloguePadsWithBlanks(int32_t Column, const std::string& SQL,
+                                                           bool WithCatalog,
+                                                           const std::function<bool(IDsResultSet& Row)>& Pads) {
+    if (Column < 1 || Column > GetColumnCount()) return false;
+    if (FPadsWithBlanks.size() <= static_cast<size_t>(Column))
+        FPadsWithBlanks.resize(static_cast<size_t>(GetColumnCount()) + 1, 0);
+    uint8_t& pads = FPadsWithBlanks[static_cast<size_t>(Column)];
+    if (pads != 0) return pads == 1;
+    pads = 2;
+    const TDsSQLType type = GetColumnType(Column);
+    const std::string table = GetTableName(Column);
+    const std::string column = GetColumnName(Column);
+    IDsStatementPtr owner = FResultSet ? FResultSet->GetStatement() : nullptr;
+    IDsConnectionPtr connection = owner ? owner->GetConnection() : nullptr;
+    if ((type != stString && type != stUnicodeString) || table.empty() || column.empty() || !connection ||
+        connection->IsClosed())
+        return false;
+    try {
+        IDsPreparedStatementPtr statement = connection->PrepareStatement(SQL);
+        int32_t index = 0;
+        if (WithCatalog) statement->SetString(++index, GetCatalogName(Column));
+        statement->SetString(++index, table);
+        statement->SetString(++index, column);
+        IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
+        try {
+            if (rows && rows->Next() && Pads(*rows)) pads = 1;
+        } catch (...) {
+            rows->Close();
+            throw;
+        }
+        if (rows) rows->Close();
+        statement->Close();
+    } catch (const std::exception&) {
+        // Not told: compared as it stands.
+    }
+    return pads == 1;
+}
+
 void TDsAbstractResultSetMetadata::ApplyColumnLink(const TDsSelectColumnLinks::TLink& Link,
                                                    TDsColumnInfo& ColumnInfo) {
     ColumnInfo.ReadOnly = true;

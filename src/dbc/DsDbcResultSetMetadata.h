@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -201,6 +202,13 @@ protected:
     void LoadColumns();
 
     TDsAbstractResultSet* GetResultSet() const { return FResultSet; }
+    // IgnoresTrailingBlanks by the catalogue, asked once per column: for a
+    // text column of a table, Pads reads the first row SQL gives (its
+    // parameters: the column's catalog where WithCatalog, then its table
+    // and its name). False for any other column, where the catalogue has
+    // no row, or where asking fails.
+    bool CataloguePadsWithBlanks(int32_t Column, const std::string& SQL, bool WithCatalog,
+                                 const std::function<bool(IDsResultSet& Row)>& Pads);
 
 private:
     friend class TDsAbstractResultSet;
@@ -236,6 +244,9 @@ private:
 
     IDsDatabaseMetadataPtr FMetadata;
     std::string FSQL;
+    // Per column from 1 (CataloguePadsWithBlanks): 0 not asked yet, 1
+    // pads, 2 does not or unknown.
+    std::vector<uint8_t> FPadsWithBlanks;
     // Made at the first question (ColumnLabels).
     TDsColumnLabelsPtr FColumnLabels;
     std::map<std::string, TTableColumns> FTableColumns;

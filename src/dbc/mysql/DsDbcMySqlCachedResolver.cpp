@@ -27,6 +27,10 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     }
     if (UpdateType == utInserted || UpdateType == utModified)
         PadFixedBinaries(UpdateType, *OldRowAccessor, *NewRowAccessor);
+    // Told before the row changes; trimmed once the insert id is taken.
+    std::vector<int32_t> blankEnded;
+    if (UpdateType == utInserted || UpdateType == utModified)
+        blankEnded = BlankEndedFixedChars(UpdateType, *OldRowAccessor, *NewRowAccessor);
     // The row takes the texts it wrote as the server stored them (see
     // ColumnsStoredOtherwise). Asked before any other statement runs.
     std::vector<int32_t> warned;
@@ -52,6 +56,13 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     if (UpdateType == utInserted)
         UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
                                   As<IDsCachedResolver>());
+    // Those warned of are read back below.
+    blankEnded.erase(std::remove_if(blankEnded.begin(), blankEnded.end(),
+                                    [&](int32_t Column) {
+                                        return std::find(warned.begin(), warned.end(), Column) != warned.end();
+                                    }),
+                     blankEnded.end());
+    if (!blankEnded.empty()) TrimFixedChars(*NewRowAccessor, blankEnded);
     // A time stamp the server sets on every change of its row (ON UPDATE
     // CURRENT_TIMESTAMP) that the change left alone holds another value
     // now: the next change found no row by the one read, and was told the
@@ -90,6 +101,52 @@ void TDsMySQLCachedResolver::PadFixedBinaries(TDsRowUpdateType UpdateType, TDsRo
             continue;
         bytes.resize(static_cast<size_t>(length), 0);
         NewRow.SetBytes(i, bytes);
+    }
+}
+
+std::vector<int32_t> TDsMySQLCachedResolver::BlankEndedFixedChars(TDsRowUpdateType UpdateType,
+                                                                 TDsRowAccessor& OldRow, TDsRowAccessor& NewRow) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    std::vector<int32_t> columns;
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        const TDsSQLType type = metadata->GetColumnType(i);
+        if ((type != stString && type != stUnicodeString) || !HasTable(i) || !HasName(i) ||
+            !metadata->IsWritable(i))
+            continue;
+        if (UpdateType == utInserted ? NewRow.IsNull(i) : !ColumnWritten(OldRow, NewRow, i)) continue;
+        bool isNull = false;
+        const bool blankEnded = type == stString ? EndsWith(NewRow.GetString(i, isNull), " ")
+                                                 : [&] {
+                                                       const std::u16string text = NewRow.GetUnicodeString(i, isNull);
+                                                       return !text.empty() && text.back() == u' ';
+                                                   }();
+        if (!isNull && blankEnded && CatalogueTypeName(i) == "char") columns.push_back(i);
+    }
+    return columns;
+}
+
+void TDsMySQLCachedResolver::TrimFixedChars(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) {
+    if (!FPadsFixedChars) {
+        IDsStatementPtr statement = GetConnection()->CreateStatement();
+        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT @@SESSION.sql_mode");
+        FPadsFixedChars = rows && rows->Next() &&
+                          UpperCase(rows->GetString(1)).find("PAD_CHAR_TO_FULL_LENGTH") != std::string::npos;
+        if (rows) rows->Close();
+        statement->Close();
+    }
+    if (*FPadsFixedChars) return;
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    for (const int32_t column : Columns) {
+        bool isNull = false;
+        if (metadata->GetColumnType(column) == stString) {
+            std::string text = Row.GetString(column, isNull);
+            text.erase(text.find_last_not_of(' ') + 1);
+            Row.SetString(column, text);
+        } else {
+            std::u16string text = Row.GetUnicodeString(column, isNull);
+            text.erase(text.find_last_not_of(u' ') + 1);
+            Row.SetUnicodeString(column, text);
+        }
     }
 }
 

@@ -89,6 +89,17 @@ private:
     // next change or deletion finds the row by the value stored (it was
     // told changed or deleted by another user).
     void PadFixedBinaries(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow, TDsRowAccessor& NewRow);
+    // The CHAR columns whose value written ends in blanks: the server keeps
+    // and gives them back without those blanks (padded to the column's
+    // length in a session of PAD_CHAR_TO_FULL_LENGTH), and a collation of
+    // NO PAD, or the exact comparison of a WHERE clause of every column,
+    // found no row by the value as written (the next change was told the
+    // row was changed or deleted by another user).
+    std::vector<int32_t> BlankEndedFixedChars(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow,
+                                              TDsRowAccessor& NewRow);
+    // The row takes those values without their trailing blanks, as the
+    // server gives them back, unless the session pads them.
+    void TrimFixedChars(TDsRowAccessor& Row, const std::vector<int32_t>& Columns);
     // A whole-number column the driver reads as a decimal (an unsigned
     // BIGINT, a DECIMAL without digits after the point): the server stores
     // a value with a fraction rounded, for an integer without a warning or a
@@ -124,6 +135,8 @@ private:
 
     // Per column from 1: the CatalogueColumn, once asked.
     std::vector<std::optional<TCatalogueColumn>> FCatalogueColumns;
+    // Whether the session's sql_mode has PAD_CHAR_TO_FULL_LENGTH, once asked.
+    std::optional<bool> FPadsFixedChars;
     IDsMySQLPlainDriverPtr FPlainDriver;
     PMYSQL FHandle;
 };

@@ -262,6 +262,20 @@ uint8_t TDsMySQLResultSetMetadata::IsNullable(int32_t Column) {
     return TDsAbstractResultSetMetadata::IsNullable(Column);
 }
 
+bool TDsMySQLResultSetMetadata::IgnoresTrailingBlanks(int32_t Column) {
+    const auto* resultSet = dynamic_cast<const TDsMySQLResultSet*>(GetResultSet());
+    if (resultSet && resultSet->IsStreaming()) return false;
+    return CataloguePadsWithBlanks(
+        Column,
+        "SELECT COLLATION_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=COALESCE(NULLIF(?,''),"
+        "DATABASE()) AND TABLE_NAME=? AND COLUMN_NAME=?",
+        true, [](IDsResultSet& Row) {
+            const std::string collation = LowerCase(Row.GetString(1));
+            return !collation.empty() && collation != "binary" && collation.find("nopad") == std::string::npos &&
+                   collation.find("_0900_") == std::string::npos;
+        });
+}
+
 // ---------------------------------------------------------------------------
 // TDsMySQLResultShapes
 

@@ -27,6 +27,11 @@ public:
 
     TDsSQLType GetColumnType(int32_t Column) override;
     uint8_t IsNullable(int32_t Column) override;
+    // A text column of a table whose collation pads with blanks (PAD
+    // SPACE): not one whose name says it does not ("_nopad_", the "_0900_"
+    // collations of newer servers), nor a binary string. The catalogue is
+    // asked once per column, never while the rows stream.
+    bool IgnoresTrailingBlanks(int32_t Column) override;
 };
 
 struct TDsMySQLResultShape;

@@ -408,6 +408,41 @@ TEST_F(DsLinksServer, ANullKeyFollowsOnlyANullKey) {
     }
 }
 
+// A detail's VARCHAR key with blanks at its end follows the master's CHAR
+// key (which the server gives back without them) where both collations pad
+// with blanks, as the server's "=" compares them; where the detail's
+// collation does not pad, it stays hidden, as the server would not find it.
+// A difference of case or of a blank at the start is never overlooked.
+TEST_F(DsLinksServer, ADetailKeyWithBlanksAtItsEndFollowsAsTheServerCompares) {
+    const struct {
+        const char* Collation;
+        Strings Shown;
+    } cases[] = {
+        {"utf8mb4_general_ci", Strings{"1", "2", "3"}},
+        {"utf8mb4_bin", Strings{"1", "2", "3"}},
+        {"utf8mb4_nopad_bin", Strings{"1"}},
+        {"utf8mb4_general_nopad_ci", Strings{"1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Collation);
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_pad_m, ds10_pad_d",
+                             "CREATE TABLE ds10_pad_m (ID INT PRIMARY KEY, K CHAR(6) COLLATE utf8mb4_general_ci)",
+                             "INSERT INTO ds10_pad_m VALUES (1, 'ab  ')"});
+        RunSQL(*Connection, {(std::string("CREATE TABLE ds10_pad_d (ID INT PRIMARY KEY, K VARCHAR(6) COLLATE ") +
+                              c.Collation + ")")
+                                 .c_str(),
+                             "INSERT INTO ds10_pad_d VALUES (1, 'ab'), (2, 'ab '), (3, 'ab   '), (4, ' ab'), "
+                             "(5, 'Ab'), (6, 'a')"});
+        Master->Close();
+        Master->GetSQL()->SetText("SELECT ID, K FROM ds10_pad_m ORDER BY ID");
+        TDsQuery detail(nullptr);
+        LinkByKey(detail, "SELECT ID, K FROM ds10_pad_d ORDER BY ID");
+        Master->Open();
+        detail.Open();
+        EXPECT_EQ(FieldValues(detail, "ID"), c.Shown);
+    }
+}
+
 // A lookup field keyed on such a key shows the name of the row of that exact
 // key, between its neighbours one apart.
 TEST_F(DsLinksServer, ALookupFieldFindsItsRowByTheExactDecimalKey) {

@@ -372,6 +372,46 @@ TEST_P(DsExactValuesServer, ANewRowTakesADecimalDefaultWhole) {
               "123456789012345678901234567890 123456789012.345678 18446744073709551615");
 }
 
+// A CHAR key written with blanks at its end is kept and given back without
+// them: the row shows it so, and its next edit, a change of the key to
+// another such value and its deletion find the row by it, under a collation
+// that pads and under those that do not, by a key or by every column; the
+// other row stays.
+TEST_P(DsExactValuesServer, ACharKeyWrittenWithBlanksAtItsEndFindsItsRowAgain) {
+    for (const bool primary : {true, false})
+    for (const char* collation : {"utf8mb4_nopad_bin", "utf8mb4_general_nopad_ci", "utf8mb4_general_ci"}) {
+        SCOPED_TRACE(std::string(collation) + (primary ? " key" : " no key"));
+        const std::string table =
+            Values->NewTable(std::string("K CHAR(5) CHARACTER SET utf8mb4 COLLATE ") + collation +
+                             (primary ? " NOT NULL PRIMARY KEY" : "") + ", N INTEGER");
+        Values->Run("INSERT INTO " + table + " VALUES ('x', 0)");
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(CONCAT('[', K, ']', N) ORDER BY K) FROM " + table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table);
+        query.Open();
+        query.Append();
+        query.FieldByName("K")->SetAsString("ab ");
+        query.FieldByName("N")->SetAsInteger(1);
+        ASSERT_EQ(ErrorOf<std::exception>([&] { query.Post(); }), "(no error)");
+        EXPECT_EQ(query.FieldByName("K")->GetAsString(), "ab");
+        query.Edit();
+        query.FieldByName("N")->SetAsInteger(2);
+        EXPECT_EQ(ErrorOf<std::exception>([&] { query.Post(); }), "(no error)");
+        EXPECT_EQ(stored(), "[ab]2,[x]0");
+        query.Edit();
+        query.FieldByName("K")->SetAsString("c  ");
+        EXPECT_EQ(ErrorOf<std::exception>([&] { query.Post(); }), "(no error)");
+        query.Edit();
+        query.FieldByName("N")->SetAsInteger(3);
+        EXPECT_EQ(ErrorOf<std::exception>([&] { query.Post(); }), "(no error)");
+        EXPECT_EQ(stored(), "[c]3,[x]0");
+        EXPECT_EQ(ErrorOf<std::exception>([&] { query.Delete(); }), "(no error)");
+        EXPECT_EQ(stored(), "[x]0");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, DsExactValuesServer,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

@@ -304,6 +304,63 @@ TEST_F(DsQueryServer, ABookmarkFindsItsOwnRowAfterARefresh) {
     RunSQL(*Connection, {"DROP TABLE ds9_marks"});
 }
 
+// Bookmarks taken before this dataset changed their rows: after a Refresh a
+// row edited (its name, or its key, which a new row then took) is found
+// with its new values, whether the key is every column or KeyFields names
+// it; a row deleted, whose values a new row then took, is found no more;
+// none of them leads to another row.
+TEST_F(DsQueryServer, ABookmarkFollowsTheChangesItsDatasetPosted) {
+    for (const char* keyFields : {"", "ID"}) {
+        SCOPED_TRACE(std::string("KeyFields ") + keyFields);
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds9_marks",
+                             "CREATE TABLE ds9_marks (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                             "INSERT INTO ds9_marks VALUES (1, 'a'), (2, 'b'), (3, 'c')"});
+        Query->GetProperties()->SetValue("KeyFields", keyFields);
+        OpenSQL("SELECT ID, NAME FROM ds9_marks ORDER BY ID");
+        std::vector<TBookmark> marks;
+        for (; !Query->GetEof(); Query->Next()) marks.push_back(Query->GetBookmark());
+        const auto edit = [&](int Id, int NewId, const char* Name) {
+            ASSERT_TRUE(Query->Locate("ID", Variant(Id), {}));
+            Query->Edit();
+            Query->FieldByName("ID")->SetAsInteger(NewId);
+            Query->FieldByName("NAME")->SetAsString(Name);
+            Query->Post();
+        };
+        const auto append = [&](int Id, const char* Name) {
+            Query->Append();
+            Query->FieldByName("ID")->SetAsInteger(Id);
+            Query->FieldByName("NAME")->SetAsString(Name);
+            Query->Post();
+        };
+        edit(1, 1, "aa");
+        edit(2, 5, "b");
+        append(2, "b");
+        ASSERT_TRUE(Query->Locate("ID", Variant(3), {}));
+        Query->Delete();
+        append(3, "c");
+        // Edited once more after the Refresh, by a bookmark taken after it.
+        Query->Refresh();
+        Query->GotoBookmark(marks[1]);
+        EXPECT_EQ(Id(), 5);
+        Query->Edit();
+        Query->FieldByName("ID")->SetAsInteger(6);
+        Query->Post();
+        Query->Refresh();
+        for (const auto& [mark, id, name] : {std::tuple{0, 1, "aa"}, std::tuple{1, 6, "b"}}) {
+            SCOPED_TRACE(mark);
+            EXPECT_TRUE(Query->BookmarkValid(marks[static_cast<size_t>(mark)]));
+            Query->First();
+            Query->GotoBookmark(marks[static_cast<size_t>(mark)]);
+            EXPECT_EQ(Id(), id);
+            EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), name);
+        }
+        EXPECT_FALSE(Query->BookmarkValid(marks[2]));
+        EXPECT_EQ(MessageOf<EDsDatabaseError>([&] { Query->GotoBookmark(marks[2]); }), SBookmarkWasNotFound);
+        Query->Close();
+    }
+    RunSQL(*Connection, {"DROP TABLE ds9_marks"});
+}
+
 TEST_F(DsQueryServer, StreamsABlobInAndOutByteForByte) {
     std::string bytes;
     for (int i = 0; i < 3 * 256; ++i) bytes += static_cast<char>(i % 256);

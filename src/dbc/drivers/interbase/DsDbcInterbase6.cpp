@@ -425,6 +425,17 @@ std::string TDsInterbase6CachedResolver::OneRowSuffix() {
     return IsFirebirdFrom(2, 0) ? " ROWS 1" : std::string();
 }
 
+std::vector<int32_t> TDsInterbase6CachedResolver::ColumnsStoredRounded(TDsRowUpdateType UpdateType,
+                                                                      const TDsRowAccessor* OldRow,
+                                                                      TDsRowAccessor* NewRow) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    return WrittenColumnsOf(UpdateType, OldRow, NewRow, [&](int32_t Column) {
+        // Those of fewer digits are read as doubles, of their places too.
+        const TDsSQLType type = metadata->GetColumnType(Column);
+        return (type == stBigDecimal || type == stDouble) && metadata->GetScale(Column) > 0;
+    });
+}
+
 std::string TDsInterbase6CachedResolver::FormCalculateStatement(
     const TDsResolverParameters& Columns) {
     std::string result = TDsGenericCachedResolver::FormCalculateStatement(Columns);

@@ -150,6 +150,13 @@ public:
     // " ROWS 1" on a server of 2.0 on; none before, where rows alike are
     // refused.
     std::string OneRowSuffix() override;
+    // The NUMERIC and DECIMAL columns of places written: the server rounds
+    // a value given finer to its column's places (the row showed 1.005 for
+    // the 1.01 stored until read again). Given back where the server gives
+    // any back (ReturningClause), from the one row changed (a key, or
+    // OneRowSuffix).
+    std::vector<int32_t> ColumnsStoredRounded(TDsRowUpdateType UpdateType, const TDsRowAccessor* OldRow,
+                                              TDsRowAccessor* NewRow) override;
 
 protected:
     // An identity column (its default is the next value of its generator)

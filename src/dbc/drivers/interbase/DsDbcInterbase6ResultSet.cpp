@@ -14,13 +14,33 @@ using namespace InterbaseClient;
 // ---------------------------------------------------------------------------
 // TDsInterbase6ResultSet
 
+bool TDsInterbase6ResultSetMetadata::IgnoresTrailingBlanks(int32_t Column) {
+    // The collation the column declares, else its domain's; the character
+    // set's first (0) where neither does. OCTETS is set 1. A server without
+    // the attributes tells nothing.
+    return CataloguePadsWithBlanks(
+        Column,
+        "SELECT C.RDB$COLLATION_ATTRIBUTES FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+        "F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE JOIN RDB$COLLATIONS C ON "
+        "C.RDB$CHARACTER_SET_ID=F.RDB$CHARACTER_SET_ID AND "
+        "C.RDB$COLLATION_ID=COALESCE(RF.RDB$COLLATION_ID,F.RDB$COLLATION_ID,0) WHERE "
+        "RF.RDB$RELATION_NAME=? AND RF.RDB$FIELD_NAME=? AND F.RDB$CHARACTER_SET_ID<>1",
+        false,
+        // The attributes' first bit: PAD SPACE.
+        [](IDsResultSet& Row) { return !Row.IsNull(1) && (Row.GetInt(1) & 1) != 0; });
+}
+
 TDsInterbase6ResultSet::TDsInterbase6ResultSet(const IDsStatementPtr& Statement,
                                                const std::string& SQL,
                                                TIscStatementBox StatementHandle,
                                                const std::string& CursorName,
                                                const IDsResultSQLDAPtr& SQLData, bool CachedBlob,
                                                bool RowDelivered)
-    : TDsAbstractResultSet(Statement, SQL),
+    : TDsAbstractResultSet(Statement, SQL,
+                           std::make_unique<TDsInterbase6ResultSetMetadata>(
+                               Statement && Statement->GetConnection() ? Statement->GetConnection()->GetMetadata()
+                                                                       : nullptr,
+                               SQL, nullptr)),
       FCachedBlob(CachedBlob),
       FCursorName(CursorName),
       FStatementHandle(std::move(StatementHandle)),

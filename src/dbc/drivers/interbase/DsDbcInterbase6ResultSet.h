@@ -10,7 +10,19 @@
 #include <vector>
 
 #include "dbc/DsDbcResultSet.h"
+#include "dbc/DsDbcResultSetMetadata.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
+
+// A text column of a table is compared by the server as if padded with
+// blanks where its collation pads (PAD SPACE, as every collation the server
+// ships does), not one made NO PAD, nor one of OCTETS, padded with zero
+// bytes. The catalogue is asked once per column.
+class TDsInterbase6ResultSetMetadata : public TDsAbstractResultSetMetadata {
+public:
+    using TDsAbstractResultSetMetadata::TDsAbstractResultSetMetadata;
+
+    bool IgnoresTrailingBlanks(int32_t Column) override;
+};
 
 class TDsInterbase6ResultSet : public TDsAbstractResultSet {
 public:

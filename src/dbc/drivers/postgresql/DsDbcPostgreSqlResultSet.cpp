@@ -25,9 +25,13 @@ constexpr TPGOid OidInterval = 1186;
 // Types of texts of any length the driver has no type of its own for.
 constexpr TPGOid OidJson = 114;
 constexpr TPGOid OidXml = 142;
+constexpr TPGOid OidJsonb = 3802;
+// Types read and written as their text: a time with its zone, a uuid, bit
+// strings.
+constexpr TPGOid OidTimetz = 1266;
+constexpr TPGOid OidUuid = 2950;
 constexpr TPGOid OidBit = 1560;
 constexpr TPGOid OidVarbit = 1562;
-constexpr TPGOid OidJsonb = 3802;
 // The longest text of an interval, every part at its limit and spelled out
 // in words ("@ 178956970 years 8 mons 2147483648 days 2562047787 hours ...
 // ago"), with room to spare.
@@ -131,12 +135,14 @@ void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOi
     if (ColumnInfo.ColumnType == stUnknown) {
         // Read as the server's text, not written; a text that may be of any
         // length is kept whole as a text stream.
-        const bool anyLength = TypeOid == OidJson || TypeOid == OidXml || TypeOid == OidJsonb ||
-                               TypeOid == OidBit || TypeOid == OidVarbit;
+        const bool anyLength = TypeOid == OidJson || TypeOid == OidXml || TypeOid == OidJsonb;
         ColumnInfo.ColumnType = anyLength ? stAsciiStream : stString;
         if (!anyLength) ColumnInfo.Precision = 255;
         ColumnInfo.ReadOnly = true;
     }
+    // Room for every spelling the server reads (a uuid in braces, a zone
+    // of seconds), as for a text of a type not known.
+    if (TypeOid == OidTimetz || TypeOid == OidUuid) ColumnInfo.Precision = 255;
 }
 
 bool TDsPostgreSQLResultSet::IsMoney(int32_t ColumnIndex) {
@@ -154,6 +160,7 @@ void TDsPostgreSQLResultSet::Open() {
     FFieldCount = std::max(fields, 0);
     FBlankPadded.assign(static_cast<size_t>(std::max(fields, 0)), 0);
     FLocalTime.assign(static_cast<size_t>(std::max(fields, 0)), 0);
+    FSpelledByServer.assign(static_cast<size_t>(std::max(fields, 0)), 0);
     IDsConnectionPtr connection = FStatement ? FStatement->GetConnection() : nullptr;
     auto* postgres = dynamic_cast<IDsPostgreSQLConnection*>(connection.get());
     for (int i = 0; i < fields; ++i) {
@@ -164,6 +171,8 @@ void TDsPostgreSQLResultSet::Open() {
         if (postgres) type = postgres->BaseTypeOf(type, modifier);
         FBlankPadded[static_cast<size_t>(i)] = type == OidBpchar;
         FLocalTime[static_cast<size_t>(i)] = type == OidTimestamptz;
+        FSpelledByServer[static_cast<size_t>(i)] = type == OidTimetz || type == OidUuid || type == OidBit ||
+                                                    type == OidVarbit || type == OidInterval;
         TDsColumnInfo& info = FColumnsInfo.Add();
         info.ColumnLabel = FPlainDriver->Fname(FQueryHandle, i);
         info.ColumnDisplaySize = 0;

@@ -62,6 +62,11 @@ public:
     // Per column from 0: 1 for a column of instants (timestamptz), which the
     // server writes in the session's local time and the rows keep so.
     const std::vector<uint8_t>& LocalTimeColumns() const { return FLocalTime; }
+    // Per column from 0: 1 for a column of a type held as its text (uuid,
+    // timetz, bit strings, interval), which the server spells its own way
+    // when it stores a value ("13:00+05:30" as "13:00:00+05:30"; an
+    // interval rounded to its column's places).
+    const std::vector<uint8_t>& ServerSpelledColumns() const { return FSpelledByServer; }
     // A bytea column read as bytes (with large objects in oid columns) is
     // described with a room of its own; its values may be longer.
     bool ValuesMayExceedPrecision() const override { return FBytesOfAnyLength; }
@@ -93,6 +98,8 @@ private:
     std::vector<uint8_t> FBlankPadded;
     // Per column: a timestamptz column.
     std::vector<uint8_t> FLocalTime;
+    // Per column: a column of a type held as its text.
+    std::vector<uint8_t> FSpelledByServer;
     // A column holds bytea values read as bytes.
     bool FBytesOfAnyLength = false;
     // The rows and fields of the result, and the client's cell readers

@@ -99,6 +99,7 @@ IDsResultSetPtr TDsPostgreSQLStatement::CreateResultSet(const std::string& SQL,
         // which an update object asks for what the driver knows.
         auto resolver = std::make_shared<TDsPostgreSQLCachedResolver>(As<IDsStatement>(), native->GetMetadata());
         resolver->SetLocalTimeColumns(native->LocalTimeColumns());
+        resolver->SetServerSpelledColumns(native->ServerSpelledColumns());
         auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
         cached->SetConcurrency(rcUpdatable);
         return cached;
@@ -335,18 +336,28 @@ std::string TDsPostgreSQLCachedResolver::ReturningClause(const std::string& Colu
     return " RETURNING " + Columns;
 }
 
+bool TDsPostgreSQLCachedResolver::RoundsToDayEnd(TDsRowAccessor& Row, int32_t ColumnIndex, int32_t Places) {
+    bool isNull = false;
+    const TDateTime value = Row.GetTime(ColumnIndex, isNull);
+    if (isNull) return false;
+    // The server rounds halves up.
+    int64_t unit = 1;
+    for (int32_t place = Places; place < 3; ++place) unit *= 10;
+    const int64_t msecs = std::llround(value * MSecsPerDay);
+    return (msecs + unit / 2) / unit * unit >= static_cast<int64_t>(MSecsPerDay);
+}
+
 std::vector<int32_t> TDsPostgreSQLCachedResolver::ColumnsStoredRounded(TDsRowUpdateType UpdateType,
                                                                       const TDsRowAccessor* OldRow,
                                                                       TDsRowAccessor* NewRow) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    std::vector<int32_t> columns;
-    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
-        const TDsSQLType type = metadata->GetColumnType(i);
-        const int32_t places = metadata->GetScale(i);
-        const bool rounds =
-            type == stBigDecimal ? !metadata->IsCurrency(i) && metadata->GetPrecision(i) > 0
-                                 : type == stTimestamp && places < 3;
-        if (rounds && WritesValue(i, UpdateType, OldRow, NewRow)) columns.push_back(i);
-    }
-    return columns;
+    return WrittenColumnsOf(UpdateType, OldRow, NewRow, [&](int32_t Column) {
+        const TDsSQLType type = metadata->GetColumnType(Column);
+        const int32_t places = metadata->GetScale(Column);
+        const bool spelled = static_cast<size_t>(Column) <= FSpelledByServer.size() &&
+                             FSpelledByServer[static_cast<size_t>(Column - 1)] != 0;
+        if (type == stBigDecimal) return !metadata->IsCurrency(Column) && metadata->GetPrecision(Column) > 0;
+        return (type == stTimestamp && places < 3) || spelled ||
+               (type == stTime && places >= 0 && places < 3 && !RoundsToDayEnd(*NewRow, Column, places));
+    });
 }

@@ -126,6 +126,9 @@ protected:
 public:
     // The result's timestamptz columns (per column from 0, 1 for one).
     void SetLocalTimeColumns(std::vector<uint8_t> Columns) { FLocalTime = std::move(Columns); }
+    // The result's columns of types held as their text (per column from 0,
+    // 1 for one).
+    void SetServerSpelledColumns(std::vector<uint8_t> Columns) { FSpelledByServer = std::move(Columns); }
     // A timestamptz, read in the session's local time, is compared so:
     // "CAST(k AS timestamp)", among the instants within 16 hours of that
     // time read as universal time. Two instants of the hour repeated when
@@ -134,10 +137,13 @@ public:
     std::string LocalTimeBounds(const std::string& QuotedColumn) override;
     // " RETURNING " and the columns.
     std::string ReturningClause(const std::string& Columns) override;
-    // The numerics of a declared scale and the time stamps of fewer than
-    // three places of a second written: the server rounds what is finer.
-    // Not a time: rounded up to the day's end it reads as midnight, which
-    // the row would take for its value.
+    // The numerics of a declared scale and the time stamps and times of
+    // fewer than three places of a second written: the server rounds what
+    // is finer; and the values of types held as their text written, which
+    // the server spells its own way (the row finds itself again by what it
+    // shows). Not a time the server rounds up to the day's end: that reads
+    // as midnight, which the row would take for its value (the value as
+    // given finds it, cast to the column's places).
     std::vector<int32_t> ColumnsStoredRounded(TDsRowUpdateType UpdateType, const TDsRowAccessor* OldRow,
                                               TDsRowAccessor* NewRow) override;
     // The first of the rows Where finds, by its ctid (its place in the
@@ -150,6 +156,10 @@ public:
 
 private:
     bool ShowsLocalTime(int32_t ColumnIndex) const;
+    // Row's time in the column, rounded to Places digits of a second, is
+    // the end of the day (24:00:00).
+    static bool RoundsToDayEnd(TDsRowAccessor& Row, int32_t ColumnIndex, int32_t Places);
 
     std::vector<uint8_t> FLocalTime;
+    std::vector<uint8_t> FSpelledByServer;
 };

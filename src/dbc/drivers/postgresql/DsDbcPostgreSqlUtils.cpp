@@ -227,6 +227,11 @@ TDsSQLType SQLTypeOfPostgreSQLOid(bool OidAsBlob, TPGOid Oid) {
         case 1042: case 1043: case 1186: return stString;
         case 1082: return stDate;
         case 1083: return stTime;
+        // A time with its zone and a uuid are written and compared as their
+        // text, which the server reads as the column's type; bit strings
+        // the same, of any length.
+        case 1266: case 2950: return stString;
+        case 1560: case 1562: return stAsciiStream;
         default:
             if (Oid >= 1000 && Oid <= 1028) return stAsciiStream;
             return stUnknown;
@@ -254,6 +259,8 @@ TDsSQLType SQLTypeOfPostgreSQLTypeName(bool OidAsBlob, const std::string& TypeNa
     if (name == "bool") return stBoolean;
     if (name == "date") return stDate;
     if (name == "time") return stTime;
+    if (is({"timetz", "uuid"})) return stString;
+    if (is({"bit", "varbit"})) return stAsciiStream;
     if (is({"datetime", "timestamp", "timestamptz", "abstime"})) return stTimestamp;
     if (name == "regproc") return stString;
     if (name == "bytea") return OidAsBlob ? stBytes : stBinaryStream;

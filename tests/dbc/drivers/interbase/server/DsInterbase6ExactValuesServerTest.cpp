@@ -422,6 +422,117 @@ TEST_F(FirebirdServerExact, ANewRowTakesItsGeneratedKeyBeyondADouble) {
     }
 }
 
+// A NUMERIC or DECIMAL given more places than its column keeps shows, once
+// posted, what the server stored, as a new row and as an edit, in a table
+// of a key and of none (1.005 in a NUMERIC(10,2) showed 1,005 until the
+// data was read again); the next edit finds the rows by what they show.
+TEST_F(FirebirdServerExact, ANumberGivenFinerThanItsColumnShowsWhatWasStored) {
+    const struct {
+        const char* Type;
+        const char* Given;
+    } cases[] = {
+        {"NUMERIC(10,2)", "1.005"},
+        {"NUMERIC(10,2)", "-2.344999"},
+        {"NUMERIC(18,0)", "2.5"},
+        {"DECIMAL(12,4)", "0.12345"},
+        {"NUMERIC(18,3)", "-1.0005"},
+        {"NUMERIC(9,2)", "1,005"},
+        {"DECIMAL(9,3)", "2,0005"},
+    };
+    int caseNo = 0;
+    for (const auto& c : cases)
+    for (const bool key : {true, false})
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Given + (key ? ", key" : ", no key") +
+                     (where == wmWhereAll ? ", where all" : ", where key"));
+        ExactValues values(*Connection, "QV_FINER_" + std::to_string(++caseNo));
+        const std::string table = values.NewTable(std::string(key ? "ID INTEGER NOT NULL PRIMARY KEY" : "ID INTEGER") +
+                                                  ", V " + c.Type + ", N VARCHAR(10)");
+        values.Run("INSERT INTO " + table + " (ID, N) VALUES (1, 'a')");
+        TDsQuery query(nullptr);
+        values.Prepare(query, where, "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        query.Edit();
+        query.FieldByName("V")->SetAsString(c.Given);
+        ASSERT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(2);
+        query.FieldByName("V")->SetAsString(c.Given);
+        ASSERT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        std::vector<std::string> shown;
+        for (query.First(); !query.GetEof(); query.Next()) shown.push_back(query.FieldByName("V")->GetAsString());
+        query.Close();
+        query.Open();
+        std::vector<std::string> stored;
+        for (; !query.GetEof(); query.Next()) stored.push_back(query.FieldByName("V")->GetAsString());
+        EXPECT_EQ(shown, stored);
+        query.Close();
+        query.Open();
+        query.Edit();
+        query.FieldByName("V")->SetAsString(c.Given);
+        query.FieldByName("N")->SetAsString("b");
+        ASSERT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        query.Edit();
+        query.FieldByName("N")->SetAsString("c");
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        EXPECT_EQ(values.Plain("SELECT N FROM " + table + " WHERE ID = 1"), "c");
+        EXPECT_EQ(ErrorOf([&] { query.Delete(); }), "no error");
+        EXPECT_EQ(values.Plain("SELECT COUNT(*) FROM " + table), "1");
+        query.Close();
+        // The catalogue stays as small as the other tests find it.
+        values.Run("DROP TABLE " + table);
+    }
+}
+
+// A detail's VARCHAR key with blanks at its end follows the master's CHAR
+// key where both collations pad with blanks, as the server's "=" compares
+// them; under a collation of NO PAD it stays hidden, as the server would
+// not find it. A difference of case or of a blank at the start is never
+// overlooked.
+TEST_F(FirebirdServerExact, ADetailKeyWithBlanksAtItsEndFollowsAsTheServerCompares) {
+    ExactValues values(*Connection, "QV_PADDED");
+    try {
+        values.Run("CREATE COLLATION QV_UTF8_NO_PAD FOR UTF8 FROM UNICODE NO PAD");
+    } catch (const std::exception&) {
+        // Made by an earlier run.
+    }
+    const struct {
+        const char* Collation;
+        std::vector<std::string> Shown;
+    } cases[] = {
+        {"UTF8", {"1", "2", "3"}},
+        {"UNICODE", {"1", "2", "3"}},
+        {"QV_UTF8_NO_PAD", {"1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Collation);
+        const std::string master = values.NewTable("ID INTEGER NOT NULL PRIMARY KEY, K CHAR(6) CHARACTER SET UTF8");
+        const std::string detail = values.NewTable(
+            std::string("ID INTEGER NOT NULL PRIMARY KEY, K VARCHAR(6) CHARACTER SET UTF8 COLLATE ") + c.Collation);
+        values.Run("INSERT INTO " + master + " VALUES (1, 'ab  ')");
+        for (const char* row : {"1, 'ab'", "2, 'ab '", "3, 'ab   '", "4, ' ab'", "5, 'Ab'", "6, 'a'"})
+            values.Run("INSERT INTO " + detail + " VALUES (" + row + ")");
+        TDsQuery masterQuery(nullptr);
+        values.Prepare(masterQuery, wmWhereKeyOnly, "SELECT ID, K FROM " + master + " ORDER BY ID");
+        TDataSource source(nullptr);
+        source.SetDataSet(&masterQuery);
+        TDsQuery detailQuery(nullptr);
+        values.Prepare(detailQuery, wmWhereKeyOnly, "SELECT ID, K FROM " + detail + " ORDER BY ID");
+        detailQuery.SetMasterSource(&source);
+        detailQuery.SetMasterFields("K");
+        detailQuery.SetLinkedFields("K");
+        masterQuery.Open();
+        detailQuery.Open();
+        std::vector<std::string> shown;
+        for (; !detailQuery.GetEof(); detailQuery.Next()) shown.push_back(detailQuery.FieldByName("ID")->GetAsString());
+        EXPECT_EQ(shown, c.Shown);
+        detailQuery.Close();
+        masterQuery.Close();
+        values.Run("DROP TABLE " + detail);
+        values.Run("DROP TABLE " + master);
+    }
+}
+
 // An identity column (generated by default) shows the value the server
 // gave a new row, whether it is the key or not and whether the dataset works
 // out defaults before a post or not, so that the next edit and a deletion

@@ -340,14 +340,18 @@ TEST_P(PgExactValues, AValueGivenFinerThanItsColumnKeepsFindsItsRowAgain) {
         {"timestamp(1)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:00.7'"},
         {"timestamptz(0)", "'2000-01-01'", setMoment, "'2020-01-01 12:00:01'"},
         {"time(2)", "'00:00:00'", [](TField* F) { F->SetAsDateTime(EncodeTime(23, 59, 59, 996)); }, "'24:00:00'"},
+        {"time(0)", "'00:00:00'", [](TField* F) { F->SetAsDateTime(EncodeTime(12, 0, 0, 650)); }, "'12:00:01'"},
+        {"interval(0)", "'00:00:00'", [](TField* F) { F->SetAsString("1 day 00:00:01.6"); }, "'1 day 00:00:02'"},
         {"numeric(10,2)", "-1", [](TField* F) { F->SetAsString("1.005"); }, "1.01"},
         {"numeric(10,0)", "-1", [](TField* F) { F->SetAsFloat(2.5); }, "3"},
     }, GetParam());
 }
 
-// A numeric or a time stamp given finer than its column keeps shows, once
-// posted or applied, what the server stored, as a new row and as an edit:
-// 1.005 in a numeric(10,2) showed 1,005 until the data was read again.
+// A numeric, a time stamp, a time or an interval given finer than its
+// column keeps shows, once posted or applied, what the server stored, as a
+// new row and as an edit: 1.005 in a numeric(10,2) showed 1,005 (and
+// 12:00:00.650 in a time(0) showed 12:00:00) until the data was read again;
+// an interval shows as the server writes it.
 TEST_P(PgExactValues, AValueGivenFinerThanItsColumnShowsWhatWasStored) {
     const TDateTime moment = EncodeDate(2020, 1, 1) + EncodeTime(12, 0, 0, 650);
     const auto setMoment = [moment](TField* F) { F->SetAsDateTime(moment); };
@@ -362,6 +366,10 @@ TEST_P(PgExactValues, AValueGivenFinerThanItsColumnShowsWhatWasStored) {
         {"timestamp(0)", setMoment},
         {"timestamp(1)", setMoment},
         {"timestamptz(0)", setMoment},
+        {"time(0)", [](TField* F) { F->SetAsDateTime(EncodeTime(12, 0, 0, 650)); }},
+        {"time(2)", [](TField* F) { F->SetAsDateTime(EncodeTime(12, 0, 0, 655)); }},
+        {"interval(0)", [](TField* F) { F->SetAsString("1 day 00:00:01.6"); }},
+        {"interval", [](TField* F) { F->SetAsString("36 hours"); }},
     };
     for (const auto& c : cases)
     for (const bool cached : {false, true}) {
@@ -1451,6 +1459,90 @@ TEST_P(PgExactValues, AColumnOfADomainIsAFieldOfItsBaseType) {
         Values->Run("DROP TABLE " + table);
         Values->Run("DROP DOMAIN " + name + " CASCADE");
     }
+}
+
+// Keys of types a dataset holds as the server's text (uuid, a time with
+// its zone, bit strings): a row is found by such a key for an edit, a
+// refresh and a delete; the key itself is given and changed as text, and a
+// key the server makes for a new row is the one the row shows.
+struct TTextKeyCase {
+    const char* Type;
+    // Two keys as the server writes them, and a third as typed, with the
+    // server's text of it.
+    const char* First;
+    const char* Second;
+    const char* Typed;
+    const char* Stored;
+};
+
+const TTextKeyCase TextKeyCases[] = {
+    {"uuid", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12",
+     "B0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A13", "b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a13"},
+    {"timetz", "12:00:00.5+03", "12:00:00.5+02", "13:00+05:30", "13:00:00+05:30"},
+    {"bit(4)", "1010", "0101", "1111", "1111"},
+    {"varbit", "10", "100", "0", "0"},
+};
+
+// Two rows keyed by values of the type: one is edited (its name, then its
+// key), refreshed and deleted, the other stays; a new row takes a key
+// typed as text; also where the table has no key and the row is found by
+// every column.
+TEST_P(PgExactValues, ARowIsEditedRefreshedAndDeletedByAKeyHeldAsText) {
+    for (const bool primary : {true, false}) {
+        for (const TTextKeyCase& c : TextKeyCases) {
+            SCOPED_TRACE(std::string(c.Type) + (primary ? " primary key" : " no key"));
+            const std::string table = Values->NewTable(std::string("K ") + c.Type +
+                                                       (primary ? " PRIMARY KEY" : "") + ", N varchar(10)");
+            Values->Run("INSERT INTO " + table + " VALUES ('" + c.First + "', 'a'), ('" + c.Second + "', 'a')");
+            const std::string first = std::string(c.First), second = std::string(c.Second);
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table);
+            query.Open();
+            ASSERT_TRUE(query.Locate("K", Variant(first), {}));
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+            EXPECT_EQ(ErrorOf([&] { query.Refresh(); }), "no error");
+            EXPECT_EQ(query.FieldByName("K")->GetAsString(), first);
+            query.Edit();
+            EXPECT_EQ(ErrorOf([&] { query.FieldByName("K")->SetAsString(c.Typed); }), "no error");
+            EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE K = '" + c.Stored + "'"), "b");
+            // The key as typed finds the row again.
+            query.Edit();
+            query.FieldByName("N")->SetAsString("c");
+            EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+            EXPECT_EQ(ErrorOf([&] { query.Refresh(); }), "no error");
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), "c");
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE K = '" + second + "'"), "a");
+            EXPECT_EQ(ErrorOf([&] { query.Delete(); }), "no error");
+            EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table), "1");
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE K = '" + second + "'"), "a");
+            query.Append();
+            query.FieldByName("K")->SetAsString(c.First);
+            query.FieldByName("N")->SetAsString("d");
+            EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE K = '" + first + "'"), "d");
+        }
+    }
+}
+
+// A key the server makes for a new row (a default of a function of its
+// own, other on each call) is the one stored, not another made for the
+// row to show: the next edit of the row finds it.
+TEST_P(PgExactValues, AKeyTheServerMakesIsTheOneTheNewRowShows) {
+    const std::string table = Values->NewTable("K uuid PRIMARY KEY DEFAULT gen_random_uuid(), N varchar(10)");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table);
+    query.Open();
+    query.Append();
+    query.FieldByName("N")->SetAsString("a");
+    ASSERT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+    EXPECT_EQ(query.FieldByName("K")->GetAsString(), Values->Plain("SELECT K FROM " + table));
+    query.Edit();
+    query.FieldByName("N")->SetAsString("b");
+    EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+    EXPECT_EQ(Values->Plain("SELECT N FROM " + table), "b");
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,

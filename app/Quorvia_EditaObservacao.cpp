@@ -23,12 +23,15 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     PanelAviso->SetCaption("Clique em um dos botões indicados antes de entrar com os novos dados!");
     PanelAviso->GetFont()->SetStyle({TFontStyle::fsBold});
 
-    auto campo = [this, ds](const char* nome, const char* rotulo, const char* dado, int left, int top, int width) {
+    std::vector<std::pair<std::string, std::string>> rotulos;
+    auto campo = [this, ds, &rotulos](const char* nome, const char* rotulo, const char* dado, int left, int top,
+                                      int width) {
         auto* r = CriaControle<TLabel>(this, this, "", left, top, width, 14);
         r->SetCaption(rotulo);
         auto* e = CriaControle<TDBEdit>(this, this, nome, left, top + 15, width, 22);
         e->SetDataSource(ds);
         e->SetDataField(dado);
+        rotulos.emplace_back(dado, rotulo);
         return e;
     };
     DBEditObs = campo("DBEditObs", "Observação", "OBS", 8, 36, 544);
@@ -48,6 +51,8 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     Instituicao->SetLookupSource(Bases->DSInst_Origem);
     Instituicao->SetLookupField("SIGLA");
     Instituicao->SetLookupDisplay("NOME");
+    rotulos.emplace_back("INSTITUICAO", rotuloInst->GetCaption());
+    RotulaCampos(Bases->Obs_Eqv, std::move(rotulos));
 
     DBGrid1 = CriaControle<TDBGrid>(this, this, "DBGrid1", 8, 162, 544, 200);
     DBGrid1->SetDataSource(ds);

@@ -104,11 +104,15 @@ TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
                    {"PERIODOS", "Por Periodos"},
                    {"ANO_ABER", "Ano"},
                    {"SEM_ABER", "Semestre"}};
+    // The locks name their fields, in messages, as this window shows them.
+    std::vector<std::pair<std::string, std::string>> rotulos{{"STATUS", DBRadioGroup1->GetCaption()}};
     for (const auto& c : colunas) {
         TColumn* coluna = DBGridEH1->GetColumns()->Add();
         coluna->SetFieldName(c.Campo);
         coluna->GetTitle()->SetCaption(c.Titulo);
+        rotulos.emplace_back(c.Campo, c.Titulo);
     }
+    RotulaCampos(Bases->Inf_Trancamento, std::move(rotulos));
     DBGridEH1->OnKeyUp = [this](TObject* s, uint16_t& k, TShiftState sh) { DBGridEH1KeyUp(s, k, sh); };
     DBGridEH1->OnCellClick = [this](TColumn* c) { DBGridEH1CellClick(c); };
 

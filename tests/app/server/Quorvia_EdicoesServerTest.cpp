@@ -1432,7 +1432,7 @@ TEST_F(EdicoesTest, StoredTextsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     nome->SetFocus();
     nome->SetText(nome->GetText() + " JR");
     Click(frmCadastro->DBNavigator1->GetButton(nbPost));
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"NOME\" contém o caractere zero, mostrado como \"" +
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"Nome\" contém o caractere zero, mostrado como \"" +
                                                     zero + "\", que não pode ser gravado: apague-o e tente de novo."});
     EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
     EXPECT_EQ(nome->GetText(), "BRUNO" + zero + " ALVES JR");
@@ -1522,7 +1522,7 @@ TEST_F(EdicoesTest, ObservationsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     obs->SetFocus();
     obs->SetText(obs->GetText() + ".");
     Click(frmCadastro->DBNavigator1->GetButton(nbPost));
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"OBS\" contém o caractere zero, mostrado como \"" +
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"Observações\" contém o caractere zero, mostrado como \"" +
                                                     zero + "\", que não pode ser gravado: apague-o e tente de novo."});
     EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
     EXPECT_EQ(obs->GetText(), "Bolsista" + zero + " até 2026.");
@@ -1651,7 +1651,7 @@ TEST_F(EdicoesTest, AScoreBeyondItsColumnIsToldAsOutOfRange) {
     TypeText(edit, "100000");
     Dialogos.Responder.Messages.clear();
     Click(frmCadastro->DBNavigator1->GetButton(nbPost));
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O valor \"100000\" está fora da faixa que o campo VEST_PONTOS aceita."});
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O valor \"100000\" está fora da faixa que o campo Pontuação aceita."});
     EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
     EXPECT_EQ(edit->GetText(), "100000");
     EXPECT_EQ(ValorSQL(consulta), antes);

@@ -97,14 +97,16 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
         if (botao == nbInsert)
             Bases->Obs_Eqv->FieldByName("MATRICULA")->SetAsString(frmHistorico->NumeroAluno());
     };
-    // The grade and the credits of a note are checked before it reaches the
-    // server, as the transcript row's grades are: out of range, the note
-    // stays in edit with what was typed.
     // A note is removed only as it was read: not one another user changed
     // meanwhile, nor told removed when he removed it.
     ConfereRemocoes(Bases->Obs_Eqv);
+    // The grade, the hours and the credits of a note are checked before it
+    // reaches the server, as the transcript row's grades are: out of range,
+    // the note stays in edit with what was typed.
     Bases->Obs_Eqv->BeforePost = [](TDataSet* Notas) {
-        ConfereFaixas(Notas, {{"NOTA", "Nota", TFaixaDeValor::NotaDecimo}, {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
+        ConfereFaixas(Notas, {{"NOTA", "Nota", TFaixaDeValor::NotaDecimo},
+                              {"CH", "C.H.", TFaixaDeValor::Contagem},
+                              {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
     };
     DBNavigator2 = CriaControle<TDBNavigator>(this, this, "DBNavigator2", 420, 374, 132, 28);
     DBNavigator2->SetDataSource(ds);

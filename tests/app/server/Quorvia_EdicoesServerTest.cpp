@@ -1659,7 +1659,7 @@ TEST_F(EdicoesTest, AScoreBeyondItsColumnIsToldAsOutOfRange) {
 }
 
 // The equivalence notes keep their grade from 0 to 10 with one decimal at
-// most and their credits not negative: out of range, the note is refused
+// most and their hours and credits not negative: out of range, the note is refused
 // with its message and stays in edit on what was typed; nothing is stored.
 TEST_F(EdicoesTest, AnEquivalenceNoteWithItsGradeOrCreditsOutOfRangeIsRefused) {
     const struct {
@@ -1672,6 +1672,7 @@ TEST_F(EdicoesTest, AnEquivalenceNoteWithItsGradeOrCreditsOutOfRangeIsRefused) {
         {&TfrmEditaObservacao::DBEditNota, "8,25", "Nota: a nota deve ser um número de 0 a 10, com no máximo uma "
                                                    "casa decimal."},
         {&TfrmEditaObservacao::DBEditCreditos, "-4", "Créditos: o valor não pode ser negativo."},
+        {&TfrmEditaObservacao::DBEditCH, "-60", "C.H.: o valor não pode ser negativo."},
     };
     const std::string nota = "SELECT CONCAT_WS('|', NOTA, CH, EQV_CR) FROM quorvdb.OBS_EQUIVALENCIA WHERE COD_EQV = 'EQ1'";
     const std::string antes = ValorSQL(nota);

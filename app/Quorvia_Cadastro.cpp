@@ -344,6 +344,7 @@ void TfrmCadastro::CriaAbaEstagio() {
     estagiou->SetValueUnchecked("N");
     estagiou->SetReadOnly(true);
     Registra("ESTAGIOU", estagiou);
+    Rotula(aluno, "ESTAGIOU", estagiou->GetCaption());
 }
 
 TControl* TfrmCadastro::ControleDoCampo(const std::string& Coluna) const {

@@ -1658,6 +1658,47 @@ TEST_F(EdicoesTest, AScoreBeyondItsColumnIsToldAsOutOfRange) {
     Click(frmCadastro->DBNavigator1->GetButton(nbCancel));
 }
 
+// A negative count of children or classification is refused with the
+// caption of its field, the record staying in edit on what was typed and
+// nothing stored; zero is taken.
+TEST_F(EdicoesTest, ANegativeCountOfChildrenOrClassificationIsRefused) {
+    const struct {
+        const char* Coluna;
+        const char* Digitada;
+        const char* Mensagem;
+    } casos[] = {
+        {"QTD_FILHOS", "-1", "Quantos: o valor não pode ser negativo."},
+        {"VEST_CLASS", "-2147483648", "Classificação: o valor não pode ser negativo."},
+    };
+    const auto guardado = [](const std::string& Coluna) {
+        return ValorSQL("SELECT IFNULL(" + Coluna + ", 'NULL') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'");
+    };
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Coluna);
+        const std::string antes = guardado(caso.Coluna);
+        auto* edit = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(caso.Coluna));
+        ASSERT_NE(edit, nullptr);
+        Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+        edit->SetText("");
+        TypeText(edit, caso.Digitada);
+        Dialogos.Responder.Messages.clear();
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{caso.Mensagem});
+        EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+        EXPECT_EQ(edit->GetText(), caso.Digitada);
+        EXPECT_EQ(guardado(caso.Coluna), antes);
+        edit->SetText("");
+        TypeText(edit, "0");
+        Dialogos.Responder.Messages.clear();
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(Bases->Aluno->GetState(), dsBrowse);
+        EXPECT_EQ(guardado(caso.Coluna), "0");
+    }
+}
+
 // The equivalence notes keep their grade from 0 to 10 with one decimal at
 // most and their hours and credits not negative: out of range, the note is refused
 // with its message and stays in edit on what was typed; nothing is stored.

@@ -48,7 +48,10 @@ bool GravaJuntos(F Comandos, const std::function<std::string()>& Conta = nullptr
 int32_t PeriodosDoTrancamento(const std::string& Ano, const std::string& Semestre, int32_t Periodos,
                               const std::string& AnoAber, const std::string& SemAber, const std::string& Vencimento) {
     if (Vazio(SemAber) || SemAber + "º Semestre/" + AnoAber == Vencimento) return Periodos;
-    const int32_t y = Vazio(Ano) ? 0 : StrToInt(Trim(Ano));
+    // A start whose year or semester is no number (typed so in the grid, or
+    // stored so by another program) counts no semester.
+    int32_t y = 0;
+    if (!Vazio(Ano) && !TryStrToInt(Trim(Ano), y)) return 0;
     const int32_t s = StrToIntDef(Trim(Semestre), 0);
     if (s != 1 && s != 2) return 0;
     const std::string reabertura = SemAber + AnoAber;
@@ -152,9 +155,15 @@ void TfrmTrancamento::FormShow(TObject* Sender) {
 void TfrmTrancamento::AtualizaSituacao() {
     TDataSet* travas = Bases->Inf_Trancamento;
     if (travas->GetState() != TDataSetState::dsInsert) {
-        VencimentoAtual =
-            CalculaVencimento(travas->FieldByName("ANO")->GetAsString(), travas->FieldByName("SEMESTRE")->GetAsString(),
-                              travas->FieldByName("PERIODOS")->GetAsInteger());
+        try {
+            VencimentoAtual = CalculaVencimento(travas->FieldByName("ANO")->GetAsString(),
+                                                travas->FieldByName("SEMESTRE")->GetAsString(),
+                                                travas->FieldByName("PERIODOS")->GetAsInteger());
+        } catch (const EConvertError&) {
+            // A lock whose year is no number has no end, as one of periods
+            // outside 1 to 4: the window still opens on it, to be corrected.
+            VencimentoAtual.clear();
+        }
         Vencimento->SetCaption(VencimentoAtual);
         if (travas->FieldByName("STATUS")->GetAsString() == "R") {
             Situacao->SetCaption("Reaberto");

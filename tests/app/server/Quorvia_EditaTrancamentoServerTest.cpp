@@ -77,6 +77,39 @@ TEST_F(TrancamentoTest, TheTotalCountsWhatEachLockLastedAndPastThreeOffersNoInse
     EXPECT_FALSE(InsereVisivel());
 }
 
+// A lock whose year is no number or blank (typed so in the grid, or stored so
+// by another program) has no end and, reopened, counts no semester: the
+// window opens from the menu on it without an error, and the year typed
+// right there is stored and counted.
+TEST_F(TrancamentoTest, ALockWhoseYearIsNoNumberStillOpensTheWindowToBeCorrected) {
+    InsereTrava("\"2\", \"abcd\", 2, \"R\", \"2025\", \"1\"");   // reopened: counts none
+    InsereTrava("\"1\", NULL, 3, \"A\", NULL, NULL");                 // never reopened: 3
+    ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
+    Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
+    std::vector<std::string> vistos;
+    Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancamento);
+        TDataSet* travas = Bases->Inf_Trancamento;
+        vistos.push_back(frmTrancamento->TotPer->GetCaption() + "|" + frmTrancamento->Vencimento->GetCaption());
+        ASSERT_TRUE(travas->Locate("ANO", Variant("abcd"), {}));
+        frmTrancamento->AtualizaSituacao();
+        vistos.push_back(frmTrancamento->TotPer->GetCaption() + "|" + frmTrancamento->Vencimento->GetCaption());
+        Click(frmTrancamento->DBNavigator1->GetButton(nbEdit));
+        travas->FieldByName("ANO")->SetAsString("2024");
+        Click(frmTrancamento->DBNavigator1->GetButton(nbPost));
+        vistos.push_back(frmTrancamento->TotPer->GetCaption() + "|" + frmTrancamento->Vencimento->GetCaption());
+        Click(frmTrancamento->Fecha);
+    };
+    Jan_Inicial->mpTrancamentoMatricula->Click();
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+    // Reopened in the first semester of 2025 after starting in the second
+    // of 2024, the corrected lock counts one semester.
+    EXPECT_EQ(vistos, (std::vector<std::string>{"3|", "3|", "4|2º Semestre/2025"}));
+    EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(IFNULL(ANO, 'NULL') ORDER BY ITEM) FROM quorvdb.INF_TRANCAMENTO WHERE "
+                       "MATRICULA = \"24M002\""),
+              "2024,NULL");
+}
+
 TEST_F(TrancamentoTest, LockingAndReopeningChangeTheLocksTheSubjectsAndTheStatus) {
     const std::string cursando = "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE STATUS = \"C\"";
     const int cursandoAntes = std::stoi(ValorSQL(cursando));

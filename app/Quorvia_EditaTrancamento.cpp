@@ -43,6 +43,11 @@ bool GravaJuntos(F Comandos, const std::function<std::string()>& Conta = nullptr
     return false;
 }
 
+// A lock lasts one period at least: one of fewer would take periods off the
+// total.
+constexpr char PeriodoMinimo[] =
+    "O trancamento dura pelo menos um período: informe um número de períodos maior que zero.";
+
 }  // namespace
 
 int32_t PeriodosDoTrancamento(const std::string& Ano, const std::string& Semestre, int32_t Periodos,
@@ -125,6 +130,15 @@ TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
     // read: not one another user changed meanwhile, nor told removed when
     // he removed it.
     ConfereRemocoes(Bases->Inf_Trancamento);
+    // The periods typed in the grid are refused below one, as those asked
+    // for by "Trancar" are: the row stays in edit with what was typed. A
+    // number of periods as it was read is let through.
+    Bases->Inf_Trancamento->BeforePost = [](TDataSet* Travas) {
+        TField* periodos = Travas->FieldByName("PERIODOS");
+        if (periodos->IsNull() || (Travas->GetState() == dsEdit && periodos->GetValue() == periodos->GetOldValue()))
+            return;
+        if (periodos->GetAsInteger() < 1) throw EDatabaseError(PeriodoMinimo);
+    };
     DBNavigator1->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator1BeforeAction(s, b); };
     DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };
 
@@ -224,8 +238,7 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
             continue;
         }
         if (numero >= 1) break;
-        MessageDlg("O trancamento dura pelo menos um período: informe um número de períodos maior que zero.",
-                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        MessageDlg(PeriodoMinimo, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     }
     const std::string aluno = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     // Today is read once: semester, year and date of one lock agree at midnight.

@@ -221,6 +221,47 @@ TEST_F(TrancamentoTest, APeriodBelowOneIsAskedForAgain) {
     }
 }
 
+// Periods below one typed in the grid, over a lock or in a new one, are
+// refused as those asked for by "Trancar" are: nothing is stored, the row
+// stays in edit on what was typed and the total keeps its count.
+TEST_F(TrancamentoTest, APeriodBelowOneTypedInTheGridIsRefused) {
+    InsereTrava("\"1\", \"2008\", 2, \"A\", NULL, NULL");
+    ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
+    Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
+    const struct {
+        TNavigateBtn Botao;
+        int32_t Periodos;
+    } casos[] = {{nbEdit, 0}, {nbEdit, -3}, {nbInsert, -2147483647 - 1}};
+    std::vector<std::string> vistos;
+    Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancamento);
+        TDataSet* travas = Bases->Inf_Trancamento;
+        TDBNavigator* navegador = frmTrancamento->DBNavigator1;
+        for (const auto& caso : casos) {
+            Dialogos.Responder.Messages.clear();
+            Click(navegador->GetButton(caso.Botao));
+            if (caso.Botao == nbInsert) {
+                travas->FieldByName("SEMESTRE")->SetAsString("2");
+                travas->FieldByName("ANO")->SetAsString("2090");
+            }
+            travas->FieldByName("PERIODOS")->SetAsInteger(caso.Periodos);
+            Click(navegador->GetButton(nbPost));
+            std::string visto = travas->GetState() == dsBrowse ? "gravada" : travas->FieldByName("PERIODOS")->GetAsString();
+            for (const auto& m : Dialogos.Responder.Messages) visto += "|" + m.Text;
+            vistos.push_back(visto);
+            Click(navegador->GetButton(nbCancel));
+        }
+        vistos.push_back(frmTrancamento->TotPer->GetCaption());
+        Click(frmTrancamento->Fecha);
+    };
+    Jan_Inicial->mpTrancamentoMatricula->Click();
+    const std::string recusa = "|O trancamento dura pelo menos um período: informe um número de períodos maior que zero.";
+    EXPECT_EQ(vistos, (std::vector<std::string>{"0" + recusa, "-3" + recusa, "-2147483648" + recusa, "2"}));
+    EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, PERIODOS)) FROM quorvdb.INF_TRANCAMENTO "
+                       "WHERE MATRICULA = \"24M002\""),
+              "1|2008|2");
+}
+
 // The navigator's Edit and Insert leave the lock row in edit until Post,
 // which stores it (a new row on the student of the record shown); the
 // total then counts it.

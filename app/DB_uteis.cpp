@@ -1385,6 +1385,19 @@ void ConfereFaixas(TDataSet* Dados,
     }
 }
 
+void RotulaCampos(TDataSet* Dados, std::vector<std::pair<std::string, std::string>> Rotulos) {
+    const auto rotula = [Rotulos = std::move(Rotulos)](TDataSet* Aberto) {
+        for (const auto& [coluna, rotulo] : Rotulos)
+            if (TField* campo = Aberto->FindField(coluna)) campo->SetDisplayLabel(rotulo);
+    };
+    // The fields are made anew at each opening.
+    Dados->AfterOpen = [anterior = Dados->AfterOpen, rotula](TDataSet* Aberto) {
+        if (anterior) anterior(Aberto);
+        rotula(Aberto);
+    };
+    if (Dados->GetActive()) rotula(Dados);
+}
+
 bool ChaveDuplicada(const std::exception& E) { return CodigoDoErro(E) == ErroChaveDuplicada; }
 
 int64_t LimiteDoComando(TDsConnection* Conexao) {

@@ -245,6 +245,12 @@ bool BinarioAlterado(TField* Campo);
 void ConfereFaixas(TDataSet* Dados,
                    std::initializer_list<std::tuple<const char*, const char*, TFaixaDeValor>> Campos);
 
+// Gives the fields of Dados, now and each time it opens, the labels a
+// window shows beside them (column, label), so that a message naming a
+// field names it as the user sees it. The labels of a later call are added
+// to those of an earlier one.
+void RotulaCampos(TDataSet* Dados, std::vector<std::pair<std::string, std::string>> Rotulos);
+
 // E is the server refusing a second row with the same unique key.
 bool ChaveDuplicada(const std::exception& E);
 

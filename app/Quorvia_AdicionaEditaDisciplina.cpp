@@ -67,9 +67,10 @@ void TfrmAdicionaEditaDisciplina::BitBtn1Click(TObject* Sender) {
             try {
                 // The columns are INT: a number past their range is refused
                 // here, with what was typed still in the dialog; so are
-                // negative credits, which no subject has.
+                // negative credits or hours, which no subject has (the
+                // transcript would print them).
                 const int32_t valor = StrToInt(Trim(edit->GetText()));
-                if (edit == CR) erro = ValorForaDaFaixa(rotulo, valor, TFaixaDeValor::Contagem);
+                erro = ValorForaDaFaixa(rotulo, valor, TFaixaDeValor::Contagem);
             } catch (const EConvertError& e) {
                 erro = Format("%s: %s", rotulo, e.what());
             }

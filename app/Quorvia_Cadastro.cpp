@@ -47,6 +47,10 @@ TLabel* TfrmCadastro::Rotulo(int X, int Y, const std::string& Texto) {
     return rotulo;
 }
 
+void TfrmCadastro::Rotula(TDataSource* Fonte, const std::string& Coluna, const std::string& Texto) {
+    if (!Trim(Texto).empty()) FRotulos[Fonte->GetDataSet()].emplace_back(Coluna, Trim(Texto));
+}
+
 TDBEdit* TfrmCadastro::Campo(const char* Coluna, const std::string& Texto, int X, int Y, int W, bool Maiusculas,
                              bool SoLeitura) {
     if (!Texto.empty()) Rotulo(X, Y, Texto);
@@ -56,6 +60,7 @@ TDBEdit* TfrmCadastro::Campo(const char* Coluna, const std::string& Texto, int X
     if (Maiusculas) edit->SetCharCase(TEditCharCase::ecUpperCase);
     if (SoLeitura) edit->SetReadOnly(true);
     Registra(Coluna, edit);
+    Rotula(FFonte, Coluna, Texto);
     return edit;
 }
 
@@ -69,6 +74,7 @@ TXcDBLookupCombo* TfrmCadastro::Lista(const char* Coluna, const std::string& Tex
     lista->SetLookupField(Chave);
     lista->SetLookupDisplay(Mostra);
     Registra(Coluna, lista);
+    Rotula(FFonte, Coluna, Texto);
     return lista;
 }
 
@@ -84,6 +90,7 @@ TDBRadioGroup* TfrmCadastro::Opcoes(const char* Coluna, const std::string& Texto
     for (const char* item : Itens) grupo->GetItems()->Add(item);
     for (const char* valor : Valores) grupo->GetValues()->Add(valor);
     Registra(Coluna, grupo);
+    Rotula(FFonte, Coluna, Texto);
     return grupo;
 }
 
@@ -100,6 +107,7 @@ TGdXcDBGrid* TfrmCadastro::Grade(const char* Nome, TDataSource* Fonte,
         coluna->SetFieldName(c.Campo);
         coluna->GetTitle()->SetCaption(c.Titulo);
         coluna->SetWidth(c.Largura);
+        Rotula(Fonte, c.Campo, c.Titulo);
     }
     grade->SetHint(Dica);
     grade->SetShowHint(true);
@@ -147,6 +155,16 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     OnHide = [this](TObject* s) { FormHide(s); };
     OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    // The datasets this window edits name their fields, in messages, as
+    // the window shows them.
+    for (TDataSet* editado : Editaveis()) RotulaCampos(editado, FRotulos[editado]);
+    // A count of children or a classification below zero, which no student
+    // has, is refused before it reaches the server: the record stays in
+    // edit with what was typed.
+    Bases->Aluno->BeforePost = [](TDataSet* Aluno) {
+        ConfereFaixas(Aluno, {{"QTD_FILHOS", "Quantos", TFaixaDeValor::Contagem},
+                              {"VEST_CLASS", "Classificação", TFaixaDeValor::Contagem}});
+    };
     EndLoading();
 }
 
@@ -170,6 +188,7 @@ void TfrmCadastro::CriaAbaEndereco() {
     republica->SetValueChecked("S");
     republica->SetValueUnchecked("N");
     Registra("REPUBLICA", republica);
+    Rotula(aluno, "REPUBLICA", republica->GetCaption());
     Campo("REP_END", "Rua", 8, 194, 400, true);
     Campo("REP_NUM", "Número", 416, 194, 70);
     Campo("REP_COMP", "Complemento", 8, 234, 240, true);
@@ -207,6 +226,7 @@ void TfrmCadastro::CriaAbaDadosPessoais() {
     Foto->SetDataField("FOTO");
     Foto->SetStretch(true);
     Registra("FOTO", Foto);
+    Rotula(aluno, "FOTO", "Foto");
 }
 
 // The secondary school and entrance examination tab.
@@ -280,6 +300,7 @@ void TfrmCadastro::CriaAbaSituacao() {
     obs->SetDataSource(aluno);
     obs->SetDataField("OBS");
     Registra("OBS", obs);
+    Rotula(aluno, "OBS", "Observações");
     auto* datas = CriaControle<TGroupBox>(this, TabSheet4, "GroupBox4", 404, 130, 216, 204);
     datas->SetCaption("Datas");
     FPai = datas;
@@ -330,6 +351,7 @@ void TfrmCadastro::CriaAbaEstagio() {
     estagiou->SetValueUnchecked("N");
     estagiou->SetReadOnly(true);
     Registra("ESTAGIOU", estagiou);
+    Rotula(aluno, "ESTAGIOU", estagiou->GetCaption());
 }
 
 TControl* TfrmCadastro::ControleDoCampo(const std::string& Coluna) const {

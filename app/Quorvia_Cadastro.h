@@ -104,6 +104,9 @@ private:
     void MostraComoGravado(TDataSet* Dados);
     std::map<std::string, TControl*> FControles;
     void Registra(const std::string& Coluna, TControl* Controle) { FControles.emplace(Coluna, Controle); }
+    // The caption shown beside each column, by dataset (see RotulaCampos).
+    std::map<TDataSet*, std::vector<std::pair<std::string, std::string>>> FRotulos;
+    void Rotula(TDataSource* Fonte, const std::string& Coluna, const std::string& Texto);
     TWinControl* FPai = nullptr;
     TDataSource* FFonte = nullptr;
     TLabel* Rotulo(int X, int Y, const std::string& Texto);

@@ -17,13 +17,17 @@ std::function<void(const std::string&, const std::string&)> TrancaDisciplinaDaEd
 
 namespace {
 
+// The captions shown beside the columns of Notas (see RotulaCampos).
+using TRotulos = std::vector<std::pair<std::string, std::string>>;
+
 TDBEdit* CampoNotas(TComponent* Owner, TWinControl* Parent, const char* Nome, const char* Rotulo, const char* Campo,
-                    int Left, int Top, int Width, TDataSource* Fonte) {
+                    int Left, int Top, int Width, TDataSource* Fonte, TRotulos& Rotulos) {
     auto* rotulo = CriaControle<TLabel>(Owner, Parent, "", Left, Top, Width + 40, 14);
     rotulo->SetCaption(Rotulo);
     auto* campo = CriaControle<TDBEdit>(Owner, Parent, Nome, Left, Top + 15, Width, 22);
     campo->SetDataSource(Fonte);
     campo->SetDataField(Campo);
+    Rotulos.emplace_back(Campo, Rotulo);
     return campo;
 }
 
@@ -31,7 +35,7 @@ TDBEdit* CampoNotas(TComponent* Owner, TWinControl* Parent, const char* Nome, co
 // writes each item's value; without, free text.
 TXcDBComboBox* Escolha(TComponent* Owner, TWinControl* Parent, const char* Nome, const char* Rotulo,
                        const char* Campo, int Left, int Top, int Width,
-                       std::initializer_list<std::pair<const char*, const char*>> Itens) {
+                       std::initializer_list<std::pair<const char*, const char*>> Itens, TRotulos& Rotulos) {
     auto* rotulo = CriaControle<TLabel>(Owner, Parent, "", Left, Top, Width, 14);
     rotulo->SetCaption(Rotulo);
     auto* escolha = CriaControle<TXcDBComboBox>(Owner, Parent, Nome, Left, Top + 15, Width, 22);
@@ -45,6 +49,7 @@ TXcDBComboBox* Escolha(TComponent* Owner, TWinControl* Parent, const char* Nome,
     }
     escolha->SetDataSource(Bases->DSNotas);
     escolha->SetDataField(Campo);
+    Rotulos.emplace_back(Campo, Rotulo);
     return escolha;
 }
 
@@ -58,6 +63,7 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
     SetClientWidth(620);
     SetClientHeight(446);
     TDataSource* ds = Bases->DSNotas;
+    TRotulos rotulos;
 
     auto* rotulo1 = CriaControle<TLabel>(this, this, "", 8, 8, 60, 14);
     rotulo1->SetCaption("Código");
@@ -68,17 +74,17 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
     Edit2 = CriaControle<TEdit>(this, this, "Edit2", 104, 23, 508, 22);
     Edit2->SetReadOnly(true);
 
-    DBEditNota = CampoNotas(this, this, "DBEditNota", "Grau Final", "NOTA", 8, 52, 70, ds);
-    DBEditNota2 = CampoNotas(this, this, "DBEditNota2", "Grau Final 2", "NOTA2", 88, 52, 70, ds);
-    DBEditFreq = CampoNotas(this, this, "DBEditFreq", "% de Freq.", "PERC_FREQ", 168, 52, 70, ds);
-    DBEditAno = CampoNotas(this, this, "DBEditAno", "Ano", "ANO", 248, 52, 60, ds);
-    DBEditTurma = CampoNotas(this, this, "DBEditTurma", "Turma", "TURMA", 318, 52, 60, ds);
-    DBEditConceito = CampoNotas(this, this, "DBEditConceito", "Conceito", "CONCEITO", 388, 52, 60, ds);
+    DBEditNota = CampoNotas(this, this, "DBEditNota", "Grau Final", "NOTA", 8, 52, 70, ds, rotulos);
+    DBEditNota2 = CampoNotas(this, this, "DBEditNota2", "Grau Final 2", "NOTA2", 88, 52, 70, ds, rotulos);
+    DBEditFreq = CampoNotas(this, this, "DBEditFreq", "% de Freq.", "PERC_FREQ", 168, 52, 70, ds, rotulos);
+    DBEditAno = CampoNotas(this, this, "DBEditAno", "Ano", "ANO", 248, 52, 60, ds, rotulos);
+    DBEditTurma = CampoNotas(this, this, "DBEditTurma", "Turma", "TURMA", 318, 52, 60, ds, rotulos);
+    DBEditConceito = CampoNotas(this, this, "DBEditConceito", "Conceito", "CONCEITO", 388, 52, 60, ds, rotulos);
 
     XcDBComboBox1 = Escolha(this, this, "XcDBComboBox1", "Semestre", "SEMESTRE", 8, 96, 150,
-                            {{"Primeiro", "1"}, {"Segundo", "2"}});
+                            {{"Primeiro", "1"}, {"Segundo", "2"}}, rotulos);
     XcDBComboBox2 = Escolha(this, this, "XcDBComboBox2", "Período do curso", "PERIODO", 166, 96, 150,
-                            {{"Regular", "N"}, {"Curso de Verão", "C_Ver"}});
+                            {{"Regular", "N"}, {"Curso de Verão", "C_Ver"}}, rotulos);
     XcDBComboBox3 = Escolha(this, this, "XcDBComboBox3", "Status", "STATUS", 324, 96, 288,
                             {{"Aprovado", "A"},
                              {"Reprovado", "R"},
@@ -88,9 +94,11 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
                              {"Trancou", "T"},
                              {"Aproveitamento de estudos", "P"},
                              {"Reprovado por Freqüência", "F"},
-                             {"Reprovado", "J"}});
+                             {"Reprovado", "J"}},
+                            rotulos);
     XcDBComboBox3->OnChange = [this](TObject* s) { XcDBComboBox3Change(s); };
-    CodEqv = Escolha(this, this, "CodEqv", "Codigo de Equivalência", "COD_EQV", 8, 142, 200, {});
+    CodEqv = Escolha(this, this, "CodEqv", "Codigo de Equivalência", "COD_EQV", 8, 142, 200, {}, rotulos);
+    RotulaCampos(Bases->Notas, std::move(rotulos));
 
     GroupEquivalencia = CriaControle<TGroupBox>(this, this, "GroupEquivalencia", 8, 188, 604, 214);
     GroupEquivalencia->SetCaption("Informação de Equivalência");

@@ -23,12 +23,15 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     PanelAviso->SetCaption("Clique em um dos botões indicados antes de entrar com os novos dados!");
     PanelAviso->GetFont()->SetStyle({TFontStyle::fsBold});
 
-    auto campo = [this, ds](const char* nome, const char* rotulo, const char* dado, int left, int top, int width) {
+    std::vector<std::pair<std::string, std::string>> rotulos;
+    auto campo = [this, ds, &rotulos](const char* nome, const char* rotulo, const char* dado, int left, int top,
+                                      int width) {
         auto* r = CriaControle<TLabel>(this, this, "", left, top, width, 14);
         r->SetCaption(rotulo);
         auto* e = CriaControle<TDBEdit>(this, this, nome, left, top + 15, width, 22);
         e->SetDataSource(ds);
         e->SetDataField(dado);
+        rotulos.emplace_back(dado, rotulo);
         return e;
     };
     DBEditObs = campo("DBEditObs", "Observação", "OBS", 8, 36, 544);
@@ -48,6 +51,8 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     Instituicao->SetLookupSource(Bases->DSInst_Origem);
     Instituicao->SetLookupField("SIGLA");
     Instituicao->SetLookupDisplay("NOME");
+    rotulos.emplace_back("INSTITUICAO", rotuloInst->GetCaption());
+    RotulaCampos(Bases->Obs_Eqv, std::move(rotulos));
 
     DBGrid1 = CriaControle<TDBGrid>(this, this, "DBGrid1", 8, 162, 544, 200);
     DBGrid1->SetDataSource(ds);
@@ -92,14 +97,16 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
         if (botao == nbInsert)
             Bases->Obs_Eqv->FieldByName("MATRICULA")->SetAsString(frmHistorico->NumeroAluno());
     };
-    // The grade and the credits of a note are checked before it reaches the
-    // server, as the transcript row's grades are: out of range, the note
-    // stays in edit with what was typed.
     // A note is removed only as it was read: not one another user changed
     // meanwhile, nor told removed when he removed it.
     ConfereRemocoes(Bases->Obs_Eqv);
+    // The grade, the hours and the credits of a note are checked before it
+    // reaches the server, as the transcript row's grades are: out of range,
+    // the note stays in edit with what was typed.
     Bases->Obs_Eqv->BeforePost = [](TDataSet* Notas) {
-        ConfereFaixas(Notas, {{"NOTA", "Nota", TFaixaDeValor::NotaDecimo}, {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
+        ConfereFaixas(Notas, {{"NOTA", "Nota", TFaixaDeValor::NotaDecimo},
+                              {"CH", "C.H.", TFaixaDeValor::Contagem},
+                              {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
     };
     DBNavigator2 = CriaControle<TDBNavigator>(this, this, "DBNavigator2", 420, 374, 132, 28);
     DBNavigator2->SetDataSource(ds);

@@ -43,12 +43,20 @@ bool GravaJuntos(F Comandos, const std::function<std::string()>& Conta = nullptr
     return false;
 }
 
+// A lock lasts one period at least: one of fewer would take periods off the
+// total.
+constexpr char PeriodoMinimo[] =
+    "O trancamento dura pelo menos um período: informe um número de períodos maior que zero.";
+
 }  // namespace
 
 int32_t PeriodosDoTrancamento(const std::string& Ano, const std::string& Semestre, int32_t Periodos,
                               const std::string& AnoAber, const std::string& SemAber, const std::string& Vencimento) {
     if (Vazio(SemAber) || SemAber + "º Semestre/" + AnoAber == Vencimento) return Periodos;
-    const int32_t y = Vazio(Ano) ? 0 : StrToInt(Trim(Ano));
+    // A start whose year or semester is no number (typed so in the grid, or
+    // stored so by another program) counts no semester.
+    int32_t y = 0;
+    if (!Vazio(Ano) && !TryStrToInt(Trim(Ano), y)) return 0;
     const int32_t s = StrToIntDef(Trim(Semestre), 0);
     if (s != 1 && s != 2) return 0;
     const std::string reabertura = SemAber + AnoAber;
@@ -104,11 +112,15 @@ TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
                    {"PERIODOS", "Por Periodos"},
                    {"ANO_ABER", "Ano"},
                    {"SEM_ABER", "Semestre"}};
+    // The locks name their fields, in messages, as this window shows them.
+    std::vector<std::pair<std::string, std::string>> rotulos{{"STATUS", DBRadioGroup1->GetCaption()}};
     for (const auto& c : colunas) {
         TColumn* coluna = DBGridEH1->GetColumns()->Add();
         coluna->SetFieldName(c.Campo);
         coluna->GetTitle()->SetCaption(c.Titulo);
+        rotulos.emplace_back(c.Campo, c.Titulo);
     }
+    RotulaCampos(Bases->Inf_Trancamento, std::move(rotulos));
     DBGridEH1->OnKeyUp = [this](TObject* s, uint16_t& k, TShiftState sh) { DBGridEH1KeyUp(s, k, sh); };
     DBGridEH1->OnCellClick = [this](TColumn* c) { DBGridEH1CellClick(c); };
 
@@ -118,6 +130,15 @@ TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
     // read: not one another user changed meanwhile, nor told removed when
     // he removed it.
     ConfereRemocoes(Bases->Inf_Trancamento);
+    // The periods typed in the grid are refused below one, as those asked
+    // for by "Trancar" are: the row stays in edit with what was typed. A
+    // number of periods as it was read is let through.
+    Bases->Inf_Trancamento->BeforePost = [](TDataSet* Travas) {
+        TField* periodos = Travas->FieldByName("PERIODOS");
+        if (periodos->IsNull() || (Travas->GetState() == dsEdit && periodos->GetValue() == periodos->GetOldValue()))
+            return;
+        if (periodos->GetAsInteger() < 1) throw EDatabaseError(PeriodoMinimo);
+    };
     DBNavigator1->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator1BeforeAction(s, b); };
     DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };
 
@@ -148,9 +169,15 @@ void TfrmTrancamento::FormShow(TObject* Sender) {
 void TfrmTrancamento::AtualizaSituacao() {
     TDataSet* travas = Bases->Inf_Trancamento;
     if (travas->GetState() != TDataSetState::dsInsert) {
-        VencimentoAtual =
-            CalculaVencimento(travas->FieldByName("ANO")->GetAsString(), travas->FieldByName("SEMESTRE")->GetAsString(),
-                              travas->FieldByName("PERIODOS")->GetAsInteger());
+        try {
+            VencimentoAtual = CalculaVencimento(travas->FieldByName("ANO")->GetAsString(),
+                                                travas->FieldByName("SEMESTRE")->GetAsString(),
+                                                travas->FieldByName("PERIODOS")->GetAsInteger());
+        } catch (const EConvertError&) {
+            // A lock whose year is no number has no end, as one of periods
+            // outside 1 to 4: the window still opens on it, to be corrected.
+            VencimentoAtual.clear();
+        }
         Vencimento->SetCaption(VencimentoAtual);
         if (travas->FieldByName("STATUS")->GetAsString() == "R") {
             Situacao->SetCaption("Reaberto");
@@ -211,8 +238,7 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
             continue;
         }
         if (numero >= 1) break;
-        MessageDlg("O trancamento dura pelo menos um período: informe um número de períodos maior que zero.",
-                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        MessageDlg(PeriodoMinimo, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     }
     const std::string aluno = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     // Today is read once: semester, year and date of one lock agree at midnight.

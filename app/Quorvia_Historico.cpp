@@ -44,13 +44,22 @@ constexpr TCorSituacao CoresSituacao[] = {
 constexpr char SelecionaVida[] = "SELECT * FROM VIDA_ACADEMICA ";
 constexpr char OrdemPadrao[] = "ORDER BY ORDEM, ANO, SEMESTRE, NOME;";
 
+// The captions shown beside the columns of a dataset (see RotulaCampos).
+using TRotulos = std::vector<std::pair<std::string, std::string>>;
+
+// A read-only labelled edit; given Campo, bound to it, its caption added to
+// Rotulos.
 TDBEdit* CriaCampo(TComponent* Owner, TWinControl* Parent, const char* Nome, const char* Rotulo, int Left, int Top,
-                   int Width, TDataSource* Fonte) {
+                   int Width, TDataSource* Fonte, const char* Campo = nullptr, TRotulos* Rotulos = nullptr) {
     auto* rotulo = CriaControle<TLabel>(Owner, Parent, "", Left, Top, Width, 14);
     rotulo->SetCaption(Rotulo);
     auto* campo = CriaControle<TDBEdit>(Owner, Parent, Nome, Left, Top + 15, Width, 22);
     campo->SetDataSource(Fonte);
     campo->SetReadOnly(true);
+    if (Campo) {
+        campo->SetDataField(Campo);
+        Rotulos->emplace_back(Campo, Rotulo);
+    }
     return campo;
 }
 
@@ -177,14 +186,12 @@ TfrmHistorico::TfrmHistorico(TComponent* AOwner) : TForm(AOwner) {
     DBEdit10 = CriaCampo(this, this, "DBEdit10", "Situação da Matrícula", 418, 44, 220, ds1);
     DBEdit10->OnChange = [this](TObject* s) { DBEdit10Change(s); };
 
-    DBEdit1 = CriaCampo(this, this, "DBEdit1", "Código da Disc.", 8, 84, 100, ds2);
-    DBEdit1->SetDataField("COD_DISC");
+    TRotulos rotulos;
+    DBEdit1 = CriaCampo(this, this, "DBEdit1", "Código da Disc.", 8, 84, 100, ds2, "COD_DISC", &rotulos);
     DBEdit1->OnChange = [this](TObject* s) { DBEdit1Change(s); };
-    DBEdit3 = CriaCampo(this, this, "DBEdit3", "Situação", 114, 84, 130, ds2);
-    DBEdit3->SetDataField("STATUS");
+    DBEdit3 = CriaCampo(this, this, "DBEdit3", "Situação", 114, 84, 130, ds2, "STATUS", &rotulos);
     DBEdit3->OnChange = [this](TObject* s) { DBEdit3Change(s); };
-    DBEdit4 = CriaCampo(this, this, "DBEdit4", "Período", 250, 84, 90, ds2);
-    DBEdit4->SetDataField("PERIODO");
+    DBEdit4 = CriaCampo(this, this, "DBEdit4", "Período", 250, 84, 90, ds2, "PERIODO", &rotulos);
 
     pmMenu = new TPopupMenu(this);
     pmMenu->SetName("pmMenu");
@@ -232,6 +239,13 @@ TfrmHistorico::TfrmHistorico(TComponent* AOwner) : TForm(AOwner) {
     AdicionaColuna(GridHistorico, "SEMESTRE", "Sem.", 45);
     AdicionaColuna(GridHistorico, "ANO", "Ano", 50);
     AdicionaColuna(GridHistorico, "TURMA", "Turma", 60);
+    // The transcript's rows name their fields, in messages, as this window
+    // shows them.
+    for (int i = 0; i < GridHistorico->GetColumns()->GetCount(); ++i) {
+        TColumn* coluna = GridHistorico->GetColumns()->GetItem(i);
+        rotulos.emplace_back(coluna->GetFieldName(), coluna->GetTitle()->GetCaption());
+    }
+    RotulaCampos(Bases->Query2, std::move(rotulos));
     GridHistorico->SetPopupMenu(pmMenu);
     GridHistorico->OnGetCellParams = [this](TObject* s, TField* f, TFont* fonte, TColor& fundo, bool destaque) {
         GridHistoricoGetCellParams(s, f, fonte, fundo, destaque);
@@ -937,7 +951,9 @@ TNotaGuardada ConfereNota(int32_t Item, std::vector<std::string>& Alterados) {
         TField* agora = campos->GetField(i);
         TField* antes = lida.FindField(agora->GetFieldName());
         if (!antes || agora->GetValue() == antes->GetValue()) continue;
-        Alterados.push_back(ValorDeOutro(agora, agora));
+        // Named as the transcript shows the column.
+        TField* mostrado = Bases->Query2->GetActive() ? Bases->Query2->FindField(agora->GetFieldName()) : nullptr;
+        Alterados.push_back(ValorDeOutro(mostrado ? mostrado : agora, agora));
     }
     return Alterados.empty() ? TNotaGuardada::Igual : TNotaGuardada::Alterada;
 }

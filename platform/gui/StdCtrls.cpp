@@ -448,6 +448,10 @@ void TCustomEdit::InitWidget() {
         // The edit's own limit (MaxLength) is the only one: the widget's,
         // 32767 characters, cut a longer text it was given.
         edit->setMaxLength(std::numeric_limits<int>::max());
+        // Setting the limit gives the line edit its text again, the caret at
+        // its end: a text longer than the box would show its end, as the
+        // caret goes back to the start of a text given to the edit.
+        edit->setCursorPosition(0);
         ApplyTextLimit(edit, FMaxLength, FMaxLengthInCharacters);
         if (FPasswordChar) {
             edit->setEchoMode(QLineEdit::Password);

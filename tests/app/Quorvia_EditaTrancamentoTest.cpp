@@ -26,6 +26,8 @@ TEST(PeriodosDoTrancamentoTest, AReopenedLockCountsTheSemestersItLastedUpToThree
         {"2008", "2", 4, "2010", "1", "2º Semestre/2010", 3},
         {"", "1", 2, "0", "2", "", 1},                             // a blank year counts as 0
         {"2008", "3", 2, "2009", "1", "", 0},                      // an unknown semester
+        {"20x8", "1", 2, "2009", "1", "", 0},                      // a year that is no number
+        {"abcd", "2", 2, "2025", "1", "", 0},
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(PeriodosDoTrancamento(c.Ano, c.Semestre, c.Periodos, c.AnoAber, c.SemAber, c.Vencimento),

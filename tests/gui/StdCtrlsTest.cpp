@@ -316,6 +316,35 @@ TEST_F(StdCtrlsTest, AReadOnlyEditHoldingItsTextUnlaidOutGivesItToEveryReader) {
     }
 }
 
+// A text too long for the box, given before the edit's window is made (the
+// edits of a window filled before it is first shown), shows its start, the
+// caret there, once the window is made, read-only or not.
+TEST_F(StdCtrlsTest, ALongTextGivenBeforeTheWindowIsMadeShowsItsStart) {
+    const std::string nome = "RAFAELA MONTEIRO DE CASTRO BRANDÃO E SILVA";
+    // The first control takes the focus (an edit given it selects its whole
+    // text, the caret at its end).
+    auto* other = Add<TButton>(10, 70);
+    auto* leitura = Add<TEdit>(10, 10);
+    auto* escrita = Add<TEdit>(10, 40);
+    ASSERT_FALSE(leitura->HandleAllocated());
+    for (TEdit* edit : {leitura, escrita}) {
+        edit->SetReadOnly(edit == leitura);
+        edit->SetWidth(80);
+        edit->SetText(nome);
+    }
+    ShowForm();
+    ASSERT_TRUE(other->Focused());
+    for (TEdit* edit : {leitura, escrita}) {
+        auto* line = qobject_cast<QLineEdit*>(edit->GetWidget());
+        ASSERT_NE(line, nullptr);
+        ASSERT_FALSE(line->hasFocus());
+        line->grab();
+        EXPECT_EQ(line->cursorPosition(), 0) << edit->GetReadOnly();
+        EXPECT_EQ(edit->GetSelStart(), 0) << edit->GetReadOnly();
+        EXPECT_EQ(edit->GetText(), nome);
+    }
+}
+
 // A text too long for the box, given while the line is held unlaid out,
 // is painted by the line edit from its start, as the line edit shows it
 // with its caret at the start.

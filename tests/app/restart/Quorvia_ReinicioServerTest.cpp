@@ -381,7 +381,7 @@ TEST_F(ReinicioTest, AGradeTypedOverWhatAnotherUserChangedDuringARestartIsNotSto
          "UPDATE quorvdb.NOTAS SET NOTA = 5 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'",
          {"A alteração não foi gravada: outro usuário alterou estes dados depois que eles foram lidos. Eles foram "
           "lidos de novo, com o que foi digitado por cima; confira e grave de novo.\r\nGravado pelo outro "
-          "usuário:\r\nNOTA: 5"},
+          "usuário:\r\nGrau Final: 5"},
          "5|90.00"},
         {"another column",
          "UPDATE quorvdb.NOTAS SET PERC_FREQ = 50 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", {},
@@ -610,7 +610,7 @@ TEST_F(ReinicioTest, AfterARestartTheEditReachesItsOwnRowOrNone) {
          "1:23C002:92.00,4:23C002:77.50,5:23C002:66.00"},
         {"its row deleted", "DELETE FROM quorvdb.INF_VEST WHERE ITEM = 4",
          {"A conexão com o banco de dados foi refeita, mas a linha que estava sendo alterada não existe mais. A "
-          "alteração não foi gravada em nenhuma linha. O que foi digitado:\r\nPONTOS: 77,5"},
+          "alteração não foi gravada em nenhuma linha. O que foi digitado:\r\nPontuação: 77,5"},
          "1:23C001:92.00,5:23C002:66.00"},
     };
     for (const Caso& caso : casos) {
@@ -1961,11 +1961,11 @@ TEST_F(ReinicioTest, AChangeWhoseCommitWasLostOverARowRemovedMeanwhileNamesWhatW
     const std::string removida = "A alteração não foi gravada: a linha que estava sendo alterada foi removida por "
                                  "outro usuário. O que foi digitado:\r\n";
     const std::pair<const char*, const char*> linhas[] = {
-        {"DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "NOTA: 9,5"},
-        {"DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "END_NUMERO: 88"},
-        {"DELETE FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1'", "OBS: Outra nota"},
-        {"DELETE FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "PERIODOS: 3"},
-        {"DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "END_NUMERO: (vazio)"},
+        {"DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'", "Grau Final: 9,5"},
+        {"DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "Número: 88"},
+        {"DELETE FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1'", "Observação: Outra nota"},
+        {"DELETE FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "Por Periodos: 3"},
+        {"DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'", "Número: (vazio)"},
     };
     enum class TQuando { NoReinicio, DepoisDoReinicio, ComOServidorParado };
     std::vector<TLinhaDoNavegador> casos = ComCommitNaoTomado();

@@ -368,8 +368,10 @@ TEST_F(CadastroDisciplinasTest, ASubjectWithoutCodeOrNameOrWithWordsForNumbersIs
         // Numbers past what the INT columns hold.
         {{"TST6", "Teste", "", "60", "2147483648"}, "Créditos: '2147483648' não é um valor inteiro válido"},
         {{"TST6", "Teste", "", "-2147483649", "4"}, "Carga Horária: '-2147483649' não é um valor inteiro válido"},
-        // No subject has negative credits.
+        // No subject has negative credits or hours.
         {{"TST6", "Teste", "", "60", "-1"}, "Créditos: o valor não pode ser negativo."},
+        {{"TST6", "Teste", "", "-1", "4"}, "Carga Horária: o valor não pode ser negativo."},
+        {{"TST6", "Teste", "", "-2147483648", "4"}, "Carga Horária: o valor não pode ser negativo."},
         // A pasted zero character is refused with the dialog still open.
         {{std::string("TS\0T6", 5), "Teste", "", "60", "4"}, "O campo \"Código\" não pode conter o caractere zero."},
         {{"TST6", std::string("Te\0ste", 6), "", "60", "4"},
@@ -388,12 +390,16 @@ TEST_F(CadastroDisciplinasTest, ASubjectWithoutCodeOrNameOrWithWordsForNumbersIs
     EXPECT_EQ(Linha("TST6"), "<nenhuma>");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO IS NULL OR CODIGO = ''"), "0");
 
-    // The ends of the columns' range are taken.
-    Valores = TDisciplina{"TST7", "Teste", "", "-2147483648", "2147483647"};
+    // The ends of the range a subject's hours and credits take.
+    Valores = TDisciplina{"TST7", "Teste", "", "0", "2147483647"};
     Dialogos.Responder.Messages.clear();
     Catalogo([](TfrmCadDisciplinas* catalogo) { Click(catalogo->Adiciona); });
     EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
-    EXPECT_EQ(Linha("TST7"), "TST7|Teste|-|-2147483648|2147483647");
+    EXPECT_EQ(Linha("TST7"), "TST7|Teste|-|0|2147483647");
+    Valores = TDisciplina{"TST8", "Teste", "", "2147483647", "0"};
+    Catalogo([](TfrmCadDisciplinas* catalogo) { Click(catalogo->Adiciona); });
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+    EXPECT_EQ(Linha("TST8"), "TST8|Teste|-|2147483647|0");
 }
 
 TEST_F(CadastroDisciplinasTest, RemovingAsksFirst) {

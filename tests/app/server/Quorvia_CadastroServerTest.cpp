@@ -56,6 +56,34 @@ TEST_F(CadastroTest, ListColumnsAndCaptionsFitWithoutScrollingSideways) {
     frmCadastro->Close();
 }
 
+// Every column of the record and of its entrance-exam rows is named, in
+// the messages that name a field, by the caption the window shows beside it,
+// and keeps it when the record is read again.
+TEST_F(CadastroTest, EveryFieldTheWindowEditsIsNamedAsItsCaption) {
+    Abre("23C002");
+    for (int vez = 0; vez < 2; ++vez) {
+        for (TDataSet* dados : {static_cast<TDataSet*>(Bases->Aluno), static_cast<TDataSet*>(Bases->INF_VEST)}) {
+            TFields* campos = dados->GetFields();
+            for (int i = 0; i < campos->GetCount(); ++i) {
+                TField* campo = campos->GetField(i);
+                // The entrance-exam row's keys are not shown.
+                if (dados == Bases->INF_VEST && campo->GetFieldName() != "PROVA" && campo->GetFieldName() != "PONTOS")
+                    continue;
+                EXPECT_NE(campo->GetDisplayLabel(), campo->GetFieldName()) << dados->GetName();
+            }
+        }
+        Bases->Aluno->Close();
+        Bases->Aluno->Open();
+    }
+    const std::pair<const char*, const char*> rotulos[] = {
+        {"NOME", "Nome"}, {"END_NUMERO", "Número"}, {"VEST_PONTOS", "Pontuação"}, {"SEXO", "Sexo"},
+        {"REPUBLICA", "Mora em República (Corvale)"}, {"STATUS", "Situação da matrícula"}, {"OBS", "Observações"}};
+    for (const auto& [coluna, rotulo] : rotulos)
+        EXPECT_EQ(Bases->Aluno->FieldByName(coluna)->GetDisplayLabel(), rotulo);
+    EXPECT_EQ(Bases->INF_VEST->FieldByName("PONTOS")->GetDisplayLabel(), "Pontuação");
+    frmCadastro->Close();
+}
+
 TEST_F(CadastroTest, ShowsTheStudentsRecordAndOnlyTheirDetailRows) {
     Abre("23C001");
     SaveGrab(frmCadastro, "app-cadastro-dados-pessoais");

@@ -173,10 +173,10 @@ TEST_F(DoisUsuariosTest, ARowEditedByAnotherUserMeanwhileIsNeitherOverwrittenUns
         const char* Cra;              // the header's C.R.A. once the editor is closed
     };
     const Caso casos[] = {
-        {"the same grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {Alterada + "NOTA: 5"}, "5|90.00", "9|90.00",
+        {"the same grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {Alterada + "Grau Final: 5"}, "5|90.00", "9|90.00",
          "7,375"},
         {"another column", "UPDATE NOTAS SET PERC_FREQ = 50 WHERE ITEM = ", {}, "9|50.00", "9|50.00", "7,375"},
-        {"the row removed", "DELETE FROM NOTAS WHERE ITEM = ", {Removida + "NOTA: 9"}, "", "", "6,833"},
+        {"the row removed", "DELETE FROM NOTAS WHERE ITEM = ", {Removida + "Grau Final: 9"}, "", "", "6,833"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.Nome);
@@ -214,7 +214,7 @@ TEST_F(DoisUsuariosTest, ARegistrationRecordChangedByAnotherUserMeanwhileIsNotOv
     const std::string telefone = ValorSQL("SELECT END_TEL FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'");
     const Caso casos[] = {
         {"the same column", "UPDATE CAD_ALUNOS SET ENDERECO = 'RUA DO OUTRO' WHERE MATRICULA = '24C002'",
-         {Alterada + "ENDERECO: RUA DO OUTRO"}, "RUA DO OUTRO|"},
+         {Alterada + "Rua: RUA DO OUTRO"}, "RUA DO OUTRO|"},
         {"another column", "UPDATE CAD_ALUNOS SET END_TEL = '3333-0000' WHERE MATRICULA = '24C002'", {},
          "RUA NOVA|3333-0000"},
     };
@@ -331,7 +331,7 @@ TEST_F(DoisUsuariosTest, ARecordBeingEditedWhileItsEnrolmentIsLockedKeepsWhatWas
     };
     const Caso casos[] = {
         {"the address typed", "", {}, true},
-        {"the status typed too", "D", {Alterada + "STATUS: C"}, false},
+        {"the status typed too", "D", {Alterada + "Situação da matrícula: C"}, false},
     };
     const std::string consulta =
         "SELECT CONCAT_WS('|', ENDERECO, STATUS) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M002'";
@@ -476,9 +476,9 @@ TEST_F(DoisUsuariosTest, ATranscriptRowChangedOrRemovedByAnotherUserIsNotRemoved
         const char* Listada;                // the NOTA the transcript shows for MAT101
     };
     const Caso casos[] = {
-        {"another grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {RemocaoAlterada + "NOTA: 5"}, "5|MAT101", "5"},
+        {"another grade", "UPDATE NOTAS SET NOTA = 5 WHERE ITEM = ", {RemocaoAlterada + "MF: 5"}, "5|MAT101", "5"},
         {"another subject", "UPDATE NOTAS SET COD_DISC = 'MAT110' WHERE ITEM = ",
-         {RemocaoAlterada + "COD_DISC: MAT110"}, "7|MAT110", "7"},
+         {RemocaoAlterada + "Código da Disc.: MAT110"}, "7|MAT110", "7"},
         {"the row removed", "DELETE FROM NOTAS WHERE ITEM = ", {RemovidaAntes}, "", ""},
         {"untouched", "", {}, "", ""},
     };
@@ -524,18 +524,18 @@ TEST_F(DoisUsuariosTest, ADetailRowChangedOrRemovedByAnotherUserIsNotDeletedUnse
     const Janela janelas[] = {
         {"equivalence note", &DoisUsuariosTest::AbreNotaDeEquivalencia,
          [] { Click(frmEditaObservacao->DBNavigator1->GetButton(nbDelete)); },
-         []() -> TDataSet* { return Bases->Obs_Eqv; }, "OBS_EQUIVALENCIA", "SET OBS = 'Outra'", "OBS: Outra"},
+         []() -> TDataSet* { return Bases->Obs_Eqv; }, "OBS_EQUIVALENCIA", "SET OBS = 'Outra'", "Observação: Outra"},
         {"entrance-exam score", &DoisUsuariosTest::AbreNotasDoVestibular,
          [] { Click(frmCadastro->DBNavigator2->GetButton(nbDelete)); },
-         []() -> TDataSet* { return Bases->INF_VEST; }, "INF_VEST", "SET PONTOS = 1", "PONTOS: 1"},
+         []() -> TDataSet* { return Bases->INF_VEST; }, "INF_VEST", "SET PONTOS = 1", "Pontuação: 1"},
         {"enrolment lock", &DoisUsuariosTest::AbreTrancamentos,
          [] { Click(frmTrancamento->DBNavigator1->GetButton(nbDelete)); },
-         []() -> TDataSet* { return Bases->Inf_Trancamento; }, "INF_TRANCAMENTO", "SET PERIODOS = 3", "PERIODOS: 3"},
+         []() -> TDataSet* { return Bases->Inf_Trancamento; }, "INF_TRANCAMENTO", "SET PERIODOS = 3", "Por Periodos: 3"},
         // The lock grid deletes its row with Ctrl+Delete, not through the
         // navigator.
         {"enrolment lock, from its grid", &DoisUsuariosTest::AbreTrancamentos,
          [] { PressKey(frmTrancamento->DBGridEH1, VK_DELETE, Qt::ControlModifier); },
-         []() -> TDataSet* { return Bases->Inf_Trancamento; }, "INF_TRANCAMENTO", "SET PERIODOS = 3", "PERIODOS: 3"},
+         []() -> TDataSet* { return Bases->Inf_Trancamento; }, "INF_TRANCAMENTO", "SET PERIODOS = 3", "Por Periodos: 3"},
     };
     for (const Janela& janela : janelas) {
         for (const bool removida : {false, true}) {

@@ -1432,7 +1432,7 @@ TEST_F(EdicoesTest, StoredTextsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     nome->SetFocus();
     nome->SetText(nome->GetText() + " JR");
     Click(frmCadastro->DBNavigator1->GetButton(nbPost));
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"NOME\" contém o caractere zero, mostrado como \"" +
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"Nome\" contém o caractere zero, mostrado como \"" +
                                                     zero + "\", que não pode ser gravado: apague-o e tente de novo."});
     EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
     EXPECT_EQ(nome->GetText(), "BRUNO" + zero + " ALVES JR");
@@ -1522,7 +1522,7 @@ TEST_F(EdicoesTest, ObservationsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     obs->SetFocus();
     obs->SetText(obs->GetText() + ".");
     Click(frmCadastro->DBNavigator1->GetButton(nbPost));
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"OBS\" contém o caractere zero, mostrado como \"" +
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"Observações\" contém o caractere zero, mostrado como \"" +
                                                     zero + "\", que não pode ser gravado: apague-o e tente de novo."});
     EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
     EXPECT_EQ(obs->GetText(), "Bolsista" + zero + " até 2026.");
@@ -1651,15 +1651,56 @@ TEST_F(EdicoesTest, AScoreBeyondItsColumnIsToldAsOutOfRange) {
     TypeText(edit, "100000");
     Dialogos.Responder.Messages.clear();
     Click(frmCadastro->DBNavigator1->GetButton(nbPost));
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O valor \"100000\" está fora da faixa que o campo VEST_PONTOS aceita."});
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O valor \"100000\" está fora da faixa que o campo Pontuação aceita."});
     EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
     EXPECT_EQ(edit->GetText(), "100000");
     EXPECT_EQ(ValorSQL(consulta), antes);
     Click(frmCadastro->DBNavigator1->GetButton(nbCancel));
 }
 
+// A negative count of children or classification is refused with the
+// caption of its field, the record staying in edit on what was typed and
+// nothing stored; zero is taken.
+TEST_F(EdicoesTest, ANegativeCountOfChildrenOrClassificationIsRefused) {
+    const struct {
+        const char* Coluna;
+        const char* Digitada;
+        const char* Mensagem;
+    } casos[] = {
+        {"QTD_FILHOS", "-1", "Quantos: o valor não pode ser negativo."},
+        {"VEST_CLASS", "-2147483648", "Classificação: o valor não pode ser negativo."},
+    };
+    const auto guardado = [](const std::string& Coluna) {
+        return ValorSQL("SELECT IFNULL(" + Coluna + ", 'NULL') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'");
+    };
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Coluna);
+        const std::string antes = guardado(caso.Coluna);
+        auto* edit = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(caso.Coluna));
+        ASSERT_NE(edit, nullptr);
+        Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+        edit->SetText("");
+        TypeText(edit, caso.Digitada);
+        Dialogos.Responder.Messages.clear();
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{caso.Mensagem});
+        EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+        EXPECT_EQ(edit->GetText(), caso.Digitada);
+        EXPECT_EQ(guardado(caso.Coluna), antes);
+        edit->SetText("");
+        TypeText(edit, "0");
+        Dialogos.Responder.Messages.clear();
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(Bases->Aluno->GetState(), dsBrowse);
+        EXPECT_EQ(guardado(caso.Coluna), "0");
+    }
+}
+
 // The equivalence notes keep their grade from 0 to 10 with one decimal at
-// most and their credits not negative: out of range, the note is refused
+// most and their hours and credits not negative: out of range, the note is refused
 // with its message and stays in edit on what was typed; nothing is stored.
 TEST_F(EdicoesTest, AnEquivalenceNoteWithItsGradeOrCreditsOutOfRangeIsRefused) {
     const struct {
@@ -1672,6 +1713,7 @@ TEST_F(EdicoesTest, AnEquivalenceNoteWithItsGradeOrCreditsOutOfRangeIsRefused) {
         {&TfrmEditaObservacao::DBEditNota, "8,25", "Nota: a nota deve ser um número de 0 a 10, com no máximo uma "
                                                    "casa decimal."},
         {&TfrmEditaObservacao::DBEditCreditos, "-4", "Créditos: o valor não pode ser negativo."},
+        {&TfrmEditaObservacao::DBEditCH, "-60", "C.H.: o valor não pode ser negativo."},
     };
     const std::string nota = "SELECT CONCAT_WS('|', NOTA, CH, EQV_CR) FROM quorvdb.OBS_EQUIVALENCIA WHERE COD_EQV = 'EQ1'";
     const std::string antes = ValorSQL(nota);

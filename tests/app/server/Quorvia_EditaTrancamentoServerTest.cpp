@@ -77,6 +77,39 @@ TEST_F(TrancamentoTest, TheTotalCountsWhatEachLockLastedAndPastThreeOffersNoInse
     EXPECT_FALSE(InsereVisivel());
 }
 
+// A lock whose year is no number or blank (typed so in the grid, or stored so
+// by another program) has no end and, reopened, counts no semester: the
+// window opens from the menu on it without an error, and the year typed
+// right there is stored and counted.
+TEST_F(TrancamentoTest, ALockWhoseYearIsNoNumberStillOpensTheWindowToBeCorrected) {
+    InsereTrava("\"2\", \"abcd\", 2, \"R\", \"2025\", \"1\"");   // reopened: counts none
+    InsereTrava("\"1\", NULL, 3, \"A\", NULL, NULL");                 // never reopened: 3
+    ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
+    Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
+    std::vector<std::string> vistos;
+    Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancamento);
+        TDataSet* travas = Bases->Inf_Trancamento;
+        vistos.push_back(frmTrancamento->TotPer->GetCaption() + "|" + frmTrancamento->Vencimento->GetCaption());
+        ASSERT_TRUE(travas->Locate("ANO", Variant("abcd"), {}));
+        frmTrancamento->AtualizaSituacao();
+        vistos.push_back(frmTrancamento->TotPer->GetCaption() + "|" + frmTrancamento->Vencimento->GetCaption());
+        Click(frmTrancamento->DBNavigator1->GetButton(nbEdit));
+        travas->FieldByName("ANO")->SetAsString("2024");
+        Click(frmTrancamento->DBNavigator1->GetButton(nbPost));
+        vistos.push_back(frmTrancamento->TotPer->GetCaption() + "|" + frmTrancamento->Vencimento->GetCaption());
+        Click(frmTrancamento->Fecha);
+    };
+    Jan_Inicial->mpTrancamentoMatricula->Click();
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+    // Reopened in the first semester of 2025 after starting in the second
+    // of 2024, the corrected lock counts one semester.
+    EXPECT_EQ(vistos, (std::vector<std::string>{"3|", "3|", "4|2º Semestre/2025"}));
+    EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(IFNULL(ANO, 'NULL') ORDER BY ITEM) FROM quorvdb.INF_TRANCAMENTO WHERE "
+                       "MATRICULA = \"24M002\""),
+              "2024,NULL");
+}
+
 TEST_F(TrancamentoTest, LockingAndReopeningChangeTheLocksTheSubjectsAndTheStatus) {
     const std::string cursando = "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE STATUS = \"C\"";
     const int cursandoAntes = std::stoi(ValorSQL(cursando));
@@ -186,6 +219,47 @@ TEST_F(TrancamentoTest, APeriodBelowOneIsAskedForAgain) {
         EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"24M002\""), "0");
         EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M002\""), "A");
     }
+}
+
+// Periods below one typed in the grid, over a lock or in a new one, are
+// refused as those asked for by "Trancar" are: nothing is stored, the row
+// stays in edit on what was typed and the total keeps its count.
+TEST_F(TrancamentoTest, APeriodBelowOneTypedInTheGridIsRefused) {
+    InsereTrava("\"1\", \"2008\", 2, \"A\", NULL, NULL");
+    ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
+    Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
+    const struct {
+        TNavigateBtn Botao;
+        int32_t Periodos;
+    } casos[] = {{nbEdit, 0}, {nbEdit, -3}, {nbInsert, -2147483647 - 1}};
+    std::vector<std::string> vistos;
+    Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancamento);
+        TDataSet* travas = Bases->Inf_Trancamento;
+        TDBNavigator* navegador = frmTrancamento->DBNavigator1;
+        for (const auto& caso : casos) {
+            Dialogos.Responder.Messages.clear();
+            Click(navegador->GetButton(caso.Botao));
+            if (caso.Botao == nbInsert) {
+                travas->FieldByName("SEMESTRE")->SetAsString("2");
+                travas->FieldByName("ANO")->SetAsString("2090");
+            }
+            travas->FieldByName("PERIODOS")->SetAsInteger(caso.Periodos);
+            Click(navegador->GetButton(nbPost));
+            std::string visto = travas->GetState() == dsBrowse ? "gravada" : travas->FieldByName("PERIODOS")->GetAsString();
+            for (const auto& m : Dialogos.Responder.Messages) visto += "|" + m.Text;
+            vistos.push_back(visto);
+            Click(navegador->GetButton(nbCancel));
+        }
+        vistos.push_back(frmTrancamento->TotPer->GetCaption());
+        Click(frmTrancamento->Fecha);
+    };
+    Jan_Inicial->mpTrancamentoMatricula->Click();
+    const std::string recusa = "|O trancamento dura pelo menos um período: informe um número de períodos maior que zero.";
+    EXPECT_EQ(vistos, (std::vector<std::string>{"0" + recusa, "-3" + recusa, "-2147483648" + recusa, "2"}));
+    EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, PERIODOS)) FROM quorvdb.INF_TRANCAMENTO "
+                       "WHERE MATRICULA = \"24M002\""),
+              "1|2008|2");
 }
 
 // The navigator's Edit and Insert leave the lock row in edit until Post,

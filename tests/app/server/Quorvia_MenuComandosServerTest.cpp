@@ -2,6 +2,8 @@
 // as staff choose it, opens its window on the expected student.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 
@@ -65,6 +67,24 @@ TEST_F(MenuComandosTest, HistoricoEscolarOpensTheTranscriptOfTheStudentFound) {
     EXPECT_GT(Bases->Query2->GetRecordCount(), 0);
     EXPECT_FALSE(frmCadastro->GetVisible());
     EXPECT_GE(frmHistorico->GetTop() - AlturaDaBarraDeTitulo(), Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+}
+
+// A name as long as its column, longer than the header's box, shows its
+// first names there, not its last ones.
+TEST_F(MenuComandosTest, HistoricoEscolarShowsALongNameFromItsStart) {
+    const std::string nome = "MARIA DA CONCEIÇÃO ÂNGELA JÚLIA ÉDIPO WÖLMER SANTANA ÑOÑO BRÁS DE ITÚ WANDERLÉIA";
+    const std::string antes = ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'");
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = '" + nome + "' WHERE MATRICULA = '23C002'");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C002");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    auto* linha = qobject_cast<QLineEdit*>(frmHistorico->DBEdit2->GetWidget());
+    ASSERT_NE(linha, nullptr);
+    SaveGrab(frmHistorico, "app-historico-nome-longo");
+    EXPECT_FALSE(linha->hasFocus());
+    EXPECT_EQ(linha->cursorPosition(), 0);
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), nome);
+    frmHistorico->Close();
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = '" + antes + "' WHERE MATRICULA = '23C002'");
 }
 
 TEST_F(MenuComandosTest, CommandsThatAreNeverEnabledOpenNothing) {

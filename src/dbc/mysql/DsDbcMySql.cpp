@@ -230,6 +230,7 @@ void TDsMySQLConnection::Close() {
     if (FHandle) FPlainDriver->Close(FHandle);
     FPlainDriver->ClearHandle(FHandle);
     FRolledBackByServer = false;
+    FTextTransaction = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
 }
@@ -290,6 +291,17 @@ void TDsMySQLConnection::SetAutoCommit(bool Value) {
     FRolledBackByServer = false;
     if (!IsClosed()) SendAutoCommit(Value);
     FAutoCommit = Value;
+    // Back in auto-commit, the server committed what was open.
+    if (!IsClosed()) NoteServerStatus();
+}
+
+bool TDsMySQLConnection::GetAutoCommit() { return FAutoCommit && !FTextTransaction; }
+
+void TDsMySQLConnection::NoteServerStatus() {
+    constexpr unsigned int StatusInTransaction = 1;
+    unsigned int status = 0;
+    FTextTransaction = FAutoCommit && FHandle && FPlainDriver->ServerStatus(FHandle, status) &&
+                       (status & StatusInTransaction) != 0;
 }
 
 void TDsMySQLConnection::SendTransactionIsolation(TDsTransactIsolationLevel Level) {

@@ -77,6 +77,14 @@ public:
     void Commit() override;
     void Rollback() override;
     void SetAutoCommit(bool Value) override;
+    // False too while a transaction begun by a statement's own text (START
+    // TRANSACTION, BEGIN) stands open in auto-commit, as the server told at
+    // its last answer: what runs then is stored by that transaction's
+    // COMMIT, not as it runs.
+    bool GetAutoCommit() override;
+    // Reads whether the server holds a transaction open (NoteAnswer's
+    // statements call it once answered).
+    void NoteServerStatus();
     // Told of every server error a statement of this connection raised: an
     // error by which the server rolled the whole transaction back (deadlock)
     // is remembered until the transaction ends.
@@ -140,6 +148,8 @@ private:
     // Commit or roll back with its log text.
     void EndTransaction(bool Commit, const char* LogText);
     bool FRolledBackByServer = false;
+    // A transaction begun by text stands open in auto-commit.
+    bool FTextTransaction = false;
     // Sets the client options and connect flags of the properties; returns the flags.
     unsigned long ApplyClientOptions();
     void ConnectToServer(unsigned long ClientFlags, const std::string& LogMessage);

@@ -254,6 +254,30 @@ void TDsPostgreSQLConnection::Rollback() {
     StartNextTransactionBlock();
 }
 
+bool TDsPostgreSQLConnection::BeginOwnTransaction() {
+    constexpr int TransactionIdle = 0;
+    if (IsClosed() || !FHandle || FTransactIsolationLevel != tiNone || !FAutoCommit) return false;
+    // A block the caller began by text holds the statements already.
+    if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) return false;
+    RunControlStatement("BEGIN");
+    return true;
+}
+
+void TDsPostgreSQLConnection::EndOwnTransaction(bool Commit) {
+    if (IsClosed() || !FHandle) return;
+    if (!Commit) {
+        RunControlStatement("ROLLBACK");
+        return;
+    }
+    try {
+        RunControlStatement("COMMIT");
+    } catch (const std::exception& E) {
+        // Its answer lost with the link, the commit may have been stored.
+        if (FPlainDriver->Status(FHandle) == CONNECTION_BAD) RaiseCommitNotConfirmed(E);
+        throw;
+    }
+}
+
 void TDsPostgreSQLConnection::PrepareTransaction(const std::string& TransactionId) {
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
     RunControlStatement("PREPARE TRANSACTION " +

@@ -102,6 +102,10 @@ public:
     // Only at an isolation level: without one no transaction block is
     // begun, and every statement is stored as it runs.
     bool HoldsTransactions() override { return FTransactIsolationLevel != tiNone; }
+    // Without a level, in auto-commit and outside a transaction block: BEGIN,
+    // and COMMIT or ROLLBACK at the end.
+    bool BeginOwnTransaction() override;
+    void EndOwnTransaction(bool Commit) override;
 
     // A failed open raises and leaves the connection closed.
     void Open() override;

@@ -14,59 +14,78 @@
 namespace {
 
 // The session ends between the two statements of an edit (the second
-// writes a log row), at a transaction level: the post fails and stores
-// neither; once connected anew the same post stores both, once.
+// writes a log row), or the server refuses the second (a log row of that
+// key is there), at a transaction level or with none (where the server
+// stores each statement as it runs): the post fails and stores neither;
+// once connected anew, or the log row gone, the same post stores both,
+// once.
 TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
-    const int code = childprocess::Run(
-        [] {
-            DsRegisterDrivers();
-            TDsConnection connection(nullptr);
-            PointAtPgTestServer(connection);
-            connection.SetTransactIsolationLevel(tiReadCommitted);
-            connection.Connect();
-            ExactValues values(connection, "qv_gone_two");
-            const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
-            const std::string log = values.NewTable("id integer, n varchar(20)");
-            values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
-            const auto stored = [&] {
-                TDsConnection observer(nullptr);
-                PointAtPgTestServer(observer);
-                observer.Connect();
-                return ExactValues(observer).Plain("SELECT (SELECT string_agg(n, ',') FROM " + table +
-                                                   ") || '|' || coalesce((SELECT string_agg(n, ',') FROM " +
-                                                   log + "), '')");
-            };
-            TDsUpdateSQL update(nullptr);
-            update.GetModifySQL()->SetText("UPDATE " + table + " SET n = :n WHERE id = :old_id; INSERT INTO " +
-                                           log + " VALUES (:id, :n)");
-            bool cut = true;
-            update.BeforeModifySQLStatement = [&](TObject*, int32_t Index, bool&) {
-                if (cut && Index == 1) EndSession(connection);
-            };
-            TDsQuery query(nullptr);
-            values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table);
-            query.SetUpdateObject(&update);
-            const auto edit = [&] {
-                query.Open();
-                query.Edit();
-                query.FieldByName("n")->SetAsString("changed");
-                query.Post();
-            };
-            int failed = 0;
-            if (ErrorOf(edit) == "no error") failed |= 1;
-            if (stored() != "a|") failed |= 2;
-            ErrorOf([&] { query.Cancel(); });
-            ErrorOf([&] { connection.Disconnect(); });
-            connection.Connect();
-            cut = false;
-            edit();
-            if (stored() != "changed|changed") failed |= 4;
-            return failed;
-        },
-        60);
-    // 1: no error; 2: a statement was stored; 4: not stored whole once
-    // after a reconnect.
-    EXPECT_EQ(code, 0);
+    struct Case {
+        TDsTransactIsolationLevel Level;
+        bool Refused;
+    };
+    const Case cases[] = {{tiReadCommitted, false}, {tiNone, false}, {tiReadCommitted, true}, {tiNone, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Level == tiNone ? "no level" : "read committed") +
+                     (c.Refused ? ", refused" : ", session ended"));
+        const int code = childprocess::Run(
+            [&c] {
+                DsRegisterDrivers();
+                TDsConnection connection(nullptr);
+                PointAtPgTestServer(connection);
+                connection.SetTransactIsolationLevel(c.Level);
+                connection.Connect();
+                ExactValues values(connection, "qv_gone_two");
+                const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+                const std::string log = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+                values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+                if (c.Refused) values.Run("INSERT INTO " + log + " VALUES (1, 'held')");
+                const auto stored = [&] {
+                    TDsConnection observer(nullptr);
+                    PointAtPgTestServer(observer);
+                    observer.Connect();
+                    return ExactValues(observer).Plain("SELECT (SELECT string_agg(n, ',') FROM " + table +
+                                                       ") || '|' || coalesce((SELECT string_agg(n, ',') FROM " +
+                                                       log + "), '')");
+                };
+                TDsUpdateSQL update(nullptr);
+                update.GetModifySQL()->SetText("UPDATE " + table + " SET n = :n WHERE id = :old_id; INSERT INTO " +
+                                               log + " VALUES (:id, :n)");
+                bool cut = !c.Refused;
+                update.BeforeModifySQLStatement = [&](TObject*, int32_t Index, bool&) {
+                    if (cut && Index == 1) EndSession(connection);
+                };
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table);
+                query.SetUpdateObject(&update);
+                const auto edit = [&] {
+                    query.Open();
+                    query.Edit();
+                    query.FieldByName("n")->SetAsString("changed");
+                    query.Post();
+                };
+                int failed = 0;
+                const std::string error = ErrorOf(edit);
+                if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 1;
+                if (stored() != (c.Refused ? "a|held" : "a|")) failed |= 2;
+                ErrorOf([&] { query.Cancel(); });
+                if (c.Refused) {
+                    values.Run("DELETE FROM " + log);
+                } else {
+                    ErrorOf([&] { connection.Disconnect(); });
+                    connection.Connect();
+                }
+                cut = false;
+                edit();
+                if (stored() != "changed|changed") failed |= 4;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), stored().c_str());
+                return failed;
+            },
+            60);
+        // 1: no error, or told perhaps stored; 2: a statement was stored;
+        // 4: not stored whole once after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // Ends the session of the backend it holds once the driver logs Message.

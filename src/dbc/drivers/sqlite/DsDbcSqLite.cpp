@@ -222,6 +222,23 @@ void TDsSQLiteConnection::Commit() {
     StartTransactionSupport();
 }
 
+bool TDsSQLiteConnection::BeginOwnTransaction() {
+    if (IsClosed() || FTransactIsolationLevel != tiNone || !FAutoCommit) return false;
+    // One the caller began by text holds the statements already.
+    if (FPlainDriver->InTransaction(FHandle) != 0) return false;
+    ExecuteOwnStatement("BEGIN TRANSACTION", true);
+    return true;
+}
+
+void TDsSQLiteConnection::EndOwnTransaction(bool Commit) {
+    if (IsClosed()) return;
+    TakeStreamingRows();
+    if (Commit)
+        ExecuteOwnStatement("COMMIT TRANSACTION", true);
+    else
+        RollbackOpenTransaction();
+}
+
 void TDsSQLiteConnection::Rollback() {
     if (IsClosed()) return;
     // Without a level no transaction is begun: every statement was stored

@@ -106,6 +106,10 @@ public:
     // Only at an isolation level: without one no transaction is begun, and
     // every statement is stored as it runs.
     bool HoldsTransactions() override { return FTransactIsolationLevel != tiNone; }
+    // Without a level, in auto-commit and outside a transaction: BEGIN
+    // TRANSACTION, and COMMIT or ROLLBACK at the end.
+    bool BeginOwnTransaction() override;
+    void EndOwnTransaction(bool Commit) override;
     // Opening fails with code 1 for a file the library cannot open; a
     // failure after the file opened closes it again.
     void Open() override;

@@ -231,6 +231,8 @@ void TDsMySQLConnection::Close() {
     FPlainDriver->ClearHandle(FHandle);
     FRolledBackByServer = false;
     FTextTransaction = false;
+    FLinkLost = false;
+    FLastCommandNotSent = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
 }
@@ -351,10 +353,18 @@ bool TDsMySQLConnection::AnsweredJustNow() {
 }
 
 void TDsMySQLConnection::NoteAnswer(bool Answered) {
-    if (Answered)
+    constexpr int ServerGone = 2006;
+    constexpr int ServerLost = 2013;
+    FLastCommandNotSent = false;
+    if (Answered) {
         FLastAnswer = std::chrono::steady_clock::now();
-    else
-        FLastAnswer.reset();
+        FLinkLost = false;
+        return;
+    }
+    FLastAnswer.reset();
+    const int code = FHandle ? FPlainDriver->Errno(FHandle) : 0;
+    FLastCommandNotSent = code == ServerGone && FLinkLost;
+    if (code == ServerGone || code == ServerLost) FLinkLost = true;
 }
 
 void TDsMySQLConnection::NoteStreamedResult(const std::weak_ptr<TDsCachedResultSet>& Result) {

@@ -101,8 +101,13 @@ public:
     // the link, or its last error).
     bool AnsweredJustNow() override;
     // Told of each command sent on the connection: whether the server
-    // answered it.
+    // answered it (the client's error code of one it did not is read here).
     void NoteAnswer(bool Answered);
+    // Whether the last command failed without being sent: the link was
+    // lost already (a command before failed with it), and the client said
+    // the server has gone away, as it does for a command it could not
+    // send. (A link lost as a command went may have taken it to the server.)
+    bool LastCommandNotSent() const { return FLastCommandNotSent; }
     // Escaped by the client for the connection's character set (the client's
     // default one when closed).
     std::string EscapeString(const std::string& Value) override;
@@ -157,6 +162,9 @@ private:
     std::string FCatalog;
     // When the server last answered; unset after a command it did not.
     std::optional<std::chrono::steady_clock::time_point> FLastAnswer;
+    // A command failed with the link lost, none answered since.
+    bool FLinkLost = false;
+    bool FLastCommandNotSent = false;
     std::weak_ptr<TDsCachedResultSet> FStreamedResult;
     TDsMySQLResultShapes FResultShapes;
     IDsMySQLPlainDriverPtr FPlainDriver;

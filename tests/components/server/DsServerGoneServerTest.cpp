@@ -121,6 +121,78 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
     }
 }
 
+// A post on a link found lost already (a statement before failed with it):
+// the client sends nothing more and says the server has gone away. The post
+// is told failed, not as perhaps stored; what was typed stays in the
+// record, and once connected anew the post stores it, once.
+TEST(DsServerGone, APostOnALinkFoundLostAlreadyIsToldNotStored) {
+    struct Case {
+        TUpdateKind Kind;
+        bool UpdateObject;
+        Strings After;
+    };
+    const Case cases[] = {
+        {ukModify, false, {"1:changed"}},
+        {ukInsert, false, {"1:a", "2:changed"}},
+        {ukDelete, false, {}},
+        {ukModify, true, {"1:changed"}},
+        {ukInsert, true, {"1:a", "2:changed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.Kind)) + (c.UpdateObject ? " update object" : ""));
+        const int code = childprocess::Run(
+            [&c] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTables(*connection);
+                TDsUpdateSQL update(nullptr);
+                update.GetModifySQL()->SetText("UPDATE dsg_names SET NAME = :NAME WHERE ID = :OLD_ID");
+                update.GetInsertSQL()->SetText("INSERT INTO dsg_names VALUES (:ID, :NAME)");
+                TDsQuery query(nullptr);
+                query.SetConnection(connection.get());
+                if (c.UpdateObject) query.SetUpdateObject(&update);
+                query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+                const auto change = [&] {
+                    if (c.Kind == ukDelete) {
+                        query.Delete();
+                        return;
+                    }
+                    if (c.Kind == ukInsert) {
+                        query.Append();
+                        query.FieldByName("ID")->SetAsInteger(2);
+                    } else {
+                        query.Edit();
+                    }
+                    query.FieldByName("NAME")->SetAsString("changed");
+                    query.Post();
+                };
+                query.Open();
+                EndSession(SessionOf(*connection));
+                int failed = 0;
+                if (ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)")
+                    failed |= 1;
+                const std::string error = ErrorOf<std::exception>(change);
+                if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
+                if (Stored() != Strings{"1:a"}) failed |= 4;
+                if (c.Kind != ukDelete && (query.GetState() == dsBrowse || query.FieldByName("NAME")->GetAsString() != "changed"))
+                    failed |= 8;
+                ErrorOf<std::exception>([&] { query.Cancel(); });
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                query.Open();
+                change();
+                if (Stored() != c.After) failed |= 16;
+                if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+                return failed;
+            },
+            60);
+        // 1: the statement before did not fail; 2: the post was told done,
+        // or as perhaps stored; 4: something was stored; 8: the record lost
+        // what was typed; 16: not stored once after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
 // Ends the session whose id it holds once the driver logs Message.
 struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
     TEndSessionAfter(std::string Message, std::string Id) : FMessage(std::move(Message)), FId(std::move(Id)) {}

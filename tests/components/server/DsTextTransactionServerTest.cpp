@@ -137,3 +137,4 @@ TEST(DsTextTransaction, APostOnItsLostSessionIsToldNotStored) {
 }
 
 }  // namespace
+

@@ -169,7 +169,15 @@ void TDsPostgreSQLConnection::StartTransactionBlock() {
 
 void TDsPostgreSQLConnection::KeepTransactionBlock() {
     constexpr int TransactionIdle = 0;
-    if (IsClosed() || !FHandle || FTransactIsolationLevel == tiNone || !FBeginRequired) return;
+    constexpr int TransactionOpen = 2;
+    constexpr int TransactionFailed = 3;
+    if (IsClosed() || !FHandle) return;
+    if (FTransactIsolationLevel == tiNone) {
+        const int status = FPlainDriver->TransactionStatus(FHandle);
+        FTextTransaction = FAutoCommit && (status == TransactionOpen || status == TransactionFailed);
+        return;
+    }
+    if (!FBeginRequired) return;
     if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) return;
     NoteTransactionEnded();
     StartNextTransactionBlock();
@@ -212,8 +220,11 @@ void TDsPostgreSQLConnection::Open() {
     TDsAbstractConnection::Open();
 }
 
+bool TDsPostgreSQLConnection::GetAutoCommit() { return FAutoCommit && !FTextTransaction; }
+
 void TDsPostgreSQLConnection::Close() {
     if (IsClosed()) return;
+    FTextTransaction = false;
     if (FHandle) FPlainDriver->Finish(FHandle);
     FHandle = nullptr;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
@@ -264,6 +275,8 @@ bool TDsPostgreSQLConnection::BeginOwnTransaction() {
 }
 
 void TDsPostgreSQLConnection::EndOwnTransaction(bool Commit) {
+    // Its statements saw the block open; it ends here.
+    FTextTransaction = false;
     if (IsClosed() || !FHandle) return;
     if (!Commit) {
         RunControlStatement("ROLLBACK");

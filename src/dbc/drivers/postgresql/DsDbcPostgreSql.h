@@ -106,6 +106,11 @@ public:
     // and COMMIT or ROLLBACK at the end.
     bool BeginOwnTransaction() override;
     void EndOwnTransaction(bool Commit) override;
+    // False too while, without a level, a transaction block begun by a
+    // statement's own text (BEGIN, START TRANSACTION) stands open in
+    // auto-commit, as the server told after the last statement: what runs
+    // then is stored by that block's COMMIT, not as it runs.
+    bool GetAutoCommit() override;
 
     // A failed open raises and leaves the connection closed.
     void Open() override;
@@ -147,6 +152,8 @@ private:
 
     PPGconn FHandle = nullptr;
     bool FBeginRequired;
+    // Without a level: a block begun by text stands open in auto-commit.
+    bool FTextTransaction = false;
     std::unique_ptr<TStringList> FTypeCache;
     // BaseTypeOf's answers: a type's base and the modifier declared on the
     // way (-1: none); a type that is no domain stands for itself.

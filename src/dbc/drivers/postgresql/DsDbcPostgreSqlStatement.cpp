@@ -302,7 +302,9 @@ void TDsPostgreSQLCachedResolver::RaiseIfStoredAsItRan(const std::exception& E) 
     // change that failed on a link found dead may have been stored, only
     // its answer lost.
     const IDsConnectionPtr& connection = GetConnection();
-    if (connection && !connection->HoldsTransactions() && !connection->IsClosed()) {
+    // Inside a block the caller began by text nothing is stored before its
+    // COMMIT: the link lost, the block went with it.
+    if (connection && !connection->HoldsTransactions() && connection->GetAutoCommit() && !connection->IsClosed()) {
         IDsPostgreSQLConnection* postgres = PostgreSQLConnection(connection);
         if (postgres->Handle() && postgres->GetPlainDriver()->Status(postgres->Handle()) == CONNECTION_BAD &&
             !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E))

@@ -88,6 +88,66 @@ TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
     }
 }
 
+// Without a level, inside a block the caller began by text (BEGIN), a
+// session the server ended before a post, or before cached updates are
+// applied: the block went with it, so the post or apply is told failed,
+// not as perhaps stored, and the caller's COMMIT fails; once connected anew
+// the change is stored, once.
+TEST(PgServerGone, APostInsideABlockBegunByTextOnALostSessionIsToldNotStored) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted");
+        const int code = childprocess::Run(
+            [cached] {
+                DsRegisterDrivers();
+                TDsConnection connection(nullptr);
+                PointAtPgTestServer(connection);
+                connection.Connect();
+                ExactValues values(connection, "qv_gone_text_block");
+                const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+                values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+                const auto stored = [&] {
+                    TDsConnection observer(nullptr);
+                    PointAtPgTestServer(observer);
+                    observer.Connect();
+                    return ExactValues(observer).Plain("SELECT string_agg(id || ':' || n, ',' ORDER BY id) FROM " +
+                                                       table);
+                };
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+                query.SetCachedUpdates(cached);
+                query.Open();
+                values.Run("BEGIN");
+                values.Run("INSERT INTO " + table + " VALUES (10, 'mine')");
+                EndSession(connection);
+                const auto change = [&] {
+                    query.Edit();
+                    query.FieldByName("n")->SetAsString("changed");
+                    query.Post();
+                    if (cached) query.SetCachedUpdates(false);
+                };
+                int failed = 0;
+                const std::string error = ErrorOf(change);
+                if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 1;
+                if (ErrorOf([&] { values.Run("COMMIT"); }) == "no error") failed |= 2;
+                if (stored() != "1:a") failed |= 4;
+                ErrorOf([&] { query.Cancel(); });
+                ErrorOf([&] { connection.Disconnect(); });
+                connection.Connect();
+                query.SetCachedUpdates(false);
+                query.Open();
+                change();
+                if (stored() != "1:changed") failed |= 8;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), stored().c_str());
+                return failed;
+            },
+            60);
+        // 1: told done, or as perhaps stored; 2: the COMMIT after it was
+        // told done; 4: something was stored; 8: not stored once after a
+        // reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
 // Ends the session of the backend it holds once the driver logs Message.
 struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
     TEndSessionAfter(std::string Message, std::string Pid) : FMessage(std::move(Message)), FPid(std::move(Pid)) {}
@@ -146,3 +206,4 @@ TEST(PgServerGone, ASessionEndedJustAfterACommitReportsItDone) {
 }
 
 }  // namespace
+

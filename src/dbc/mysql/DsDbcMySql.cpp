@@ -259,14 +259,18 @@ void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
     ReadStreamedResultThrough();
     const bool done = Commit ? FPlainDriver->Commit(FHandle) : FPlainDriver->Rollback(FHandle);
     if (!done) {
+        NoteAnswer(false);
+        const bool notSent = FLastCommandNotSent;
         try {
             CheckMySQLError(FPlainDriver, FHandle, lcExecute, LogText);
         } catch (const std::exception& E) {
             // A commit that failed on a link found dead may have reached
             // the server and been stored, only its answer lost: it is not
             // told as failed, so that its work is not made twice. One a
-            // live server refused keeps its own error.
-            if (Commit && FPlainDriver->Ping(FHandle) != 0) {
+            // live server refused keeps its own error, and so does one
+            // never sent, on a link lost before it: the transaction went
+            // with the session.
+            if (Commit && !notSent && FPlainDriver->Ping(FHandle) != 0) {
                 NoteAnswer(false);
                 RaiseCommitNotConfirmed(E);
             }

@@ -193,6 +193,49 @@ TEST(DsServerGone, APostOnALinkFoundLostAlreadyIsToldNotStored) {
     }
 }
 
+// The Commit of a transaction of a post, on a link found lost already (a
+// statement after the post failed with it): the client never sends it, and
+// the transaction went with the session, so it is told failed, not as
+// perhaps stored; nothing is stored, and once connected anew the post and
+// Commit store the change, once.
+TEST(DsServerGone, ACommitOnALinkFoundLostAlreadyIsToldNotStored) {
+    const int code = childprocess::Run(
+        [] {
+            auto connection = MakeServerConnection();
+            connection->Connect();
+            MakeTables(*connection);
+            TDsQuery query(nullptr);
+            query.SetConnection(connection.get());
+            query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+            const auto change = [&] {
+                query.Open();
+                connection->StartTransaction();
+                query.Edit();
+                query.FieldByName("NAME")->SetAsString("changed");
+                query.Post();
+            };
+            change();
+            EndSession(SessionOf(*connection));
+            int failed = 0;
+            if (ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)") failed |= 1;
+            const std::string error = ErrorOf<std::exception>([&] { connection->Commit(); });
+            if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
+            if (Stored() != Strings{"1:a"}) failed |= 4;
+            ErrorOf<std::exception>([&] { connection->Disconnect(); });
+            connection->Connect();
+            change();
+            connection->Commit();
+            if (Stored() != Strings{"1:changed"}) failed |= 8;
+            if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+            return failed;
+        },
+        60);
+    // 1: the statement before did not fail; 2: told done, or as perhaps
+    // stored; 4: something was stored; 8: not stored once after a
+    // reconnect.
+    EXPECT_EQ(code, 0);
+}
+
 // Ends the session whose id it holds once the driver logs Message.
 struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
     TEndSessionAfter(std::string Message, std::string Id) : FMessage(std::move(Message)), FId(std::move(Id)) {}

@@ -183,6 +183,10 @@ void TDsPostgreSQLConnection::KeepTransactionBlock() {
     StartNextTransactionBlock();
 }
 
+void TDsPostgreSQLConnection::NoteStatementSending() {
+    FLastStatementNotSent = FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD;
+}
+
 void TDsPostgreSQLConnection::StartNextTransactionBlock() {
     try {
         StartTransactionBlock();
@@ -225,6 +229,7 @@ bool TDsPostgreSQLConnection::GetAutoCommit() { return FAutoCommit && !FTextTran
 void TDsPostgreSQLConnection::Close() {
     if (IsClosed()) return;
     FTextTransaction = false;
+    FLastStatementNotSent = false;
     if (FHandle) FPlainDriver->Finish(FHandle);
     FHandle = nullptr;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
@@ -233,13 +238,16 @@ void TDsPostgreSQLConnection::Close() {
 
 void TDsPostgreSQLConnection::Commit() {
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
+    // On a link found lost before, the client sends nothing: the
+    // transaction went with the session.
+    const bool lostBefore = FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD;
     try {
         RunControlStatement("COMMIT");
     } catch (const std::exception& E) {
         // A commit that failed on a link found dead may have reached the
         // server and been stored, only its answer lost: it is not told as
         // failed, so that its work is not made twice.
-        if (FPlainDriver->Status(FHandle) == CONNECTION_BAD) RaiseCommitNotConfirmed(E);
+        if (!lostBefore && FPlainDriver->Status(FHandle) == CONNECTION_BAD) RaiseCommitNotConfirmed(E);
         // One a live server refused (a deferred key) keeps its own error;
         // the server ended the transaction, and the next one begins, so
         // that what follows is not stored statement by statement.
@@ -282,11 +290,12 @@ void TDsPostgreSQLConnection::EndOwnTransaction(bool Commit) {
         RunControlStatement("ROLLBACK");
         return;
     }
+    const bool lostBefore = FPlainDriver->Status(FHandle) == CONNECTION_BAD;
     try {
         RunControlStatement("COMMIT");
     } catch (const std::exception& E) {
         // Its answer lost with the link, the commit may have been stored.
-        if (FPlainDriver->Status(FHandle) == CONNECTION_BAD) RaiseCommitNotConfirmed(E);
+        if (!lostBefore && FPlainDriver->Status(FHandle) == CONNECTION_BAD) RaiseCommitNotConfirmed(E);
         throw;
     }
 }

@@ -148,6 +148,71 @@ TEST(PgServerGone, APostInsideABlockBegunByTextOnALostSessionIsToldNotStored) {
     }
 }
 
+// A post with no level (each statement stored as it runs), or the Commit
+// of a transaction, on a link found lost already (a statement before
+// failed with it): the client sends nothing ("no connection to the
+// server"), so it is told failed, not as perhaps stored; nothing is
+// stored, and once connected anew the change is stored, once.
+TEST(PgServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted}) {
+        SCOPED_TRACE(level == tiNone ? "post" : "commit");
+        const int code = childprocess::Run(
+            [level] {
+                DsRegisterDrivers();
+                TDsConnection connection(nullptr);
+                PointAtPgTestServer(connection);
+                connection.SetTransactIsolationLevel(level);
+                connection.Connect();
+                ExactValues values(connection, "qv_gone_found_lost");
+                const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+                values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+                const auto stored = [&] {
+                    TDsConnection observer(nullptr);
+                    PointAtPgTestServer(observer);
+                    observer.Connect();
+                    return ExactValues(observer).Plain("SELECT string_agg(id || ':' || n, ',' ORDER BY id) FROM " +
+                                                       table);
+                };
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+                query.Open();
+                const auto change = [&] {
+                    if (level != tiNone) connection.StartTransaction();
+                    query.Edit();
+                    query.FieldByName("n")->SetAsString("changed");
+                    query.Post();
+                };
+                if (level != tiNone) change();
+                EndSession(connection);
+                int failed = 0;
+                if (ErrorOf([&] { values.Run("SELECT 1"); }) == "no error") failed |= 1;
+                const std::string error = ErrorOf([&] {
+                    if (level == tiNone)
+                        change();
+                    else
+                        connection.Commit();
+                });
+                if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 2;
+                if (stored() != "1:a") failed |= 4;
+                ErrorOf([&] { query.Cancel(); });
+                ErrorOf([&] { connection.Rollback(); });
+                ErrorOf([&] { connection.Disconnect(); });
+                connection.Connect();
+                query.Open();
+                change();
+                if (level != tiNone) connection.Commit();
+                if (stored() != "1:changed") failed |= 8;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), stored().c_str());
+                return failed;
+            },
+            60);
+        // 1: the statement before did not fail; 2: told done, or as
+        // perhaps stored; 4: something was stored; 8: not stored once after
+        // a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
 // Ends the session of the backend it holds once the driver logs Message.
 struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
     TEndSessionAfter(std::string Message, std::string Pid) : FMessage(std::move(Message)), FPid(std::move(Pid)) {}
@@ -206,4 +271,5 @@ TEST(PgServerGone, ASessionEndedJustAfterACommitReportsItDone) {
 }
 
 }  // namespace
+
 

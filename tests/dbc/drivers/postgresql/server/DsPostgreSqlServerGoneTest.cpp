@@ -88,6 +88,39 @@ TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
     }
 }
 
+// A connection at Level to a table of the row (1, 'a'), named after Name,
+// and a query over it keyed by id, open.
+struct TOneRowTable {
+    TOneRowTable(TDsTransactIsolationLevel Level, const char* Name) {
+        DsRegisterDrivers();
+        PointAtPgTestServer(Connection);
+        Connection.SetTransactIsolationLevel(Level);
+        Connection.Connect();
+        Values = std::make_unique<ExactValues>(Connection, Name);
+        Table = Values->NewTable("id integer PRIMARY KEY, n varchar(20)");
+        Values->Run("INSERT INTO " + Table + " VALUES (1, 'a')");
+        Values->Prepare(Query, wmWhereKeyOnly, "SELECT id, n FROM " + Table + " ORDER BY id");
+    }
+    // The rows as a session of its own reads them: "1:a".
+    std::string Stored() {
+        TDsConnection observer(nullptr);
+        PointAtPgTestServer(observer);
+        observer.Connect();
+        return ExactValues(observer).Plain("SELECT string_agg(id || ':' || n, ',' ORDER BY id) FROM " + Table);
+    }
+    // Row 1 named "changed" by the query.
+    void Change() {
+        Query.Edit();
+        Query.FieldByName("n")->SetAsString("changed");
+        Query.Post();
+    }
+
+    TDsConnection Connection{nullptr};
+    std::unique_ptr<ExactValues> Values;
+    std::string Table;
+    TDsQuery Query{nullptr};
+};
+
 // Without a level, inside a block the caller began by text (BEGIN), a
 // session the server ended before a post, or before cached updates are
 // applied: the block went with it, so the post or apply is told failed,
@@ -98,46 +131,29 @@ TEST(PgServerGone, APostInsideABlockBegunByTextOnALostSessionIsToldNotStored) {
         SCOPED_TRACE(cached ? "cached" : "posted");
         const int code = childprocess::Run(
             [cached] {
-                DsRegisterDrivers();
-                TDsConnection connection(nullptr);
-                PointAtPgTestServer(connection);
-                connection.Connect();
-                ExactValues values(connection, "qv_gone_text_block");
-                const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
-                values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
-                const auto stored = [&] {
-                    TDsConnection observer(nullptr);
-                    PointAtPgTestServer(observer);
-                    observer.Connect();
-                    return ExactValues(observer).Plain("SELECT string_agg(id || ':' || n, ',' ORDER BY id) FROM " +
-                                                       table);
-                };
-                TDsQuery query(nullptr);
-                values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
-                query.SetCachedUpdates(cached);
-                query.Open();
-                values.Run("BEGIN");
-                values.Run("INSERT INTO " + table + " VALUES (10, 'mine')");
-                EndSession(connection);
+                TOneRowTable t(tiNone, "qv_gone_text_block");
+                t.Query.SetCachedUpdates(cached);
+                t.Query.Open();
+                t.Values->Run("BEGIN");
+                t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+                EndSession(t.Connection);
                 const auto change = [&] {
-                    query.Edit();
-                    query.FieldByName("n")->SetAsString("changed");
-                    query.Post();
-                    if (cached) query.SetCachedUpdates(false);
+                    t.Change();
+                    if (cached) t.Query.SetCachedUpdates(false);
                 };
                 int failed = 0;
                 const std::string error = ErrorOf(change);
                 if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 1;
-                if (ErrorOf([&] { values.Run("COMMIT"); }) == "no error") failed |= 2;
-                if (stored() != "1:a") failed |= 4;
-                ErrorOf([&] { query.Cancel(); });
-                ErrorOf([&] { connection.Disconnect(); });
-                connection.Connect();
-                query.SetCachedUpdates(false);
-                query.Open();
+                if (ErrorOf([&] { t.Values->Run("COMMIT"); }) == "no error") failed |= 2;
+                if (t.Stored() != "1:a") failed |= 4;
+                ErrorOf([&] { t.Query.Cancel(); });
+                ErrorOf([&] { t.Connection.Disconnect(); });
+                t.Connection.Connect();
+                t.Query.SetCachedUpdates(false);
+                t.Query.Open();
                 change();
-                if (stored() != "1:changed") failed |= 8;
-                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), stored().c_str());
+                if (t.Stored() != "1:changed") failed |= 8;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), t.Stored().c_str());
                 return failed;
             },
             60);
@@ -158,51 +174,34 @@ TEST(PgServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
         SCOPED_TRACE(level == tiNone ? "post" : "commit");
         const int code = childprocess::Run(
             [level] {
-                DsRegisterDrivers();
-                TDsConnection connection(nullptr);
-                PointAtPgTestServer(connection);
-                connection.SetTransactIsolationLevel(level);
-                connection.Connect();
-                ExactValues values(connection, "qv_gone_found_lost");
-                const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
-                values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
-                const auto stored = [&] {
-                    TDsConnection observer(nullptr);
-                    PointAtPgTestServer(observer);
-                    observer.Connect();
-                    return ExactValues(observer).Plain("SELECT string_agg(id || ':' || n, ',' ORDER BY id) FROM " +
-                                                       table);
-                };
-                TDsQuery query(nullptr);
-                values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
-                query.Open();
-                const auto change = [&] {
-                    if (level != tiNone) connection.StartTransaction();
-                    query.Edit();
-                    query.FieldByName("n")->SetAsString("changed");
-                    query.Post();
-                };
-                if (level != tiNone) change();
-                EndSession(connection);
+                TOneRowTable t(level, "qv_gone_found_lost");
+                t.Query.Open();
+                const bool commit = level != tiNone;
+                if (commit) {
+                    t.Connection.StartTransaction();
+                    t.Change();
+                }
+                EndSession(t.Connection);
                 int failed = 0;
-                if (ErrorOf([&] { values.Run("SELECT 1"); }) == "no error") failed |= 1;
+                if (ErrorOf([&] { t.Values->Run("SELECT 1"); }) == "no error") failed |= 1;
                 const std::string error = ErrorOf([&] {
-                    if (level == tiNone)
-                        change();
+                    if (commit)
+                        t.Connection.Commit();
                     else
-                        connection.Commit();
+                        t.Change();
                 });
                 if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 2;
-                if (stored() != "1:a") failed |= 4;
-                ErrorOf([&] { query.Cancel(); });
-                ErrorOf([&] { connection.Rollback(); });
-                ErrorOf([&] { connection.Disconnect(); });
-                connection.Connect();
-                query.Open();
-                change();
-                if (level != tiNone) connection.Commit();
-                if (stored() != "1:changed") failed |= 8;
-                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), stored().c_str());
+                if (t.Stored() != "1:a") failed |= 4;
+                ErrorOf([&] { t.Query.Cancel(); });
+                ErrorOf([&] { t.Connection.Rollback(); });
+                ErrorOf([&] { t.Connection.Disconnect(); });
+                t.Connection.Connect();
+                t.Query.Open();
+                if (commit) t.Connection.StartTransaction();
+                t.Change();
+                if (commit) t.Connection.Commit();
+                if (t.Stored() != "1:changed") failed |= 8;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), t.Stored().c_str());
                 return failed;
             },
             60);

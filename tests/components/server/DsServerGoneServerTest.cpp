@@ -121,25 +121,29 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
     }
 }
 
-// A post on a link found lost already (a statement before failed with it):
-// the client sends nothing more and says the server has gone away. The post
-// is told failed, not as perhaps stored; what was typed stays in the
-// record, and once connected anew the post stores it, once.
-TEST(DsServerGone, APostOnALinkFoundLostAlreadyIsToldNotStored) {
+// A post, or the Commit of a transaction of a post, on a link found lost
+// already (a statement before failed with it): the client sends nothing
+// more and says the server has gone away, and a transaction went with the
+// session. It is told failed, not as perhaps stored; what was typed stays
+// in the record, and once connected anew the change is stored, once.
+TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
     struct Case {
         TUpdateKind Kind;
         bool UpdateObject;
+        bool Commit;
         Strings After;
     };
     const Case cases[] = {
-        {ukModify, false, {"1:changed"}},
-        {ukInsert, false, {"1:a", "2:changed"}},
-        {ukDelete, false, {}},
-        {ukModify, true, {"1:changed"}},
-        {ukInsert, true, {"1:a", "2:changed"}},
+        {ukModify, false, false, {"1:changed"}},
+        {ukInsert, false, false, {"1:a", "2:changed"}},
+        {ukDelete, false, false, {}},
+        {ukModify, true, false, {"1:changed"}},
+        {ukInsert, true, false, {"1:a", "2:changed"}},
+        {ukModify, false, true, {"1:changed"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.Kind)) + (c.UpdateObject ? " update object" : ""));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.Kind)) + (c.UpdateObject ? " update object" : "") +
+                     (c.Commit ? " commit" : ""));
         const int code = childprocess::Run(
             [&c] {
                 auto connection = MakeServerConnection();
@@ -153,6 +157,7 @@ TEST(DsServerGone, APostOnALinkFoundLostAlreadyIsToldNotStored) {
                 if (c.UpdateObject) query.SetUpdateObject(&update);
                 query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
                 const auto change = [&] {
+                    if (c.Commit) connection->StartTransaction();
                     if (c.Kind == ukDelete) {
                         query.Delete();
                         return;
@@ -167,73 +172,38 @@ TEST(DsServerGone, APostOnALinkFoundLostAlreadyIsToldNotStored) {
                     query.Post();
                 };
                 query.Open();
+                if (c.Commit) change();
                 EndSession(SessionOf(*connection));
                 int failed = 0;
                 if (ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)")
                     failed |= 1;
-                const std::string error = ErrorOf<std::exception>(change);
+                const std::string error = ErrorOf<std::exception>([&] {
+                    if (c.Commit)
+                        connection->Commit();
+                    else
+                        change();
+                });
                 if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
                 if (Stored() != Strings{"1:a"}) failed |= 4;
-                if (c.Kind != ukDelete && (query.GetState() == dsBrowse || query.FieldByName("NAME")->GetAsString() != "changed"))
+                if (!c.Commit && c.Kind != ukDelete &&
+                    (query.GetState() == dsBrowse || query.FieldByName("NAME")->GetAsString() != "changed"))
                     failed |= 8;
                 ErrorOf<std::exception>([&] { query.Cancel(); });
                 ErrorOf<std::exception>([&] { connection->Disconnect(); });
                 connection->Connect();
                 query.Open();
                 change();
+                if (c.Commit) connection->Commit();
                 if (Stored() != c.After) failed |= 16;
                 if (failed) std::fprintf(stderr, "%s\n", error.c_str());
                 return failed;
             },
             60);
-        // 1: the statement before did not fail; 2: the post was told done,
-        // or as perhaps stored; 4: something was stored; 8: the record lost
-        // what was typed; 16: not stored once after a reconnect.
+        // 1: the statement before did not fail; 2: the post or Commit was
+        // told done, or as perhaps stored; 4: something was stored; 8: the
+        // record lost what was typed; 16: not stored once after a reconnect.
         EXPECT_EQ(code, 0);
     }
-}
-
-// The Commit of a transaction of a post, on a link found lost already (a
-// statement after the post failed with it): the client never sends it, and
-// the transaction went with the session, so it is told failed, not as
-// perhaps stored; nothing is stored, and once connected anew the post and
-// Commit store the change, once.
-TEST(DsServerGone, ACommitOnALinkFoundLostAlreadyIsToldNotStored) {
-    const int code = childprocess::Run(
-        [] {
-            auto connection = MakeServerConnection();
-            connection->Connect();
-            MakeTables(*connection);
-            TDsQuery query(nullptr);
-            query.SetConnection(connection.get());
-            query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
-            const auto change = [&] {
-                query.Open();
-                connection->StartTransaction();
-                query.Edit();
-                query.FieldByName("NAME")->SetAsString("changed");
-                query.Post();
-            };
-            change();
-            EndSession(SessionOf(*connection));
-            int failed = 0;
-            if (ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)") failed |= 1;
-            const std::string error = ErrorOf<std::exception>([&] { connection->Commit(); });
-            if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
-            if (Stored() != Strings{"1:a"}) failed |= 4;
-            ErrorOf<std::exception>([&] { connection->Disconnect(); });
-            connection->Connect();
-            change();
-            connection->Commit();
-            if (Stored() != Strings{"1:changed"}) failed |= 8;
-            if (failed) std::fprintf(stderr, "%s\n", error.c_str());
-            return failed;
-        },
-        60);
-    // 1: the statement before did not fail; 2: told done, or as perhaps
-    // stored; 4: something was stored; 8: not stored once after a
-    // reconnect.
-    EXPECT_EQ(code, 0);
 }
 
 // Ends the session whose id it holds once the driver logs Message.

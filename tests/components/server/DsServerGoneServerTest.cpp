@@ -40,6 +40,22 @@ Strings Stored() {
                     "SELECT CONCAT('log ', ID, ':', NOTE) FROM dsg_log");
 }
 
+// Row 1 deleted, row 2 appended, or row 1 edited, the name "changed".
+void PostChange(TDsQuery& Query, TUpdateKind Kind) {
+    if (Kind == ukDelete) {
+        Query.Delete();
+        return;
+    }
+    if (Kind == ukInsert) {
+        Query.Append();
+        Query.FieldByName("ID")->SetAsInteger(2);
+    } else {
+        Query.Edit();
+    }
+    Query.FieldByName("NAME")->SetAsString("changed");
+    Query.Post();
+}
+
 // A change an update object stores with two statements, the second writing
 // a log row: the session ends between them. The post fails and stores
 // neither; the typed values stay in the record; once connected anew the
@@ -84,18 +100,7 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
                 const auto change = [&] {
                     id = SessionOf(*connection);
                     query.Open();
-                    if (c.Kind == ukDelete) {
-                        query.Delete();
-                        return;
-                    }
-                    if (c.Kind == ukInsert) {
-                        query.Append();
-                        query.FieldByName("ID")->SetAsInteger(2);
-                    } else {
-                        query.Edit();
-                    }
-                    query.FieldByName("NAME")->SetAsString("changed");
-                    query.Post();
+                    PostChange(query, c.Kind);
                 };
                 int failed = 0;
                 try {
@@ -158,18 +163,7 @@ TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
                 query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
                 const auto change = [&] {
                     if (c.Commit) connection->StartTransaction();
-                    if (c.Kind == ukDelete) {
-                        query.Delete();
-                        return;
-                    }
-                    if (c.Kind == ukInsert) {
-                        query.Append();
-                        query.FieldByName("ID")->SetAsInteger(2);
-                    } else {
-                        query.Edit();
-                    }
-                    query.FieldByName("NAME")->SetAsString("changed");
-                    query.Post();
+                    PostChange(query, c.Kind);
                 };
                 query.Open();
                 if (c.Commit) change();

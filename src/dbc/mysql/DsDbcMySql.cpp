@@ -305,9 +305,12 @@ bool TDsMySQLConnection::GetAutoCommit() { return FAutoCommit && !FTextTransacti
 
 void TDsMySQLConnection::NoteServerStatus() {
     constexpr unsigned int StatusInTransaction = 1;
+    constexpr unsigned int StatusAutoCommit = 2;
     unsigned int status = 0;
+    // A session out of auto-commit by SQL ("SET autocommit = 0") holds what
+    // runs as well, from its first statement on.
     FTextTransaction = FAutoCommit && FHandle && FPlainDriver->ServerStatus(FHandle, status) &&
-                       (status & StatusInTransaction) != 0;
+                       ((status & StatusInTransaction) != 0 || (status & StatusAutoCommit) == 0);
 }
 
 void TDsMySQLConnection::SendTransactionIsolation(TDsTransactIsolationLevel Level) {

@@ -78,9 +78,9 @@ public:
     void Rollback() override;
     void SetAutoCommit(bool Value) override;
     // False too while a transaction begun by a statement's own text (START
-    // TRANSACTION, BEGIN) stands open in auto-commit, as the server told at
-    // its last answer: what runs then is stored by that transaction's
-    // COMMIT, not as it runs.
+    // TRANSACTION, BEGIN) stands open in auto-commit, or the session left
+    // auto-commit by SQL, as the server told at its last answer: what runs
+    // then is stored by a COMMIT, not as it runs.
     bool GetAutoCommit() override;
     // Reads whether the server holds a transaction open (NoteAnswer's
     // statements call it once answered).

@@ -95,6 +95,40 @@ TEST(DsTextTransaction, APostOrApplyInsideItLeavesItToItsCommitOrRollback) {
     }
 }
 
+// A session taken out of auto-commit by SQL: an apply of cached updates
+// right after it, or an update object's post, is no transaction of its own
+// to commit (nor does it put the session back in auto-commit), so the
+// ROLLBACK sent as SQL undoes it, and what runs after it too.
+TEST(DsTextTransaction, ASessionOutOfAutoCommitBySQLKeepsItsChangesToItsRollback) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "update object");
+        auto connection = MakeServerConnection();
+        connection->Connect();
+        MakeTextTransactionTables(*connection);
+        TDsUpdateSQL update(nullptr);
+        update.GetModifySQL()->SetText(
+            "UPDATE dst_names SET NAME = :NAME WHERE ID = :OLD_ID; INSERT INTO dst_notes VALUES (:NAME)");
+        TDsQuery query(nullptr);
+        query.SetConnection(connection.get());
+        query.GetSQL()->SetText("SELECT ID, NAME FROM dst_names ORDER BY ID");
+        if (cached)
+            query.SetCachedUpdates(true);
+        else
+            query.SetUpdateObject(&update);
+        query.Open();
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString("one");
+        if (cached) query.Post();
+        RunSQL(*connection, {"SET autocommit = 0"});
+        if (cached)
+            query.SetCachedUpdates(false);
+        else
+            query.Post();
+        RunSQL(*connection, {"INSERT INTO dst_names VALUES (10, 'mine')", "ROLLBACK", "SET autocommit = 1"});
+        EXPECT_EQ(TextTransactionRows(), (Strings{"1:a", "2:b", "note taken"}));
+    }
+}
+
 // The session ends inside the transaction begun by text, before a post:
 // the server rolled it back with the caller's row, so the post is told
 // failed, not as perhaps stored; once connected anew it is stored, once.

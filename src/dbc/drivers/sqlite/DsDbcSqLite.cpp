@@ -180,6 +180,12 @@ bool TDsSQLiteConnection::NoteFailedStatement() {
     return true;
 }
 
+void TDsSQLiteConnection::KeepTransaction() {
+    if (FTransactIsolationLevel == tiNone || IsClosed() || FPlainDriver->InTransaction(FHandle) != 0) return;
+    NoteTransactionEnded();
+    StartTransactionSupport();
+}
+
 void TDsSQLiteConnection::Commit() {
     if (FTransactIsolationLevel == tiNone || IsClosed()) return;
     TakeStreamingRows();

@@ -37,6 +37,12 @@ public:
     // mode only: in it the failed statement was all the transaction held).
     // True when it was so.
     virtual bool NoteFailedStatement() = 0;
+    // After a statement of the connection ran: where the connection keeps a
+    // transaction and the statement's own text ended it (a COMMIT, END or
+    // ROLLBACK sent as SQL), the end is noted (NoteTransactionEnded) and the
+    // next transaction begins, so that what follows is not stored as it
+    // runs.
+    virtual void KeepTransaction() = 0;
 };
 using IDsSQLiteConnectionPtr = std::shared_ptr<IDsSQLiteConnection>;
 
@@ -130,6 +136,7 @@ public:
     void AddStreamingResultSet(const std::shared_ptr<TDsSQLiteResultSet>& ResultSet) override;
     void TakeStreamingRows() override;
     bool NoteFailedStatement() override;
+    void KeepTransaction() override;
 
 private:
     // Rolls back the library's transaction where it has one (the library

@@ -259,6 +259,51 @@ TEST_F(SqLiteDriverTest, AnUpdateObjectsTwoStatementsAreStoredAllOrNone) {
     }
 }
 
+// Out of auto-commit at a level, a COMMIT, END or ROLLBACK sent as SQL
+// through a query ends the transaction the connection keeps, and the next
+// one begins: a post after it is that transaction's, which Rollback undoes.
+// (None began: the post was stored as it ran, and Rollback told success
+// undoing nothing.)
+TEST_F(SqLiteDriverTest, ATransactionEndedBySQLTextIsFollowedByTheNext) {
+    struct Case {
+        const char* End;
+        const char* Stored;
+    };
+    for (const Case& c : {Case{"COMMIT", "x"}, Case{"END TRANSACTION", "x"}, Case{"ROLLBACK", "a"}}) {
+        SCOPED_TRACE(c.End);
+        std::filesystem::remove(File);
+        Connect();
+        Run("CREATE TABLE t (id integer PRIMARY KEY, n varchar(20))");
+        Run("INSERT INTO t VALUES (1, 'a')");
+        Connection.reset();
+        TDsConnection component(nullptr);
+        component.SetProtocol("sqlite-3");
+        component.SetDatabase(File);
+        component.SetTransactIsolationLevel(tiSerializable);
+        component.SetAutoCommit(false);
+        component.Connect();
+        TDsQuery query(nullptr);
+        query.SetConnection(&component);
+        query.GetSQL()->SetText("SELECT id, n FROM t");
+        query.Open();
+        TDsQuery text(nullptr);
+        text.SetConnection(&component);
+        for (const char* sql : {"UPDATE t SET n = 'x'", c.End}) {
+            text.GetSQL()->SetText(sql);
+            text.ExecuteSQL();
+        }
+        query.Edit();
+        query.FieldByName("n")->SetAsString("after");
+        query.Post();
+        component.Rollback();
+        query.Close();
+        component.Disconnect();
+        Connect();
+        EXPECT_EQ(Scalar("SELECT n FROM t"), c.Stored);
+        Connection.reset();
+    }
+}
+
 TEST_F(SqLiteDriverTest, AClosedConnectionReopensForAStatement) {
     Connect();
     Run("CREATE TABLE t (a)");

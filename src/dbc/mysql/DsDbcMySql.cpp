@@ -307,10 +307,17 @@ void TDsMySQLConnection::NoteServerStatus() {
     constexpr unsigned int StatusInTransaction = 1;
     constexpr unsigned int StatusAutoCommit = 2;
     unsigned int status = 0;
+    const bool known = FHandle && FPlainDriver->ServerStatus(FHandle, status);
     // A session out of auto-commit by SQL ("SET autocommit = 0") holds what
     // runs as well, from its first statement on.
-    FTextTransaction = FAutoCommit && FHandle && FPlainDriver->ServerStatus(FHandle, status) &&
+    FTextTransaction = FAutoCommit && known &&
                        ((status & StatusInTransaction) != 0 || (status & StatusAutoCommit) == 0);
+    // Out of auto-commit, a transaction the server holds no more was ended
+    // by the statement (a COMMIT in any words, or one the server makes
+    // before a statement that changes the schema): what ran before it is
+    // stored. One a deadlock rolled back stays told so until it ends.
+    if (!FAutoCommit && known && (status & StatusInTransaction) == 0 && !FRolledBackByServer)
+        TDsAbstractConnection::NoteTransactionEnded();
 }
 
 void TDsMySQLConnection::SendTransactionIsolation(TDsTransactIsolationLevel Level) {

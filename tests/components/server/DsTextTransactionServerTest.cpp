@@ -170,5 +170,54 @@ TEST(DsTextTransaction, APostOnItsLostSessionIsToldNotStored) {
     EXPECT_EQ(code, 0);
 }
 
-}  // namespace
+// Auto-commit off, a post, then a statement the server commits the
+// transaction before (one that makes a table), and the session lost: what
+// was posted is stored, so once connected anew Commit has nothing lost to
+// tell. (It told the transaction lost, to be made again.) A statement that
+// ends nothing leaves the post lost with the session, and Commit says so.
+TEST(DsTextTransaction, AStatementTheServerCommitsBeforeEndsTheTransactionForTheConnection) {
+    struct Case {
+        const char* Statement;
+        bool Lost;
+        Strings After;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE dst_other (I INT)", false, {"1:one", "2:b", "note taken"}},
+        {"INSERT INTO dst_notes VALUES ('more')", true, {"1:a", "2:b", "note taken"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Statement);
+        const int code = childprocess::Run(
+            [&c] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTextTransactionTables(*connection);
+                RunSQL(*connection, {"DROP TABLE IF EXISTS dst_other"});
+                connection->SetAutoCommit(false);
+                TDsQuery query(nullptr);
+                query.SetConnection(connection.get());
+                query.GetSQL()->SetText("SELECT ID, NAME FROM dst_names ORDER BY ID");
+                query.Open();
+                query.Edit();
+                query.FieldByName("NAME")->SetAsString("one");
+                query.Post();
+                RunSQL(*connection, {c.Statement});
+                auto killer = MakeServerConnection();
+                killer->Connect();
+                RunSQL(*killer,
+                       {("KILL CONNECTION " + ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0)).c_str()});
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                int failed = 0;
+                if ((ErrorOf<std::exception>([&] { connection->Commit(); }) != "(no error)") != c.Lost) failed |= 1;
+                if (TextTransactionRows() != c.After) failed |= 2;
+                return failed;
+            },
+            60);
+        // 1: Commit told the transaction lost, or not; 2: not stored as the
+        // server committed it.
+        EXPECT_EQ(code, 0);
+    }
+}
 
+}  // namespace

@@ -30,6 +30,29 @@ void MakeTextTransactionTables(TDsConnection& Connection) {
                         "INSERT INTO dst_notes VALUES ('taken')"});
 }
 
+// The tables made anew, and the names read by a query, open, that keeps
+// its changes as cached updates, or posts them through an update object of
+// two statements (the second writes the name as a note).
+struct TNamesQuery {
+    explicit TNamesQuery(bool Cached) {
+        Connection->Connect();
+        MakeTextTransactionTables(*Connection);
+        Update.GetModifySQL()->SetText(
+            "UPDATE dst_names SET NAME = :NAME WHERE ID = :OLD_ID; INSERT INTO dst_notes VALUES (:NAME)");
+        Query.SetConnection(Connection.get());
+        Query.GetSQL()->SetText("SELECT ID, NAME FROM dst_names ORDER BY ID");
+        if (Cached)
+            Query.SetCachedUpdates(true);
+        else
+            Query.SetUpdateObject(&Update);
+        Query.Open();
+    }
+
+    std::unique_ptr<TDsConnection> Connection = MakeServerConnection();
+    TDsUpdateSQL Update{nullptr};
+    TDsQuery Query{nullptr};
+};
+
 // Inside the transaction begun by text, a row of the caller's own (10
 // 'mine') is inserted, then row 1 is named Name by a dataset: through its
 // cached updates applied, or posted through an update object of two
@@ -57,20 +80,10 @@ TEST(DsTextTransaction, APostOrApplyInsideItLeavesItToItsCommitOrRollback) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Begin) + (c.Cached ? " cached " : " update object ") + c.Name);
-        auto connection = MakeServerConnection();
-        connection->Connect();
-        MakeTextTransactionTables(*connection);
-        TDsUpdateSQL update(nullptr);
-        update.GetModifySQL()->SetText(
-            "UPDATE dst_names SET NAME = :NAME WHERE ID = :OLD_ID; INSERT INTO dst_notes VALUES (:NAME)");
-        TDsQuery query(nullptr);
-        query.SetConnection(connection.get());
-        query.GetSQL()->SetText("SELECT ID, NAME FROM dst_names ORDER BY ID");
-        if (c.Cached)
-            query.SetCachedUpdates(true);
-        else
-            query.SetUpdateObject(&update);
-        query.Open();
+        TNamesQuery names(c.Cached);
+        TDsConnection* connection = names.Connection.get();
+        TDsUpdateSQL& update = names.Update;
+        TDsQuery& query = names.Query;
         RunSQL(*connection, {c.Begin, "INSERT INTO dst_names VALUES (10, 'mine')"});
         const bool fails = std::string(c.Name) == "b" || std::string(c.Name) == "taken";
         EXPECT_EQ(ErrorOf<std::exception>([&] {
@@ -102,20 +115,9 @@ TEST(DsTextTransaction, APostOrApplyInsideItLeavesItToItsCommitOrRollback) {
 TEST(DsTextTransaction, ASessionOutOfAutoCommitBySQLKeepsItsChangesToItsRollback) {
     for (const bool cached : {false, true}) {
         SCOPED_TRACE(cached ? "cached" : "update object");
-        auto connection = MakeServerConnection();
-        connection->Connect();
-        MakeTextTransactionTables(*connection);
-        TDsUpdateSQL update(nullptr);
-        update.GetModifySQL()->SetText(
-            "UPDATE dst_names SET NAME = :NAME WHERE ID = :OLD_ID; INSERT INTO dst_notes VALUES (:NAME)");
-        TDsQuery query(nullptr);
-        query.SetConnection(connection.get());
-        query.GetSQL()->SetText("SELECT ID, NAME FROM dst_names ORDER BY ID");
-        if (cached)
-            query.SetCachedUpdates(true);
-        else
-            query.SetUpdateObject(&update);
-        query.Open();
+        TNamesQuery names(cached);
+        TDsConnection* connection = names.Connection.get();
+        TDsQuery& query = names.Query;
         query.Edit();
         query.FieldByName("NAME")->SetAsString("one");
         if (cached) query.Post();

@@ -82,8 +82,9 @@ public:
     // auto-commit by SQL, as the server told at its last answer: what runs
     // then is stored by a COMMIT, not as it runs.
     bool GetAutoCommit() override;
-    // Reads whether the server holds a transaction open (NoteAnswer's
-    // statements call it once answered).
+    // Reads from the server's last answer whether it holds a transaction
+    // open, and whether the session is in auto-commit: each statement calls
+    // it once answered.
     void NoteServerStatus();
     // Told of every server error a statement of this connection raised: an
     // error by which the server rolled the whole transaction back (deadlock)
@@ -153,7 +154,8 @@ private:
     // Commit or roll back with its log text.
     void EndTransaction(bool Commit, const char* LogText);
     bool FRolledBackByServer = false;
-    // A transaction begun by text stands open in auto-commit.
+    // A transaction begun by text stands open in auto-commit, or the
+    // session left auto-commit by SQL.
     bool FTextTransaction = false;
     // Sets the client options and connect flags of the properties; returns the flags.
     unsigned long ApplyClientOptions();

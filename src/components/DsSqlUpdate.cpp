@@ -116,26 +116,34 @@ void StoreResultValue(IDsResultSet& ResultSet, int32_t ResultColumn, TDsSQLType 
 // Several statements that store one change, on a connection that would
 // store each as it runs, go in a transaction of their own: a statement the
 // server refuses, or a session it ends between two of them, leaves none of
-// them stored, so that the failed change can be posted again whole. Inside
-// the caller's transaction (or where the connection holds none) nothing
-// changes.
+// them stored, so that the failed change can be posted again whole. Where
+// the connection holds no transactions the driver begins one for them where
+// it can. Inside the caller's transaction nothing changes.
 class TOwnTransaction {
 public:
-    TOwnTransaction(const IDsConnectionPtr& Connection, int32_t Statements)
-        : FConnection(Statements > 1 && Connection->GetAutoCommit() && Connection->HoldsTransactions()
-                          ? Connection
-                          : nullptr) {
-        if (FConnection) FConnection->SetAutoCommit(false);
+    TOwnTransaction(const IDsConnectionPtr& Connection, int32_t Statements) {
+        if (Statements <= 1 || !Connection->GetAutoCommit()) return;
+        if (Connection->HoldsTransactions()) {
+            Connection->SetAutoCommit(false);
+            FConnection = Connection;
+        } else if (Connection->BeginOwnTransaction()) {
+            FConnection = Connection;
+            FBegun = true;
+        }
     }
     ~TOwnTransaction() {
         if (!FConnection) return;
         if (!FCommitted) {
             try {
-                FConnection->Rollback();
+                if (FBegun)
+                    FConnection->EndOwnTransaction(false);
+                else
+                    FConnection->Rollback();
             } catch (...) {
                 // A session the server ended took the transaction with it.
             }
         }
+        if (FBegun) return;
         try {
             FConnection->SetAutoCommit(true);
         } catch (...) {
@@ -145,14 +153,21 @@ public:
     TOwnTransaction(const TOwnTransaction&) = delete;
     TOwnTransaction& operator=(const TOwnTransaction&) = delete;
 
+    // Whether the statements run in it: none is stored before Commit.
+    bool Holds() const { return FConnection != nullptr; }
+
     void Commit() {
         if (!FConnection) return;
-        FConnection->Commit();
+        if (FBegun)
+            FConnection->EndOwnTransaction(true);
+        else
+            FConnection->Commit();
         FCommitted = true;
     }
 
 private:
     IDsConnectionPtr FConnection;
+    bool FBegun = false;
     bool FCommitted = false;
 };
 
@@ -403,7 +418,7 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
             // change that failed on a link found dead may have been stored,
             // only its answer lost: not told as failed, so that it is not
             // made twice.
-            if (native) native->RaiseIfStoredAsItRan(E);
+            if (native && !transaction.Holds()) native->RaiseIfStoredAsItRan(E);
             throw;
         }
     }

@@ -104,6 +104,9 @@ public:
     void RollbackPrepared(const std::string& TransactionId) override;
     // True: a driver that stores statements as they run says otherwise.
     bool HoldsTransactions() override { return true; }
+    // None: false, and nothing to end.
+    bool BeginOwnTransaction() override { return false; }
+    void EndOwnTransaction(bool /*Commit*/) override {}
     uint64_t GetStatementsRun() override { return FStatementsRun; }
     void NoteStatementRun() override { ++FStatementsRun; }
     uint64_t GetStatementsAtTransactionEnd() override { return FStatementsAtTransactionEnd; }

@@ -206,6 +206,16 @@ public:
     // is stored as it runs (no transaction level asked for, on a driver
     // that then leaves each statement to the server's own commit).
     virtual bool HoldsTransactions() = 0;
+    // Where the connection in auto-commit holds no transactions
+    // (HoldsTransactions false) and the server is in none, begins one for
+    // the statements the caller runs next, ended by EndOwnTransaction: they
+    // are stored all or none. False, and nothing begun, where the driver
+    // does not do so.
+    virtual bool BeginOwnTransaction() = 0;
+    // Commits or rolls back the transaction BeginOwnTransaction began; a
+    // commit whose answer was lost with the link raises
+    // EDsSQLCommitNotConfirmed.
+    virtual void EndOwnTransaction(bool Commit) = 0;
     // How many statements were sent on this connection since it was made
     // (counted by the driver as each one goes, whether or not it succeeds):
     // a count that moved since a commit tells work run since then.

@@ -230,6 +230,9 @@ void TDsMySQLConnection::Close() {
     if (FHandle) FPlainDriver->Close(FHandle);
     FPlainDriver->ClearHandle(FHandle);
     FRolledBackByServer = false;
+    FTextTransaction = false;
+    FLinkLost = false;
+    FLastCommandNotSent = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
 }
@@ -256,14 +259,18 @@ void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
     ReadStreamedResultThrough();
     const bool done = Commit ? FPlainDriver->Commit(FHandle) : FPlainDriver->Rollback(FHandle);
     if (!done) {
+        NoteAnswer(false);
+        const bool notSent = FLastCommandNotSent;
         try {
             CheckMySQLError(FPlainDriver, FHandle, lcExecute, LogText);
         } catch (const std::exception& E) {
             // A commit that failed on a link found dead may have reached
             // the server and been stored, only its answer lost: it is not
             // told as failed, so that its work is not made twice. One a
-            // live server refused keeps its own error.
-            if (Commit && FPlainDriver->Ping(FHandle) != 0) {
+            // live server refused keeps its own error, and so does one
+            // never sent, on a link lost before it: the transaction went
+            // with the session.
+            if (Commit && !notSent && FPlainDriver->Ping(FHandle) != 0) {
                 NoteAnswer(false);
                 RaiseCommitNotConfirmed(E);
             }
@@ -290,6 +297,27 @@ void TDsMySQLConnection::SetAutoCommit(bool Value) {
     FRolledBackByServer = false;
     if (!IsClosed()) SendAutoCommit(Value);
     FAutoCommit = Value;
+    // Back in auto-commit, the server committed what was open.
+    if (!IsClosed()) NoteServerStatus();
+}
+
+bool TDsMySQLConnection::GetAutoCommit() { return FAutoCommit && !FTextTransaction; }
+
+void TDsMySQLConnection::NoteServerStatus() {
+    constexpr unsigned int StatusInTransaction = 1;
+    constexpr unsigned int StatusAutoCommit = 2;
+    unsigned int status = 0;
+    const bool known = FHandle && FPlainDriver->ServerStatus(FHandle, status);
+    // A session out of auto-commit by SQL ("SET autocommit = 0") holds what
+    // runs as well, from its first statement on.
+    FTextTransaction = FAutoCommit && known &&
+                       ((status & StatusInTransaction) != 0 || (status & StatusAutoCommit) == 0);
+    // Out of auto-commit, a transaction the server holds no more was ended
+    // by the statement (a COMMIT in any words, or one the server makes
+    // before a statement that changes the schema): what ran before it is
+    // stored. One a deadlock rolled back stays told so until it ends.
+    if (!FAutoCommit && known && (status & StatusInTransaction) == 0 && !FRolledBackByServer)
+        TDsAbstractConnection::NoteTransactionEnded();
 }
 
 void TDsMySQLConnection::SendTransactionIsolation(TDsTransactIsolationLevel Level) {
@@ -339,10 +367,18 @@ bool TDsMySQLConnection::AnsweredJustNow() {
 }
 
 void TDsMySQLConnection::NoteAnswer(bool Answered) {
-    if (Answered)
+    constexpr int ServerGone = 2006;
+    constexpr int ServerLost = 2013;
+    FLastCommandNotSent = false;
+    if (Answered) {
         FLastAnswer = std::chrono::steady_clock::now();
-    else
-        FLastAnswer.reset();
+        FLinkLost = false;
+        return;
+    }
+    FLastAnswer.reset();
+    const int code = FHandle ? FPlainDriver->Errno(FHandle) : 0;
+    FLastCommandNotSent = code == ServerGone && FLinkLost;
+    if (code == ServerGone || code == ServerLost) FLinkLost = true;
 }
 
 void TDsMySQLConnection::NoteStreamedResult(const std::weak_ptr<TDsCachedResultSet>& Result) {

@@ -77,6 +77,15 @@ public:
     void Commit() override;
     void Rollback() override;
     void SetAutoCommit(bool Value) override;
+    // False too while a transaction begun by a statement's own text (START
+    // TRANSACTION, BEGIN) stands open in auto-commit, or the session left
+    // auto-commit by SQL, as the server told at its last answer: what runs
+    // then is stored by a COMMIT, not as it runs.
+    bool GetAutoCommit() override;
+    // Reads from the server's last answer whether it holds a transaction
+    // open, and whether the session is in auto-commit: each statement calls
+    // it once answered.
+    void NoteServerStatus();
     // Told of every server error a statement of this connection raised: an
     // error by which the server rolled the whole transaction back (deadlock)
     // is remembered until the transaction ends.
@@ -93,8 +102,13 @@ public:
     // the link, or its last error).
     bool AnsweredJustNow() override;
     // Told of each command sent on the connection: whether the server
-    // answered it.
+    // answered it (the client's error code of one it did not is read here).
     void NoteAnswer(bool Answered);
+    // Whether the last command failed without being sent: the link was
+    // lost already (a command before failed with it), and the client said
+    // the server has gone away, as it does for a command it could not
+    // send. (A link lost as a command went may have taken it to the server.)
+    bool LastCommandNotSent() const { return FLastCommandNotSent; }
     // Escaped by the client for the connection's character set (the client's
     // default one when closed).
     std::string EscapeString(const std::string& Value) override;
@@ -140,6 +154,9 @@ private:
     // Commit or roll back with its log text.
     void EndTransaction(bool Commit, const char* LogText);
     bool FRolledBackByServer = false;
+    // A transaction begun by text stands open in auto-commit, or the
+    // session left auto-commit by SQL.
+    bool FTextTransaction = false;
     // Sets the client options and connect flags of the properties; returns the flags.
     unsigned long ApplyClientOptions();
     void ConnectToServer(unsigned long ClientFlags, const std::string& LogMessage);
@@ -147,6 +164,9 @@ private:
     std::string FCatalog;
     // When the server last answered; unset after a command it did not.
     std::optional<std::chrono::steady_clock::time_point> FLastAnswer;
+    // A command failed with the link lost, none answered since.
+    bool FLinkLost = false;
+    bool FLastCommandNotSent = false;
     std::weak_ptr<TDsCachedResultSet> FStreamedResult;
     TDsMySQLResultShapes FResultShapes;
     IDsMySQLPlainDriverPtr FPlainDriver;

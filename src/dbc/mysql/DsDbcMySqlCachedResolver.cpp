@@ -337,11 +337,15 @@ std::string TDsMySQLCachedResolver::ExactComparison(int32_t ColumnIndex,
 void TDsMySQLCachedResolver::RaiseIfStoredAsItRan(const std::exception& E) {
     // In auto-commit the server stores the statement as it runs: a change
     // that failed on a link found dead may have been stored, only its
-    // answer lost.
+    // answer lost. One whose statement never left (the link was lost
+    // before it) failed: nothing of it was sent.
     const IDsConnectionPtr& connection = GetConnection();
-    if (connection && !connection->IsClosed() && connection->GetAutoCommit() &&
-        !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E) && connection->PingServer() != 0)
-        RaiseCommitNotConfirmed(E);
+    if (!connection || connection->IsClosed() || !connection->GetAutoCommit() ||
+        dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E))
+        return;
+    const auto* mysql = dynamic_cast<const TDsMySQLConnection*>(connection.get());
+    if (mysql && mysql->LastCommandNotSent()) return;
+    if (connection->PingServer() != 0) RaiseCommitNotConfirmed(E);
 }
 
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,

@@ -66,6 +66,7 @@ void TDsMySQLStatement::SendQuery(const std::string& SQL) {
     if (connection) connection->NoteAnswer(answered);
     if (!answered) RaiseMySQLError(SQL);
     if (connection && EndsTransaction(SQL)) connection->NoteTransactionEnded();
+    if (connection) connection->NoteServerStatus();
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 }
 

@@ -44,6 +44,7 @@ void TDsMySQLAbstractPlainDriver::Initialize() {
     FAPI = FLoader->API;
     FGetSocket = FEmbedded ? nullptr
                            : reinterpret_cast<int (*)(MYSQL*)>(FLoader->GetAddress("mysql_get_socket"));
+    FGetInfo = reinterpret_cast<char (*)(MYSQL*, int, void*, ...)>(FLoader->GetAddress("mariadb_get_infov"));
 }
 
 bool TDsMySQLAbstractPlainDriver::IsEntryPointBound(std::string_view Name) {
@@ -211,6 +212,15 @@ int TDsMySQLAbstractPlainDriver::Ping(PMYSQL Handle) {
 
 int TDsMySQLAbstractPlainDriver::Socket(PMYSQL Handle) {
     return FGetSocket && Handle ? FGetSocket(Handle) : -1;
+}
+
+bool TDsMySQLAbstractPlainDriver::ServerStatus(PMYSQL Handle, unsigned int& Status) {
+    // The client's number of the server status among the values it tells.
+    constexpr int ConnectionServerStatus = 30;
+    unsigned int status = 0;
+    if (!FGetInfo || !Handle || FGetInfo(Handle, ConnectionServerStatus, &status) != 0) return false;
+    Status = status;
+    return true;
 }
 
 int TDsMySQLAbstractPlainDriver::Query(PMYSQL Handle, const char* Query) {

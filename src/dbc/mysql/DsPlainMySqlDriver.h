@@ -64,6 +64,10 @@ public:
     // The descriptor of the connection's socket; -1 where the client does
     // not tell it (an embedded server, a client without mysql_get_socket).
     virtual int Socket(PMYSQL Handle) = 0;
+    // The server's status flags of the last answer on the link (a
+    // transaction open, ...); false where the client does not tell them
+    // (one without mariadb_get_infov).
+    virtual bool ServerStatus(PMYSQL Handle, unsigned int& Status) = 0;
     virtual int Query(PMYSQL Handle, const char* Query) = 0;
     virtual PMYSQL RealConnect(PMYSQL Handle, const char* Host, const char* User,
                                const char* Password, const char* Db, unsigned int Port,
@@ -192,6 +196,7 @@ public:
     int Options(PMYSQL Handle, TDsMySQLOption Option, const void* Arg) override;
     int Ping(PMYSQL Handle) override;
     int Socket(PMYSQL Handle) override;
+    bool ServerStatus(PMYSQL Handle, unsigned int& Status) override;
     int Query(PMYSQL Handle, const char* Query) override;
     PMYSQL RealConnect(PMYSQL Handle, const char* Host, const char* User, const char* Password,
                        const char* Db, unsigned int Port, const char* UnixSocket,
@@ -263,6 +268,8 @@ private:
     // mysql_get_socket where the client has it: no part of the interface
     // tables, looked up by itself.
     int (*FGetSocket)(MySqlClient::MYSQL*) = nullptr;
+    // mariadb_get_infov where the client has it, the same way.
+    char (*FGetInfo)(MySqlClient::MYSQL*, int, void*, ...) = nullptr;
 };
 
 // The 4.1 client interface, network client ("mysql-4.1").

@@ -40,6 +40,22 @@ Strings Stored() {
                     "SELECT CONCAT('log ', ID, ':', NOTE) FROM dsg_log");
 }
 
+// Row 1 deleted, row 2 appended, or row 1 edited, the name "changed".
+void PostChange(TDsQuery& Query, TUpdateKind Kind) {
+    if (Kind == ukDelete) {
+        Query.Delete();
+        return;
+    }
+    if (Kind == ukInsert) {
+        Query.Append();
+        Query.FieldByName("ID")->SetAsInteger(2);
+    } else {
+        Query.Edit();
+    }
+    Query.FieldByName("NAME")->SetAsString("changed");
+    Query.Post();
+}
+
 // A change an update object stores with two statements, the second writing
 // a log row: the session ends between them. The post fails and stores
 // neither; the typed values stay in the record; once connected anew the
@@ -84,18 +100,7 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
                 const auto change = [&] {
                     id = SessionOf(*connection);
                     query.Open();
-                    if (c.Kind == ukDelete) {
-                        query.Delete();
-                        return;
-                    }
-                    if (c.Kind == ukInsert) {
-                        query.Append();
-                        query.FieldByName("ID")->SetAsInteger(2);
-                    } else {
-                        query.Edit();
-                    }
-                    query.FieldByName("NAME")->SetAsString("changed");
-                    query.Post();
+                    PostChange(query, c.Kind);
                 };
                 int failed = 0;
                 try {
@@ -117,6 +122,80 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
             60);
         // 1: no error; 2: something was stored; 4: the record lost what
         // was typed; 8: not stored whole once after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A post, or the Commit of a transaction of a post, on a link found lost
+// already (a statement before failed with it): the client sends nothing
+// more and says the server has gone away, and a transaction went with the
+// session. It is told failed, not as perhaps stored; what was typed stays
+// in the record, and once connected anew the change is stored, once.
+TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
+    struct Case {
+        TUpdateKind Kind;
+        bool UpdateObject;
+        bool Commit;
+        Strings After;
+    };
+    const Case cases[] = {
+        {ukModify, false, false, {"1:changed"}},
+        {ukInsert, false, false, {"1:a", "2:changed"}},
+        {ukDelete, false, false, {}},
+        {ukModify, true, false, {"1:changed"}},
+        {ukInsert, true, false, {"1:a", "2:changed"}},
+        {ukModify, false, true, {"1:changed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.Kind)) + (c.UpdateObject ? " update object" : "") +
+                     (c.Commit ? " commit" : ""));
+        const int code = childprocess::Run(
+            [&c] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTables(*connection);
+                TDsUpdateSQL update(nullptr);
+                update.GetModifySQL()->SetText("UPDATE dsg_names SET NAME = :NAME WHERE ID = :OLD_ID");
+                update.GetInsertSQL()->SetText("INSERT INTO dsg_names VALUES (:ID, :NAME)");
+                TDsQuery query(nullptr);
+                query.SetConnection(connection.get());
+                if (c.UpdateObject) query.SetUpdateObject(&update);
+                query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+                const auto change = [&] {
+                    if (c.Commit) connection->StartTransaction();
+                    PostChange(query, c.Kind);
+                };
+                query.Open();
+                if (c.Commit) change();
+                EndSession(SessionOf(*connection));
+                int failed = 0;
+                if (ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)")
+                    failed |= 1;
+                const std::string error = ErrorOf<std::exception>([&] {
+                    if (c.Commit)
+                        connection->Commit();
+                    else
+                        change();
+                });
+                if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
+                if (Stored() != Strings{"1:a"}) failed |= 4;
+                if (!c.Commit && c.Kind != ukDelete &&
+                    (query.GetState() == dsBrowse || query.FieldByName("NAME")->GetAsString() != "changed"))
+                    failed |= 8;
+                ErrorOf<std::exception>([&] { query.Cancel(); });
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                query.Open();
+                change();
+                if (c.Commit) connection->Commit();
+                if (Stored() != c.After) failed |= 16;
+                if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+                return failed;
+            },
+            60);
+        // 1: the statement before did not fail; 2: the post or Commit was
+        // told done, or as perhaps stored; 4: something was stored; 8: the
+        // record lost what was typed; 16: not stored once after a reconnect.
         EXPECT_EQ(code, 0);
     }
 }

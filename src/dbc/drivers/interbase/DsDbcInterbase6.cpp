@@ -342,6 +342,12 @@ void TDsInterbase6Connection::CreateNewDatabase(const std::string& SQL) {
     CheckStatusVector(FPlainDriver, status, lcExecute, SQL);
 }
 
+void TDsInterbase6Connection::KeepTransaction() {
+    if (IsClosed() || FDatabaseHandle == 0 || FTransactionHandle != 0) return;
+    NoteTransactionEnded();
+    if (!FHardCommit) StartTransaction();
+}
+
 isc_db_handle* TDsInterbase6Connection::GetDBHandle() { return &FDatabaseHandle; }
 
 isc_tr_handle* TDsInterbase6Connection::GetTrHandle() {

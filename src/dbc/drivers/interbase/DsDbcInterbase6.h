@@ -27,6 +27,12 @@ public:
     // Closes the connection and runs SQL (a CREATE DATABASE text) on its own
     // handles.
     virtual void CreateNewDatabase(const std::string& SQL) = 0;
+    // After a statement of the connection ran: where its own text ended the
+    // transaction (a COMMIT or ROLLBACK sent as SQL leaves no transaction
+    // handle), the end is noted (NoteTransactionEnded) and, with soft
+    // commit, the next transaction begins, so that the statements after it
+    // have one to run in.
+    virtual void KeepTransaction() = 0;
 };
 using IDsInterbase6ConnectionPtr = std::shared_ptr<IDsInterbase6Connection>;
 
@@ -93,6 +99,7 @@ public:
     uint16_t GetDialect() override;
     IDsInterbasePlainDriverPtr GetPlainDriver() override;
     void CreateNewDatabase(const std::string& SQL) override;
+    void KeepTransaction() override;
 
     // The name the client attaches to: "host:path" on port 3050,
     // "host/port:path" on another port, the path alone without a host.

@@ -108,6 +108,8 @@ public:
     void Log(const std::string& Message) {
         NoteStatementRun(Connection.get(), Message);
         DriverManager()->LogMessage(lcExecute, PlainDriver->GetProtocol(), Message);
+        if (StatementType == isc_info_sql_stmt_commit || StatementType == isc_info_sql_stmt_rollback)
+            Connection->KeepTransaction();
     }
 
     IDsInterbase6ConnectionPtr Connection;

@@ -169,10 +169,22 @@ void TDsPostgreSQLConnection::StartTransactionBlock() {
 
 void TDsPostgreSQLConnection::KeepTransactionBlock() {
     constexpr int TransactionIdle = 0;
-    if (IsClosed() || !FHandle || FTransactIsolationLevel == tiNone || !FBeginRequired) return;
+    constexpr int TransactionOpen = 2;
+    constexpr int TransactionFailed = 3;
+    if (IsClosed() || !FHandle) return;
+    if (FTransactIsolationLevel == tiNone) {
+        const int status = FPlainDriver->TransactionStatus(FHandle);
+        FTextTransaction = FAutoCommit && (status == TransactionOpen || status == TransactionFailed);
+        return;
+    }
+    if (!FBeginRequired) return;
     if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) return;
     NoteTransactionEnded();
     StartNextTransactionBlock();
+}
+
+void TDsPostgreSQLConnection::NoteStatementSending() {
+    FLastStatementNotSent = FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD;
 }
 
 void TDsPostgreSQLConnection::StartNextTransactionBlock() {
@@ -212,8 +224,12 @@ void TDsPostgreSQLConnection::Open() {
     TDsAbstractConnection::Open();
 }
 
+bool TDsPostgreSQLConnection::GetAutoCommit() { return FAutoCommit && !FTextTransaction; }
+
 void TDsPostgreSQLConnection::Close() {
     if (IsClosed()) return;
+    FTextTransaction = false;
+    FLastStatementNotSent = false;
     if (FHandle) FPlainDriver->Finish(FHandle);
     FHandle = nullptr;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
@@ -222,13 +238,16 @@ void TDsPostgreSQLConnection::Close() {
 
 void TDsPostgreSQLConnection::Commit() {
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
+    // On a link found lost before, the client sends nothing: the
+    // transaction went with the session.
+    const bool lostBefore = FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD;
     try {
         RunControlStatement("COMMIT");
     } catch (const std::exception& E) {
         // A commit that failed on a link found dead may have reached the
         // server and been stored, only its answer lost: it is not told as
         // failed, so that its work is not made twice.
-        if (FPlainDriver->Status(FHandle) == CONNECTION_BAD) RaiseCommitNotConfirmed(E);
+        if (!lostBefore && FPlainDriver->Status(FHandle) == CONNECTION_BAD) RaiseCommitNotConfirmed(E);
         // One a live server refused (a deferred key) keeps its own error;
         // the server ended the transaction, and the next one begins, so
         // that what follows is not stored statement by statement.
@@ -252,6 +271,33 @@ void TDsPostgreSQLConnection::Rollback() {
     }
     RunControlStatement("ROLLBACK");
     StartNextTransactionBlock();
+}
+
+bool TDsPostgreSQLConnection::BeginOwnTransaction() {
+    constexpr int TransactionIdle = 0;
+    if (IsClosed() || !FHandle || FTransactIsolationLevel != tiNone || !FAutoCommit) return false;
+    // A block the caller began by text holds the statements already.
+    if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) return false;
+    RunControlStatement("BEGIN");
+    return true;
+}
+
+void TDsPostgreSQLConnection::EndOwnTransaction(bool Commit) {
+    // Its statements saw the block open; it ends here.
+    FTextTransaction = false;
+    if (IsClosed() || !FHandle) return;
+    if (!Commit) {
+        RunControlStatement("ROLLBACK");
+        return;
+    }
+    const bool lostBefore = FPlainDriver->Status(FHandle) == CONNECTION_BAD;
+    try {
+        RunControlStatement("COMMIT");
+    } catch (const std::exception& E) {
+        // Its answer lost with the link, the commit may have been stored.
+        if (!lostBefore && FPlainDriver->Status(FHandle) == CONNECTION_BAD) RaiseCommitNotConfirmed(E);
+        throw;
+    }
 }
 
 void TDsPostgreSQLConnection::PrepareTransaction(const std::string& TransactionId) {

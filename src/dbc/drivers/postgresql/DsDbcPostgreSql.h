@@ -39,6 +39,13 @@ public:
     // ROLLBACK sent as SQL), the end is noted (NoteTransactionEnded) and the
     // next block begins, so that what follows is not stored as it runs.
     virtual void KeepTransactionBlock() = 0;
+    // Before a statement of the connection is sent: whether the link was
+    // found lost already, so that the client will not send it ("no
+    // connection to the server"). Kept for LastStatementNotSent.
+    virtual void NoteStatementSending() = 0;
+    // Whether the last statement failed on a link found lost before it, so
+    // that nothing of it reached the server.
+    virtual bool LastStatementNotSent() = 0;
 };
 using IDsPostgreSQLConnectionPtr = std::shared_ptr<IDsPostgreSQLConnection>;
 
@@ -102,6 +109,15 @@ public:
     // Only at an isolation level: without one no transaction block is
     // begun, and every statement is stored as it runs.
     bool HoldsTransactions() override { return FTransactIsolationLevel != tiNone; }
+    // Without a level, in auto-commit and outside a transaction block: BEGIN,
+    // and COMMIT or ROLLBACK at the end.
+    bool BeginOwnTransaction() override;
+    void EndOwnTransaction(bool Commit) override;
+    // False too while, without a level, a transaction block begun by a
+    // statement's own text (BEGIN, START TRANSACTION) stands open in
+    // auto-commit, as the server told after the last statement: what runs
+    // then is stored by that block's COMMIT, not as it runs.
+    bool GetAutoCommit() override;
 
     // A failed open raises and leaves the connection closed.
     void Open() override;
@@ -123,6 +139,8 @@ public:
     int32_t ServerMinorVersion() override;
     uint8_t CharacterSetCode() override;
     void KeepTransactionBlock() override;
+    void NoteStatementSending() override;
+    bool LastStatementNotSent() override { return FLastStatementNotSent; }
 
     // "host=... port=... dbname=... user=... password=..." ("hostaddr=" for
     // a dotted IPv4 address), then " sslmode=" or else " requiressl=", and
@@ -143,6 +161,9 @@ private:
 
     PPGconn FHandle = nullptr;
     bool FBeginRequired;
+    // Without a level: a block begun by text stands open in auto-commit.
+    bool FTextTransaction = false;
+    bool FLastStatementNotSent = false;
     std::unique_ptr<TStringList> FTypeCache;
     // BaseTypeOf's answers: a type's base and the modifier declared on the
     // way (-1: none); a type that is no domain stands for itself.

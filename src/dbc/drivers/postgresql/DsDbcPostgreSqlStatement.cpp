@@ -72,6 +72,7 @@ PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
     RefuseZeroByteInStatement(SQL);
     PPGconn handle = Handle();
     NoteStatementRun(FConnection.get(), SQL);
+    PostgreSQLConnection(FConnection)->NoteStatementSending();
     PPGresult queryHandle = FPlainDriver->Exec(handle, SQL.c_str());
     RaiseOnPostgreSQLError(FConnection.get(), FPlainDriver, handle, lcExecute, SQL, queryHandle);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
@@ -303,10 +304,13 @@ void TDsPostgreSQLCachedResolver::RaiseIfStoredAsItRan(const std::exception& E) 
     // change that failed on a link found dead may have been stored, only
     // its answer lost.
     const IDsConnectionPtr& connection = GetConnection();
-    if (connection && !connection->HoldsTransactions() && !connection->IsClosed()) {
+    // Inside a block the caller began by text nothing is stored before its
+    // COMMIT: the link lost, the block went with it.
+    if (connection && !connection->HoldsTransactions() && connection->GetAutoCommit() && !connection->IsClosed()) {
         IDsPostgreSQLConnection* postgres = PostgreSQLConnection(connection);
+        // One sent on a link found lost before never left.
         if (postgres->Handle() && postgres->GetPlainDriver()->Status(postgres->Handle()) == CONNECTION_BAD &&
-            !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E))
+            !postgres->LastStatementNotSent() && !dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E))
             RaiseCommitNotConfirmed(E);
     }
 }

@@ -180,6 +180,12 @@ bool TDsSQLiteConnection::NoteFailedStatement() {
     return true;
 }
 
+void TDsSQLiteConnection::KeepTransaction() {
+    if (FTransactIsolationLevel == tiNone || IsClosed() || FPlainDriver->InTransaction(FHandle) != 0) return;
+    NoteTransactionEnded();
+    StartTransactionSupport();
+}
+
 void TDsSQLiteConnection::Commit() {
     if (FTransactIsolationLevel == tiNone || IsClosed()) return;
     TakeStreamingRows();
@@ -220,6 +226,23 @@ void TDsSQLiteConnection::Commit() {
         throw EDsSQLException(E.GetErrorCode(), std::string(E.what()) + ". " + STransactionRolledBack);
     }
     StartTransactionSupport();
+}
+
+bool TDsSQLiteConnection::BeginOwnTransaction() {
+    if (IsClosed() || FTransactIsolationLevel != tiNone || !FAutoCommit) return false;
+    // One the caller began by text holds the statements already.
+    if (FPlainDriver->InTransaction(FHandle) != 0) return false;
+    ExecuteOwnStatement("BEGIN TRANSACTION", true);
+    return true;
+}
+
+void TDsSQLiteConnection::EndOwnTransaction(bool Commit) {
+    if (IsClosed()) return;
+    TakeStreamingRows();
+    if (Commit)
+        ExecuteOwnStatement("COMMIT TRANSACTION", true);
+    else
+        RollbackOpenTransaction();
 }
 
 void TDsSQLiteConnection::Rollback() {

@@ -37,6 +37,12 @@ public:
     // mode only: in it the failed statement was all the transaction held).
     // True when it was so.
     virtual bool NoteFailedStatement() = 0;
+    // After a statement of the connection ran: where the connection keeps a
+    // transaction and the statement's own text ended it (a COMMIT, END or
+    // ROLLBACK sent as SQL), the end is noted (NoteTransactionEnded) and the
+    // next transaction begins, so that what follows is not stored as it
+    // runs.
+    virtual void KeepTransaction() = 0;
 };
 using IDsSQLiteConnectionPtr = std::shared_ptr<IDsSQLiteConnection>;
 
@@ -106,6 +112,10 @@ public:
     // Only at an isolation level: without one no transaction is begun, and
     // every statement is stored as it runs.
     bool HoldsTransactions() override { return FTransactIsolationLevel != tiNone; }
+    // Without a level, in auto-commit and outside a transaction: BEGIN
+    // TRANSACTION, and COMMIT or ROLLBACK at the end.
+    bool BeginOwnTransaction() override;
+    void EndOwnTransaction(bool Commit) override;
     // Opening fails with code 1 for a file the library cannot open; a
     // failure after the file opened closes it again.
     void Open() override;
@@ -126,6 +136,7 @@ public:
     void AddStreamingResultSet(const std::shared_ptr<TDsSQLiteResultSet>& ResultSet) override;
     void TakeStreamingRows() override;
     bool NoteFailedStatement() override;
+    void KeepTransaction() override;
 
 private:
     // Rolls back the library's transaction where it has one (the library

@@ -181,6 +181,8 @@ void TDsSQLiteStatement::Close() {
 }
 
 void TDsSQLiteStatement::CommitIfAutoCommit() {
+    if (const auto connection = std::dynamic_pointer_cast<IDsSQLiteConnection>(FConnection))
+        connection->KeepTransaction();
     if (FConnection && FConnection->GetAutoCommit()) FConnection->Commit();
 }
 

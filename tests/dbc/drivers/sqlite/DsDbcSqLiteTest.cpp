@@ -4,6 +4,7 @@
 
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/DsSqlUpdate.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
@@ -187,6 +188,120 @@ TEST_F(SqLiteDriverTest, AutoCommitAtALevelStoresEachChangeAsItIsMade) {
     query.Close();
     component.Disconnect();
     EXPECT_EQ(storedRows(), "2 3");
+}
+
+// An update object's change of two statements whose second the library
+// refuses (the log row's key is taken) stores neither, with a level or
+// without one (where each statement is stored as it runs); the log row
+// gone, the same post stores both. Inside a transaction the caller began by
+// text the first stays there, the caller's to commit or roll back.
+TEST_F(SqLiteDriverTest, AnUpdateObjectsTwoStatementsAreStoredAllOrNone) {
+    struct Case {
+        TDsTransactIsolationLevel Level;
+        bool Begun;
+        const char* Failed;
+    };
+    const Case cases[] = {{tiNone, false, "a|held"}, {tiSerializable, false, "a|held"}, {tiNone, true, "changed|held"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.Level)) + (c.Begun ? " begun by text" : ""));
+        std::filesystem::remove(File);
+        Connect();
+        Run("CREATE TABLE t (id integer PRIMARY KEY, n varchar(20))");
+        Run("CREATE TABLE log (id integer PRIMARY KEY, n varchar(20))");
+        Run("INSERT INTO t VALUES (1, 'a')");
+        Run("INSERT INTO log VALUES (1, 'held')");
+        Connection.reset();
+        const auto stored = [&] {
+            Connect();
+            const std::string text = Scalar("SELECT (SELECT group_concat(n) FROM t) || '|' || "
+                                            "(SELECT group_concat(n) FROM log)");
+            Connection.reset();
+            return text;
+        };
+        TDsConnection component(nullptr);
+        component.SetProtocol("sqlite-3");
+        component.SetDatabase(File);
+        component.SetTransactIsolationLevel(c.Level);
+        component.Connect();
+        TDsUpdateSQL update(nullptr);
+        update.GetModifySQL()->SetText("UPDATE t SET n = :n WHERE id = :old_id; INSERT INTO log VALUES (:id, :n)");
+        TDsQuery query(nullptr);
+        query.SetConnection(&component);
+        query.SetUpdateObject(&update);
+        query.GetSQL()->SetText("SELECT id, n FROM t");
+        query.Open();
+        TDsQuery text(nullptr);
+        text.SetConnection(&component);
+        if (c.Begun) {
+            text.GetSQL()->SetText("BEGIN");
+            text.ExecuteSQL();
+        }
+        query.Edit();
+        query.FieldByName("n")->SetAsString("changed");
+        EXPECT_THROW(query.Post(), std::exception);
+        if (c.Begun) {
+            text.GetSQL()->SetText("COMMIT");
+            text.ExecuteSQL();
+        }
+        EXPECT_EQ(stored(), c.Failed);
+        query.Cancel();
+        text.GetSQL()->SetText("DELETE FROM log");
+        text.ExecuteSQL();
+        if (!component.GetAutoCommit()) component.Commit();
+        query.Close();
+        query.Open();
+        query.Edit();
+        query.FieldByName("n")->SetAsString("changed");
+        query.Post();
+        EXPECT_EQ(stored(), "changed|changed");
+        query.Close();
+        component.Disconnect();
+    }
+}
+
+// Out of auto-commit at a level, a COMMIT, END or ROLLBACK sent as SQL
+// through a query ends the transaction the connection keeps, and the next
+// one begins: a post after it is that transaction's, which Rollback undoes.
+// (None began: the post was stored as it ran, and Rollback told success
+// undoing nothing.)
+TEST_F(SqLiteDriverTest, ATransactionEndedBySQLTextIsFollowedByTheNext) {
+    struct Case {
+        const char* End;
+        const char* Stored;
+    };
+    for (const Case& c : {Case{"COMMIT", "x"}, Case{"END TRANSACTION", "x"}, Case{"ROLLBACK", "a"}}) {
+        SCOPED_TRACE(c.End);
+        std::filesystem::remove(File);
+        Connect();
+        Run("CREATE TABLE t (id integer PRIMARY KEY, n varchar(20))");
+        Run("INSERT INTO t VALUES (1, 'a')");
+        Connection.reset();
+        TDsConnection component(nullptr);
+        component.SetProtocol("sqlite-3");
+        component.SetDatabase(File);
+        component.SetTransactIsolationLevel(tiSerializable);
+        component.SetAutoCommit(false);
+        component.Connect();
+        TDsQuery query(nullptr);
+        query.SetConnection(&component);
+        query.GetSQL()->SetText("SELECT id, n FROM t");
+        query.Open();
+        TDsQuery text(nullptr);
+        text.SetConnection(&component);
+        for (const char* sql : {"UPDATE t SET n = 'x'", c.End}) {
+            text.GetSQL()->SetText(sql);
+            text.ExecuteSQL();
+        }
+        query.Edit();
+        query.FieldByName("n")->SetAsString("after");
+        query.Post();
+        component.Rollback();
+        query.Close();
+        component.Disconnect();
+        Connect();
+        EXPECT_EQ(Scalar("SELECT n FROM t"), c.Stored);
+        Connection.reset();
+    }
 }
 
 TEST_F(SqLiteDriverTest, AClosedConnectionReopensForAStatement) {

@@ -524,6 +524,61 @@ TEST_F(FirebirdServer, DatasetsGoAwayInEveryOrder) {
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.DestructionChild", order, 60), fbexit::ChildFinished) << order;
 }
 
+// A COMMIT or ROLLBACK sent as SQL through a query ends the connection's
+// transaction, and the next one begins: a post after it is stored in
+// auto-commit, and out of it is the next transaction's, to commit or roll
+// back. (The connection was left without a transaction: every statement
+// after it failed until it was made again.)
+TEST_F(FirebirdServer, ACommitOrRollbackSentAsSQLLeavesTheConnectionWorking) {
+    struct Case {
+        const char* End;
+        bool AutoCommit;
+        const char* Stored;
+    };
+    const Case cases[] = {
+        {"COMMIT", true, "after"},
+        {"ROLLBACK", true, "after"},
+        {"COMMIT", false, "x"},
+        {"ROLLBACK", false, "one"},
+    };
+    auto run = [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.End) + (c.AutoCommit ? " in auto-commit" : ""));
+        auto exists = Connection->CreateStatement()->ExecuteQuery(
+            "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TEXT_ENDED_ROWS'");
+        if (exists->Next() && exists->GetInt(1) > 0) run("DROP TABLE TEXT_ENDED_ROWS");
+        Connection->Commit();
+        run("CREATE TABLE TEXT_ENDED_ROWS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+        run("INSERT INTO TEXT_ENDED_ROWS VALUES (1, 'one')");
+        Connection->Commit();
+        TDsConnection component(nullptr);
+        ConfigureServerComponent(component);
+        component.SetAutoCommit(c.AutoCommit);
+        component.Connect();
+        TDsQuery query(nullptr);
+        query.SetConnection(&component);
+        query.GetSQL()->SetText("SELECT ID, NAME FROM TEXT_ENDED_ROWS");
+        query.Open();
+        TDsQuery text(nullptr);
+        text.SetConnection(&component);
+        text.GetSQL()->SetText("UPDATE TEXT_ENDED_ROWS SET NAME = 'x'");
+        text.ExecuteSQL();
+        text.GetSQL()->SetText(c.End);
+        text.ExecuteSQL();
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString("after");
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        if (!c.AutoCommit) {
+            EXPECT_EQ(ErrorOf([&] { component.Rollback(); }), "no error");
+        }
+        auto rows = Connect()->CreateStatement()->ExecuteQuery("SELECT NAME FROM TEXT_ENDED_ROWS");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetString(1), c.Stored);
+        query.Close();
+        EXPECT_EQ(ErrorOf([&] { component.Disconnect(); }), "no error");
+    }
+}
+
 // The attachment of Victim, ended by the server on the word of another one.
 void KillSession(const IDsConnectionPtr& Victim) {
     auto id = Victim->CreateStatement()->ExecuteQuery(

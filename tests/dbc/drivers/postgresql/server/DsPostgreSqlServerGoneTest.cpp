@@ -14,59 +14,202 @@
 namespace {
 
 // The session ends between the two statements of an edit (the second
-// writes a log row), at a transaction level: the post fails and stores
-// neither; once connected anew the same post stores both, once.
+// writes a log row), or the server refuses the second (a log row of that
+// key is there), at a transaction level or with none (where the server
+// stores each statement as it runs): the post fails and stores neither;
+// once connected anew, or the log row gone, the same post stores both,
+// once.
 TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
-    const int code = childprocess::Run(
-        [] {
-            DsRegisterDrivers();
-            TDsConnection connection(nullptr);
-            PointAtPgTestServer(connection);
-            connection.SetTransactIsolationLevel(tiReadCommitted);
-            connection.Connect();
-            ExactValues values(connection, "qv_gone_two");
-            const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
-            const std::string log = values.NewTable("id integer, n varchar(20)");
-            values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
-            const auto stored = [&] {
-                TDsConnection observer(nullptr);
-                PointAtPgTestServer(observer);
-                observer.Connect();
-                return ExactValues(observer).Plain("SELECT (SELECT string_agg(n, ',') FROM " + table +
-                                                   ") || '|' || coalesce((SELECT string_agg(n, ',') FROM " +
-                                                   log + "), '')");
-            };
-            TDsUpdateSQL update(nullptr);
-            update.GetModifySQL()->SetText("UPDATE " + table + " SET n = :n WHERE id = :old_id; INSERT INTO " +
-                                           log + " VALUES (:id, :n)");
-            bool cut = true;
-            update.BeforeModifySQLStatement = [&](TObject*, int32_t Index, bool&) {
-                if (cut && Index == 1) EndSession(connection);
-            };
-            TDsQuery query(nullptr);
-            values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table);
-            query.SetUpdateObject(&update);
-            const auto edit = [&] {
-                query.Open();
-                query.Edit();
-                query.FieldByName("n")->SetAsString("changed");
-                query.Post();
-            };
-            int failed = 0;
-            if (ErrorOf(edit) == "no error") failed |= 1;
-            if (stored() != "a|") failed |= 2;
-            ErrorOf([&] { query.Cancel(); });
-            ErrorOf([&] { connection.Disconnect(); });
-            connection.Connect();
-            cut = false;
-            edit();
-            if (stored() != "changed|changed") failed |= 4;
-            return failed;
-        },
-        60);
-    // 1: no error; 2: a statement was stored; 4: not stored whole once
-    // after a reconnect.
-    EXPECT_EQ(code, 0);
+    struct Case {
+        TDsTransactIsolationLevel Level;
+        bool Refused;
+    };
+    const Case cases[] = {{tiReadCommitted, false}, {tiNone, false}, {tiReadCommitted, true}, {tiNone, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Level == tiNone ? "no level" : "read committed") +
+                     (c.Refused ? ", refused" : ", session ended"));
+        const int code = childprocess::Run(
+            [&c] {
+                DsRegisterDrivers();
+                TDsConnection connection(nullptr);
+                PointAtPgTestServer(connection);
+                connection.SetTransactIsolationLevel(c.Level);
+                connection.Connect();
+                ExactValues values(connection, "qv_gone_two");
+                const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+                const std::string log = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+                values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+                if (c.Refused) values.Run("INSERT INTO " + log + " VALUES (1, 'held')");
+                const auto stored = [&] {
+                    TDsConnection observer(nullptr);
+                    PointAtPgTestServer(observer);
+                    observer.Connect();
+                    return ExactValues(observer).Plain("SELECT (SELECT string_agg(n, ',') FROM " + table +
+                                                       ") || '|' || coalesce((SELECT string_agg(n, ',') FROM " +
+                                                       log + "), '')");
+                };
+                TDsUpdateSQL update(nullptr);
+                update.GetModifySQL()->SetText("UPDATE " + table + " SET n = :n WHERE id = :old_id; INSERT INTO " +
+                                               log + " VALUES (:id, :n)");
+                bool cut = !c.Refused;
+                update.BeforeModifySQLStatement = [&](TObject*, int32_t Index, bool&) {
+                    if (cut && Index == 1) EndSession(connection);
+                };
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table);
+                query.SetUpdateObject(&update);
+                const auto edit = [&] {
+                    query.Open();
+                    query.Edit();
+                    query.FieldByName("n")->SetAsString("changed");
+                    query.Post();
+                };
+                int failed = 0;
+                const std::string error = ErrorOf(edit);
+                if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 1;
+                if (stored() != (c.Refused ? "a|held" : "a|")) failed |= 2;
+                ErrorOf([&] { query.Cancel(); });
+                if (c.Refused) {
+                    values.Run("DELETE FROM " + log);
+                } else {
+                    ErrorOf([&] { connection.Disconnect(); });
+                    connection.Connect();
+                }
+                cut = false;
+                edit();
+                if (stored() != "changed|changed") failed |= 4;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), stored().c_str());
+                return failed;
+            },
+            60);
+        // 1: no error, or told perhaps stored; 2: a statement was stored;
+        // 4: not stored whole once after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A connection at Level to a table of the row (1, 'a'), named after Name,
+// and a query over it keyed by id, open.
+struct TOneRowTable {
+    TOneRowTable(TDsTransactIsolationLevel Level, const char* Name) {
+        DsRegisterDrivers();
+        PointAtPgTestServer(Connection);
+        Connection.SetTransactIsolationLevel(Level);
+        Connection.Connect();
+        Values = std::make_unique<ExactValues>(Connection, Name);
+        Table = Values->NewTable("id integer PRIMARY KEY, n varchar(20)");
+        Values->Run("INSERT INTO " + Table + " VALUES (1, 'a')");
+        Values->Prepare(Query, wmWhereKeyOnly, "SELECT id, n FROM " + Table + " ORDER BY id");
+    }
+    // The rows as a session of its own reads them: "1:a".
+    std::string Stored() {
+        TDsConnection observer(nullptr);
+        PointAtPgTestServer(observer);
+        observer.Connect();
+        return ExactValues(observer).Plain("SELECT string_agg(id || ':' || n, ',' ORDER BY id) FROM " + Table);
+    }
+    // Row 1 named "changed" by the query.
+    void Change() {
+        Query.Edit();
+        Query.FieldByName("n")->SetAsString("changed");
+        Query.Post();
+    }
+
+    TDsConnection Connection{nullptr};
+    std::unique_ptr<ExactValues> Values;
+    std::string Table;
+    TDsQuery Query{nullptr};
+};
+
+// Without a level, inside a block the caller began by text (BEGIN), a
+// session the server ended before a post, or before cached updates are
+// applied: the block went with it, so the post or apply is told failed,
+// not as perhaps stored, and the caller's COMMIT fails; once connected anew
+// the change is stored, once.
+TEST(PgServerGone, APostInsideABlockBegunByTextOnALostSessionIsToldNotStored) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "posted");
+        const int code = childprocess::Run(
+            [cached] {
+                TOneRowTable t(tiNone, "qv_gone_text_block");
+                t.Query.SetCachedUpdates(cached);
+                t.Query.Open();
+                t.Values->Run("BEGIN");
+                t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+                EndSession(t.Connection);
+                const auto change = [&] {
+                    t.Change();
+                    if (cached) t.Query.SetCachedUpdates(false);
+                };
+                int failed = 0;
+                const std::string error = ErrorOf(change);
+                if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 1;
+                if (ErrorOf([&] { t.Values->Run("COMMIT"); }) == "no error") failed |= 2;
+                if (t.Stored() != "1:a") failed |= 4;
+                ErrorOf([&] { t.Query.Cancel(); });
+                ErrorOf([&] { t.Connection.Disconnect(); });
+                t.Connection.Connect();
+                t.Query.SetCachedUpdates(false);
+                t.Query.Open();
+                change();
+                if (t.Stored() != "1:changed") failed |= 8;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), t.Stored().c_str());
+                return failed;
+            },
+            60);
+        // 1: told done, or as perhaps stored; 2: the COMMIT after it was
+        // told done; 4: something was stored; 8: not stored once after a
+        // reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A post with no level (each statement stored as it runs), or the Commit
+// of a transaction, on a link found lost already (a statement before
+// failed with it): the client sends nothing ("no connection to the
+// server"), so it is told failed, not as perhaps stored; nothing is
+// stored, and once connected anew the change is stored, once.
+TEST(PgServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted}) {
+        SCOPED_TRACE(level == tiNone ? "post" : "commit");
+        const int code = childprocess::Run(
+            [level] {
+                TOneRowTable t(level, "qv_gone_found_lost");
+                t.Query.Open();
+                const bool commit = level != tiNone;
+                if (commit) {
+                    t.Connection.StartTransaction();
+                    t.Change();
+                }
+                EndSession(t.Connection);
+                int failed = 0;
+                if (ErrorOf([&] { t.Values->Run("SELECT 1"); }) == "no error") failed |= 1;
+                const std::string error = ErrorOf([&] {
+                    if (commit)
+                        t.Connection.Commit();
+                    else
+                        t.Change();
+                });
+                if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 2;
+                if (t.Stored() != "1:a") failed |= 4;
+                ErrorOf([&] { t.Query.Cancel(); });
+                ErrorOf([&] { t.Connection.Rollback(); });
+                ErrorOf([&] { t.Connection.Disconnect(); });
+                t.Connection.Connect();
+                t.Query.Open();
+                if (commit) t.Connection.StartTransaction();
+                t.Change();
+                if (commit) t.Connection.Commit();
+                if (t.Stored() != "1:changed") failed |= 8;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), t.Stored().c_str());
+                return failed;
+            },
+            60);
+        // 1: the statement before did not fail; 2: told done, or as
+        // perhaps stored; 4: something was stored; 8: not stored once after
+        // a reconnect.
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // Ends the session of the backend it holds once the driver logs Message.
@@ -127,3 +270,5 @@ TEST(PgServerGone, ASessionEndedJustAfterACommitReportsItDone) {
 }
 
 }  // namespace
+
+

@@ -1,0 +1,225 @@
+// A transaction begun by the text of a statement (START TRANSACTION, BEGIN)
+// with auto-commit on, on the private MariaDB server: what a dataset posts
+// or applies meanwhile belongs to that transaction, which the COMMIT or
+// ROLLBACK sent as SQL ends; neither a post nor an apply ends it for it.
+#include <gtest/gtest.h>
+
+#include "DsServerSupport.h"
+#include "components/DsSqlUpdate.h"
+#include "support/ChildProcess.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// The names and the notes, as a session of its own reads them.
+Strings TextTransactionRows() {
+    auto observer = MakeServerConnection();
+    observer->Connect();
+    return ColumnOf(*observer,
+                    "SELECT CONCAT(ID, ':', NAME), 0 AS K, ID AS I FROM dst_names UNION ALL "
+                    "SELECT CONCAT('note ', NOTE), 1, 0 FROM dst_notes ORDER BY K, I, 1");
+}
+
+// Rows 1 'a' and 2 'b' of unique names, and the note 'taken'.
+void MakeTextTransactionTables(TDsConnection& Connection) {
+    RunSQL(Connection, {"DROP TABLE IF EXISTS dst_names, dst_notes",
+                        "CREATE TABLE dst_names (ID INT PRIMARY KEY, NAME VARCHAR(20) UNIQUE)",
+                        "CREATE TABLE dst_notes (NOTE VARCHAR(20) PRIMARY KEY)",
+                        "INSERT INTO dst_names VALUES (1, 'a'), (2, 'b')",
+                        "INSERT INTO dst_notes VALUES ('taken')"});
+}
+
+// The tables made anew, and the names read by a query, open, that keeps
+// its changes as cached updates, or posts them through an update object of
+// two statements (the second writes the name as a note).
+struct TNamesQuery {
+    explicit TNamesQuery(bool Cached) {
+        Connection->Connect();
+        MakeTextTransactionTables(*Connection);
+        Update.GetModifySQL()->SetText(
+            "UPDATE dst_names SET NAME = :NAME WHERE ID = :OLD_ID; INSERT INTO dst_notes VALUES (:NAME)");
+        Query.SetConnection(Connection.get());
+        Query.GetSQL()->SetText("SELECT ID, NAME FROM dst_names ORDER BY ID");
+        if (Cached)
+            Query.SetCachedUpdates(true);
+        else
+            Query.SetUpdateObject(&Update);
+        Query.Open();
+    }
+
+    std::unique_ptr<TDsConnection> Connection = MakeServerConnection();
+    TDsUpdateSQL Update{nullptr};
+    TDsQuery Query{nullptr};
+};
+
+// Inside the transaction begun by text, a row of the caller's own (10
+// 'mine') is inserted, then row 1 is named Name by a dataset: through its
+// cached updates applied, or posted through an update object of two
+// statements (the second writes Name as a note). Then the transaction is
+// ended by text. 'b' and 'taken' make the change fail.
+TEST(DsTextTransaction, APostOrApplyInsideItLeavesItToItsCommitOrRollback) {
+    struct Case {
+        const char* Begin;
+        bool Cached;
+        const char* Name;
+        const char* End;
+        Strings After;
+    };
+    const Case cases[] = {
+        // A failed apply rolled the caller's row back with its own.
+        {"START TRANSACTION", true, "b", "COMMIT", {"1:a", "2:b", "10:mine", "note taken"}},
+        // An apply committed the caller's transaction: the ROLLBACK undid nothing.
+        {"BEGIN", true, "one", "ROLLBACK", {"1:a", "2:b", "note taken"}},
+        {"BEGIN", true, "one", "COMMIT", {"1:one", "2:b", "10:mine", "note taken"}},
+        // So did the own transaction of an update object's two statements.
+        {"BEGIN WORK", false, "one", "ROLLBACK", {"1:a", "2:b", "note taken"}},
+        // A failed post there leaves what it stored to the caller's choice.
+        {"start transaction read write", false, "taken", "COMMIT", {"1:taken", "2:b", "10:mine", "note taken"}},
+        {"BEGIN", false, "one", "COMMIT", {"1:one", "2:b", "10:mine", "note one", "note taken"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Begin) + (c.Cached ? " cached " : " update object ") + c.Name);
+        TNamesQuery names(c.Cached);
+        TDsConnection* connection = names.Connection.get();
+        TDsUpdateSQL& update = names.Update;
+        TDsQuery& query = names.Query;
+        RunSQL(*connection, {c.Begin, "INSERT INTO dst_names VALUES (10, 'mine')"});
+        const bool fails = std::string(c.Name) == "b" || std::string(c.Name) == "taken";
+        EXPECT_EQ(ErrorOf<std::exception>([&] {
+                      query.Edit();
+                      query.FieldByName("NAME")->SetAsString(c.Name);
+                      query.Post();
+                      if (c.Cached) query.SetCachedUpdates(false);
+                  }) == "(no error)",
+                  !fails);
+        RunSQL(*connection, {c.End});
+        EXPECT_EQ(TextTransactionRows(), c.After);
+        // Once it ended, the update object's statements are stored all or
+        // none again, and an apply whole.
+        query.Close();
+        query.SetCachedUpdates(false);
+        query.SetUpdateObject(&update);
+        query.Open();
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString("taken");
+        EXPECT_NE(ErrorOf<std::exception>([&] { query.Post(); }), "(no error)");
+        EXPECT_EQ(TextTransactionRows(), c.After);
+    }
+}
+
+// A session taken out of auto-commit by SQL: an apply of cached updates
+// right after it, or an update object's post, is no transaction of its own
+// to commit (nor does it put the session back in auto-commit), so the
+// ROLLBACK sent as SQL undoes it, and what runs after it too.
+TEST(DsTextTransaction, ASessionOutOfAutoCommitBySQLKeepsItsChangesToItsRollback) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "update object");
+        TNamesQuery names(cached);
+        TDsConnection* connection = names.Connection.get();
+        TDsQuery& query = names.Query;
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString("one");
+        if (cached) query.Post();
+        RunSQL(*connection, {"SET autocommit = 0"});
+        if (cached)
+            query.SetCachedUpdates(false);
+        else
+            query.Post();
+        RunSQL(*connection, {"INSERT INTO dst_names VALUES (10, 'mine')", "ROLLBACK", "SET autocommit = 1"});
+        EXPECT_EQ(TextTransactionRows(), (Strings{"1:a", "2:b", "note taken"}));
+    }
+}
+
+// The session ends inside the transaction begun by text, before a post:
+// the server rolled it back with the caller's row, so the post is told
+// failed, not as perhaps stored; once connected anew it is stored, once.
+TEST(DsTextTransaction, APostOnItsLostSessionIsToldNotStored) {
+    const int code = childprocess::Run(
+        [] {
+            auto connection = MakeServerConnection();
+            connection->Connect();
+            MakeTextTransactionTables(*connection);
+            TDsQuery query(nullptr);
+            query.SetConnection(connection.get());
+            query.GetSQL()->SetText("SELECT ID, NAME FROM dst_names ORDER BY ID");
+            query.Open();
+            RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_names VALUES (10, 'mine')"});
+            auto killer = MakeServerConnection();
+            killer->Connect();
+            RunSQL(*killer, {("KILL CONNECTION " + ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0)).c_str()});
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString("one");
+            int failed = 0;
+            const std::string error = ErrorOf<std::exception>([&] { query.Post(); });
+            if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 1;
+            if (TextTransactionRows() != Strings{"1:a", "2:b", "note taken"}) failed |= 2;
+            if (query.FieldByName("NAME")->GetAsString() != "one") failed |= 4;
+            ErrorOf<std::exception>([&] { query.Cancel(); });
+            ErrorOf<std::exception>([&] { connection->Disconnect(); });
+            connection->Connect();
+            query.Open();
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString("one");
+            query.Post();
+            if (TextTransactionRows() != Strings{"1:one", "2:b", "note taken"}) failed |= 8;
+            if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+            return failed;
+        },
+        60);
+    // 1: told done or perhaps stored; 2: something was stored; 4: the
+    // record lost what was typed; 8: not stored once after a reconnect.
+    EXPECT_EQ(code, 0);
+}
+
+// Auto-commit off, a post, then a statement the server commits the
+// transaction before (one that makes a table), and the session lost: what
+// was posted is stored, so once connected anew Commit has nothing lost to
+// tell. (It told the transaction lost, to be made again.) A statement that
+// ends nothing leaves the post lost with the session, and Commit says so.
+TEST(DsTextTransaction, AStatementTheServerCommitsBeforeEndsTheTransactionForTheConnection) {
+    struct Case {
+        const char* Statement;
+        bool Lost;
+        Strings After;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE dst_other (I INT)", false, {"1:one", "2:b", "note taken"}},
+        {"INSERT INTO dst_notes VALUES ('more')", true, {"1:a", "2:b", "note taken"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Statement);
+        const int code = childprocess::Run(
+            [&c] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTextTransactionTables(*connection);
+                RunSQL(*connection, {"DROP TABLE IF EXISTS dst_other"});
+                connection->SetAutoCommit(false);
+                TDsQuery query(nullptr);
+                query.SetConnection(connection.get());
+                query.GetSQL()->SetText("SELECT ID, NAME FROM dst_names ORDER BY ID");
+                query.Open();
+                query.Edit();
+                query.FieldByName("NAME")->SetAsString("one");
+                query.Post();
+                RunSQL(*connection, {c.Statement});
+                auto killer = MakeServerConnection();
+                killer->Connect();
+                RunSQL(*killer,
+                       {("KILL CONNECTION " + ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0)).c_str()});
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                int failed = 0;
+                if ((ErrorOf<std::exception>([&] { connection->Commit(); }) != "(no error)") != c.Lost) failed |= 1;
+                if (TextTransactionRows() != c.After) failed |= 2;
+                return failed;
+            },
+            60);
+        // 1: Commit told the transaction lost, or not; 2: not stored as the
+        // server committed it.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+}  // namespace

@@ -399,6 +399,8 @@ namespace {
 
 // Statements whose column links are kept; more start the list afresh.
 constexpr size_t MaxSelectColumnLinks = 256;
+// Tables whose last clearing of the links is remembered.
+constexpr size_t MaxTablesClearedKept = 64;
 
 }  // namespace
 
@@ -501,9 +503,14 @@ void TDsAbstractDatabaseMetadata::ClearCacheOfTable(const std::string& Table) {
     std::erase_if(FColumnsDigests,
                   [&](const auto& Entry) { return !FCachedResultSets.contains(Entry.first); });
     // Links do not say which answers they read: those of every statement
-    // whose text holds the table's name go.
+    // whose text holds the table's name go. A table made and dropped again
+    // and again (a temporary table) is cleared again and again, while the
+    // statements kept grow to their bound: those kept before its last
+    // clearing were looked through then, and their texts do not hold it.
+    auto cleared = FLinksClearedOf.find(table);
+    const uint64_t lookedThrough = cleared == FLinksClearedOf.end() ? 0 : cleared->second;
     for (auto entry = FSelectColumnLinks.begin(); entry != FSelectColumnLinks.end();) {
-        if (entry->second.UpperSQL.find(table) == std::string::npos) {
+        if (entry->second.Serial <= lookedThrough || entry->second.UpperSQL.find(table) == std::string::npos) {
             ++entry;
             continue;
         }
@@ -511,6 +518,13 @@ void TDsAbstractDatabaseMetadata::ClearCacheOfTable(const std::string& Table) {
             FFormerLinks[entry->first] = std::move(entry->second);
         entry = FSelectColumnLinks.erase(entry);
     }
+    if (cleared != FLinksClearedOf.end()) {
+        cleared->second = FLinksKept;
+        return;
+    }
+    // Bounded: past it, tables are looked through whole again at first.
+    if (FLinksClearedOf.size() >= MaxTablesClearedKept) FLinksClearedOf.clear();
+    FLinksClearedOf.emplace(table, FLinksKept);
 }
 
 TDsSelectColumnLinksPtr TDsAbstractDatabaseMetadata::RevalidateSelectColumnLinks(const std::string& SQL) {
@@ -603,9 +617,15 @@ void TDsAbstractDatabaseMetadata::KeepSelectColumnLinks(const std::string& SQL,
                                                         TDsSelectColumnLinksPtr Links) {
     if (FSelectColumnLinks.size() >= MaxSelectColumnLinks && !FSelectColumnLinks.contains(SQL))
         FSelectColumnLinks.clear();
-    TKeptLinks& kept = FSelectColumnLinks[SQL];
+    auto [entry, added] = FSelectColumnLinks.try_emplace(SQL);
+    TKeptLinks& kept = entry->second;
     kept.Links = std::move(Links);
-    if (kept.UpperSQL.empty()) kept.UpperSQL = UpperCase(SQL);
+    // A statement kept anew is looked through at the next clearing of any
+    // table; one kept again keeps its text and its number.
+    if (added) {
+        kept.UpperSQL = UpperCase(SQL);
+        kept.Serial = ++FLinksKept;
+    }
 }
 
 IDsResultSetPtr TDsAbstractDatabaseMetadata::GetResultSetFromCache(const std::string& Key) {

@@ -473,12 +473,21 @@ private:
     // read from.
     std::map<std::string, std::pair<IDsResultSetPtr, TDsColumnsDigestPtr>> FColumnsDigests;
     // Links by statement, with the statement's text upper-cased (looked
-    // through for a table's name when the table changes).
+    // through for a table's name when the table changes) and the number
+    // the statement was kept under (counted from 1 by FLinksKept).
     struct TKeptLinks {
         TDsSelectColumnLinksPtr Links;
         std::string UpperSQL;
+        uint64_t Serial = 0;
     };
     std::unordered_map<std::string, TKeptLinks> FSelectColumnLinks;
+    uint64_t FLinksKept = 0;
+    // By table (upper-cased): the last number of links kept when the
+    // table's cache was last cleared. No statement kept under that number
+    // or below and kept still names the table (a statement's text never
+    // changes, and those that named it went): the next clearing looks
+    // only through the statements kept since.
+    std::unordered_map<std::string, uint64_t> FLinksClearedOf;
     // The fingerprints drivers noted for cached answers.
     std::map<std::string, std::string> FFingerprints;
 

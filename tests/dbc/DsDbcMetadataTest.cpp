@@ -193,6 +193,73 @@ TEST_F(MetadataTest, ClearingOneTableKeepsWhatTellsOfOthersOnly) {
     EXPECT_EQ(Script.Calls["tables"], 1) << "lists of tables are asked again";
 }
 
+// A table made or dropped drops the links of every statement whose text
+// names it (in any case, within a longer name too), however often it is
+// made and dropped again: a statement kept since its last clearing, kept
+// again after its links went, or kept after the whole list went, is looked
+// through at its next one; the others stay, with their links replaced too.
+TEST_F(MetadataTest, ClearingATableAgainDropsTheLinksOfStatementsKeptSince) {
+    TScriptedMetadata& m = Script;
+    const auto links = [] {
+        auto made = std::make_shared<TDsSelectColumnLinks>();
+        made->Checkable = true;
+        return made;
+    };
+    const auto kept = [&](const std::string& SQL) { return m.GetSelectColumnLinks(SQL) != nullptr; };
+    const std::string header = "Select A.NOME From quorvdb.CAD_ALUNOS A Where A.MATRICULA = \"25C900\"";
+    const std::string list = "select * from vida_academica order by ORDEM";
+    const std::string longer = "SELECT * FROM VIDA_ACADEMICA_2";
+    m.KeepSelectColumnLinks(header, links());
+    m.KeepSelectColumnLinks(list, links());
+    m.ClearCacheOfTable("Vida_Academica");
+    EXPECT_TRUE(kept(header));
+    EXPECT_FALSE(kept(list));
+
+    // Kept again as a table made again as it was keeps them.
+    ASSERT_NE(m.RevalidateSelectColumnLinks(list), nullptr);
+    ASSERT_TRUE(kept(list));
+    m.KeepSelectColumnLinks(longer, links());
+    m.ClearCacheOfTable("GRADE");
+    EXPECT_TRUE(kept(list)) << "another table's name";
+    m.ClearCacheOfTable("VIDA_ACADEMICA");
+    EXPECT_FALSE(kept(list)) << "kept again since the last clearing";
+    EXPECT_FALSE(kept(longer)) << "kept since the last clearing";
+    EXPECT_TRUE(kept(header));
+
+    // Links replaced for a statement kept before stay until its own table
+    // goes.
+    m.KeepSelectColumnLinks(header, links());
+    m.ClearCacheOfTable("vida_academica");
+    EXPECT_TRUE(kept(header));
+    m.ClearCacheOfTable("cad_alunos");
+    EXPECT_FALSE(kept(header));
+
+    // After the whole list went, the same statements kept anew.
+    m.KeepSelectColumnLinks(list, links());
+    m.ClearCache();
+    m.KeepSelectColumnLinks(list, links());
+    m.KeepSelectColumnLinks(header, links());
+    m.ClearCacheOfTable("VIDA_ACADEMICA");
+    EXPECT_FALSE(kept(list));
+    EXPECT_TRUE(kept(header));
+
+    // More tables cleared than are remembered: each still drops its own.
+    for (int i = 0; i < 100; ++i) {
+        const std::string table = "T" + IntToStr(i) + "_X";
+        const std::string sql = "SELECT * FROM " + table;
+        m.KeepSelectColumnLinks(sql, links());
+        m.ClearCacheOfTable(table);
+        EXPECT_FALSE(kept(sql)) << table;
+        m.KeepSelectColumnLinks(sql, links());
+    }
+    for (int i = 0; i < 100; ++i) {
+        const std::string table = "T" + IntToStr(i) + "_X";
+        m.ClearCacheOfTable(table);
+        EXPECT_FALSE(kept("SELECT * FROM " + table)) << table << ", kept again";
+    }
+    EXPECT_TRUE(kept(header));
+}
+
 TEST_F(MetadataTest, KeysDifferingOnlyInCaseAreCachedApart) {
     Metadata->GetTables("", "", "alpha", {});
     Metadata->GetTables("", "", "ALPHA", {});

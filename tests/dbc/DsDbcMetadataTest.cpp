@@ -260,6 +260,33 @@ TEST_F(MetadataTest, ClearingATableAgainDropsTheLinksOfStatementsKeptSince) {
     EXPECT_TRUE(kept(header));
 }
 
+// The same for the cached answers: a table made and dropped again and
+// again drops, each time, its own answers cached since and every pattern;
+// an answer of another table stays, until the search escape changes what
+// its pattern may name.
+TEST_F(MetadataTest, ClearingATableAgainDropsItsAnswersCachedSince) {
+    IDsDatabaseMetadata& m = *Metadata;
+    Script.Escape = "\\";
+    const auto ask = [&] {
+        Script.Calls.clear();
+        m.GetColumns("c", "s", "vida\\_x", "");
+        m.GetColumns("c", "s", "vida\\_y", "");
+        m.GetColumns("c", "s", "o%", "");
+        return Script.Calls["columns"];
+    };
+    EXPECT_EQ(ask(), 3);
+    for (int round = 0; round < 3; ++round) {
+        Metadata->ClearCacheOfTable("VIDA_X");
+        EXPECT_EQ(ask(), 2) << "vida_x and the pattern o% asked again, round " << round;
+    }
+    // Read with another escape, "vida\\_y" is a pattern that may name VIDA_X.
+    Script.Escape = "#";
+    Metadata->ClearCacheOfTable("VIDA_X");
+    EXPECT_EQ(ask(), 3);
+    Metadata->ClearCacheOfTable("VIDA_X");
+    EXPECT_EQ(ask(), 3);
+}
+
 TEST_F(MetadataTest, KeysDifferingOnlyInCaseAreCachedApart) {
     Metadata->GetTables("", "", "alpha", {});
     Metadata->GetTables("", "", "ALPHA", {});

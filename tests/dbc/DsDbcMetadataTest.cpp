@@ -8,6 +8,7 @@
 
 #include "dbc/DsDbcConnection.h"
 #include "dbc/DsDbcMetadata.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 
 namespace {
@@ -285,6 +286,38 @@ TEST_F(MetadataTest, ClearingATableAgainDropsItsAnswersCachedSince) {
     EXPECT_EQ(ask(), 3);
     Metadata->ClearCacheOfTable("VIDA_X");
     EXPECT_EQ(ask(), 3);
+}
+
+// A statement run makes the catalogue forget the tables it makes or drops,
+// or all of it when it changes what it does not name; each time it runs,
+// the same text or another of its length.
+TEST_F(MetadataTest, EachStatementRunForgetsWhatItMakesOrDrops) {
+    IDsDatabaseMetadata& m = *Metadata;
+    const auto asked = [&] {
+        Script.Calls.clear();
+        m.GetColumns("", "", "VIDAX", "");
+        m.GetColumns("", "", "VIDAY", "");
+        m.GetTables("", "", "VIDAX", {});
+        return IntToStr(Script.Calls["columns"]) + " " + IntToStr(Script.Calls["tables"]);
+    };
+    asked();
+    const struct {
+        const char* SQL;
+        const char* Asked;  // columns and lists asked again
+    } steps[] = {
+        {"DROP TABLE IF EXISTS VIDAX", "1 1"},
+        {"DROP TABLE IF EXISTS VIDAX", "1 1"},
+        {"DROP TABLE IF EXISTS VIDAY", "1 1"},
+        {"SELECT 1 FROM VIDAX WHERE 1=1", "0 0"},
+        {"CREATE TABLE VIDAY SELECT * FROM X", "1 1"},
+        {"ALTER TABLE VIDAY ADD COLUMN A INT", "2 1"},
+        {"DROP TABLE IF EXISTS VIDAY", "1 1"},
+        {"ALTER TABLE VIDAY ADD COLUMN A INT", "2 1"},
+    };
+    for (const auto& step : steps) {
+        NoteStatementRun(Connection.get(), step.SQL);
+        EXPECT_EQ(asked(), step.Asked) << step.SQL;
+    }
 }
 
 TEST_F(MetadataTest, KeysDifferingOnlyInCaseAreCachedApart) {

@@ -399,6 +399,8 @@ namespace {
 
 // Statements whose column links are kept; more start the list afresh.
 constexpr size_t MaxSelectColumnLinks = 256;
+// Tables whose last clearing of the links is remembered.
+constexpr size_t MaxTablesClearedKept = 64;
 
 }  // namespace
 
@@ -481,29 +483,39 @@ void TDsAbstractDatabaseMetadata::ClearCacheOfTable(const std::string& Table) {
     // What is dropped is kept aside a while, bounded as the links are.
     if (FFormerColumns.size() >= MaxSelectColumnLinks || FFormerLinks.size() >= MaxSelectColumnLinks)
         ForgetFormers();
+    // A table made and dropped again and again (a temporary table) is
+    // cleared again and again, while the answers and statements kept grow:
+    // those kept before its last clearing were looked through then, and
+    // none of them tells of it.
+    auto cleared = FTablesCleared.find(table);
+    TTableCleared through;
+    if (cleared != FTablesCleared.end() && cleared->second.Escape == escape) through = cleared->second;
+    bool dropped = false;
     for (auto entry = FCachedResultSets.begin(); entry != FCachedResultSets.end();) {
-        if (!CachedAnswerMayTellOf(entry->first, table, escape)) {
+        if (entry->second.Serial <= through.Answers || !CachedAnswerMayTellOf(entry->first, table, escape)) {
             ++entry;
             continue;
         }
         // A column answer digested (one that links may have been read from)
         // may come back unchanged.
         auto digested = FColumnsDigests.find(entry->first);
-        if (digested != FColumnsDigests.end() && digested->second.first == entry->second) {
+        if (digested != FColumnsDigests.end() && digested->second.first == entry->second.Answer) {
             auto fingerprint = FFingerprints.find(entry->first);
-            FFormerColumns[entry->first] = {entry->second, digested->second.second,
+            FFormerColumns[entry->first] = {entry->second.Answer, digested->second.second,
                                             fingerprint == FFingerprints.end() ? std::string()
                                                                                : fingerprint->second};
         }
         FFingerprints.erase(entry->first);
         entry = FCachedResultSets.erase(entry);
+        dropped = true;
     }
-    std::erase_if(FColumnsDigests,
-                  [&](const auto& Entry) { return !FCachedResultSets.contains(Entry.first); });
+    if (dropped)
+        std::erase_if(FColumnsDigests,
+                      [&](const auto& Entry) { return !FCachedResultSets.contains(Entry.first); });
     // Links do not say which answers they read: those of every statement
     // whose text holds the table's name go.
     for (auto entry = FSelectColumnLinks.begin(); entry != FSelectColumnLinks.end();) {
-        if (entry->second.UpperSQL.find(table) == std::string::npos) {
+        if (entry->second.Serial <= through.Links || entry->second.UpperSQL.find(table) == std::string::npos) {
             ++entry;
             continue;
         }
@@ -511,6 +523,12 @@ void TDsAbstractDatabaseMetadata::ClearCacheOfTable(const std::string& Table) {
             FFormerLinks[entry->first] = std::move(entry->second);
         entry = FSelectColumnLinks.erase(entry);
     }
+    if (cleared == FTablesCleared.end()) {
+        // Bounded: past it, tables are looked through whole again at first.
+        if (FTablesCleared.size() >= MaxTablesClearedKept) FTablesCleared.clear();
+        cleared = FTablesCleared.try_emplace(table).first;
+    }
+    cleared->second = {FAnswersCached, FLinksKept, escape};
 }
 
 TDsSelectColumnLinksPtr TDsAbstractDatabaseMetadata::RevalidateSelectColumnLinks(const std::string& SQL) {
@@ -603,24 +621,34 @@ void TDsAbstractDatabaseMetadata::KeepSelectColumnLinks(const std::string& SQL,
                                                         TDsSelectColumnLinksPtr Links) {
     if (FSelectColumnLinks.size() >= MaxSelectColumnLinks && !FSelectColumnLinks.contains(SQL))
         FSelectColumnLinks.clear();
-    TKeptLinks& kept = FSelectColumnLinks[SQL];
+    auto [entry, added] = FSelectColumnLinks.try_emplace(SQL);
+    TKeptLinks& kept = entry->second;
     kept.Links = std::move(Links);
-    if (kept.UpperSQL.empty()) kept.UpperSQL = UpperCase(SQL);
+    // A statement kept anew is looked through at the next clearing of any
+    // table; one kept again keeps its text and its number.
+    if (added) {
+        kept.UpperSQL = UpperCase(SQL);
+        kept.Serial = ++FLinksKept;
+    }
 }
 
 IDsResultSetPtr TDsAbstractDatabaseMetadata::GetResultSetFromCache(const std::string& Key) {
     auto found = FCachedResultSets.find(Key);
-    return found == FCachedResultSets.end() ? nullptr : CloneCachedResultSet(found->second);
+    return found == FCachedResultSets.end() ? nullptr : CloneCachedResultSet(found->second.Answer);
+}
+
+void TDsAbstractDatabaseMetadata::CacheAnswer(const std::string& Key, IDsResultSetPtr Answer) {
+    auto [entry, added] = FCachedResultSets.try_emplace(Key);
+    entry->second.Answer = std::move(Answer);
+    if (added) entry->second.Serial = ++FAnswersCached;
 }
 
 void TDsAbstractDatabaseMetadata::AddResultSetToCache(const std::string& Key,
                                                       const IDsResultSetPtr& ResultSet) {
-    IDsResultSetPtr copy = CloneCachedResultSet(ResultSet);
-    auto [entry, added] = FCachedResultSets.try_emplace(Key, copy);
-    if (added) return;
-    entry->second = std::move(copy);
+    const bool replaced = FCachedResultSets.contains(Key);
+    CacheAnswer(Key, CloneCachedResultSet(ResultSet));
     // Links may have been read from the answer replaced.
-    FSelectColumnLinks.clear();
+    if (replaced) FSelectColumnLinks.clear();
 }
 
 IDsVirtualResultSetPtr TDsAbstractDatabaseMetadata::CloneCachedResultSet(
@@ -813,7 +841,7 @@ TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::GetColumnsDigest(
     auto cached = FCachedResultSets.find(key);
     auto digested = FColumnsDigests.find(key);
     if (cached != FCachedResultSets.end() && digested != FColumnsDigests.end() &&
-        digested->second.first == cached->second)
+        digested->second.first == cached->second.Answer)
         return digested->second.second;
 
     // An answer dropped with its table and read again unchanged brings its
@@ -828,16 +856,16 @@ TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::GetColumnsDigest(
                 ReadColumnsAgain(key, kept, Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern))
             return digest;
         cached = FCachedResultSets.find(key);
-        if (cached != FCachedResultSets.end()) rows = cached->second;
+        if (cached != FCachedResultSets.end()) rows = cached->second.Answer;
     } else {
         // The digest reads the stored copy, which every later GetColumns copies.
         rows = GetColumns(Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern);
         cached = FCachedResultSets.find(key);
     }
     if (!rows) return nullptr;
-    if (cached == FCachedResultSets.end() || !cached->second) return DigestColumns(*rows);
-    TDsColumnsDigestPtr digest = DigestColumns(*cached->second);
-    FColumnsDigests[key] = {cached->second, digest};
+    if (cached == FCachedResultSets.end() || !cached->second.Answer) return DigestColumns(*rows);
+    TDsColumnsDigestPtr digest = DigestColumns(*cached->second.Answer);
+    FColumnsDigests[key] = {cached->second.Answer, digest};
     return digest;
 }
 
@@ -848,7 +876,7 @@ TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::ReadColumnsAgain(
     TAnswerMaking making(*this, Former.Fingerprint.empty() ? nullptr : &Former.Fingerprint);
     IDsResultSetPtr answer = UncachedGetColumns(Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern);
     if (making.Matched() || (answer && Former.Answer && SameAnswer(*answer, *Former.Answer))) {
-        FCachedResultSets[Key] = Former.Answer;
+        CacheAnswer(Key, Former.Answer);
         FColumnsDigests[Key] = {Former.Answer, Former.Digest};
         KeepFingerprint(Key, Former.Fingerprint);
         return Former.Digest;

@@ -468,17 +468,41 @@ private:
     IDsConnection* FConnection;
     std::string FUrl;
     const TStrings* FInfo;
-    std::map<std::string, IDsResultSetPtr> FCachedResultSets;
+    // Cached answers by key, each with the number its key was cached under
+    // (counted from 1 by FAnswersCached; an answer replaced under the same
+    // key keeps it).
+    struct TCachedAnswer {
+        IDsResultSetPtr Answer;
+        uint64_t Serial = 0;
+    };
+    std::map<std::string, TCachedAnswer> FCachedResultSets;
+    uint64_t FAnswersCached = 0;
+    // Caches Answer under Key, a new key under the next number.
+    void CacheAnswer(const std::string& Key, IDsResultSetPtr Answer);
     // Digests of cached column answers, each with the cached answer it was
     // read from.
     std::map<std::string, std::pair<IDsResultSetPtr, TDsColumnsDigestPtr>> FColumnsDigests;
     // Links by statement, with the statement's text upper-cased (looked
-    // through for a table's name when the table changes).
+    // through for a table's name when the table changes) and the number
+    // the statement was kept under (counted from 1 by FLinksKept).
     struct TKeptLinks {
         TDsSelectColumnLinksPtr Links;
         std::string UpperSQL;
+        uint64_t Serial = 0;
     };
     std::unordered_map<std::string, TKeptLinks> FSelectColumnLinks;
+    uint64_t FLinksKept = 0;
+    // By table (upper-cased): the last numbers of answers and of links kept
+    // when the table's cache was last cleared, and the search escape it
+    // was cleared with. No answer kept under that number or below and kept
+    // still may tell of the table, nor does a statement so kept name it (a
+    // key and a statement's text never change, and those that told of it
+    // went): the next clearing looks only through those kept since.
+    struct TTableCleared {
+        uint64_t Answers = 0, Links = 0;
+        std::string Escape;
+    };
+    std::unordered_map<std::string, TTableCleared> FTablesCleared;
     // The fingerprints drivers noted for cached answers.
     std::map<std::string, std::string> FFingerprints;
 

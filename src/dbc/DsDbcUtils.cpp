@@ -530,15 +530,68 @@ bool TablesMadeOrDroppedIn(std::string_view SQL, std::vector<std::string>& Table
     return reader.AtEnd();
 }
 
-void ForgetCatalogue(IDsConnection* Connection, std::string_view SQL, int SchemaWords) {
+// Drops what the catalogue may tell of Tables, or all of it where the
+// tables are not known.
+void ForgetTables(IDsConnection* Connection, bool Named, const std::vector<std::string>& Tables) {
     IDsDatabaseMetadataPtr metadata = Connection->GetMetadata();
     if (!metadata) return;
-    std::vector<std::string> tables;
-    if (!TablesMadeOrDroppedIn(SQL, tables, SchemaWords)) {
+    if (!Named) {
         metadata->ClearCache();
         return;
     }
-    for (const std::string& table : tables) metadata->ClearCacheOfTable(table);
+    for (const std::string& table : Tables) metadata->ClearCacheOfTable(table);
+}
+
+void ForgetCatalogue(IDsConnection* Connection, std::string_view SQL, int SchemaWords) {
+    std::vector<std::string> tables;
+    const bool named = TablesMadeOrDroppedIn(SQL, tables, SchemaWords);
+    ForgetTables(Connection, named, tables);
+}
+
+// What NoteStatementRun reads of a statement: its words and, where they may
+// change the schema, whether the tables it makes or drops are known, and
+// which.
+struct TStatementReading {
+    std::string SQL;
+    TStatementWords Words;
+    bool Named = false;
+    std::vector<std::string> Tables;
+    uint64_t Used = 0;  // when last read or found
+};
+
+// The statements read last, each kept with its text: a window sends the
+// same statements again and again (the transcript drops and makes its
+// tables at every opening), and a text kept here is not read again; a new
+// one takes the place of the one found longest ago. Texts longer than a
+// statement of a few lines are read each time.
+constexpr size_t kReadingsKept = 32;
+constexpr size_t kLongestReadingKept = 8192;
+struct TStatementReadings {
+    TStatementReading Kept[kReadingsKept];
+    uint64_t Clock = 0;
+};
+thread_local TStatementReadings Readings;
+
+const TStatementReading& ReadingOf(std::string_view SQL, TStatementReading& Own) {
+    TStatementReading* oldest = &Readings.Kept[0];
+    for (TStatementReading& kept : Readings.Kept) {
+        if (kept.SQL.size() == SQL.size() && !kept.SQL.empty() && kept.SQL == SQL) {
+            kept.Used = ++Readings.Clock;
+            return kept;
+        }
+        if (kept.Used < oldest->Used) oldest = &kept;
+    }
+    TStatementReading& reading = SQL.empty() || SQL.size() > kLongestReadingKept ? Own : *oldest;
+    // Emptied first: a reading that raises leaves no text behind to be found.
+    reading.SQL.clear();
+    reading.Words = ReadStatementWords(SQL);
+    reading.Named = reading.Words.Schema > 0 && TablesMadeOrDroppedIn(SQL, reading.Tables, reading.Words.Schema);
+    if (!reading.Named) reading.Tables.clear();
+    if (&reading != &Own) {
+        reading.SQL.assign(SQL);
+        reading.Used = ++Readings.Clock;
+    }
+    return reading;
 }
 
 }  // namespace
@@ -564,10 +617,14 @@ void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view S
 void NoteStatementRun(IDsConnection* Connection, std::string_view SQL) {
     if (!Connection) return;
     Connection->NoteStatementRun();
-    // The text is read once for both.
-    const TStatementWords words = ReadStatementWords(SQL);
-    if (words.Session) Connection->NoteSessionChange();
-    if (words.Schema > 0) ForgetCatalogue(Connection, SQL, words.Schema);
+    // The text is read once for both, and once only while it is kept.
+    TStatementReading own;
+    const TStatementReading& reading = ReadingOf(SQL, own);
+    if (reading.Words.Session) Connection->NoteSessionChange();
+    if (reading.Words.Schema == 0) return;
+    // Taken out of the readings kept, which what the catalogue does may read into.
+    const std::vector<std::string> tables = reading.Tables;
+    ForgetTables(Connection, reading.Named, tables);
 }
 
 void RefuseZeroByteInStatement(std::string_view SQL) {

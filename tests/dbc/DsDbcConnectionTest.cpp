@@ -103,6 +103,14 @@ TEST(DsAbstractConnection, SessionChangesMoveWithWhatMayChangeTheSession) {
          true},
         {"a copy", [&] { NoteStatementRun(connection.get(), "CREATE TEMPORARY TABLE T SELECT * FROM U"); }, false},
         {"a call", [&] { NoteStatementRun(connection.get(), "call muda()"); }, true},
+        // The same texts again, and others of their length.
+        {"the call again", [&] { NoteStatementRun(connection.get(), "call muda()"); }, true},
+        {"a text of its length", [&] { NoteStatementRun(connection.get(), "cell muda()"); }, false},
+        {"the query again", [&] { NoteStatementRun(connection.get(), "SELECT @@tx_isolation"); }, false},
+        {"the set again", [&] { NoteStatementRun(connection.get(), "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE"); },
+         true},
+        {"a query of its length",
+         [&] { NoteStatementRun(connection.get(), "SELECT 'SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE'"); }, false},
         {"the isolation", [&] { connection->SetTransactionIsolation(tiReadCommitted); }, true},
         {"close", [&] { connection->Close(); }, true},
     };

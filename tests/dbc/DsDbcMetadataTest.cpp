@@ -8,6 +8,7 @@
 
 #include "dbc/DsDbcConnection.h"
 #include "dbc/DsDbcMetadata.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 
 namespace {
@@ -191,6 +192,132 @@ TEST_F(MetadataTest, ClearingOneTableKeepsWhatTellsOfOthersOnly) {
     EXPECT_EQ(Script.Calls["keys"], 1) << "VIDA_X asked again, other kept";
     EXPECT_EQ(Script.Calls["indexes"], 0);
     EXPECT_EQ(Script.Calls["tables"], 1) << "lists of tables are asked again";
+}
+
+// A table made or dropped drops the links of every statement whose text
+// names it (in any case, within a longer name too), however often it is
+// made and dropped again: a statement kept since its last clearing, kept
+// again after its links went, or kept after the whole list went, is looked
+// through at its next one; the others stay, with their links replaced too.
+TEST_F(MetadataTest, ClearingATableAgainDropsTheLinksOfStatementsKeptSince) {
+    TScriptedMetadata& m = Script;
+    const auto links = [] {
+        auto made = std::make_shared<TDsSelectColumnLinks>();
+        made->Checkable = true;
+        return made;
+    };
+    const auto kept = [&](const std::string& SQL) { return m.GetSelectColumnLinks(SQL) != nullptr; };
+    const std::string header = "Select A.NOME From quorvdb.CAD_ALUNOS A Where A.MATRICULA = \"25C900\"";
+    const std::string list = "select * from vida_academica order by ORDEM";
+    const std::string longer = "SELECT * FROM VIDA_ACADEMICA_2";
+    m.KeepSelectColumnLinks(header, links());
+    m.KeepSelectColumnLinks(list, links());
+    m.ClearCacheOfTable("Vida_Academica");
+    EXPECT_TRUE(kept(header));
+    EXPECT_FALSE(kept(list));
+
+    // Kept again as a table made again as it was keeps them.
+    ASSERT_NE(m.RevalidateSelectColumnLinks(list), nullptr);
+    ASSERT_TRUE(kept(list));
+    m.KeepSelectColumnLinks(longer, links());
+    m.ClearCacheOfTable("GRADE");
+    EXPECT_TRUE(kept(list)) << "another table's name";
+    m.ClearCacheOfTable("VIDA_ACADEMICA");
+    EXPECT_FALSE(kept(list)) << "kept again since the last clearing";
+    EXPECT_FALSE(kept(longer)) << "kept since the last clearing";
+    EXPECT_TRUE(kept(header));
+
+    // Links replaced for a statement kept before stay until its own table
+    // goes.
+    m.KeepSelectColumnLinks(header, links());
+    m.ClearCacheOfTable("vida_academica");
+    EXPECT_TRUE(kept(header));
+    m.ClearCacheOfTable("cad_alunos");
+    EXPECT_FALSE(kept(header));
+
+    // After the whole list went, the same statements kept anew.
+    m.KeepSelectColumnLinks(list, links());
+    m.ClearCache();
+    m.KeepSelectColumnLinks(list, links());
+    m.KeepSelectColumnLinks(header, links());
+    m.ClearCacheOfTable("VIDA_ACADEMICA");
+    EXPECT_FALSE(kept(list));
+    EXPECT_TRUE(kept(header));
+
+    // More tables cleared than are remembered: each still drops its own.
+    for (int i = 0; i < 100; ++i) {
+        const std::string table = "T" + IntToStr(i) + "_X";
+        const std::string sql = "SELECT * FROM " + table;
+        m.KeepSelectColumnLinks(sql, links());
+        m.ClearCacheOfTable(table);
+        EXPECT_FALSE(kept(sql)) << table;
+        m.KeepSelectColumnLinks(sql, links());
+    }
+    for (int i = 0; i < 100; ++i) {
+        const std::string table = "T" + IntToStr(i) + "_X";
+        m.ClearCacheOfTable(table);
+        EXPECT_FALSE(kept("SELECT * FROM " + table)) << table << ", kept again";
+    }
+    EXPECT_TRUE(kept(header));
+}
+
+// The same for the cached answers: a table made and dropped again and
+// again drops, each time, its own answers cached since and every pattern;
+// an answer of another table stays, until the search escape changes what
+// its pattern may name.
+TEST_F(MetadataTest, ClearingATableAgainDropsItsAnswersCachedSince) {
+    IDsDatabaseMetadata& m = *Metadata;
+    Script.Escape = "\\";
+    const auto ask = [&] {
+        Script.Calls.clear();
+        m.GetColumns("c", "s", "vida\\_x", "");
+        m.GetColumns("c", "s", "vida\\_y", "");
+        m.GetColumns("c", "s", "o%", "");
+        return Script.Calls["columns"];
+    };
+    EXPECT_EQ(ask(), 3);
+    for (int round = 0; round < 3; ++round) {
+        Metadata->ClearCacheOfTable("VIDA_X");
+        EXPECT_EQ(ask(), 2) << "vida_x and the pattern o% asked again, round " << round;
+    }
+    // Read with another escape, "vida\\_y" is a pattern that may name VIDA_X.
+    Script.Escape = "#";
+    Metadata->ClearCacheOfTable("VIDA_X");
+    EXPECT_EQ(ask(), 3);
+    Metadata->ClearCacheOfTable("VIDA_X");
+    EXPECT_EQ(ask(), 3);
+}
+
+// A statement run makes the catalogue forget the tables it makes or drops,
+// or all of it when it changes what it does not name; each time it runs,
+// the same text or another of its length.
+TEST_F(MetadataTest, EachStatementRunForgetsWhatItMakesOrDrops) {
+    IDsDatabaseMetadata& m = *Metadata;
+    const auto asked = [&] {
+        Script.Calls.clear();
+        m.GetColumns("", "", "VIDAX", "");
+        m.GetColumns("", "", "VIDAY", "");
+        m.GetTables("", "", "VIDAX", {});
+        return IntToStr(Script.Calls["columns"]) + " " + IntToStr(Script.Calls["tables"]);
+    };
+    asked();
+    const struct {
+        const char* SQL;
+        const char* Asked;  // columns and lists asked again
+    } steps[] = {
+        {"DROP TABLE IF EXISTS VIDAX", "1 1"},
+        {"DROP TABLE IF EXISTS VIDAX", "1 1"},
+        {"DROP TABLE IF EXISTS VIDAY", "1 1"},
+        {"SELECT 1 FROM VIDAX WHERE 1=1", "0 0"},
+        {"CREATE TABLE VIDAY SELECT * FROM X", "1 1"},
+        {"ALTER TABLE VIDAY ADD COLUMN A INT", "2 1"},
+        {"DROP TABLE IF EXISTS VIDAY", "1 1"},
+        {"ALTER TABLE VIDAY ADD COLUMN A INT", "2 1"},
+    };
+    for (const auto& step : steps) {
+        NoteStatementRun(Connection.get(), step.SQL);
+        EXPECT_EQ(asked(), step.Asked) << step.SQL;
+    }
 }
 
 TEST_F(MetadataTest, KeysDifferingOnlyInCaseAreCachedApart) {

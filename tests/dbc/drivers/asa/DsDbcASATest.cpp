@@ -552,4 +552,43 @@ TEST_F(AsaFileTest, ADecimalParameterGivenAsTextKeepsEveryDigit) {
     EXPECT_FALSE(rows->Next());
 }
 
+// Numbers given as a signed byte and as an extended float reach the table
+// as given: a byte below zero went as the client's tiny integer, which
+// holds 0 to 255 (-128 was stored as 128), and an extended float went
+// through a double (123456789012345678.5 was stored as
+// 123456789012345680, and did not find its own row).
+TEST_F(AsaFileTest, ByteAndExtendedParametersReachTheTableAsGiven) {
+    Connect();
+    Run("CREATE TABLE P (ID INTEGER, S SMALLINT, D NUMERIC(38,2))");
+    const struct {
+        int8_t Byte;
+        long double Extended;
+        const char* Stored;
+    } cases[] = {
+        {-128, 123456789012345678.5L, "-128|123456789012345678.5"},
+        {-1, -0.5L, "-1|-0.5"},
+        {127, 9007199254740993.0L, "127|9007199254740993"},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        ++id;
+        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO P VALUES (?, ?, ?)");
+        insert->SetInt(1, id);
+        insert->SetByte(2, c.Byte);
+        insert->SetBigDecimal(3, c.Extended);
+        insert->ExecuteUpdatePrepared();
+        EXPECT_EQ(Scalar("SELECT CAST(S AS VARCHAR(10)) || '|' || CAST(D AS VARCHAR(50)) FROM P WHERE ID = " +
+                         std::to_string(id)),
+                  c.Stored);
+        IDsPreparedStatementPtr find = Connection->PrepareStatement("SELECT ID FROM P WHERE S = ? AND D = ?");
+        find->SetByte(1, c.Byte);
+        find->SetBigDecimal(2, c.Extended);
+        IDsResultSetPtr rows = find->ExecuteQueryPrepared();
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetInt(1), id);
+        EXPECT_FALSE(rows->Next());
+    }
+}
+
 }  // namespace

@@ -20,13 +20,13 @@ std::string TrimRightBlanks(const uint8_t* Data, int32_t Length) {
 
 }  // namespace
 
-TDsDBLibResultSet::TDsDBLibResultSet(const IDsStatementPtr& Statement, const std::string& SQL)
+TDsDBLibResultSet::TDsDBLibResultSet(const IDsStatementPtr& Statement, const std::string& SQL, PDBPROCESS Handle)
     : TDsAbstractResultSet(Statement, SQL) {
     FDBLibConnection = std::dynamic_pointer_cast<IDsDBLibConnection>(Statement->GetConnection());
     if (!FDBLibConnection) throw EDsSQLException(SCanNotRetrieveResultSetData);
     FPlainDriver = FDBLibConnection->GetPlainDriver();
     FProtocol = FPlainDriver->GetProtocol();
-    FHandle = FDBLibConnection->GetConnectionHandle();
+    FHandle = Handle ? Handle : FDBLibConnection->GetConnectionHandle();
     Open();
 }
 
@@ -68,7 +68,8 @@ void TDsDBLibResultSet::Open() {
 
 bool TDsDBLibResultSet::Next() {
     if (FClosed || !FHandle) return false;
-    if (FProtocol == "mssql" && FPlainDriver->dbDead(FHandle)) return false;
+    // The rows the library holds are read also where the connection died
+    // after they came; the library tells the rows it lost as a failure.
     switch (FPlainDriver->dbNextRow(FHandle)) {
         case REG_ROW:
             ++FRowNo;

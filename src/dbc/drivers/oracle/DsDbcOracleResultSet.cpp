@@ -303,6 +303,12 @@ int64_t TDsOracleResultSet::GetColumnInteger(int32_t ColumnIndex) {
     }
 }
 
+bool TDsOracleResultSet::IsBinaryFloat(int32_t ColumnIndex) const {
+    if (!FOutVars || ColumnIndex < 1 || static_cast<uint32_t>(ColumnIndex) > FOutVars->GetCount()) return false;
+    const ub2 type = (*FOutVars)[static_cast<uint32_t>(ColumnIndex)].ServerType;
+    return type == SQLT_IBFLOAT || type == SQLT_IBDOUBLE;
+}
+
 std::string TDsOracleResultSet::ColumnLabel(int32_t ColumnIndex) const {
     if (ColumnIndex < 1 || ColumnIndex > FColumnsInfo.GetCount()) return IntToStr(ColumnIndex);
     return FColumnsInfo[ColumnIndex - 1].ColumnLabel;

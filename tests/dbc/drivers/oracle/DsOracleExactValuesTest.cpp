@@ -168,6 +168,14 @@ TEST_P(OracleExactValues, ATextWithZeroBytesReadsWholeAndIsNeverStoredCut) {
     }
 }
 
+// A NUMBER or FLOAT holds no value that is not a number: one given to its
+// field is refused by the column's name, where it was sent, and the row
+// stored a null in its place, reported as stored.
+TEST_P(OracleExactValues, AValueThatIsNotANumberIsRefusedByNameWhereNoneIsHeld) {
+    Values->CheckNotANumber({{"NUMBER", "1.5", nullptr}, {"FLOAT", "1.5", nullptr}, {"NUMBER(10,2)", "1.5", nullptr}},
+                            GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, OracleExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
 

@@ -9,6 +9,15 @@
 
 namespace {
 
+// Points a dataset connection at the test's database file, as "ASA9".
+void PointAtFile(TDsConnection& Connection, const std::string& File) {
+    DsRegisterDrivers();
+    Connection.SetProtocol("ASA9");
+    Connection.SetDatabase(File);
+    Connection.SetUser("dba");
+    Connection.SetPassword("sql");
+}
+
 std::vector<std::string> Column(const IDsResultSetPtr& Rows, const std::string& Name) {
     std::vector<std::string> values;
     while (Rows->Next()) values.push_back(Rows->GetStringByName(Name));
@@ -65,12 +74,8 @@ TEST_F(AsaFileTest, AQueryReadsAndEditsATable) {
     Run("INSERT INTO PEOPLE VALUES (2, 'O''Hara', NULL, NULL)");
     Connection->Close();
 
-    DsRegisterDrivers();
     TDsConnection db(nullptr);
-    db.SetProtocol("ASA9");
-    db.SetDatabase(File);
-    db.SetUser("dba");
-    db.SetPassword("sql");
+    PointAtFile(db, File);
     TDsQuery query(nullptr);
     query.SetConnection(&db);
     query.GetSQL()->SetText("SELECT ID, NAME, BORN, NOTE FROM PEOPLE ORDER BY ID");
@@ -108,12 +113,8 @@ TEST_F(AsaFileTest, ALostConnectionFailsEveryWriteAndChangesNoRow) {
     Run("INSERT INTO PEOPLE VALUES (2, 'Bia')");
     Connection->Close();
 
-    DsRegisterDrivers();
     TDsConnection db(nullptr);
-    db.SetProtocol("ASA9");
-    db.SetDatabase(File);
-    db.SetUser("dba");
-    db.SetPassword("sql");
+    PointAtFile(db, File);
     TDsQuery query(nullptr);
     query.SetConnection(&db);
     query.GetSQL()->SetText("SELECT ID, NAME FROM PEOPLE ORDER BY ID");
@@ -161,12 +162,8 @@ TEST_F(AsaFileTest, AColumnWhoseNameTheLibraryCutsIsEditedItself) {
     Run("CREATE TABLE T (ID INTEGER PRIMARY KEY, " + a + " VARCHAR(10), " + b + " VARCHAR(10))");
     Run("INSERT INTO T VALUES (1, 'a', 'b')");
     Connection->Close();
-    DsRegisterDrivers();
     TDsConnection db(nullptr);
-    db.SetProtocol("ASA9");
-    db.SetDatabase(File);
-    db.SetUser("dba");
-    db.SetPassword("sql");
+    PointAtFile(db, File);
     const struct {
         std::string Select;
         int Position;

@@ -139,6 +139,31 @@ TEST_F(AsaFileTest, AFailingReleaseStillClosesTheConnection) {
     EXPECT_EQ(connection->GetSQLCA(), nullptr);
 }
 
+// A connection whose link was lost is closed all the same, with and
+// without auto-commit: the end of its work failed on the lost link and the
+// connection stayed open, holding its communication area, so that every
+// later Close failed alike and the area was never released.
+TEST_F(AsaFileTest, AConnectionWhoseLinkWasLostIsClosedAllTheSame) {
+    for (const bool autoCommit : {true, false}) {
+        SCOPED_TRACE(autoCommit ? "auto-commit" : "transaction");
+        Connect();
+        Connection->SetAutoCommit(autoCommit);
+        if (!autoCommit) Connection->SetTransactionIsolation(tiReadCommitted);
+        auto asa = std::dynamic_pointer_cast<IDsASAConnection>(Connection);
+        ASSERT_TRUE(asa);
+        char none[] = "";
+        asa->GetPlainDriver()->db_string_disconnect(asa->GetSQLCA(), none);
+        EXPECT_NE(ErrorOf([&] { Connection->Close(); }), "no error");
+        EXPECT_TRUE(Connection->IsClosed());
+        EXPECT_EQ(asa->GetSQLCA(), nullptr);
+        EXPECT_EQ(ErrorOf([&] { Connection->Close(); }), "no error");
+        // The next opening is a connection of its own.
+        Connection->Open();
+        EXPECT_EQ(Scalar("SELECT 1"), "1");
+        Connection->Close();
+    }
+}
+
 TEST_F(AsaFileTest, AWrongPasswordIsRefusedAndTheOptionsFollowAutoCommit) {
     IDsConnectionPtr wrong = DriverManager()->GetConnection(Url("nope"));
     try {

@@ -222,7 +222,8 @@ TEST_F(OracleFileTest, ALongValueBeyondTheRoomIsRefusedNeverCutNorNull) {
                            "coalesce(length(LT), 0), ',') FROM (SELECT * FROM L ORDER BY ID)")
                   .rows.rows.at(0).at(0).AsText(),
               "5:0:0,0:200000:0,0:0:200000,2:1000:1000");
-    const std::string refused = "SQL Error: the value of column \"%s\" is longer than the room the server described for it";
+    const std::string refused =
+        "SQL Error: the value of column \"%s\" is longer than the room the server described for it";
     IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT R, LR, LT FROM L ORDER BY ID");
     const struct {
         int Column;

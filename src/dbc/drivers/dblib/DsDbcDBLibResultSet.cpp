@@ -1,6 +1,7 @@
 #include "dbc/drivers/dblib/DsDbcDBLibResultSet.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dbc/DsDbcUtils.h"
@@ -36,7 +37,11 @@ void TDsDBLibResultSet::Open() {
     if (FPlainDriver->dbCmdRow(FHandle) != SUCCEED)
         throw EDsSQLException(SCanNotRetrieveResultSetData);
     FColumnsInfo.Clear();
-    FColumnCount = std::max(0, FPlainDriver->dbNumCols(FHandle));
+    // The protocol counts a result's columns in 16 bits: a count beyond
+    // that is no answer of a server, and no room is made for it.
+    const int count = FPlainDriver->dbNumCols(FHandle);
+    if (count > UINT16_MAX) throw EDsSQLException(SCanNotRetrieveResultSetData);
+    FColumnCount = std::max(0, count);
     FColTypeCache.assign(static_cast<size_t>(FColumnCount) + 1, 0);
     for (int32_t i = 1; i <= FColumnCount; ++i) {
         const char* name = FPlainDriver->dbColName(FHandle, i);

@@ -10,6 +10,7 @@
 #include "dbc/DsDbcLogging.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsVariant.h"
 #include "dbc/drivers/asa/DsDbcASAResultSet.h"
 #include "dbc/drivers/asa/DsDbcASAStatement.h"
 #include "dbc/drivers/asa/DsDbcASAUtils.h"
@@ -390,6 +391,30 @@ TEST_F(AsaFileTest, TheCursorMovesAndChangesRowsInPlace) {
     EXPECT_EQ(Scalar("SELECT NAME FROM C WHERE ID = 3"), "three");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM C WHERE ID = 1"), "0");
     EXPECT_EQ(Scalar("SELECT NAME FROM C WHERE ID = 7"), "seven");
+}
+
+// Decimals written in place keep every digit, of the decimal kind and
+// wider: they went as the platform's variant, a double, so that
+// 123456789012345678.01 was stored as 123456789012346000.
+TEST_F(AsaFileTest, ADecimalWrittenInPlaceKeepsEveryDigit) {
+    Connect();
+    Run("CREATE TABLE W (ID INTEGER PRIMARY KEY, D NUMERIC(20,2), E NUMERIC(60,2))");
+    Run("INSERT INTO W VALUES (1, 0, 0)");
+    const TDsVariant narrow = PlainDecimalVariant("123456789012345678.01");
+    const TDsVariant wide = PlainDecimalVariant("-1234567890123456789012345678901234567890123456.01");
+    ASSERT_EQ(narrow.Kind, vtDecimal);
+    ASSERT_EQ(wide.Kind, vtWideDecimal);
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcReadOnly);
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr rows = statement->ExecuteQuery("SELECT ID, D, E FROM W");
+    ASSERT_TRUE(rows->Next());
+    rows->UpdateValue(2, narrow);
+    rows->UpdateValue(3, wide);
+    rows->UpdateRow();
+    rows->Close();
+    EXPECT_EQ(Scalar("SELECT CAST(D AS VARCHAR(60)) || '|' || CAST(E AS VARCHAR(60)) FROM W"),
+              "123456789012345678.01|-1234567890123456789012345678901234567890123456.01");
 }
 
 // A text of more characters than its column holds is refused when a row is

@@ -36,6 +36,19 @@ void TDsAbstractCachedResultSet::Open() {
     if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
     // The rows' columns are the result set's until one is widened.
     ShareColumns();
+    // A String or Bytes column told wider than a row's slot grows (a length
+    // the client library gives, up to 2 GiB) keeps its values as a stream
+    // of its kind from the start, as a widened column does: its room in
+    // every row would be reserved, and past 2 GiB no row could be laid out.
+    for (int32_t i = 0; i < FRowColumns.GetCount(); ++i) {
+        const TDsColumnInfo& info = FRowColumns[i];
+        if ((info.ColumnType == stString || info.ColumnType == stBytes) &&
+            static_cast<size_t>(std::max(info.Precision, 0)) > WidestRowValue) {
+            FRowColumns.Detach();
+            TDsColumnInfo& row = FRowColumns[i];
+            row.ColumnType = row.ColumnType == stString ? stAsciiStream : stBinaryStream;
+        }
+    }
     if (!FRowAccessor) FRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
     FRowArena = std::make_shared<TDsRowArena>(FRowAccessor->GetRowSize());
     FRowAccessor->SetArena(FRowArena.get());

@@ -18,6 +18,18 @@ Item* FindFirst(const std::vector<std::unique_ptr<Item>>& Items, auto&& Matches)
     return it == Items.end() ? nullptr : it->get();
 }
 
+// The narrowest room a client library describes a result column's name in
+// (an ASA descriptor's 30 bytes).
+constexpr size_t NarrowestNameRoom = 30;
+
+// Whether Label is Name cut by a client library that describes names in a
+// room of its own length: as long as such a room at least, and the start of
+// the longer Name.
+bool IsNameCut(const std::string& Name, const std::string& Label) {
+    return Label.size() >= NarrowestNameRoom && Name.size() > Label.size() &&
+           (Name.compare(0, Label.size(), Label) == 0 || SameText(Name.substr(0, Label.size()), Label));
+}
+
 }  // namespace
 
 std::string TDsTableRef::GetFullName() const {
@@ -86,7 +98,11 @@ TDsFieldRef* TDsSelectSchema::LinkFieldByIndexAndShortName(int32_t ColumnIndex,
     TDsFieldRef* found = nullptr;
     if (ColumnIndex >= 1 && ColumnIndex <= GetFieldCount()) {
         TDsFieldRef* atPosition = FFields[ColumnIndex - 1].get();
-        if (!atPosition->Linked && (atPosition->Alias == Field || atPosition->Field == Field))
+        // A label the client cut is the name at its position, never another
+        // column that the cut name happens to spell.
+        const std::string& named = atPosition->Alias.empty() ? atPosition->Field : atPosition->Alias;
+        if (!atPosition->Linked &&
+            (atPosition->Alias == Field || atPosition->Field == Field || IsNameCut(named, Field)))
             found = atPosition;
     }
     if (!found)

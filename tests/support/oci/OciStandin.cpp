@@ -687,6 +687,9 @@ void Deliver(const Slot& d, const standin::Value& v) {
     auto putLength = [&](size_t n) {
         if (d.length) *d.length = static_cast<ub2>(std::min<size_t>(n, 0xFFFF));
     };
+    // A value cut to the buffer: the indicator holds its whole length, or
+    // -2 when that is beyond what the indicator holds.
+    auto setCut = [&](size_t whole) { setIndicator(whole > 0x7FFF ? sb2{-2} : static_cast<sb2>(whole)); };
     switch (d.type) {
         case SQLT_STR: {
             if (size == 0) return setIndicator(-1);
@@ -695,7 +698,7 @@ void Deliver(const Slot& d, const standin::Value& v) {
             std::memcpy(data, text.data(), n);
             data[n] = '\0';
             putLength(n);
-            if (n < text.size()) setIndicator(static_cast<sb2>(std::min<size_t>(text.size(), 0x7FFF)));
+            if (n < text.size()) setCut(text.size());
             return;
         }
         case SQLT_CHR:
@@ -706,6 +709,7 @@ void Deliver(const Slot& d, const standin::Value& v) {
             const size_t n = std::min(bytes.size(), size);
             std::memcpy(data, bytes.data(), n);
             putLength(n);
+            if (n < bytes.size()) setCut(bytes.size());
             return;
         }
         case SQLT_INT:
@@ -727,6 +731,7 @@ void Deliver(const Slot& d, const standin::Value& v) {
             const int32_t length = static_cast<int32_t>(n);
             std::memcpy(data, &length, 4);
             std::memcpy(data + 4, bytes.data(), n);
+            if (n < bytes.size()) setCut(bytes.size());
             return;
         }
         case SQLT_TIMESTAMP: {

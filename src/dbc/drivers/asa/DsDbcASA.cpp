@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -202,16 +203,29 @@ void TDsASAConnection::Rollback() {
 
 void TDsASAConnection::Close() {
     if (IsClosed()) return;
-    if (FAutoCommit)
-        Commit();
-    else
-        Rollback();
+    // The connection is released even when the server refuses a step (its
+    // link lost); the first refusal is raised afterwards.
+    std::exception_ptr failure;
+    auto step = [&](auto&& Action) {
+        try {
+            Action();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    step([&] {
+        if (FAutoCommit)
+            Commit();
+        else
+            Rollback();
+    });
     FPlainDriver->db_string_disconnect(FHandle, nullptr);
-    CheckSQLCA(FPlainDriver, FHandle, lcDisconnect, "");
+    step([&] { CheckSQLCA(FPlainDriver, FHandle, lcDisconnect, ""); });
     FHandle = nullptr;
     const bool released = FPlainDriver->db_fini(&FSQLCAArea) != 0;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
+    if (failure) std::rethrow_exception(failure);
     if (!released) {
         DriverManager()->LogError(lcConnect, FPlainDriver->GetProtocol(), "Inititalizing SQLCA", 0,
                                   "Error closing SQLCA");

@@ -97,6 +97,10 @@ class TDsASACachedResolver : public TDsGenericCachedResolver {
 public:
     using TDsGenericCachedResolver::TDsGenericCachedResolver;
     std::string FormCalculateStatement(const TDsResolverParameters& Columns) override;
+
+protected:
+    // The server's floats and decimals hold no value that is not a number.
+    bool HoldsNotANumber(int32_t /*ColumnIndex*/) override { return false; }
 };
 
 const IDsDriverPtr& RegisterASADriver();

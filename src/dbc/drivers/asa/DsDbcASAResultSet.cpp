@@ -1,5 +1,6 @@
 #include "dbc/drivers/asa/DsDbcASAResultSet.h"
 
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/DsVariant.h"
@@ -235,6 +236,13 @@ void TDsASAResultSet::UpdateUnicodeString(int32_t ColumnIndex, const std::u16str
 void TDsASAResultSet::UpdateValue(int32_t ColumnIndex, const TDsVariant& Value) {
     if (Value.Kind == vtString) CheckTextFits(ColumnIndex, Value.StringValue);
     PrepareUpdateBuffer();
+    // A decimal goes as its text, every digit, which the server reads as a
+    // number of the column's type: as the platform's variant it is a double.
+    if (Value.Kind == vtDecimal || Value.Kind == vtWideDecimal) {
+        FUpdateSQLDA->SetString(ColumnIndex - 1, Value.Kind == vtDecimal ? DecimalToText(Value.DecimalValue)
+                                                                         : DecimalParamText(Value.StringValue));
+        return;
+    }
     FUpdateSQLDA->SetValue(ColumnIndex - 1, DsVariantToOleVariant(Value));
 }
 

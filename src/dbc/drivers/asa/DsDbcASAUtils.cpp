@@ -342,12 +342,9 @@ void TDsASASQLDA::SetBoolean(int32_t Index, bool Value) {
     ClearIndicator(v);
 }
 
-void TDsASASQLDA::SetByte(int32_t Index, int8_t Value) {
-    SetVariableType(Index, DT_TINYINT | DT_NULLABLE, 1, true);
-    SQLVAR& v = FDescriptor->sqlvar[Index];
-    Write<uint8_t>(v, static_cast<uint8_t>(Value));
-    ClearIndicator(v);
-}
+// The client's tiny integer holds 0 to 255: a signed byte goes as a small
+// integer, so that one below zero is not read as 256 more.
+void TDsASASQLDA::SetByte(int32_t Index, int8_t Value) { SetShort(Index, Value); }
 
 void TDsASASQLDA::SetShort(int32_t Index, int16_t Value) {
     SetVariableType(Index, DT_SMALLINT | DT_NULLABLE, 2, true);
@@ -384,8 +381,15 @@ void TDsASASQLDA::SetDouble(int32_t Index, double Value) {
     ClearIndicator(v);
 }
 
+// A number a double holds goes as one; any other as its text with every
+// digit that tells it apart, which the server reads as a number of the
+// column's type (through a double it lost the digits past the fifteenth).
 void TDsASASQLDA::SetBigDecimal(int32_t Index, long double Value) {
-    SetDouble(Index, static_cast<double>(Value));
+    const double asDouble = static_cast<double>(Value);
+    if (!std::isfinite(Value) || static_cast<long double>(asDouble) == Value)
+        SetDouble(Index, asDouble);
+    else
+        SetString(Index, FloatToExactSqlStr(Value));
 }
 
 void TDsASASQLDA::StoreText(int32_t Index, const char* Data, size_t Length, bool Binary) {
@@ -487,7 +491,7 @@ void TDsASASQLDA::SetValue(int32_t Index, const Variant& Value) {
         case varOleStr:
         case varString: SetString(Index, Value.ToString()); break;
         case varBoolean: SetBoolean(Index, Value.ToBoolean()); break;
-        case varByte: SetByte(Index, static_cast<int8_t>(Value.ToInteger())); break;
+        case varByte: SetShort(Index, static_cast<int16_t>(Value.ToInteger())); break;
         default: RaiseError(SUnsupportedParameterType);
     }
 }
@@ -899,7 +903,7 @@ void BindASAParameters(const std::vector<TDsVariant>& Values, const std::vector<
         }
         switch (Types[static_cast<size_t>(i)]) {
             case stBoolean: ParamSQLDA.SetBoolean(i, soft->GetAsBoolean(value)); break;
-            case stByte: ParamSQLDA.SetByte(i, static_cast<int8_t>(soft->GetAsInteger(value))); break;
+            case stByte:
             case stShort: ParamSQLDA.SetShort(i, static_cast<int16_t>(soft->GetAsInteger(value))); break;
             case stInteger: ParamSQLDA.SetInt(i, static_cast<int32_t>(soft->GetAsInteger(value))); break;
             case stLong: ParamSQLDA.SetLong(i, soft->GetAsInteger(value)); break;

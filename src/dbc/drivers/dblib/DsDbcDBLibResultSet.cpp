@@ -1,6 +1,7 @@
 #include "dbc/drivers/dblib/DsDbcDBLibResultSet.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dbc/DsDbcUtils.h"
@@ -20,13 +21,13 @@ std::string TrimRightBlanks(const uint8_t* Data, int32_t Length) {
 
 }  // namespace
 
-TDsDBLibResultSet::TDsDBLibResultSet(const IDsStatementPtr& Statement, const std::string& SQL)
+TDsDBLibResultSet::TDsDBLibResultSet(const IDsStatementPtr& Statement, const std::string& SQL, PDBPROCESS Handle)
     : TDsAbstractResultSet(Statement, SQL) {
     FDBLibConnection = std::dynamic_pointer_cast<IDsDBLibConnection>(Statement->GetConnection());
     if (!FDBLibConnection) throw EDsSQLException(SCanNotRetrieveResultSetData);
     FPlainDriver = FDBLibConnection->GetPlainDriver();
     FProtocol = FPlainDriver->GetProtocol();
-    FHandle = FDBLibConnection->GetConnectionHandle();
+    FHandle = Handle ? Handle : FDBLibConnection->GetConnectionHandle();
     Open();
 }
 
@@ -36,7 +37,11 @@ void TDsDBLibResultSet::Open() {
     if (FPlainDriver->dbCmdRow(FHandle) != SUCCEED)
         throw EDsSQLException(SCanNotRetrieveResultSetData);
     FColumnsInfo.Clear();
-    FColumnCount = std::max(0, FPlainDriver->dbNumCols(FHandle));
+    // The protocol counts a result's columns in 16 bits: a count beyond
+    // that is no answer of a server, and no room is made for it.
+    const int count = FPlainDriver->dbNumCols(FHandle);
+    if (count > UINT16_MAX) throw EDsSQLException(SCanNotRetrieveResultSetData);
+    FColumnCount = std::max(0, count);
     FColTypeCache.assign(static_cast<size_t>(FColumnCount) + 1, 0);
     for (int32_t i = 1; i <= FColumnCount; ++i) {
         const char* name = FPlainDriver->dbColName(FHandle, i);
@@ -68,7 +73,8 @@ void TDsDBLibResultSet::Open() {
 
 bool TDsDBLibResultSet::Next() {
     if (FClosed || !FHandle) return false;
-    if (FProtocol == "mssql" && FPlainDriver->dbDead(FHandle)) return false;
+    // The rows the library holds are read also where the connection died
+    // after they came; the library tells the rows it lost as a failure.
     switch (FPlainDriver->dbNextRow(FHandle)) {
         case REG_ROW:
             ++FRowNo;

@@ -16,14 +16,14 @@
 
 class TDsDBLibResultSet : public TDsAbstractResultSet {
 public:
-    // Describes the current result of the statement's connection; raises
-    // "Cannot retrieve Resultset data" when it returns no rows.
-    TDsDBLibResultSet(const IDsStatementPtr& Statement, const std::string& SQL);
+    // Describes the current result of the statement's connection (read on
+    // Handle, the library's process its batch went to, where one is given);
+    // raises "Cannot retrieve Resultset data" when it returns no rows.
+    TDsDBLibResultSet(const IDsStatementPtr& Statement, const std::string& SQL, PDBPROCESS Handle = nullptr);
     ~TDsDBLibResultSet() override;
 
     void Open() override;
-    // The next regular row; false at the end (and, for "mssql", when the
-    // library reports the connection dead).
+    // The next regular row the library holds; false at the end.
     bool Next() override;
     void Close() override;
 

@@ -248,15 +248,17 @@ void TDsDBLibResults::Clear() {
 }
 
 void TDsDBLibResults::Fetch(const IDsStatementPtr& Statement, const std::string& SQL,
-                            TDsResultSetConcurrency Concurrency, bool Callable) {
+                            TDsResultSetConcurrency Concurrency, bool Callable, PDBPROCESS Handle) {
     FResults.clear();
     const IDsDBLibConnectionPtr connection = DBLibConnectionOf(Statement);
     const IDsDBLibPlainDriverPtr plain = connection->GetPlainDriver();
-    PDBPROCESS handle = connection->GetConnectionHandle();
+    // The answer is read where the batch went, also when that connection
+    // died since: one opened anew in its place holds none of it.
+    PDBPROCESS handle = Handle;
     int32_t rowsAffected = -2;
     while (plain->dbResults(handle) == SUCCEED) {
         if (plain->dbCmdRow(handle) == SUCCEED) {
-            auto native = std::make_shared<TDsDBLibResultSet>(Statement, SQL);
+            auto native = std::make_shared<TDsDBLibResultSet>(Statement, SQL, handle);
             native->SetConcurrency(rcReadOnly);
             auto resolver = std::make_shared<TDsDBLibCachedResolver>(Statement, native->GetMetadata());
             auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
@@ -348,7 +350,7 @@ void TDsDBLibStatement::InternalExecuteStatement(const std::string& SQL) {
 }
 
 void TDsDBLibStatement::FetchResults() {
-    FResults.Fetch(As<IDsStatement>(), FSQL, FResultSetConcurrency, false);
+    FResults.Fetch(As<IDsStatement>(), FSQL, FResultSetConcurrency, false, FHandle);
 }
 
 bool TDsDBLibStatement::GetMoreResults() {
@@ -480,7 +482,7 @@ bool TDsDBLibCallableStatement::ExecutePrepared() {
 
     if (FPlainDriver->dbRpcExec(FHandle) != SUCCEED)
         RaiseFailure(FDBLibConnection, lcOther, "EXECUTEPREPARED:dbRPCExec");
-    FResults.Fetch(As<IDsStatement>(), FSQL, FResultSetConcurrency, true);
+    FResults.Fetch(As<IDsStatement>(), FSQL, FResultSetConcurrency, true, FHandle);
     const bool result = GetMoreResults();
 
     if (FOutParamCount >= 1) {

@@ -34,12 +34,12 @@ private:
 // by the plain and the callable statement.
 class TDsDBLibResults {
 public:
-    // Reads every result of the connection's current batch: each row set
-    // into a cached result set (with a resolver), each count of 0 or more
-    // as an update count. Callable: the batch is not told to skip rows, and
-    // the last count is left in LastRowsAffected for FetchRowCount.
+    // Reads every result of the batch sent to Handle: each row set into a
+    // cached result set (with a resolver), each count of 0 or more as an
+    // update count. Callable: the batch is not told to skip rows, and the
+    // last count is left in LastRowsAffected for FetchRowCount.
     void Fetch(const IDsStatementPtr& Statement, const std::string& SQL,
-               TDsResultSetConcurrency Concurrency, bool Callable);
+               TDsResultSetConcurrency Concurrency, bool Callable, PDBPROCESS Handle);
     // When the last count was -1: the count of "select @@rowcount" as one
     // more update count (-1 when it gives no row).
     void FetchRowCount(const IDsStatementPtr& Statement);

@@ -218,12 +218,13 @@ TDsOracleVar* TDsOracleResultSet::GetColumnVar(int32_t ColumnIndex) {
         throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
     TDsOracleVar& v = (*FOutVars)[static_cast<uint32_t>(ColumnIndex)];
     // The library cut the value to the buffer (its length is in the
-    // indicator): a part of it is never handed on as the value.
-    if (v.Indicator > 0 && v.Data)
+    // indicator, or -2 where the indicator cannot hold it): a part of it is
+    // never handed on as the value, nor taken for a null.
+    if ((v.Indicator > 0 || v.Indicator < -1) && v.Data)
         throw EDsSQLException(Format("SQL Error: the value of column \"%s\" is longer than the room "
                                      "the server described for it",
                                      ColumnLabel(ColumnIndex)));
-    FLastWasNull = v.Indicator < 0 || v.Data == nullptr;
+    FLastWasNull = v.Indicator == -1 || v.Data == nullptr;
     return FLastWasNull ? nullptr : &v;
 }
 
@@ -300,6 +301,12 @@ int64_t TDsOracleResultSet::GetColumnInteger(int32_t ColumnIndex) {
             return CheckedFloatToInteger(SqlStrToFloatDef(text, 0), ColumnLabel(ColumnIndex));
         }
     }
+}
+
+bool TDsOracleResultSet::IsBinaryFloat(int32_t ColumnIndex) const {
+    if (!FOutVars || ColumnIndex < 1 || static_cast<uint32_t>(ColumnIndex) > FOutVars->GetCount()) return false;
+    const ub2 type = (*FOutVars)[static_cast<uint32_t>(ColumnIndex)].ServerType;
+    return type == SQLT_IBFLOAT || type == SQLT_IBDOUBLE;
 }
 
 std::string TDsOracleResultSet::ColumnLabel(int32_t ColumnIndex) const {

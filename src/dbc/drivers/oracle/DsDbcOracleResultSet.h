@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "dbc/DsDbcGenericResolver.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/drivers/oracle/DsDbcOracleUtils.h"
 
@@ -44,6 +46,9 @@ public:
     // A LOB column gives a blob holding its own copy of the content, read at
     // once; another column a blob of its text; a null column an empty blob.
     IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+    // Whether the column is a binary float (BINARY_FLOAT, BINARY_DOUBLE),
+    // which alone holds a value that is not a number.
+    bool IsBinaryFloat(int32_t ColumnIndex) const;
 
 private:
     // The column's variable after the checks; null (and last was null) for
@@ -63,6 +68,24 @@ private:
     IDsOraclePlainDriverPtr FPlainDriver;
     TDsOracleVarBlockPtr FOutVars;
     bool FOwnsHandles;
+};
+
+// The generic resolver, which refuses a value that is not a number by the
+// column's name but for a binary float: a NUMBER or FLOAT holds none.
+class TDsOracleCachedResolver : public TDsGenericCachedResolver {
+public:
+    TDsOracleCachedResolver(const IDsStatementPtr& Statement, const IDsResultSetMetadataPtr& Metadata,
+                            std::vector<bool> BinaryFloats)
+        : TDsGenericCachedResolver(Statement, Metadata), FBinaryFloats(std::move(BinaryFloats)) {}
+
+protected:
+    bool HoldsNotANumber(int32_t ColumnIndex) override {
+        return ColumnIndex >= 1 && static_cast<size_t>(ColumnIndex) <= FBinaryFloats.size() &&
+               FBinaryFloats[static_cast<size_t>(ColumnIndex - 1)];
+    }
+
+private:
+    std::vector<bool> FBinaryFloats;
 };
 
 class IDsOracleBlob : public virtual IDsBlob {

@@ -115,8 +115,11 @@ IDsResultSetPtr OpenOracleResultSet(const IDsOraclePlainDriverPtr& PlainDriver,
     native->SetConcurrency(rcReadOnly);
     if (Statement->GetResultSetConcurrency() == rcUpdatable ||
         Statement->GetResultSetType() != rtForwardOnly) {
-        auto resolver =
-            std::make_shared<TDsGenericCachedResolver>(Statement, native->GetMetadata());
+        std::vector<bool> binaryFloats;
+        for (int32_t i = 1; i <= native->GetMetadata()->GetColumnCount(); ++i)
+            binaryFloats.push_back(native->IsBinaryFloat(i));
+        auto resolver = std::make_shared<TDsOracleCachedResolver>(Statement, native->GetMetadata(),
+                                                                  std::move(binaryFloats));
         auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
         cached->SetConcurrency(rcUpdatable);
         return cached;

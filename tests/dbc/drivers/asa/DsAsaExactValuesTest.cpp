@@ -305,6 +305,14 @@ TEST_P(AsaExactValues, ATimeIsFoundByItsFieldsValue) {
 // (both rows changed, and success was told).
 TEST_P(AsaExactValues, AnEditOfOneOfTwoRowsAlikeIsRefused) { Values->CheckRowsAlike(GetParam(), true); }
 
+// The server's floats and decimals hold no value that is not a number: one
+// given to a field is refused by the column's name, where it was sent, and
+// the row stored a null in its place, reported as stored.
+TEST_P(AsaExactValues, AValueThatIsNotANumberIsRefusedByName) {
+    Values->CheckNotANumber({{"DOUBLE", "1.5", nullptr}, {"REAL", "1.5", nullptr}, {"NUMERIC(10,2)", "1.5", nullptr}},
+                            GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, AsaExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
 

@@ -9,6 +9,15 @@
 
 namespace {
 
+// Points a dataset connection at the test's database file, as "ASA9".
+void PointAtFile(TDsConnection& Connection, const std::string& File) {
+    DsRegisterDrivers();
+    Connection.SetProtocol("ASA9");
+    Connection.SetDatabase(File);
+    Connection.SetUser("dba");
+    Connection.SetPassword("sql");
+}
+
 std::vector<std::string> Column(const IDsResultSetPtr& Rows, const std::string& Name) {
     std::vector<std::string> values;
     while (Rows->Next()) values.push_back(Rows->GetStringByName(Name));
@@ -65,12 +74,8 @@ TEST_F(AsaFileTest, AQueryReadsAndEditsATable) {
     Run("INSERT INTO PEOPLE VALUES (2, 'O''Hara', NULL, NULL)");
     Connection->Close();
 
-    DsRegisterDrivers();
     TDsConnection db(nullptr);
-    db.SetProtocol("ASA9");
-    db.SetDatabase(File);
-    db.SetUser("dba");
-    db.SetPassword("sql");
+    PointAtFile(db, File);
     TDsQuery query(nullptr);
     query.SetConnection(&db);
     query.GetSQL()->SetText("SELECT ID, NAME, BORN, NOTE FROM PEOPLE ORDER BY ID");
@@ -108,12 +113,8 @@ TEST_F(AsaFileTest, ALostConnectionFailsEveryWriteAndChangesNoRow) {
     Run("INSERT INTO PEOPLE VALUES (2, 'Bia')");
     Connection->Close();
 
-    DsRegisterDrivers();
     TDsConnection db(nullptr);
-    db.SetProtocol("ASA9");
-    db.SetDatabase(File);
-    db.SetUser("dba");
-    db.SetPassword("sql");
+    PointAtFile(db, File);
     TDsQuery query(nullptr);
     query.SetConnection(&db);
     query.GetSQL()->SetText("SELECT ID, NAME FROM PEOPLE ORDER BY ID");
@@ -149,6 +150,49 @@ TEST_F(AsaFileTest, ALostConnectionFailsEveryWriteAndChangesNoRow) {
     file.Open(File);
     const standin::Outcome rows = file.Execute("SELECT group_concat(ID || ':' || NAME, ',') FROM PEOPLE");
     EXPECT_EQ(rows.rows.rows.at(0).at(0).AsText(), "1:Ana,2:Bia");
+}
+
+// The library describes a result column's name in 30 bytes: a longer name
+// comes cut. An edit of such a column reaches that column, named whole,
+// whichever way the query names it: it was stored in the column whose name
+// is the cut one (B's value went into A, reported as stored).
+TEST_F(AsaFileTest, AColumnWhoseNameTheLibraryCutsIsEditedItself) {
+    const std::string a(30, 'C'), b = a + "_LONGER";
+    Connect();
+    Run("CREATE TABLE T (ID INTEGER PRIMARY KEY, " + a + " VARCHAR(10), " + b + " VARCHAR(10))");
+    Run("INSERT INTO T VALUES (1, 'a', 'b')");
+    Connection->Close();
+    TDsConnection db(nullptr);
+    PointAtFile(db, File);
+    const struct {
+        std::string Select;
+        int Position;
+    } cases[] = {
+        {"ID, " + b, 1},
+        {"*", 2},
+        {"ID, " + b + ", " + a, 1},
+        {"T.ID, T." + b, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Select);
+        TDsQuery query(nullptr);
+        query.SetConnection(&db);
+        query.GetSQL()->SetText("SELECT " + c.Select + " FROM T");
+        query.Open();
+        TField* field = query.GetFields()->GetField(c.Position);
+        ASSERT_EQ(field->GetAsString(), "b");
+        query.Edit();
+        field->SetAsString("edited");
+        query.Post();
+        query.Close();
+        TDsQuery check(nullptr);
+        check.SetConnection(&db);
+        check.GetSQL()->SetText("SELECT " + a + " || '|' || " + b + " FROM T");
+        check.Open();
+        EXPECT_EQ(check.GetFields()->GetField(0)->GetAsString(), "a|edited");
+        check.Close();
+        db.GetDbcConnection()->CreateStatement()->ExecuteUpdate("UPDATE T SET " + b + " = 'b'");
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "dbc/DsDbcLogging.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsVariant.h"
 #include "dbc/drivers/asa/DsDbcASAResultSet.h"
 #include "dbc/drivers/asa/DsDbcASAStatement.h"
 #include "dbc/drivers/asa/DsDbcASAUtils.h"
@@ -137,6 +138,31 @@ TEST_F(AsaFileTest, AFailingReleaseStillClosesTheConnection) {
     }
     EXPECT_TRUE(connection->IsClosed());
     EXPECT_EQ(connection->GetSQLCA(), nullptr);
+}
+
+// A connection whose link was lost is closed all the same, with and
+// without auto-commit: the end of its work failed on the lost link and the
+// connection stayed open, holding its communication area, so that every
+// later Close failed alike and the area was never released.
+TEST_F(AsaFileTest, AConnectionWhoseLinkWasLostIsClosedAllTheSame) {
+    for (const bool autoCommit : {true, false}) {
+        SCOPED_TRACE(autoCommit ? "auto-commit" : "transaction");
+        Connect();
+        Connection->SetAutoCommit(autoCommit);
+        if (!autoCommit) Connection->SetTransactionIsolation(tiReadCommitted);
+        auto asa = std::dynamic_pointer_cast<IDsASAConnection>(Connection);
+        ASSERT_TRUE(asa);
+        char none[] = "";
+        asa->GetPlainDriver()->db_string_disconnect(asa->GetSQLCA(), none);
+        EXPECT_NE(ErrorOf([&] { Connection->Close(); }), "no error");
+        EXPECT_TRUE(Connection->IsClosed());
+        EXPECT_EQ(asa->GetSQLCA(), nullptr);
+        EXPECT_EQ(ErrorOf([&] { Connection->Close(); }), "no error");
+        // The next opening is a connection of its own.
+        Connection->Open();
+        EXPECT_EQ(Scalar("SELECT 1"), "1");
+        Connection->Close();
+    }
 }
 
 TEST_F(AsaFileTest, AWrongPasswordIsRefusedAndTheOptionsFollowAutoCommit) {
@@ -367,6 +393,30 @@ TEST_F(AsaFileTest, TheCursorMovesAndChangesRowsInPlace) {
     EXPECT_EQ(Scalar("SELECT NAME FROM C WHERE ID = 7"), "seven");
 }
 
+// Decimals written in place keep every digit, of the decimal kind and
+// wider: they went as the platform's variant, a double, so that
+// 123456789012345678.01 was stored as 123456789012346000.
+TEST_F(AsaFileTest, ADecimalWrittenInPlaceKeepsEveryDigit) {
+    Connect();
+    Run("CREATE TABLE W (ID INTEGER PRIMARY KEY, D NUMERIC(20,2), E NUMERIC(60,2))");
+    Run("INSERT INTO W VALUES (1, 0, 0)");
+    const TDsVariant narrow = PlainDecimalVariant("123456789012345678.01");
+    const TDsVariant wide = PlainDecimalVariant("-1234567890123456789012345678901234567890123456.01");
+    ASSERT_EQ(narrow.Kind, vtDecimal);
+    ASSERT_EQ(wide.Kind, vtWideDecimal);
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcReadOnly);
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr rows = statement->ExecuteQuery("SELECT ID, D, E FROM W");
+    ASSERT_TRUE(rows->Next());
+    rows->UpdateValue(2, narrow);
+    rows->UpdateValue(3, wide);
+    rows->UpdateRow();
+    rows->Close();
+    EXPECT_EQ(Scalar("SELECT CAST(D AS VARCHAR(60)) || '|' || CAST(E AS VARCHAR(60)) FROM W"),
+              "123456789012345678.01|-1234567890123456789012345678901234567890123456.01");
+}
+
 // A text of more characters than its column holds is refused when a row is
 // changed or added in place, naming the column: stored, it was longer than
 // the room the row is read with, and the row could not be read again. The
@@ -550,6 +600,45 @@ TEST_F(AsaFileTest, ADecimalParameterGivenAsTextKeepsEveryDigit) {
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetInt(1), 2);
     EXPECT_FALSE(rows->Next());
+}
+
+// Numbers given as a signed byte and as an extended float reach the table
+// as given: a byte below zero went as the client's tiny integer, which
+// holds 0 to 255 (-128 was stored as 128), and an extended float went
+// through a double (123456789012345678.5 was stored as
+// 123456789012345680, and did not find its own row).
+TEST_F(AsaFileTest, ByteAndExtendedParametersReachTheTableAsGiven) {
+    Connect();
+    Run("CREATE TABLE P (ID INTEGER, S SMALLINT, D NUMERIC(38,2))");
+    const struct {
+        int8_t Byte;
+        long double Extended;
+        const char* Stored;
+    } cases[] = {
+        {-128, 123456789012345678.5L, "-128|123456789012345678.5"},
+        {-1, -0.5L, "-1|-0.5"},
+        {127, 9007199254740993.0L, "127|9007199254740993"},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        ++id;
+        IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO P VALUES (?, ?, ?)");
+        insert->SetInt(1, id);
+        insert->SetByte(2, c.Byte);
+        insert->SetBigDecimal(3, c.Extended);
+        insert->ExecuteUpdatePrepared();
+        EXPECT_EQ(Scalar("SELECT CAST(S AS VARCHAR(10)) || '|' || CAST(D AS VARCHAR(50)) FROM P WHERE ID = " +
+                         std::to_string(id)),
+                  c.Stored);
+        IDsPreparedStatementPtr find = Connection->PrepareStatement("SELECT ID FROM P WHERE S = ? AND D = ?");
+        find->SetByte(1, c.Byte);
+        find->SetBigDecimal(2, c.Extended);
+        IDsResultSetPtr rows = find->ExecuteQueryPrepared();
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetInt(1), id);
+        EXPECT_FALSE(rows->Next());
+    }
 }
 
 }  // namespace

@@ -168,6 +168,14 @@ TEST_P(OracleExactValues, ATextWithZeroBytesReadsWholeAndIsNeverStoredCut) {
     }
 }
 
+// A NUMBER or FLOAT holds no value that is not a number: one given to its
+// field is refused by the column's name, where it was sent, and the row
+// stored a null in its place, reported as stored.
+TEST_P(OracleExactValues, AValueThatIsNotANumberIsRefusedByNameWhereNoneIsHeld) {
+    Values->CheckNotANumber({{"NUMBER", "1.5", nullptr}, {"FLOAT", "1.5", nullptr}, {"NUMBER(10,2)", "1.5", nullptr}},
+                            GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, OracleExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
 
@@ -186,6 +194,51 @@ TEST_F(OracleFileTest, AValueTheLibraryCutIsRefused) {
     EXPECT_EQ(rows->GetInt(1), 1);
     EXPECT_EQ(ErrorOf([&] { rows->GetString(2); }),
               "SQL Error: the value of column \"T\" is longer than the room the server described for it");
+}
+
+// Bytes and long values beyond the room the library fills are refused as
+// well, also where their length is beyond what the indicator holds (-2): a
+// LONG RAW of 200000 bytes, past the 128 KiB a LONG is read into, was read as
+// null, so that an edit writing every column stored a null over it.
+TEST_F(OracleFileTest, ALongValueBeyondTheRoomIsRefusedNeverCutNorNull) {
+    Connect();
+    Run("CREATE TABLE L (ID NUMBER(9), R RAW(4), LR LONG RAW, LT LONG)");
+    standin::Database file;
+    file.Open(File);
+    // A RAW longer than its column is put in the file past the library.
+    file.Execute("INSERT INTO L (ID, R) VALUES (1, X'0102030405')");
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO L (ID, LR) VALUES (2, ?)");
+    insert->SetBytes(1, TByteDynArray(200000, 7));
+    insert->ExecuteUpdatePrepared();
+    insert = Connection->PrepareStatement("INSERT INTO L (ID, LT) VALUES (3, ?)");
+    insert->SetString(1, std::string(200000, 't'));
+    insert->ExecuteUpdatePrepared();
+    insert = Connection->PrepareStatement("INSERT INTO L (ID, R, LR, LT) VALUES (4, ?, ?, ?)");
+    insert->SetBytes(1, TByteDynArray{1, 2});
+    insert->SetBytes(2, TByteDynArray(1000, 8));
+    insert->SetString(3, std::string(1000, 'u'));
+    insert->ExecuteUpdatePrepared();
+    ASSERT_EQ(file.Execute("SELECT group_concat(coalesce(length(R), 0) || ':' || coalesce(length(LR), 0) || ':' || "
+                           "coalesce(length(LT), 0), ',') FROM (SELECT * FROM L ORDER BY ID)")
+                  .rows.rows.at(0).at(0).AsText(),
+              "5:0:0,0:200000:0,0:0:200000,2:1000:1000");
+    const std::string refused =
+        "SQL Error: the value of column \"%s\" is longer than the room the server described for it";
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT R, LR, LT FROM L ORDER BY ID");
+    const struct {
+        int Column;
+        const char* Name;
+    } cut[] = {{1, "R"}, {2, "LR"}, {3, "LT"}};
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(ErrorOf([&] { rows->GetBytes(c.Column); }), Format(refused, c.Name));
+        EXPECT_EQ(ErrorOf([&] { rows->IsNull(c.Column); }), Format(refused, c.Name));
+    }
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetBytes(1), (TByteDynArray{1, 2}));
+    EXPECT_EQ(rows->GetBytes(2), TByteDynArray(1000, 8));
+    EXPECT_EQ(rows->GetString(3), std::string(1000, 'u'));
 }
 
 }  // namespace

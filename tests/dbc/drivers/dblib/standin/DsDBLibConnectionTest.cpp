@@ -3,6 +3,7 @@
 // they do to the data.
 #include "DBLibStandinSupport.h"
 #include "dbc/DsMessages.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -155,6 +156,41 @@ TEST(DBLibConnectionRefusal, ARefusalWithoutAReportIsStillAConnectError) {
         "localhost", 0, "master", "sa", "x", &info);
     EXPECT_THROW(connection->Open(), EDsSQLException);
     EXPECT_TRUE(connection->IsClosed());
+}
+
+// A library that tells a result of more columns than the protocol counts.
+class TLyingColumnCount : public TDsDBLibSybaseASE125PlainDriver {
+public:
+    int dbNumCols(PDBPROCESS dbProc) override {
+        return TDsDBLibSybaseASE125PlainDriver::dbNumCols(dbProc) > 0 ? INT32_MAX : 0;
+    }
+};
+
+// A count of columns beyond the 16 bits the protocol counts them in is no
+// answer of a server: the result is refused at once, where room for every
+// column told was made and each was asked for in turn, so that the query
+// took the program's memory or never ended.
+TEST(DBLibColumnCount, ACountBeyondTheProtocolIsRefused) {
+    StandinDataFolder();
+    std::ofstream(StandinDataFolder() / "localhost" / "lyingcount.db").close();
+    const int code = childprocess::Run(
+        [] {
+            auto plain = std::make_shared<TLyingColumnCount>();
+            plain->Initialize();
+            TStringList info;
+            auto connection = std::make_shared<TDsDBLibConnection>(
+                RegisterDBLibDriver(), "qdbc:sybase://localhost/lyingcount", plain, "localhost", 0, "lyingcount",
+                "sa", "secret", &info);
+            connection->Open();
+            try {
+                connection->CreateStatement()->ExecuteQuery("select 1");
+            } catch (const EDsSQLException& e) {
+                return std::string(e.what()) == SCanNotRetrieveResultSetData ? 0 : 1;
+            }
+            return 2;
+        },
+        60, size_t{1} << 30);
+    EXPECT_EQ(code, 0);
 }
 
 TEST(DBLibConnectionLogin, WindowsAuthenticationSetsNoUser) {

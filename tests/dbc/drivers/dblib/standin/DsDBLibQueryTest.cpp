@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "rtl/DateUtils.h"
+#include "support/ChildProcess.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -559,6 +560,27 @@ TEST_P(DBLibQuery, ANumericOf38DigitsKeepsEveryDigit) {
                                 "-123456789012345678901234567890123456.01"}},
                               where, umUpdateAll);
     }
+}
+
+// A text column the library tells as long as 2 GiB (a length that binds
+// nothing) is read like any other: the room every row of the result kept
+// for it overflowed, so that a query over it stopped the program.
+TEST_P(DBLibQuery, ATextColumnToldAsLongAsTwoGigabytesIsRead) {
+    Connect();
+    Run("create table wide (id integer primary key, v varchar(2147483647), n varchar(10))");
+    Run("insert into wide (id, v, n) values (1, 'abc', 'a'); insert into wide (id, v, n) values (2, NULL, 'b')");
+    const int code = childprocess::Run(
+        [&] {
+            IDsStatementPtr statement = Connection->CreateStatement();
+            statement->SetResultSetType(rtScrollInsensitive);
+            IDsResultSetPtr rows = statement->ExecuteQuery("select v, n from wide order by id");
+            if (!rows->Next() || rows->GetString(1) != "abc" || rows->GetString(2) != "a") return 1;
+            if (!rows->Next() || !rows->IsNull(1) || rows->GetString(2) != "b" || rows->Next()) return 2;
+            if (!rows->First() || rows->GetString(1) != std::string("abc")) return 3;
+            return 0;
+        },
+        60);
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

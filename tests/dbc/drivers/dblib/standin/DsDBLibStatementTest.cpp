@@ -12,6 +12,7 @@
 #include "dbc/DsDbcStatement.h"
 #include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
 #include "rtl/DateUtils.h"
+#include "support/ErrorText.h"
 #include "dbc/ZeroByteStatementChecks.h"
 
 namespace {
@@ -44,6 +45,48 @@ TEST_P(DBLibStatement, ABatchOfAnUpdateAndASelectGivesBothResults) {
     ASSERT_TRUE(rows && rows->Last());
     EXPECT_EQ(rows->GetInt(1), 300);
     EXPECT_EQ(statement->ExecuteUpdate(batch), 3);
+}
+
+// The server stops right after a batch (its answer already with the
+// library): "mssql", which opens a dead connection anew, read the answer on
+// the new connection, which holds none of it, so that a query's rows came as
+// no result set at all and an update's count as -1, without an error; now
+// the answer is read where the batch went. Sybase reports the dead
+// connection, never an empty answer.
+TEST_P(DBLibStatement, TheAnswerOfABatchIsReadWhereTheBatchWentAlsoWhenTheServerStoppedAfterIt) {
+    const struct {
+        const char* Batch;
+        std::function<std::string(const IDsStatementPtr&, const std::string&)> Run;
+        const char* Answer;
+    } cases[] = {
+        {"select a from t order by a; shutdown",
+         [](const IDsStatementPtr& Statement, const std::string& Batch) {
+             IDsResultSetPtr rows = Statement->ExecuteQuery(Batch);
+             std::string read = rows ? "rows" : "no rows";
+             while (rows && rows->Next()) read += " " + rows->GetString(1);
+             return read;
+         },
+         "rows 1 2 3"},
+        {"update t set a = a * 10 where a > 1; shutdown",
+         [](const IDsStatementPtr& Statement, const std::string& Batch) {
+             return "count " + std::to_string(Statement->ExecuteUpdate(Batch));
+         },
+         "count 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Batch);
+        Connect();
+        std::string answer;
+        const std::string error = ErrorOf([&] { answer = c.Run(Connection->CreateStatement(), c.Batch); });
+        if (MSSql()) {
+            EXPECT_EQ(error, "no error");
+            EXPECT_EQ(answer, c.Answer);
+        } else {
+            EXPECT_NE(error.find("dead"), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(Stored("select group_concat(a, ',') from (select a from t order by a)"),
+              std::vector<std::string>{"1,20,30"});
 }
 
 TEST_P(DBLibStatement, AProcedureWithoutACountIsCountedByRowcount) {

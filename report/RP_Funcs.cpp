@@ -211,10 +211,18 @@ void TrpStdFunctionLibrary::DoFunction(int FNo, Variant& p1, Variant& p2, Varian
         case fnAvg: case fnCount: case fnMax: case fnMin: case fnSum:
             return Aggregate(FNo, p1.ToString(), p2.ToString(), p3.ToString(), Val);
         case fnFormatDateTime: {
-            // A null value (an empty field) shows as nothing, as the field does.
+            // A null value (an empty field) shows as nothing, as the field
+            // does; a moment outside the calendar (after 9999 or before year
+            // 1) shows its day number, as a date display format shows it.
             const std::string format = Eval(p1);
             const Variant value = rpParser->Calc(p2.ToString());
-            Val = Quoted(value.IsNull() ? std::string() : FormatDateTime(format, value.ToDateTime()));
+            std::string text;
+            if (!value.IsNull()) {
+                const TDateTime moment = value.ToDateTime();
+                text = moment > MinDateTimeBound && moment < MaxDateTimeBound ? FormatDateTime(format, moment)
+                                                                              : FloatToStr(moment);
+            }
+            Val = Quoted(text);
             return;
         }
         case fnFormatFloat: {

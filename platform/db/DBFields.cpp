@@ -1442,7 +1442,7 @@ inline int64_t RoundHalfAway(double value) {
         return true;
     }
     if (type != ftDateTime || !(moment >= 0 && moment < 1e7)) return false;
-    value = static_cast<double>(RoundHalfAway(moment * MSecsPerDay)) / MSecsPerDay;
+    value = static_cast<double>(KeptInCalendar(RoundHalfAway(moment * MSecsPerDay), moment)) / MSecsPerDay;
     return true;
 }
 

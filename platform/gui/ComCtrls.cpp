@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
+#include <QTimeZone>
 #include <QTreeWidget>
 
 #include "gui/Forms.h"
@@ -429,6 +430,11 @@ std::string ToQtDateTimeFormat(const std::string& picture) {
 
 namespace {
 
+// A TDateTime belongs to no time zone: the picker's moments are taken in
+// universal time, which no clock change skips or repeats (in local time a
+// day whose midnight the clocks skip was taken as its 01:00).
+QDateTime PickerDateTime(const QDate& date, const QTime& time) { return QDateTime(date, time, QTimeZone::utc()); }
+
 // Before 1899-12-30 a TDateTime's time of day counts forward from the
 // day's midnight (-1.25 is 1899-12-29 06:00): the moment is taken on the
 // line of days both ways.
@@ -438,7 +444,7 @@ QDateTime ToQDateTime(TDateTime value) {
     const double fraction = line - days;
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
     const QTime time = QTime(0, 0).addMSecs(static_cast<int>(std::lround(fraction * 86400000.0)) % 86400000);
-    return QDateTime(date, time);
+    return PickerDateTime(date, time);
 }
 
 // The days the picker's widget shows: none before 1 January 100.
@@ -477,7 +483,13 @@ void TDateTimePicker::InitWidget() {
     const QSignalBlocker blocker(edit);
     TWinControl::InitWidget();
     edit->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    edit->setDateTimeRange(QDateTime(kPickerFirstDay, QTime(0, 0)), QDateTime(kPickerLastDay, QTime(23, 59, 59, 999)));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    edit->setTimeZone(QTimeZone::utc());
+#else
+    edit->setTimeSpec(Qt::UTC);
+#endif
+    edit->setDateTimeRange(PickerDateTime(kPickerFirstDay, QTime(0, 0)),
+                           PickerDateTime(kPickerLastDay, QTime(23, 59, 59, 999)));
     ApplyFormat();
     edit->setDateTime(ToQDateTime(FDateTime));
 }

@@ -109,6 +109,18 @@ constexpr TDateTime MaxDateTimeBound = 2958466.0;
 inline void CheckDateTimeRange(TDateTime value) {
     if (!(value > MinDateTimeBound && value < MaxDateTimeBound)) RaiseDateTimeOutOfRange();
 }
+// The whole milliseconds of a moment from 1899-12-30, rounded half away
+// from zero: a moment of the calendar's last day that would round to the
+// midnight after it (9999-12-31 23:59:59.9996 and on) is kept at the last
+// millisecond the calendar holds, 23:59:59.999, so that no year 10000 is
+// shown or stored.
+inline int64_t KeptInCalendar(int64_t msecs, TDateTime value) {
+    constexpr int64_t calendarEnd = static_cast<int64_t>(MaxDateTimeBound) * 86400000;
+    return msecs == calendarEnd && value < MaxDateTimeBound ? msecs - 1 : msecs;
+}
+inline int64_t DateTimeToRoundedMSecs(TDateTime value) {
+    return KeptInCalendar(std::llround(value * MSecsPerDay), value);
+}
 // A moment whose day number a time stamp cannot hold (or no number) raises
 // EConvertError.
 inline void CheckTimeStampRange(TDateTime value) {
@@ -119,7 +131,7 @@ inline void CheckTimeStampRange(TDateTime value) {
 inline TTimeStamp DateTimeToTimeStamp(TDateTime value) {
     CheckTimeStampRange(value);
     constexpr int64_t msecsPerDay = 86400000;
-    const int64_t ms = std::llround(value * MSecsPerDay);
+    const int64_t ms = DateTimeToRoundedMSecs(value);
     TTimeStamp ts;
     ts.Date = static_cast<int32_t>(DateDelta + ms / msecsPerDay);
     ts.Time = static_cast<int32_t>((ms < 0 ? -ms : ms) % msecsPerDay);
@@ -159,7 +171,7 @@ inline TTimeStamp MSecsToTimeStamp(double msecs) {
 // milliseconds of the moment plus those of the origin, without the stamp.
 inline double DateTimeToMSecs(TDateTime value) {
     CheckTimeStampRange(value);
-    const int64_t ms = std::llround(value * MSecsPerDay);
+    const int64_t ms = DateTimeToRoundedMSecs(value);
     if (ms >= 0) return static_cast<double>(ms + int64_t{DateDelta} * 86400000);
     return TimeStampToMSecs(DateTimeToTimeStamp(value));
 }

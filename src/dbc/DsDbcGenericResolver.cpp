@@ -18,7 +18,11 @@ double KeptMSecs(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
     bool isNull = false;
     if (Type == stTime)
         return static_cast<double>(std::llround(Row.GetTime(Column, isNull) * MSecsPerDay));
-    return DateTimeToMSecs(Row.GetTimestamp(Column, isNull));
+    const TDateTime value = Row.GetTimestamp(Column, isNull);
+    const double msecs = DateTimeToMSecs(value);
+    // A moment of 9999-12-31 past its last millisecond is kept at that
+    // millisecond; its key is looked for where it lies, above it.
+    return std::llround(value * MSecsPerDay) != DateTimeToRoundedMSecs(value) ? msecs + 1 : msecs;
 }
 // The milliseconds of the first and the last moment of the calendar, or of
 // the day for a time: no bound of a range lies beyond them.

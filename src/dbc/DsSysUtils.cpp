@@ -445,6 +445,12 @@ TDateTime AnsiSqlDateToDateTime(std::string_view Str) {
         TDateTime time = 0;
         if (TryEncodeTime(FieldOf(rest, 1, 2), FieldOf(rest, 4, 2), FieldOf(rest, 7, 2), msec, time))
             result = CombineDateAndTime(result, time);
+    } else if (rest.size() == 5 && rest[2] == ':') {
+        // "hh:nn", a time without seconds (SQLite keeps such texts): the
+        // hour and minute it names, not midnight.
+        TDateTime time = 0;
+        if (TryEncodeTime(FieldOf(rest, 1, 2), FieldOf(rest, 4, 2), 0, 0, time))
+            result = CombineDateAndTime(result, time);
     }
     return result;
 }

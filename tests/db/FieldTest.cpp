@@ -118,6 +118,22 @@ TEST_F(TypedFieldTest, ARawMomentNoTimeStampHoldsIsAConversionError) {
     EXPECT_EQ(Field("DT")->GetAsString(), "31/12/9999 23:59:59");
 }
 
+// A moment past 9999-12-31 23:59:59.999 on that day is stored at that last
+// millisecond, read by either way a field reads it, where it was stored as
+// 10000-01-01.
+TEST_F(TypedFieldTest, AMomentOfTheCalendarsLastDayIsStoredInsideIt) {
+    const TDateTime moment = EncodeDate(9999, 12, 31) + 86399999.9 / MSecsPerDay;
+    Field("DT")->SetAsDateTime(moment);
+    double stamp = 0;
+    ASSERT_TRUE(Field("DT")->GetData(&stamp));
+    EXPECT_EQ(stamp, 3652060.0 * MSecsPerDay - 1);
+    EXPECT_EQ(Field("DT")->GetAsDateTime(), EncodeDateTime(9999, 12, 31, 23, 59, 59, 999));
+    EXPECT_EQ(Field("DT")->GetAsString(), "31/12/9999 23:59:59");
+    Data->Post();
+    EXPECT_EQ(Field("DT")->GetAsDateTime(), EncodeDateTime(9999, 12, 31, 23, 59, 59, 999));
+    EXPECT_EQ(Field("DT")->GetAsString(), "31/12/9999 23:59:59");
+}
+
 TEST_F(TypedFieldTest, NullFieldsReadAsEmptyAndZero) {
     for (const char* name :
          {"S", "SI", "I", "W", "L", "B", "F", "C", "D", "T", "DT", "WS", "BY", "M"}) {

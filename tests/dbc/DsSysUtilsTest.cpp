@@ -257,6 +257,11 @@ TEST(DsSysUtils, AnsiSqlDates) {
     EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-09-01 12:30:15.25"),
                      EncodeDate(2008, 9, 1) + EncodeTime(12, 30, 15, 250));
     EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("06:00:00"), 0.25);
+    // Without seconds: the hour and minute, alone or after a date.
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("18:00"), 0.75);
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2020-01-01 12:30"), EncodeDateTime(2020, 1, 1, 12, 30, 0, 0));
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("1899-12-29 06:00"), -1.25);
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2020-01-01 24:00"), EncodeDate(2020, 1, 1));
     // Before 1899-12-30 the time of day is kept as the fraction.
     EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("1899-12-29 06:00:00"), -1.25);
     EXPECT_EQ(AnsiSqlDateToDateTime("garbage"), 0);

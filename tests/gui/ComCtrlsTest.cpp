@@ -8,6 +8,10 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "gui/ComCtrls.h"
 #include "gui/ExtCtrls.h"
 #include "gui/GuiTest.h"
@@ -299,6 +303,54 @@ TEST_F(ComCtrlsTest, ProgressAndDatesKeepTheirValues) {
     edit->setDate(QDate(2010, 1, 2));   // the user picks a day
     EXPECT_EQ(changes, 1);
     EXPECT_DOUBLE_EQ(picker->GetDate(), EncodeDate(2010, 1, 2));
+}
+
+// The system's zone for the life of the object, the former one after.
+class ZoneOfTheSystem {
+public:
+    explicit ZoneOfTheSystem(const char* zone) {
+        if (const char* old = std::getenv("TZ")) FOld = old, FHadOld = true;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneOfTheSystem() {
+        if (FHadOld) setenv("TZ", FOld.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string FOld;
+    bool FHadOld = false;
+};
+
+// A date-time belongs to no zone: under a system zone whose clocks went
+// from 00:00 to 01:00 on 2018-11-04 (and from 00:00 back to 23:00 on
+// 2019-02-17), the picker shows and takes every moment of those days as
+// it is, where a day picked in the skipped hour became its 01:00 and the
+// picker kept showing the day before when given its midnight.
+TEST_F(ComCtrlsTest, ThePickerTakesTheMomentsAClockChangeSkipsOrRepeats) {
+    ZoneOfTheSystem zone("America/Sao_Paulo");
+    auto* picker = Add<TDateTimePicker>();
+    ShowForm();
+    auto* edit = static_cast<QDateTimeEdit*>(picker->GetWidget());
+    picker->SetDateTime(EncodeDate(2018, 11, 3));
+    edit->setDate(QDate(2018, 11, 4));   // the user picks the day
+    EXPECT_EQ(DateTimeToStr(picker->GetDateTime()), "04/11/2018");
+    const TDateTime moments[] = {EncodeDate(2018, 11, 4), EncodeDateTime(2018, 11, 4, 0, 30, 0, 0),
+                                 EncodeDateTime(2019, 2, 16, 23, 30, 0, 0), EncodeDate(2019, 2, 17)};
+    for (const TDateTime moment : moments) {
+        SCOPED_TRACE(DateTimeToStr(moment));
+        picker->SetDateTime(moment);
+        EXPECT_EQ(edit->date(), QDate(YearOf(moment), MonthOf(moment), DayOf(moment)));
+        EXPECT_EQ(edit->time().msecsSinceStartOfDay(), std::lround((moment - std::trunc(moment)) * MSecsPerDay));
+        picker->SetDateTime(EncodeDate(2000, 1, 1));
+        // The user types the day, then the time.
+        edit->setDate(QDate(YearOf(moment), MonthOf(moment), DayOf(moment)));
+        edit->setTime(QTime::fromMSecsSinceStartOfDay(
+            static_cast<int>(std::lround((moment - std::trunc(moment)) * MSecsPerDay))));
+        EXPECT_EQ(DateTimeToStr(picker->GetDateTime()), DateTimeToStr(moment));
+    }
 }
 
 // Before 1899-12-30 a moment's time of day counts forward from the day's

@@ -114,6 +114,29 @@ TEST_F(LanguageTest, TextAndDateFunctions) {
     EXPECT_THROW(Calc("FORMATFLOAT('0.0', 'abc')"), Exception);
 }
 
+// A moment outside the calendar given to FORMATDATETIME shows its day
+// number, as a date display format shows it, where it raised and stopped
+// the report; the calendar's first and last days still show as dates.
+TEST_F(LanguageTest, FormatDateTimeOfAMomentOutsideTheCalendarShowsItsDayNumber) {
+    const struct {
+        const char* expr;
+        const char* shown;
+    } cases[] = {
+        {"FORMATDATETIME('dd/mm/yyyy', STRTODATE('01/01/0001') - 1)", "-693594"},
+        {"FORMATDATETIME('yyyy', STRTODATE('31/12/9999') + 1)", "2958466"},
+        {"FORMATDATETIME('dd/mm/yyyy hh:nn', 2958466.5)", "2958466,5"},
+        {"FORMATDATETIME('dd/mm/yyyy', STRTODATE('01/01/0001'))", "01/01/0001"},
+        {"FORMATDATETIME('dd/mm/yyyy', STRTODATE('31/12/9999'))", "31/12/9999"},
+    };
+    for (const auto& c : cases) {
+        Variant v;
+        EXPECT_NO_THROW(v = Calc(c.expr)) << c.expr;
+        EXPECT_EQ(v.ToString(), c.shown) << c.expr;
+    }
+    EXPECT_EQ(rpFormatValue(Variant::FromDate(EncodeDate(1, 1, 1) - 1), (2 << 24) | (4 << 16), "dd/mm/yyyy"),
+              "-693594");
+}
+
 class InputAnswer : public TDialogResponder {
 public:
     InputAnswer() { FPrevious = SetDialogResponder(this); }

@@ -117,6 +117,39 @@ TEST(Dates, AHairBeforeMidnightIsTheNextDayOnBothSidesOfDayZero) {
     }
 }
 
+// The last millisecond the calendar holds is 9999-12-31 23:59:59.999; a
+// moment after it but still on that day (a server's 23:59:59.9999, a sum
+// that comes out a hair short of the bound) is kept there, where rounding
+// to the millisecond showed and stored 01/01/10000 00:00:00. At the first
+// day, rounding up stays inside the calendar anyway.
+TEST(Dates, TheLastDaysLastMomentsStayInYear9999) {
+    const TDateTime lastDay = EncodeDate(9999, 12, 31);
+    const TDateTime lastMs = EncodeDateTime(9999, 12, 31, 23, 59, 59, 999);
+    const struct {
+        TDateTime Moment;
+        const char* Shown;
+    } cases[] = {
+        {lastDay + 86399999.5 / MSecsPerDay, "9999-12-31 23:59:59.999"},
+        {lastDay + 86399999.9 / MSecsPerDay, "9999-12-31 23:59:59.999"},
+        {std::nextafter(MaxDateTimeBound, 0.0), "9999-12-31 23:59:59.999"},
+        {lastMs, "9999-12-31 23:59:59.999"},
+        {lastDay + 86399998.6 / MSecsPerDay, "9999-12-31 23:59:59.999"},
+        {lastDay + 86399998.4 / MSecsPerDay, "9999-12-31 23:59:59.998"},
+        {EncodeDate(1, 1, 1) - 86399999.9 / MSecsPerDay, "0001-01-02 00:00:00.000"},
+        {std::nextafter(MinDateTimeBound, 0.0), "0001-01-02 00:00:00.000"},
+        {EncodeDate(1, 1, 1), "0001-01-01 00:00:00.000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", c.Moment), c.Shown) << c.Moment;
+        const TTimeStamp stamp = DateTimeToTimeStamp(c.Moment);
+        EXPECT_LT(stamp.Date, 3652060) << c.Moment;
+        EXPECT_LT(DateTimeToMSecs(c.Moment), 3652060 * MSecsPerDay) << c.Moment;
+        EXPECT_EQ(DateTimeToMSecs(c.Moment), TimeStampToMSecs(stamp)) << c.Moment;
+    }
+    EXPECT_EQ(DateTimeToStr(lastDay + 86399999.9 / MSecsPerDay), "31/12/9999 23:59:59");
+    EXPECT_EQ(MSecsToDateTime(DateTimeToMSecs(lastDay + 86399999.9 / MSecsPerDay)), lastMs);
+}
+
 TEST(Dates, TimeStamps) {
     TTimeStamp ts = DateTimeToTimeStamp(EncodeDateTime(1899, 12, 30, 12, 0, 0, 0));
     EXPECT_EQ(ts.Date, DateDelta);

@@ -74,10 +74,15 @@ long double TextToDecimal(std::string_view Text) {
     return SqlStrToFloatDef(Text, 0);
 }
 
-// A date no TDateTime holds: an infinity, or a date before Christ (the
-// server writes its era after it). Read as another date it would be a wrong
-// one; it reads as null.
+// A date no TDateTime holds: an infinity, a date before Christ (the server
+// writes its era after it) or after 9999 (a year of five digits or more).
+// Read as another date it would be a wrong one; it reads as null.
 bool OutsideCalendar(std::string_view Text) {
+    if (Text.size() > 5 && Text[4] >= '0' && Text[4] <= '9') {
+        size_t digits = 0;
+        while (digits < Text.size() && Text[digits] >= '0' && Text[digits] <= '9') ++digits;
+        if (digits > 4 && digits < Text.size() && Text[digits] == '-') return true;
+    }
     if (Text.empty() || (Text.back() != 'y' && Text.back() != 'C')) return false;
     return Text == "infinity" || Text == "-infinity" ||
            (Text.size() > 3 && Text.substr(Text.size() - 3) == " BC");

@@ -290,6 +290,9 @@ void TDsPostgreSQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sende
             // made from: the amount is zero.
             if (amount == 0 && std::signbit(amount)) NewRowAccessor->SetDouble(i, 0.0);
         }
+        if (metadata->GetColumnType(i) == stTimestamp && !ShowsLocalTime(i) &&
+            WritesValue(i, UpdateType, OldRowAccessor, NewRowAccessor))
+            KeepInCalendarAtPlaces(*NewRowAccessor, i, metadata->GetScale(i));
     }
     try {
         TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
@@ -349,6 +352,23 @@ bool TDsPostgreSQLCachedResolver::RoundsToDayEnd(TDsRowAccessor& Row, int32_t Co
     for (int32_t place = Places; place < 3; ++place) unit *= 10;
     const int64_t msecs = std::llround(value * MSecsPerDay);
     return (msecs + unit / 2) / unit * unit >= static_cast<int64_t>(MSecsPerDay);
+}
+
+void TDsPostgreSQLCachedResolver::KeepInCalendarAtPlaces(TDsRowAccessor& Row, int32_t ColumnIndex, int32_t Places) {
+    if (Places < 0 || Places >= 3) return;
+    bool isNull = false;
+    const TDateTime value = Row.GetTimestamp(ColumnIndex, isNull);
+    if (isNull || !(value > MinDateTimeBound && value < MaxDateTimeBound)) return;
+    // The server rounds halves up to the column's places: a moment of
+    // 9999-12-31 that would round to the midnight after it would be stored
+    // in the year 10000, which no date-time holds. It is written as the
+    // last moment of the calendar that the column holds.
+    int64_t unit = 1;
+    for (int32_t place = Places; place < 3; ++place) unit *= 10;
+    const auto msecs = static_cast<int64_t>(DateTimeToMSecs(value));
+    const auto end = static_cast<int64_t>(DateTimeToMSecs(EncodeDate(9999, 12, 31))) + 86400000;
+    if ((msecs + unit / 2) / unit * unit < end) return;
+    Row.SetTimestamp(ColumnIndex, MSecsToDateTime(static_cast<double>((end - 1) / unit * unit)));
 }
 
 std::vector<int32_t> TDsPostgreSQLCachedResolver::ColumnsStoredRounded(TDsRowUpdateType UpdateType,

@@ -159,6 +159,9 @@ private:
     // Row's time in the column, rounded to Places digits of a second, is
     // the end of the day (24:00:00).
     static bool RoundsToDayEnd(TDsRowAccessor& Row, int32_t ColumnIndex, int32_t Places);
+    // A time stamp of a column of Places (0 to 2) places that would round
+    // past 9999-12-31 is set to the last moment of that day the column holds.
+    static void KeepInCalendarAtPlaces(TDsRowAccessor& Row, int32_t ColumnIndex, int32_t Places);
 
     std::vector<uint8_t> FLocalTime;
     std::vector<uint8_t> FSpelledByServer;

@@ -36,7 +36,10 @@ bool MatchesDateTime(const char* Text, const char* Pattern) {
     if (Pattern == TimePattern) {
         for (std::size_t t = 2; t + 5 < text.size(); ++t)
             if (text[t] == ':' && text[t + 3] == ':') return true;
-        return false;
+        // A time without seconds, alone or after a date: "hh:nn",
+        // "yyyy-mm-dd hh:nn".
+        const std::size_t size = text.size();
+        return (size == 5 || (size == 16 && text[10] == ' ')) && text[size - 3] == ':';
     }
     return IsMatch(Pattern, text);
 }

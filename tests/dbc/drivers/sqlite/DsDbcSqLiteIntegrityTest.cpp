@@ -105,6 +105,46 @@ TEST_F(SqLiteIntegrity, ABlobStoredByAnotherProgramReadsWhole) {
     }
 }
 
+// Times stored without seconds ("12:00", "2020-01-01 12:00", which SQLite's
+// own date functions take) read as the hour and minute they name, where they
+// read as midnight; an edit of another column of the row leaves their texts
+// as stored.
+TEST_F(SqLiteIntegrity, TimesWithoutSecondsReadAsTheirHourAndMinute) {
+    Run("CREATE TABLE clock (id integer PRIMARY KEY, name varchar(20), t time, ts datetime)");
+    struct Case {
+        const char* Time;
+        const char* Stamp;
+        TDateTime TimeRead, StampRead;
+    };
+    const Case cases[] = {
+        {"12:00", "2020-01-01 12:00", EncodeTime(12, 0, 0, 0), EncodeDateTime(2020, 1, 1, 12, 0, 0, 0)},
+        {"23:59", "1899-12-29 06:30", EncodeTime(23, 59, 0, 0), EncodeDateTime(1899, 12, 29, 6, 30, 0, 0)},
+        {"00:01", "0001-01-01 23:59", EncodeTime(0, 1, 0, 0), EncodeDateTime(1, 1, 1, 23, 59, 0, 0)},
+        {"07:45", "9999-12-31 23:59", EncodeTime(7, 45, 0, 0), EncodeDateTime(9999, 12, 31, 23, 59, 0, 0)},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        Run(Format("INSERT INTO clock VALUES (%d, 'row', '%s', '%s')", int(i + 1), cases[i].Time, cases[i].Stamp));
+
+    IDsResultSetPtr plain = Connection->CreateStatement()->ExecuteQuery("SELECT id, name, t, ts FROM clock ORDER BY id");
+    IDsResultSetPtr updatable = Updatable("SELECT id, name, t, ts FROM clock ORDER BY id");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stamp);
+        ASSERT_TRUE(plain->Next());
+        EXPECT_EQ(plain->GetTime(3), c.TimeRead);
+        EXPECT_EQ(plain->GetTimestamp(4), c.StampRead);
+        EXPECT_FALSE(plain->WasNull());
+
+        ASSERT_TRUE(updatable->Next());
+        EXPECT_EQ(updatable->GetTime(3), c.TimeRead);
+        EXPECT_EQ(updatable->GetTimestamp(4), c.StampRead);
+        updatable->UpdateString(2, "edited");
+        updatable->UpdateRow();
+        const std::string id = updatable->GetString(1);
+        EXPECT_EQ(Scalar("SELECT name || ',' || t || ',' || ts FROM clock WHERE id = " + id),
+                  std::string("edited,") + c.Time + "," + c.Stamp);
+    }
+}
+
 // A table made anew or altered through the connection is described as it
 // is now: the columns a change writes are the table's present ones, not
 // those the connection read before under the same name.

@@ -1545,6 +1545,62 @@ TEST_P(PgExactValues, AKeyTheServerMakesIsTheOneTheNewRowShows) {
     EXPECT_EQ(Values->Plain("SELECT N FROM " + table), "b");
 }
 
+// A moment of 9999-12-31 typed into a time stamp of fewer places than a
+// millisecond, which the server rounds up, was stored in the year 10000:
+// the post told success and the row read back as 30/12/1899 01:00:01, which
+// no later edit found. Such a moment is written as the last of that day the
+// column holds; one of the year 10000 or later stored by another program
+// reads as null, and an edit of another column leaves it as stored.
+TEST_P(PgExactValues, ATimeStampRoundedPastTheYear9999IsKeptInIt) {
+    const struct {
+        const char* Type;
+        const char* Stored;
+    } cases[] = {
+        {"timestamp(0)", "9999-12-31 23:59:59"},
+        {"timestamp(1)", "9999-12-31 23:59:59.9"},
+        {"timestamp(2)", "9999-12-31 23:59:59.99"},
+        {"timestamp(3)", "9999-12-31 23:59:59.999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        const std::string table = Values->NewTable(std::string("ID integer PRIMARY KEY, V ") + c.Type + ", N varchar(10)");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(1);
+        query.FieldByName("V")->SetAsDateTime(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999));
+        query.FieldByName("N")->SetAsString("a");
+        ASSERT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), c.Stored);
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), "31/12/9999 23:59:59");
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        query.Close();
+        query.Open();
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), "31/12/9999 23:59:59");
+        EXPECT_EQ(Values->Plain("SELECT V || ' ' || N FROM " + table), std::string(c.Stored) + " b");
+    }
+    // Years past 9999 that another program stored.
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, V timestamp, D date, N varchar(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '10000-01-01 00:00:00', '10000-01-01', 'a'), "
+                "(2, '123456-07-08 09:10:11', '123456-07-08', 'a')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, D, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    for (; !query.GetEof(); query.Next()) {
+        EXPECT_TRUE(query.FieldByName("V")->IsNull());
+        EXPECT_TRUE(query.FieldByName("D")->IsNull());
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+    }
+    query.Close();
+    EXPECT_EQ(Values->Plain("SELECT string_agg(V || ' ' || D || ' ' || N, ',' ORDER BY ID) FROM " + table),
+              "10000-01-01 00:00:00 10000-01-01 b,123456-07-08 09:10:11 123456-07-08 b");
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

@@ -10,6 +10,7 @@
 #include "components/DsExpression.h"
 #include "components/DsFunctions.h"
 #include "components/DsVariables.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -190,6 +191,31 @@ TEST(ExpressionLikeTest, StarMatchesRunsAndPercentIsAPlainCharacter) {
         expression->GetDefaultVariables()->SetValueByName("x", text);
         expression->GetDefaultVariables()->SetValueByName("p", pattern);
         EXPECT_EQ(ValueText(expression->Evaluate()), c.Matches ? "bool:TRUE" : "bool:FALSE");
+    }
+}
+
+// A pattern of a row's field with a hundred thousand stars is matched, in a
+// child with a time limit: each star took a call of its own, and the stack
+// overflowed, ending the program.
+TEST(ExpressionLikeTest, APatternOfAHundredThousandStarsGivesAValue) {
+    std::string stars;
+    for (int i = 0; i < 100000; ++i) stars += "*a";
+    const std::string as(100000, 'a');
+    for (const bool matches : {true, false}) {
+        SCOPED_TRACE(matches ? "matching" : "one letter short");
+        const int code = childprocess::Run(
+            [&] {
+                auto expression = std::make_shared<TDsExpression>();
+                expression->SetExpression("x LIKE p");
+                TDsVariant text, pattern;
+                SoftVariantManager()->SetAsString(text, matches ? as : as.substr(1));
+                SoftVariantManager()->SetAsString(pattern, stars);
+                expression->GetDefaultVariables()->SetValueByName("x", text);
+                expression->GetDefaultVariables()->SetValueByName("p", pattern);
+                return ValueText(expression->Evaluate()) == (matches ? "bool:TRUE" : "bool:FALSE") ? 0 : 1;
+            },
+            60);
+        EXPECT_EQ(code, 0);
     }
 }
 

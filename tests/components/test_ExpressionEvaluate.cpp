@@ -219,6 +219,34 @@ TEST(ExpressionLikeTest, APatternOfAHundredThousandStarsGivesAValue) {
     }
 }
 
+// A text of two hundred thousand names (a filter read from a file) is read
+// and evaluated, in a child with a time limit: each name searched all the
+// names before it, in the parser and in the variable list, and such a text
+// took many minutes.
+TEST(ExpressionNamesTest, TwoHundredThousandNamesAreReadAndEvaluated) {
+    constexpr int32_t count = 200000;
+    std::string text = "x0";
+    for (int32_t i = 1; i < count; ++i) text += " + X" + std::to_string(i);
+    text += " + x0";
+    const int code = childprocess::Run(
+        [&] {
+            auto expression = std::make_shared<TDsExpression>();
+            expression->SetExpression(text);
+            const IDsVariablesListPtr variables = expression->GetDefaultVariables();
+            if (variables->GetCount() != count || variables->FindByName("x199999") != count - 1) return 1;
+            TDsVariant value;
+            for (int32_t i = 0; i < count; ++i) {
+                SoftVariantManager()->SetAsInteger(value, i + 1);
+                variables->SetValue(i, value);
+            }
+            // 1 + 2 + ... + count, and x0 once more.
+            const int64_t sum = int64_t{count} * (count + 1) / 2 + 1;
+            return ValueText(expression->Evaluate()) == "int:" + std::to_string(sum) ? 0 : 2;
+        },
+        60);
+    EXPECT_EQ(code, 0);
+}
+
 // A filter keeps one expression and one stack, fills the variables and
 // evaluates once per row.
 class ExpressionRowsTest : public ::testing::Test {

@@ -82,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluateCase{"1.5 = 1.50000000000000000001", "bool:FALSE"},
                       EvaluateCase{"-12345678901234567.89 < -12345678901234567.88", "bool:TRUE"},
                       EvaluateCase{"1 / 0", "error: Divisão por zero"},
+                      // Floats beyond a double's range keep their order.
+                      EvaluateCase{"10.0 ^ 400 = 10.0 ^ 401", "bool:FALSE"},
+                      EvaluateCase{"10.0 ^ 400 < 10.0 ^ 401", "bool:TRUE"},
+                      EvaluateCase{"-(10.0 ^ 401) < -(10.0 ^ 400)", "bool:TRUE"},
+                      EvaluateCase{"10.0 ^ 400 = 10.0 ^ 400", "bool:TRUE"},
                       // An integer beside a fraction keeps the fraction.
                       EvaluateCase{"3 * 0.5", "float:1.5"},
                       EvaluateCase{"1 + 2.5 > 3", "bool:TRUE"},

@@ -512,10 +512,86 @@ void TBDECursor::SetRange(std::vector<Variant> low, std::vector<Variant> high) {
     Reload();
 }
 
+namespace {
+
+bool IsNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A filter is one condition inside the brackets the statement puts round
+// it: a bracket it closes without opening it, a ";", a comment left open or
+// a parameter marker would change the rest of the statement, so that rows
+// outside the range, out of order or of another condition were shown.
+// Texts, quoted names and comments are passed over whole; a "--" comment
+// ends at the line's end, which the statement puts after the filter.
+void CheckFilterText(const std::string& text) {
+    const auto refuse = [&] { EngineError(DBIERR_SQLERROR, Format("Filtro inválido: %s", text)); };
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        size_t end = std::string::npos;
+        switch (c) {
+            case '\'':
+            case '"':
+            case '`':
+            case '[':
+                // A doubled quote inside is read as two quoted pieces.
+                end = text.find(c == '[' ? ']' : c, i + 1);
+                if (end == std::string::npos) refuse();
+                i = end;
+                break;
+            case '-':
+                if (next != '-') break;
+                end = text.find('\n', i);
+                i = end == std::string::npos ? text.size() : end;
+                break;
+            case '/':
+                if (next != '*') break;
+                end = text.find("*/", i + 2);
+                if (end == std::string::npos) refuse();
+                i = end + 1;
+                break;
+            case '(':
+                ++depth;
+                break;
+            case ')':
+                if (--depth < 0) refuse();
+                break;
+            case ';':
+            case '?':
+            case ':':
+            case '@':
+            case '#':
+            case '\0':
+                refuse();
+                break;
+            case '$':
+                if (i == 0 || !IsNameByte(text[i - 1])) refuse();
+                break;
+            default:
+                break;
+        }
+    }
+    if (depth != 0) refuse();
+}
+
+}  // namespace
+
 void TBDECursor::SetFilterText(const std::string& text) {
     if (text == FFilterText) return;
+    CheckFilterText(text);
+    // A filter the engine refuses is not kept: the rows read before stay,
+    // and so does the filter they were read with.
+    std::string previous = std::move(FFilterText);
     FFilterText = text;
-    Reload();
+    try {
+        Reload();
+    } catch (...) {
+        FFilterText = std::move(previous);
+        throw;
+    }
 }
 
 namespace {
@@ -556,7 +632,7 @@ std::string TBDECursor::SelectText() const {
     for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);
     sql += " FROM " + QuoteName(FTableName);
     std::vector<std::string> where;
-    if (!FFilterText.empty()) where.push_back("(" + FFilterText + ")");
+    if (!FFilterText.empty()) where.push_back("(" + FFilterText + "\n)");
     const std::string collate = FOrderNoCase ? " COLLATE NOCASE" : "";
     if (FHasRange) {
         // Both ends over the leading order fields they give, compared as one key.

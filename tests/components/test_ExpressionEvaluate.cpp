@@ -252,6 +252,22 @@ TEST(ExpressionNamesTest, TwoHundredThousandNamesAreReadAndEvaluated) {
     EXPECT_EQ(code, 0);
 }
 
+// A text the parser refuses gives no value: what was read of it before the
+// error gave one of its own ("2 = 3 AND" was false, "5 > 3 4" true).
+TEST(ExpressionRefusedTextTest, EvaluatesToNoValueUntilATextIsRead) {
+    for (const char* text : {"2 = 3 AND", "5 > 3 4", "2 = 3 )", "(2 = 3", "1 +", "1 = = 1"}) {
+        SCOPED_TRACE(text);
+        auto expression = std::make_shared<TDsExpression>();
+        expression->SetExpression("1 = 1");
+        EXPECT_THROW(expression->SetExpression(text), TDsParseError);
+        EXPECT_THROW(expression->Evaluate(), TDsExpressionError);
+        TDsExpression::TVariableComparison comparison{};
+        EXPECT_FALSE(expression->IsVariableComparison(*expression->GetDefaultVariables(), comparison));
+        expression->SetExpression("1 = 1");
+        EXPECT_EQ(ValueText(expression->Evaluate()), "bool:TRUE");
+    }
+}
+
 // A filter keeps one expression and one stack, fills the variables and
 // evaluates once per row.
 class ExpressionRowsTest : public ::testing::Test {

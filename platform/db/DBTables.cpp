@@ -51,8 +51,16 @@ std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     return db;
 }
 
+// The engine reads a statement up to its first zero byte: what follows
+// would be left out unseen ("DELETE FROM T\0 WHERE ..." deleted every row).
+void CheckNoZeroByte(const std::string& sql) {
+    if (sql.find('\0') != std::string::npos)
+        EngineError(DBIERR_SQLERROR, "O comando SQL contém um byte zero, que o terminaria ali");
+}
+
 struct TStatement {
     TStatement(sqlite3* db, const std::string& sql) : Db(db) {
+        CheckNoZeroByte(sql);
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &Stmt, nullptr) != SQLITE_OK)
             EngineError(DBIERR_SQLERROR, sqlite3_errmsg(db));
     }
@@ -315,6 +323,7 @@ int CompareText(const std::string& a, const std::string& b, bool noCase) {
 }  // namespace
 
 void ExecuteEngineStatement(const std::string& databaseName, const std::string& sql) {
+    CheckNoZeroByte(sql);
     auto db = OpenDatabase(databaseName);
     char* message = nullptr;
     if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {

@@ -472,6 +472,26 @@ TEST_F(DBTables, QueriesRunTheirText) {
     EXPECT_EQ(query.FieldByName("NOTA")->GetAsFloat(), 10.0);
 }
 
+// A statement holding a zero byte is refused before anything runs: the
+// engine read it up to that byte, so that what followed was left out unseen
+// and each of these deleted every row.
+TEST_F(DBTables, AStatementHoldingAZeroByteIsRefused) {
+    using namespace std::string_literals;
+    TQuery query(nullptr);
+    query.SetDatabaseName(Db.Name());
+    for (const std::string& text : {"DELETE FROM ALUNO\0 WHERE ID < 0"s,
+                                    "DELETE FROM ALUNO WHERE NOTA > 0\0 AND ID = 7"s}) {
+        for (const bool execute : {true, false}) {
+            SCOPED_TRACE(execute ? "ExecSQL" : "Open");
+            query.GetSQL()->SetText(text);
+            ASSERT_NE(query.GetSQL()->GetText().find('\0'), std::string::npos);
+            EXPECT_THROW(execute ? query.ExecSQL() : query.Open(), EDBEngineError);
+        }
+    }
+    Table->Open();
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
+}
+
 }  // namespace
 
 // A column of bytes: its field gives the bytes, and Locate, Lookup and a key

@@ -886,8 +886,15 @@ void TBDEDataSet::OpenCursor() {
 
 void TBDEDataSet::SetFilter(const std::string& value) {
     if (value == GetFilter()) return;
+    // A filter the cursor refuses leaves the one in force as the filter.
+    const std::string previous = GetFilter();
     TDataSet::SetFilter(value);
-    FilterChanged();
+    try {
+        FilterChanged();
+    } catch (...) {
+        TDataSet::SetFilter(previous);
+        throw;
+    }
 }
 
 void TBDEDataSet::SetFiltered(bool value) {

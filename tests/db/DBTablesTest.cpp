@@ -256,6 +256,7 @@ TEST_F(DBTables, AFilterStaysInsideItsBrackets) {
     for (const std::string& text : refused) {
         SCOPED_TRACE(text);
         EXPECT_THROW(Table->SetFilter(text), EDBEngineError);
+        EXPECT_EQ(Table->GetFilter(), "NOTA >= 5");
         EXPECT_EQ(Column(Table.get(), "ID"), "3,1");
         EXPECT_NO_THROW(Table->SetRange({Variant("MAT")}, {Variant("MAT")}));
         EXPECT_EQ(Column(Table.get(), "ID"), "3,1");

@@ -51,8 +51,16 @@ std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     return db;
 }
 
+// The engine reads a statement up to its first zero byte: what follows
+// would be left out unseen ("DELETE FROM T\0 WHERE ..." deleted every row).
+void CheckNoZeroByte(const std::string& sql) {
+    if (sql.find('\0') != std::string::npos)
+        EngineError(DBIERR_SQLERROR, "O comando SQL contém um byte zero, que o terminaria ali");
+}
+
 struct TStatement {
     TStatement(sqlite3* db, const std::string& sql) : Db(db) {
+        CheckNoZeroByte(sql);
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &Stmt, nullptr) != SQLITE_OK)
             EngineError(DBIERR_SQLERROR, sqlite3_errmsg(db));
     }
@@ -322,6 +330,7 @@ int CompareText(const std::string& a, const std::string& b, bool noCase) {
 }
 
 void ExecuteOn(sqlite3* db, const std::string& sql) {
+    CheckNoZeroByte(sql);
     char* message = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : "erro de SQL";
@@ -545,17 +554,84 @@ void TBDECursor::SetRange(std::vector<Variant> low, std::vector<Variant> high) {
     Reload();
 }
 
+namespace {
+
+bool IsNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A filter is one condition inside the brackets the statement puts round
+// it: a bracket it closes without opening it, a ";", a comment left open or
+// a parameter marker would change the rest of the statement, so that rows
+// outside the range, out of order or of another condition were shown.
+// Texts, quoted names and comments are passed over whole; a "--" comment
+// ends at the line's end, which the statement puts after the filter.
+void CheckFilterText(const std::string& text) {
+    const auto refuse = [&] { EngineError(DBIERR_SQLERROR, Format("Filtro inválido: %s", text)); };
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        size_t end = std::string::npos;
+        switch (c) {
+            case '\'':
+            case '"':
+            case '`':
+            case '[':
+                // A doubled quote inside is read as two quoted pieces.
+                end = text.find(c == '[' ? ']' : c, i + 1);
+                if (end == std::string::npos) refuse();
+                i = end;
+                break;
+            case '-':
+                if (next != '-') break;
+                end = text.find('\n', i);
+                i = end == std::string::npos ? text.size() : end;
+                break;
+            case '/':
+                if (next != '*') break;
+                end = text.find("*/", i + 2);
+                if (end == std::string::npos) refuse();
+                i = end + 1;
+                break;
+            case '(':
+                ++depth;
+                break;
+            case ')':
+                if (--depth < 0) refuse();
+                break;
+            case ';':
+            case '?':
+            case ':':
+            case '@':
+            case '#':
+            case '\0':
+                refuse();
+                break;
+            case '$':
+                if (i == 0 || !IsNameByte(text[i - 1])) refuse();
+                break;
+            default:
+                break;
+        }
+    }
+    if (depth != 0) refuse();
+}
+
+}  // namespace
+
 void TBDECursor::SetFilterText(const std::string& text) {
     if (text == FFilterText) return;
-    // An expression the engine refuses leaves the former one (and its rows):
-    // kept, it failed every later reading of the rows, after the post that
-    // needed it had stored its row.
-    const std::string former = FFilterText;
+    CheckFilterText(text);
+    // A filter the engine refuses is not kept: the rows read before stay,
+    // and so does the filter they were read with.
+    std::string previous = std::move(FFilterText);
     FFilterText = text;
     try {
         Reload();
     } catch (...) {
-        FFilterText = former;
+        FFilterText = std::move(previous);
         throw;
     }
 }
@@ -598,7 +674,7 @@ std::string TBDECursor::SelectText() const {
     for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);
     sql += " FROM " + QuoteName(FTableName);
     std::vector<std::string> where;
-    if (!FFilterText.empty()) where.push_back("(" + FFilterText + ")");
+    if (!FFilterText.empty()) where.push_back("(" + FFilterText + "\n)");
     const std::string collate = FOrderNoCase ? " COLLATE NOCASE" : "";
     if (FHasRange) {
         // Both ends over the leading order fields they give, compared as one key.
@@ -898,12 +974,13 @@ void TBDEDataSet::OpenCursor() {
 
 void TBDEDataSet::SetFilter(const std::string& value) {
     if (value == GetFilter()) return;
-    const std::string former = GetFilter();
+    // A filter the cursor refuses leaves the one in force as the filter.
+    const std::string previous = GetFilter();
     TDataSet::SetFilter(value);
     try {
         FilterChanged();
     } catch (...) {
-        TDataSet::SetFilter(former);
+        TDataSet::SetFilter(previous);
         throw;
     }
 }

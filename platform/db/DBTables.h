@@ -98,6 +98,8 @@ public:
     void SetRange(std::vector<Variant> low, std::vector<Variant> high);
     bool HasRange() const { return FHasRange; }
     // An expression the rows must satisfy ("" none); the rows are read again.
+    // One that would reach past its brackets, or that the engine refuses,
+    // raises EDBEngineError and leaves the filter and the rows as they were.
     void SetFilterText(const std::string& text);
 
     // Rows and position (1-based; 0 before the first, count + 1 after the last).

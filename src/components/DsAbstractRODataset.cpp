@@ -598,9 +598,25 @@ void TDsAbstractRODataset::SetFiltered(bool Value) {
 }
 
 void TDsAbstractRODataset::SetFilter(const std::string& Value) {
-    TDataSet::SetFilter(Value);
+    // A text the expression refuses leaves the filter as it was, text and
+    // expression: the rows fetched after the error were tested against what
+    // was read of the refused text, without its variables.
+    const std::string previous = GetFilter();
     FFilterExpression->GetDefaultVariables()->Clear();
-    FFilterExpression->SetExpression(Value);
+    try {
+        FFilterExpression->SetExpression(Value);
+    } catch (...) {
+        FFilterExpression->GetDefaultVariables()->Clear();
+        FFilterFieldsCurrent = false;
+        try {
+            FFilterExpression->SetExpression(previous);
+        } catch (...) {
+            FFilterExpression->SetExpression("");
+            FHasFilterExpression = false;
+        }
+        throw;
+    }
+    TDataSet::SetFilter(Value);
     FHasFilterExpression = !FFilterExpression->GetExpression().empty();
     FFilterFieldsCurrent = false;
     if (FFilterEnabled) RefilterRows();

@@ -1,6 +1,6 @@
 #include "components/DsExprParser.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
@@ -53,6 +53,7 @@ void TDsExpressionParser::Tokenize() {
         FExpression, {tkoSkipWhitespace, tkoSkipComments, tkoSkipEOF, tkoDecodeStrings});
     const IDsVariantManager& manager = *DefaultVariantManager();
     FTokens.reserve(tokens.size());
+    std::unordered_set<std::string> names;
 
     for (const TDsToken& token : tokens) {
         TDsExpressionToken item;
@@ -107,10 +108,10 @@ void TDsExpressionParser::Tokenize() {
             case tkWord: {
                 item.TokenType = ekVariable;
                 manager.SetAsString(item.Value, token.Value);
-                const bool known = std::any_of(
-                    FVariables.begin(), FVariables.end(),
-                    [&](const std::string& name) { return SameText(name, token.Value); });
-                if (!known) FVariables.push_back(token.Value);
+                // Names met are kept by their upper-cased text, one name
+                // for SameText: a text of thousands of names searched every
+                // name met before and took minutes.
+                if (names.insert(UpperCase(token.Value)).second) FVariables.push_back(token.Value);
                 break;
             }
             case tkKeyword: {

@@ -67,7 +67,9 @@ void TDsExpression::SetVariantManager(const IDsVariantManagerPtr& Value) {
 void TDsExpression::SetExpression(std::string_view Value) {
     FStepsBuilt = false;
     FSlotsStamp = 0;
+    FParsed = false;
     FParser.Parse(Value);
+    FParsed = true;
     if (FAutoVariables) CreateVariables(FDefaultVariables);
 }
 
@@ -80,6 +82,7 @@ void TDsExpression::Clear() {
     FStepsBuilt = false;
     FSlotsStamp = 0;
     FParser.Clear();
+    FParsed = true;
     FDefaultVariables->Clear();
 }
 
@@ -248,7 +251,10 @@ void TDsExpression::BuildSteps() {
         return kind == ekConstant || kind == ekVariable;
     };
     FSteps.clear();
-    for (const TDsExpressionToken& token : FParser.GetResultTokens()) {
+    // What was read of a refused text has no steps: it gave a value of its
+    // own ("1 = 1 AND" was true).
+    static const TDsExpressionTokenList none;
+    for (const TDsExpressionToken& token : FParsed ? FParser.GetResultTokens() : none) {
         TStep step{token.TokenType, &token, BinaryOperationOf(token.TokenType),
                    nullptr,         nullptr, nullptr, nullptr, nullptr};
         // "a b >" becomes one step that reads a and b where they are; in

@@ -194,7 +194,8 @@ public:
     void SetTokenizer(const IDsTokenizerPtr& Value) override;
     std::string GetExpression() const override { return FParser.GetExpression(); }
     // Parses Value; with AutoVariables on, adds its new names to the default
-    // variables.
+    // variables. After a parse error evaluating raises "Internal error", as
+    // for an empty text, until a text is parsed.
     void SetExpression(std::string_view Value) override;
     IDsVariantManagerPtr GetVariantManager() const override { return FVariantManager; }
     void SetVariantManager(const IDsVariantManagerPtr& Value) override;
@@ -277,6 +278,9 @@ private:
     // in place on the stack.
     bool FBuiltInManager = true;
     TDsExpressionParser FParser;
+    // False after a text the parser refused: its tokens are only what was
+    // read before the error, and evaluate to nothing.
+    bool FParsed = true;
     bool FAutoVariables = true;
     // The steps of the text, and the names stamp of the list they are bound
     // to (0: none since the text last changed).

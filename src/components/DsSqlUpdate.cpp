@@ -1,6 +1,7 @@
 #include "components/DsSqlUpdate.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "components/DsAbstractDataset.h"
 #include "components/DsConnection.h"
@@ -200,9 +201,24 @@ void TDsUpdateSQL::SetDataSet(TDsAbstractDataset* Value) {
     // RefreshSQL too: read with the generic tokenizer, a MySQL text with a
     // backslash-escaped quote or a PostgreSQL dollar-quoted text hid the
     // markers after it, or made markers of what it held.
+    SetListsOwner(FDataSet);
+}
+
+void TDsUpdateSQL::SetListsOwner(TDsAbstractDataset* Owner) {
+    // Each list reads its text again, and one refused when it was set is
+    // refused again: every list takes the owner all the same, and the
+    // refusal is told once they have, never as a dataset goes away (it came
+    // out of the dataset's destruction and the program was terminated).
+    std::exception_ptr refusal;
     for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get(),
-                                FRefreshSQL.get()})
-        list->SetOwnerComponent(FDataSet);
+                                FRefreshSQL.get()}) {
+        try {
+            list->SetOwnerComponent(Owner);
+        } catch (const Exception&) {
+            if (!refusal) refusal = std::current_exception();
+        }
+    }
+    if (refusal && Owner) std::rethrow_exception(refusal);
 }
 
 void TDsUpdateSQL::Notification(TComponent* AComponent, TOperation Operation) {
@@ -210,9 +226,7 @@ void TDsUpdateSQL::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent && AComponent == FDataSet) {
         FDataSet = nullptr;
         if (IsDestroying()) return;
-        for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get(),
-                                    FRefreshSQL.get()})
-            list->SetOwnerComponent(nullptr);
+        SetListsOwner(nullptr);
     }
 }
 

@@ -94,6 +94,9 @@ protected:
 private:
     // Rebuilds Params from the names of the four lists, keeping values.
     void UpdateParams();
+    // Gives the four lists their owner; a text refused again is raised
+    // after all have it, and only when there is an owner.
+    void SetListsOwner(TDsAbstractDataset* Owner);
     // Binds every marker of Statement from the rows or from Params; the
     // columns bound from the new row are added to NewColumns when given.
     void FillStatement(IDsPreparedStatement& Statement, const TDsSQLStatement& Parsed,

@@ -21,6 +21,7 @@ TDsVariablesList::TDsVariablesList() : FNamesStamp(NewNamesStamp()) {}
 
 void TDsVariablesList::Clear() {
     FVariables.clear();
+    FPositions.clear();
     FNamesStamp = NewNamesStamp();
 }
 
@@ -69,20 +70,33 @@ void TDsVariablesList::SetValueByName(std::string_view Name, const TDsVariant& V
         FVariables[index].Value = Value;
         return;
     }
-    FVariables.push_back(TDsVariable{UpperCase(Name), Value});
+    Append(Name, Value);
+}
+
+void TDsVariablesList::Append(std::string_view Name, const TDsVariant& Value) {
+    std::string name = UpperCase(Name);
+    FVariables.push_back(TDsVariable{name, Value});
+    try {
+        FPositions.emplace(std::move(name), static_cast<int32_t>(FVariables.size()) - 1);
+    } catch (...) {
+        FVariables.pop_back();
+        throw;
+    }
     FNamesStamp = NewNamesStamp();
 }
 
 void TDsVariablesList::Add(std::string_view Name, const TDsVariant& Value) {
     if (FindByName(Name) >= 0) throw Exception(Format(SVariableAlreadyExists, Name));
-    FVariables.push_back(TDsVariable{UpperCase(Name), Value});
-    FNamesStamp = NewNamesStamp();
+    Append(Name, Value);
 }
 
 void TDsVariablesList::Remove(std::string_view Name) {
     const int32_t index = FindByName(Name);
     if (index >= 0) {
         FVariables.erase(FVariables.begin() + index);
+        FPositions.erase(UpperCase(Name));
+        for (auto& [name, position] : FPositions)
+            if (position > index) --position;
         FNamesStamp = NewNamesStamp();
     }
 }
@@ -90,9 +104,8 @@ void TDsVariablesList::Remove(std::string_view Name) {
 int32_t TDsVariablesList::FindByName(std::string_view Name) const {
     // Stored names are upper-cased, so comparing without regard to the case
     // of "a".."z" is comparing with the upper-cased name.
-    for (size_t i = 0; i < FVariables.size(); ++i)
-        if (SameText(FVariables[i].Name, Name)) return static_cast<int32_t>(i);
-    return -1;
+    const auto found = FPositions.find(UpperCase(Name));
+    return found != FPositions.end() ? found->second : -1;
 }
 
 void TDsVariablesList::ClearValues() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "components/DsExpression.h"
@@ -43,7 +44,13 @@ private:
     }
     [[noreturn]] static void RaiseIndexError(int32_t Index);
 
+    // Appends a variable of a name the list lacks.
+    void Append(std::string_view Name, const TDsVariant& Value);
+
     std::vector<TDsVariable> FVariables;
+    // The position of each (upper-cased) name: an expression of thousands
+    // of names searched the list once for each and took minutes.
+    std::unordered_map<std::string, int32_t> FPositions;
     uint64_t FNamesStamp;
 
 public:

@@ -17,8 +17,6 @@ std::size_t CharLength(std::string_view text, std::size_t t) {
     return next - t;
 }
 
-int Match(std::string_view pattern, std::string_view text);
-
 bool OnlyStars(std::string_view pattern) {
     return pattern.find_first_not_of('*') == std::string_view::npos;
 }
@@ -54,64 +52,86 @@ int MatchSet(std::string_view pattern, std::size_t& p, char32_t c) {
     return p < pattern.size() ? MATCH_VALID : MATCH_PATTERN;
 }
 
-// Both texts are already folded to lower case.
-int AfterStar(std::string_view pattern, std::string_view text) {
+// Both texts are already folded to lower case; afterStar: the pattern
+// starts at a star, whatever its first character.
+//
+// After a star the rest of the pattern is tried at each place of the text.
+// When a try meets a star of its own, that star decides (every earlier star
+// would only try the same star at later places, which it tries itself); when
+// a try runs out of text, every later place, with less text, fails as well:
+// without stopping there, each star multiplied the tries by the text's
+// length. So only the last star met is kept, in a loop: a pattern of
+// thousands of stars, each taking a call of its own, overflowed the stack.
+int Match(std::string_view pattern, std::string_view text, bool afterStar) {
     std::size_t p = 0;
     std::size_t t = 0;
-    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) {
-        if (pattern[p] == '?') {
-            if (t >= text.size()) return MATCH_ABORT;
-            t += CharLength(text, t);
-        }
-        ++p;
-    }
-    if (p >= pattern.size()) return MATCH_VALID;
-
-    // Tries the rest at each place. When it ran out of text there (or a star
-    // of its own found no place for what follows it), every later place,
-    // with less text, fails as well: without stopping there, each star
-    // multiplied the tries by the text's length.
-    const std::string_view rest = pattern.substr(p);
-    for (; t < text.size(); t += CharLength(text, t)) {
-        if (rest[0] != text[t] && rest[0] != '[') continue;
-        const int result = Match(rest, text.substr(t));
-        if (result == MATCH_VALID || result == MATCH_ABORT) return result;
-    }
-    return MATCH_ABORT;
-}
-
-int Match(std::string_view pattern, std::string_view text) {
-    std::size_t p = 0;
-    std::size_t t = 0;
+    // The last star met: where the rest after it starts in the pattern, and
+    // the place in the text where it is tried now.
+    bool starred = false;
+    std::size_t rest = 0;
+    std::size_t place = 0;
     for (;;) {
-        if (p >= pattern.size()) return t >= text.size() ? MATCH_VALID : MATCH_END;
-        if (t >= text.size()) return OnlyStars(pattern.substr(p)) ? MATCH_VALID : MATCH_ABORT;
-        std::size_t length = 1;
-        switch (pattern[p]) {
-            case '*':
-                return AfterStar(pattern.substr(p), text.substr(t));
-            case '?':
-                length = CharLength(text, t);
-                break;
-            case '[': {
-                std::size_t next = t;
-                const int result = MatchSet(pattern, p, qv_utf8::Decode(text, next));
-                if (result != MATCH_VALID) return result;
-                length = next - t;
-                break;
+        int failed = 0;
+        if (afterStar || (p < pattern.size() && t < text.size() && pattern[p] == '*')) {
+            afterStar = false;
+            while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) {
+                if (pattern[p] == '?') {
+                    if (t >= text.size()) return MATCH_ABORT;
+                    t += CharLength(text, t);
+                }
+                ++p;
             }
-            default:
-                if (pattern[p] != text[t]) return MATCH_LITERAL;
+            if (p >= pattern.size()) return MATCH_VALID;
+            starred = true;
+            rest = p;
+            place = t;
+        } else if (p >= pattern.size()) {
+            if (t >= text.size()) return MATCH_VALID;
+            failed = MATCH_END;
+        } else if (t >= text.size()) {
+            return OnlyStars(pattern.substr(p)) ? MATCH_VALID : MATCH_ABORT;
+        } else {
+            std::size_t length = 1;
+            switch (pattern[p]) {
+                case '?':
+                    length = CharLength(text, t);
+                    break;
+                case '[': {
+                    std::size_t next = t;
+                    const int result = MatchSet(pattern, p, qv_utf8::Decode(text, next));
+                    if (result != MATCH_VALID) failed = result;
+                    length = next - t;
+                    break;
+                }
+                default:
+                    if (pattern[p] != text[t]) failed = MATCH_LITERAL;
+            }
+            if (!failed) {
+                ++p;
+                t += length;
+                continue;
+            }
         }
-        ++p;
-        t += length;
+        if (failed) {
+            if (!starred) return failed;
+            // The try at this place failed short of the text's end: the
+            // next place.
+            place += CharLength(text, place);
+        }
+        // The next place where the rest can start.
+        const char first = pattern[rest];
+        while (place < text.size() && first != text[place] && first != '[')
+            place += CharLength(text, place);
+        if (place >= text.size()) return MATCH_ABORT;
+        p = rest;
+        t = place;
     }
 }
 
 }  // namespace
 
 int MatchPattern(std::string_view Pattern, std::string_view Text) {
-    return Match(qv_utf8::FoldCase(Pattern), qv_utf8::FoldCase(Text));
+    return Match(qv_utf8::FoldCase(Pattern), qv_utf8::FoldCase(Text), false);
 }
 
 bool IsMatch(std::string_view Pattern, std::string_view Text) {
@@ -119,5 +139,5 @@ bool IsMatch(std::string_view Pattern, std::string_view Text) {
 }
 
 int MatchAfterStar(std::string_view Pattern, std::string_view Text) {
-    return AfterStar(qv_utf8::FoldCase(Pattern), qv_utf8::FoldCase(Text));
+    return Match(qv_utf8::FoldCase(Pattern), qv_utf8::FoldCase(Text), true);
 }

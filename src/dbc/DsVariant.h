@@ -3,6 +3,7 @@
 // converters to and from the platform's Variant.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,8 +92,14 @@ inline int CompareFloatValues(long double Left, long double Right) {
     // constant, a key typed as text) is the double column's value where it
     // rounds to it: from about 10^11 on, the nearest double lies further
     // off than the tolerance (123456789012345678 is 123456789012345680).
-    if (delta < -0.00001L) return static_cast<double>(Left) == static_cast<double>(Right) ? 0 : -1;
-    if (delta > 0.00001L) return static_cast<double>(Left) == static_cast<double>(Right) ? 0 : 1;
+    // Beyond the doubles' range both round to the same infinity, which
+    // made 10^400 equal to 10^401: such values go by their own order.
+    const auto sameDouble = [&] {
+        const double left = static_cast<double>(Left);
+        return left == static_cast<double>(Right) && std::isfinite(left);
+    };
+    if (delta < -0.00001L) return sameDouble() ? 0 : -1;
+    if (delta > 0.00001L) return sameDouble() ? 0 : 1;
     // Not a number equals itself and follows every number, as the row cache
     // orders it (and PostgreSQL, whose columns hold it): its difference to
     // a number, neither above nor below the tolerance, made it equal to all.

@@ -9,6 +9,7 @@
 #include "components/DsSequence.h"
 #include "components/DsSqlUpdate.h"
 #include "dbc/DsMessages.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -127,6 +128,28 @@ TEST_F(DsSqlUpdateTest, StatementsOfAListRunInOrderAndEventsCanSkipThem) {
     Query->FieldByName("ID")->SetAsInteger(4);
     Query->Post();
     EXPECT_EQ(Executed().size(), 3u);
+}
+
+// The dataset of an update object one of whose lists holds a text that was
+// refused goes away without ending the program: its going made the list
+// read the text again, the refusal came out of the dataset's destruction
+// and the program was terminated. In a child with a time limit.
+TEST_F(DsSqlUpdateTest, ADatasetGoesAwayBesideAListWhoseTextWasRefused) {
+    const int code = childprocess::Run(
+        [&] {
+            Open();
+            try {
+                Update->GetDeleteSQL()->SetText("DELETE FROM A WHERE ID = :1");
+                return 1;
+            } catch (const EDsDatabaseError&) {
+            }
+            Query.reset();
+            // The list is the update object's still, read without a dataset.
+            Update->GetDeleteSQL()->SetText("DELETE FROM A WHERE ID = :OLD_ID");
+            return Update->GetDeleteSQL()->GetParsedCount() == 1 ? 0 : 2;
+        },
+        60);
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(DsSqlUpdateTest, RefreshSQLWritesItsColumnsIntoThePostedRow) {

@@ -10,6 +10,7 @@
 #include "components/DsExpression.h"
 #include "components/DsFunctions.h"
 #include "components/DsVariables.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -81,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluateCase{"1.5 = 1.50000000000000000001", "bool:FALSE"},
                       EvaluateCase{"-12345678901234567.89 < -12345678901234567.88", "bool:TRUE"},
                       EvaluateCase{"1 / 0", "error: Divisão por zero"},
+                      // Floats beyond a double's range keep their order.
+                      EvaluateCase{"10.0 ^ 400 = 10.0 ^ 401", "bool:FALSE"},
+                      EvaluateCase{"10.0 ^ 400 < 10.0 ^ 401", "bool:TRUE"},
+                      EvaluateCase{"-(10.0 ^ 401) < -(10.0 ^ 400)", "bool:TRUE"},
+                      EvaluateCase{"10.0 ^ 400 = 10.0 ^ 400", "bool:TRUE"},
                       // An integer beside a fraction keeps the fraction.
                       EvaluateCase{"3 * 0.5", "float:1.5"},
                       EvaluateCase{"1 + 2.5 > 3", "bool:TRUE"},
@@ -190,6 +196,75 @@ TEST(ExpressionLikeTest, StarMatchesRunsAndPercentIsAPlainCharacter) {
         expression->GetDefaultVariables()->SetValueByName("x", text);
         expression->GetDefaultVariables()->SetValueByName("p", pattern);
         EXPECT_EQ(ValueText(expression->Evaluate()), c.Matches ? "bool:TRUE" : "bool:FALSE");
+    }
+}
+
+// A pattern of a row's field with a hundred thousand stars is matched, in a
+// child with a time limit: each star took a call of its own, and the stack
+// overflowed, ending the program.
+TEST(ExpressionLikeTest, APatternOfAHundredThousandStarsGivesAValue) {
+    std::string stars;
+    for (int i = 0; i < 100000; ++i) stars += "*a";
+    const std::string as(100000, 'a');
+    for (const bool matches : {true, false}) {
+        SCOPED_TRACE(matches ? "matching" : "one letter short");
+        const int code = childprocess::Run(
+            [&] {
+                auto expression = std::make_shared<TDsExpression>();
+                expression->SetExpression("x LIKE p");
+                TDsVariant text, pattern;
+                SoftVariantManager()->SetAsString(text, matches ? as : as.substr(1));
+                SoftVariantManager()->SetAsString(pattern, stars);
+                expression->GetDefaultVariables()->SetValueByName("x", text);
+                expression->GetDefaultVariables()->SetValueByName("p", pattern);
+                return ValueText(expression->Evaluate()) == (matches ? "bool:TRUE" : "bool:FALSE") ? 0 : 1;
+            },
+            60);
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A text of two hundred thousand names (a filter read from a file) is read
+// and evaluated, in a child with a time limit: each name searched all the
+// names before it, in the parser and in the variable list, and such a text
+// took many minutes.
+TEST(ExpressionNamesTest, TwoHundredThousandNamesAreReadAndEvaluated) {
+    constexpr int32_t count = 200000;
+    std::string text = "x0";
+    for (int32_t i = 1; i < count; ++i) text += " + X" + std::to_string(i);
+    text += " + x0";
+    const int code = childprocess::Run(
+        [&] {
+            auto expression = std::make_shared<TDsExpression>();
+            expression->SetExpression(text);
+            const IDsVariablesListPtr variables = expression->GetDefaultVariables();
+            if (variables->GetCount() != count || variables->FindByName("x199999") != count - 1) return 1;
+            TDsVariant value;
+            for (int32_t i = 0; i < count; ++i) {
+                SoftVariantManager()->SetAsInteger(value, i + 1);
+                variables->SetValue(i, value);
+            }
+            // 1 + 2 + ... + count, and x0 once more.
+            const int64_t sum = int64_t{count} * (count + 1) / 2 + 1;
+            return ValueText(expression->Evaluate()) == "int:" + std::to_string(sum) ? 0 : 2;
+        },
+        60);
+    EXPECT_EQ(code, 0);
+}
+
+// A text the parser refuses gives no value: what was read of it before the
+// error gave one of its own ("2 = 3 AND" was false, "5 > 3 4" true).
+TEST(ExpressionRefusedTextTest, EvaluatesToNoValueUntilATextIsRead) {
+    for (const char* text : {"2 = 3 AND", "5 > 3 4", "2 = 3 )", "(2 = 3", "1 +", "1 = = 1"}) {
+        SCOPED_TRACE(text);
+        auto expression = std::make_shared<TDsExpression>();
+        expression->SetExpression("1 = 1");
+        EXPECT_THROW(expression->SetExpression(text), TDsParseError);
+        EXPECT_THROW(expression->Evaluate(), TDsExpressionError);
+        TDsExpression::TVariableComparison comparison{};
+        EXPECT_FALSE(expression->IsVariableComparison(*expression->GetDefaultVariables(), comparison));
+        expression->SetExpression("1 = 1");
+        EXPECT_EQ(ValueText(expression->Evaluate()), "bool:TRUE");
     }
 }
 

@@ -226,6 +226,61 @@ TEST_F(DBTables, FiltersByEventAndExpression) {
     EXPECT_EQ(Table->GetRecordCount(), 2);
 }
 
+// A filter stays one condition inside its brackets. A text that closes a
+// bracket it did not open, ends the statement, leaves a comment or a text
+// open, holds a parameter marker or a zero byte is refused, as is one the
+// engine cannot read; the rows stay those of the filter before, inside the
+// range and in the index's order, and so they do when the range is set again.
+// A comment or a quoted bracket inside the filter is read as such.
+TEST_F(DBTables, AFilterStaysInsideItsBrackets) {
+    Table->Open();
+    Table->SetIndexFieldNames("CURSO;NOTA");
+    Table->SetRange({Variant("MAT")}, {Variant("MAT")});
+    Table->SetFilter("NOTA >= 5");
+    Table->SetFiltered(true);
+    ASSERT_EQ(Column(Table.get(), "ID"), "3,1");
+
+    const std::string refused[] = {
+        "NOTA >= 5) --",              // the range and the order left out
+        "NOTA >= 5) OR (1",           // the range made one side of an OR
+        "1) ORDER BY ID DESC; --",
+        "NOTA >= 5 /* ",
+        "NOME = 'x",
+        "NOTA > ?",
+        "NOTA > :n",
+        "NOTA > @n",
+        "NOTA > $n",
+        std::string("NOTA >= 5\0) OR (1", 17),
+        "NOTA >>",                    // read by the engine, which refuses it
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(Table->SetFilter(text), EDBEngineError);
+        EXPECT_EQ(Table->GetFilter(), "NOTA >= 5");
+        EXPECT_EQ(Column(Table.get(), "ID"), "3,1");
+        EXPECT_NO_THROW(Table->SetRange({Variant("MAT")}, {Variant("MAT")}));
+        EXPECT_EQ(Column(Table.get(), "ID"), "3,1");
+        Table->SetFilter("NOTA >= 5");
+    }
+
+    const struct {
+        const char* Text;
+        const char* Ids;
+    } accepted[] = {
+        {"NOTA >= 5 -- até o fim", "3,1"},
+        {"NOME = 'it''s' OR NOTA > 7", "1"},
+        {"\"NOTA\" < 7 /* ) */", "3"},
+        {"NOME LIKE '%;%' OR (NOTA > 7)", "1"},
+        {"NOME <> ':x?)'", "3,1"},
+        {"[NOTA] > 6", "1"},
+    };
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_NO_THROW(Table->SetFilter(c.Text));
+        EXPECT_EQ(Column(Table.get(), "ID"), c.Ids);
+    }
+}
+
 // Date-times before 1899-12-30 and at the calendar's ends read as the
 // moments the file holds and are written back unchanged by an edit of
 // another column.
@@ -416,6 +471,26 @@ TEST_F(DBTables, QueriesRunTheirText) {
     query.GetSQL()->SetText("SELECT NOTA FROM ALUNO WHERE ID = 4");
     query.Open();
     EXPECT_EQ(query.FieldByName("NOTA")->GetAsFloat(), 10.0);
+}
+
+// A statement holding a zero byte is refused before anything runs: the
+// engine read it up to that byte, so that what followed was left out unseen
+// and each of these deleted every row.
+TEST_F(DBTables, AStatementHoldingAZeroByteIsRefused) {
+    using namespace std::string_literals;
+    TQuery query(nullptr);
+    query.SetDatabaseName(Db.Name());
+    for (const std::string& text : {"DELETE FROM ALUNO\0 WHERE ID < 0"s,
+                                    "DELETE FROM ALUNO WHERE NOTA > 0\0 AND ID = 7"s}) {
+        for (const bool execute : {true, false}) {
+            SCOPED_TRACE(execute ? "ExecSQL" : "Open");
+            query.GetSQL()->SetText(text);
+            ASSERT_NE(query.GetSQL()->GetText().find('\0'), std::string::npos);
+            EXPECT_THROW(execute ? query.ExecSQL() : query.Open(), EDBEngineError);
+        }
+    }
+    Table->Open();
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
 }
 
 }  // namespace

@@ -101,9 +101,35 @@ TEST(DsMatchPattern, ManyStarsOverALongTextEnd) {
     }
 }
 
+// Tens of thousands of stars, as a LIKE pattern held in a field can have:
+// each star took a call of its own and the stack overflowed, ending the
+// program. In a child with a time limit.
+TEST(DsMatchPattern, TensOfThousandsOfStarsEnd) {
+    std::string stars;
+    for (int i = 0; i < 200000; ++i) stars += "*a";
+    const std::string as(200000, 'a');
+    const struct {
+        std::string Pattern, Text;
+        int Expected;
+    } cases[] = {
+        {stars, as, MATCH_VALID},
+        {stars, as + "b", MATCH_ABORT},
+        {stars + "b", as, MATCH_ABORT},
+        {stars.substr(2), as.substr(2), MATCH_ABORT},
+        {"a" + stars, "b" + as, MATCH_LITERAL},
+    };
+    for (const auto& c : cases) {
+        const int code = childprocess::Run([&] { return MatchPattern(c.Pattern, c.Text) == c.Expected ? 0 : 1; }, 60);
+        EXPECT_EQ(code, 0) << c.Pattern.substr(0, 8) << " over " << c.Text.size() << " bytes";
+    }
+    EXPECT_EQ(childprocess::Run([&] { return MatchAfterStar(stars, as) == MATCH_VALID ? 0 : 1; }, 60), 0);
+}
+
 TEST(DsMatchPattern, AfterStarContinuesFromTheStar) {
     EXPECT_EQ(MatchAfterStar("*d", "abcd"), MATCH_VALID);
     EXPECT_EQ(MatchAfterStar("*D", "abc"), MATCH_ABORT);
+    EXPECT_EQ(MatchAfterStar("?d", "xyzd"), MATCH_VALID);
+    EXPECT_EQ(MatchAfterStar("??", "x"), MATCH_ABORT);
 }
 
 }  // namespace

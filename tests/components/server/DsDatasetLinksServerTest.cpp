@@ -187,6 +187,17 @@ TEST_F(DsLinksServer, FilterExpressionsSelectRowsAndFindWithoutHiding) {
     }
     EXPECT_EQ(ErrorOf<Exception>([&] { Query->SetFilter("NAME != 'a'"); }),
               Format(SUnknownSymbol, "!"));
+    // A refused text leaves the filter before in force, also for the rows
+    // read again: they were tested against what was read of the refused
+    // text ("Variable ... was not found", "Internal error").
+    EXPECT_EQ(ErrorOf<Exception>([&] { Query->SetFilter("ID < 3 AND"); }), std::string(SUnexpectedExprEnd));
+    EXPECT_EQ(Query->GetFilter(), "F > 2 AND ID < 5");
+    EXPECT_NO_THROW(Query->Refresh());
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"JOSE", "Ana"}));
+    Query->Close();
+    EXPECT_EQ(ErrorOf<Exception>([&] { Query->SetFilter("NAME != 'a'"); }), Format(SUnknownSymbol, "!"));
+    Query->Open();
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"JOSE", "Ana"}));
 
     // Find over a filter that does not hide the other rows.
     Query->SetFiltered(false);

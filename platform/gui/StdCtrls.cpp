@@ -1490,7 +1490,9 @@ private:
         return FLines;
     }
     // The lines become the memo's text; they are read from it again next
-    // time, as the memo holds them.
+    // time, as the memo holds them. A NUL byte ends a text set on a
+    // control: a line keeps what comes before its own, and the lines after
+    // it stay.
     void Store() {
         size_t size = 0;
         for (const auto& line : FLines) size += line.size() + 2;
@@ -1498,7 +1500,8 @@ private:
         text.reserve(size);
         for (size_t i = 0; i < FLines.size(); ++i) {
             if (i) text += "\r\n";
-            text += FLines[i];
+            const std::string& line = FLines[i];
+            text.append(line, 0, line.find('\0'));
         }
         FRead = false;
         FMemo->SetText(text);
@@ -1521,7 +1524,15 @@ TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), FLines(new TMe
     ControlStyle.Exclude(TControlStyleFlag::csFixedHeight);
 }
 
-TCustomMemo::~TCustomMemo() { delete FLines; }
+TCustomMemo::~TCustomMemo() {
+    // The window goes after this part of the memo: its document's changes
+    // are no longer counted here.
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(FWidget))
+        QObject::disconnect(plain->document(), &QTextDocument::contentsChange, FWidget, nullptr);
+    else if (auto* rich = qobject_cast<QTextEdit*>(FWidget))
+        QObject::disconnect(rich->document(), &QTextDocument::contentsChange, FWidget, nullptr);
+    delete FLines;
+}
 
 namespace {
 bool ReadsText(const TMessage& message) { return message.Msg == WM_GETTEXT || message.Msg == WM_GETTEXTLENGTH; }

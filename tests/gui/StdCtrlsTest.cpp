@@ -710,6 +710,10 @@ TEST_F(StdCtrlsTest, MemoLinesFollowEveryChangeOfTheText) {
         EXPECT_EQ(memo->GetLines()->ToVector(), (std::vector<std::string>{"um", "dois", "três"}));
         memo->GetLines()->Put(0, "zero");
         EXPECT_EQ(memo->GetText(), "zero\r\ndois\r\ntrês");
+        // A NUL byte ends its line, not the text.
+        memo->GetLines()->Put(1, std::string("do\0is", 5));
+        EXPECT_EQ(memo->GetText(), "zero\r\ndo\r\ntrês");
+        memo->GetLines()->Put(1, "dois");
     }
     // Typed, pasted and undone in the window.
     shown->SetFocus();

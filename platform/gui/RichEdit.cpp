@@ -257,7 +257,9 @@ private:
         } else if (w == "par") {
             FlushText(st);
             PlacePara();
-            FCursor.insertBlock();
+            // The new paragraph takes its format from PlacePara, not from
+            // the one before (whose list it would join and then leave).
+            FCursor.insertBlock(QTextBlockFormat());
             ApplyPara();
         } else if (w == "line") Put(st, QString(QChar(0x2028)), 0);
         else if (w == "tab") Put(st, QString("\t"), 0);

@@ -196,6 +196,7 @@ public:
         }
         if (!stack.empty()) throw EReadError("Invalid rich text");
         FlushText(st);
+        PlacePara();
         // The document starts with one empty block that the first paragraph
         // took over; nothing else to tidy.
     }
@@ -255,7 +256,10 @@ private:
         } else if (st.dest == RtfState::Skip) {
         } else if (w == "par") {
             FlushText(st);
-            FCursor.insertBlock();
+            PlacePara();
+            // The new paragraph takes its format from PlacePara, not from
+            // the one before (whose list it would join and then leave).
+            FCursor.insertBlock(QTextBlockFormat());
             ApplyPara();
         } else if (w == "line") Put(st, QString(QChar(0x2028)), 0);
         else if (w == "tab") Put(st, QString("\t"), 0);
@@ -307,19 +311,32 @@ private:
         field = std::clamp(twips, -kMaxIndentTwips, kMaxIndentTwips);
         ApplyPara();
     }
-    void ApplyPara()
+    // The paragraph's format changed: it is given to the paragraph once,
+    // before its text or its end (PlacePara), not at each control word.
+    void ApplyPara() { FParaChanged = true; }
+    void PlacePara()
     {
+        if (!FParaChanged) return;
+        FParaChanged = false;
         QTextBlockFormat f;
         f.setAlignment(FPara.align);
         f.setLeftMargin(FPara.left / kTwipsPerPoint * kPixelsPerPoint);
         f.setRightMargin(FPara.right / kTwipsPerPoint * kPixelsPerPoint);
         f.setTextIndent(FPara.first / kTwipsPerPoint * kPixelsPerPoint);
+        // The format leaves the paragraph out of any list.
         FCursor.setBlockFormat(f);
-        QTextList* list = FCursor.currentList();
-        if (FPara.bullet && !list)
+        if (!FPara.bullet) return;
+        // A bullet paragraph after another joins its list: a list of its
+        // own for each took seconds and hundreds of megabytes for a long
+        // one. The document lays out every item of a list again when one
+        // joins it, so a list holds a bounded number of them; bullets look
+        // the same in any grouping.
+        QTextList* previous = FCursor.block().previous().textList();
+        if (previous && previous->format().style() == QTextListFormat::ListDisc &&
+            previous->count() < kBulletsPerList)
+            previous->add(FCursor.block());
+        else
             FCursor.createList(QTextListFormat::ListDisc);
-        else if (!FPara.bullet && list)
-            list->remove(FCursor.block());
     }
 
     void Put(RtfState& st, const QString& text, char raw)
@@ -352,6 +369,7 @@ private:
     void FlushText(const RtfState& st)
     {
         if (FPending.isEmpty()) return;
+        PlacePara();
         QTextCharFormat f;
         QFont font = DefaultRichFont();
         if (st.font >= 0 && st.font < static_cast<int>(FFonts.size()) && !FFonts[st.font].isEmpty())
@@ -377,6 +395,8 @@ private:
     std::vector<QColor> FColors;
     QColor FColor;
     RtfPara FPara;
+    bool FParaChanged = false;
+    static constexpr int kBulletsPerList = 64;
 };
 
 // --- RTF writing -------------------------------------------------------------

@@ -34,6 +34,8 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTextDocumentFragment>
 #include <QValidator>
 
@@ -1360,77 +1362,161 @@ bool TCustomEdit::PaintKeptLine() {
 
 namespace {
 
-// The lines of a memo's text.
+// Whether a line reads back the same from a memo that holds it between
+// other lines: text that the memo keeps as it is given, not a line break, a
+// NUL byte (which ends a text set on a control), bytes that are not UTF-8,
+// characters the memo's document takes for line or paragraph breaks, or
+// the start of a rich edit's formatted text.
+bool HeldAsGiven(const std::string& line) {
+    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
+    if (line.compare(0, 5, "{\\rtf") == 0) return false;
+    const QString text = ToQString(line);
+    if (text.toUtf8() != QByteArray::fromRawData(line.data(), static_cast<qsizetype>(line.size()))) return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1) return false;
+    }
+    return true;
+}
+
+// The lines of a memo's text. They are split once and kept while the text
+// is unchanged (the memo counts its changes), so reading them one by one
+// takes one pass over the text. Changes made between BeginUpdate and
+// EndUpdate are kept here and given to the memo once, at EndUpdate or
+// before the memo handles any message (so nothing reads or changes its text
+// without them), where each line is one the memo holds as given.
 class TMemoStrings : public TStrings {
 public:
     explicit TMemoStrings(TCustomMemo* memo) : FMemo(memo) {}
     std::string Get(int index) const override {
-        const auto lines = Lines();
-        if (index < 0 || index >= static_cast<int>(lines.size()))
-            throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
+        const auto& lines = Lines();
+        CheckIndex(index, lines.size());
         return lines[static_cast<size_t>(index)];
     }
     int GetCount() const override { return static_cast<int>(Lines().size()); }
     void Put(int index, const std::string& s) override {
-        auto lines = Lines();
-        if (index < 0 || index >= static_cast<int>(lines.size()))
-            throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
-        lines[static_cast<size_t>(index)] = s;
-        Store(lines);
+        const bool defer = Defers(s);
+        Lines();
+        CheckIndex(index, FLines.size());
+        FLines[static_cast<size_t>(index)] = s;
+        Changed(defer);
     }
     void Insert(int index, const std::string& s) override {
-        auto lines = Lines();
-        if (index < 0 || index > static_cast<int>(lines.size()))
-            throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
-        lines.insert(lines.begin() + index, s);
-        Store(lines);
+        const bool defer = Defers(s);
+        Lines();
+        CheckIndex(index, FLines.size() + 1);
+        FLines.insert(FLines.begin() + index, s);
+        Changed(defer);
     }
     void Delete(int index) override {
-        auto lines = Lines();
-        if (index < 0 || index >= static_cast<int>(lines.size()))
-            throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
-        lines.erase(lines.begin() + index);
-        Store(lines);
+        const bool defer = Deferring();
+        Lines();
+        CheckIndex(index, FLines.size());
+        FLines.erase(FLines.begin() + index);
+        Changed(defer);
     }
-    void Clear() override { FMemo->SetText(""); }
+    void Clear() override {
+        if (Deferring()) {
+            FLines.clear();
+            FPending = true;
+            return;
+        }
+        Flush();
+        FMemo->SetText("");
+    }
     std::string GetText() const override {
-        const auto lines = Lines();
+        const auto& lines = Lines();
+        size_t size = 0;
+        for (const auto& line : lines) size += line.size() + 2;
         std::string text;
-        for (const auto& line : lines) text += line + "\r\n";
+        text.reserve(size);
+        for (const auto& line : lines) text.append(line).append("\r\n");
         return text;
     }
     void SetText(std::string_view text) override {
+        Flush();
         std::string value(text);
         while (value.size() >= 2 && value.compare(value.size() - 2, 2, "\r\n") == 0) value.resize(value.size() - 2);
         FMemo->SetText(value);
     }
+    // Gives the memo the lines changed while updating.
+    void Flush() {
+        if (!FPending) return;
+        FPending = false;
+        Store();
+    }
+
+protected:
+    void SetUpdateState(bool updating) override {
+        if (!updating) Flush();
+    }
 
 private:
-    std::vector<std::string> Lines() const {
-        const std::string text = FMemo->GetText();
-        std::vector<std::string> lines;
-        if (text.empty()) return lines;
-        size_t start = 0;
-        while (true) {
-            const size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string::npos) {
-                lines.push_back(text.substr(start));
-                break;
-            }
-            lines.push_back(text.substr(start, end - start));
-            start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-        }
-        return lines;
+    static void CheckIndex(int index, size_t count) {
+        if (index < 0 || static_cast<size_t>(index) >= count)
+            throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
     }
-    void Store(const std::vector<std::string>& lines) {
-        std::string text;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i) text += "\r\n";
-            text += lines[i];
+    bool Deferring() const { return UpdateCount() > 0 && FMemo->GetCharCase() == TEditCharCase::ecNormal; }
+    // Whether a change that puts line in is kept for later; if not, the
+    // memo is given the changes kept so far first, so the change finds its
+    // index among the lines the memo holds, as every change outside an
+    // update does.
+    bool Defers(const std::string& line) {
+        if (Deferring() && HeldAsGiven(line)) return true;
+        Flush();
+        return false;
+    }
+    void Changed(bool defer) {
+        if (defer) {
+            FPending = true;
+            return;
         }
+        Store();
+    }
+    const std::vector<std::string>& Lines() const {
+        if (FPending || (FRead && FReadAt == FMemo->TextChanges())) return FLines;
+        const std::string text = FMemo->GetText();
+        FLines.clear();
+        if (!text.empty()) {
+            size_t start = 0;
+            while (true) {
+                const size_t end = text.find_first_of("\r\n", start);
+                if (end == std::string::npos) {
+                    FLines.push_back(text.substr(start));
+                    break;
+                }
+                FLines.push_back(text.substr(start, end - start));
+                start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+            }
+        }
+        FRead = true;
+        FReadAt = FMemo->TextChanges();
+        return FLines;
+    }
+    // The lines become the memo's text; they are read from it again next
+    // time, as the memo holds them. A NUL byte ends a text set on a
+    // control: a line keeps what comes before its own, and the lines after
+    // it stay.
+    void Store() {
+        size_t size = 0;
+        for (const auto& line : FLines) size += line.size() + 2;
+        std::string text;
+        text.reserve(size);
+        for (size_t i = 0; i < FLines.size(); ++i) {
+            if (i) text += "\r\n";
+            const std::string& line = FLines[i];
+            text.append(line, 0, line.find('\0'));
+        }
+        FRead = false;
         FMemo->SetText(text);
     }
     TCustomMemo* FMemo;
+    mutable std::vector<std::string> FLines;
+    // Whether FLines holds the memo's lines as split when it had made
+    // FReadAt changes, and whether they hold changes it has not been given.
+    mutable bool FRead = false;
+    mutable uint64_t FReadAt = 0;
+    bool FPending = false;
 };
 
 }  // namespace
@@ -1442,7 +1528,46 @@ TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), FLines(new TMe
     ControlStyle.Exclude(TControlStyleFlag::csFixedHeight);
 }
 
-TCustomMemo::~TCustomMemo() { delete FLines; }
+TCustomMemo::~TCustomMemo() {
+    // The window goes after this part of the memo: its document's changes
+    // are no longer counted here.
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(FWidget))
+        QObject::disconnect(plain->document(), &QTextDocument::contentsChange, FWidget, nullptr);
+    else if (auto* rich = qobject_cast<QTextEdit*>(FWidget))
+        QObject::disconnect(rich->document(), &QTextDocument::contentsChange, FWidget, nullptr);
+    delete FLines;
+}
+
+namespace {
+bool ReadsText(const TMessage& message) { return message.Msg == WM_GETTEXT || message.Msg == WM_GETTEXTLENGTH; }
+}  // namespace
+
+void TCustomMemo::WndProc(TMessage& message) {
+    // Lines changed while updating reach the text before anything reads or
+    // changes it; a message other than a read of the text may change it.
+    static_cast<TMemoStrings*>(FLines)->Flush();
+    if (ReadsText(message)) {
+        TCustomEdit::WndProc(message);
+        return;
+    }
+    ++FTextChanges;
+    // Whatever changes the window's document (typing, pasting, dropping,
+    // undoing, the code's own changes) counts too.
+    if (message.Msg == WM_CREATE && FWidget) {
+        QTextDocument* document = nullptr;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(FWidget)) document = plain->document();
+        else if (auto* rich = qobject_cast<QTextEdit*>(FWidget)) document = rich->document();
+        if (document)
+            QObject::connect(document, &QTextDocument::contentsChange, FWidget, [this] { ++FTextChanges; });
+    }
+    TCustomEdit::WndProc(message);
+}
+
+void TCustomMemo::DefaultHandler(TMessage& message) {
+    TCustomEdit::DefaultHandler(message);
+    // A memo without a window changes the text it keeps here.
+    if (!ReadsText(message)) ++FTextChanges;
+}
 
 int64_t TCustomMemo::StoredTextLength(const std::string& text) const {
     if (!FMaxLengthInCharacters) return static_cast<int64_t>(text.size());

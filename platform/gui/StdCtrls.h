@@ -206,14 +206,20 @@ public:
     // takes against MaxLength as the memo stores it: its bytes of UTF-8, or
     // its characters where MaxLengthInCharacters is set.
     virtual int64_t StoredTextLength(const std::string& text) const;
+    // Counts what may have changed the text: each message to the memo but a
+    // read of its text, and each change of its window's document.
+    uint64_t TextChanges() const { return FTextChanges; }
+    void WndProc(TMessage& message) override;
 
 protected:
     QWidget* CreateWidget() override;
     void InitWidget() override;
+    void DefaultHandler(TMessage& message) override;
     LRESULT DialogCode() const override;
 
 private:
     TStrings* FLines;
+    uint64_t FTextChanges = 0;
     TScrollStyle FScrollBars = TScrollStyle::ssNone;
     bool FWordWrap = true;
 };

@@ -1,11 +1,14 @@
 // The rich edit, the scroll box and the print dialog of the platform.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextList>
 
 #include "gui/ExtCtrls.h"
 #include "gui/GuiTest.h"
@@ -188,6 +191,41 @@ TEST_F(RichEditTest, FontNamesSurviveAWriteAndARead) {
     QTextCursor at(&again);
     at.setPosition(1);
     EXPECT_EQ(at.charFormat().font().family(), "a;b");
+}
+
+// RTF of many bullet paragraphs, as the editor writes a long list, reads
+// in moments and little memory, every item a bullet of a list that others
+// share: 200,000 of them in a child with a minute and 256 MiB of room
+// (two lists made for each paragraph took 13 seconds and 330 MB).
+TEST_F(RichEditTest, ManyBulletParagraphsReadInLittleMemory) {
+    const int count = 200000;
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+    for (int i = 0; i < count; ++i) {
+        if (i) rtf += "\\par\n";
+        rtf += "\\pard\\ql {\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}{\\pntext\\'b7\\tab}{\\f0\\fs20 item ";
+        rtf += std::to_string(i) + "}";
+    }
+    rtf += "\\par\\pard fim}";
+    const int result = childprocess::Run(
+        [&] {
+            QTextDocument doc;
+            RtfToDocument(rtf, &doc);
+            if (doc.blockCount() != count + 1) return 1;
+            std::set<QTextList*> lists;
+            QTextBlock block = doc.begin();
+            for (int i = 0; i < count; ++i, block = block.next()) {
+                QTextList* list = block.textList();
+                if (!list || list->format().style() != QTextListFormat::ListDisc) return 2;
+                if (block.text() != QString("item %1").arg(i)) return 3;
+                lists.insert(list);
+            }
+            // Items share lists.
+            if (lists.size() > static_cast<size_t>(count / 16)) return 5;
+            if (block.textList() || block.text() != "fim") return 4;
+            return 0;
+        },
+        60, size_t(256) << 20);
+    EXPECT_EQ(result, 0);
 }
 
 // A text of two megabytes with no space in it (base64 data) shows whole in

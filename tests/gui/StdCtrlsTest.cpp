@@ -28,12 +28,14 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QThreadPool>
 
 #include "gui/Buttons.h"
 #include "gui/ExtCtrls.h"
 #include "gui/GuiTest.h"
 #include "gui/Mask.h"
 #include "gui/StdCtrls.h"
+#include "support/ChildProcess.h"
 
 using namespace guitest;
 
@@ -696,6 +698,137 @@ TEST_F(StdCtrlsTest, MemoLinesAndTextAgree) {
     EXPECT_EQ(memo->GetLines()->GetText(), "meio\r\nsegunda\r\n");
     // A memo takes Enter for itself.
     EXPECT_NE(memo->Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS, 0);
+}
+
+// A memo's lines are its text split at CR LF, LF and a lone CR, every
+// other byte kept (a window holds a text's broken UTF-8 as U+FFFD), the
+// empty line after a last line break too; read again after any change of
+// the text, they are the new text's.
+TEST_F(StdCtrlsTest, MemoLinesFollowEveryChangeOfTheText) {
+    auto* shown = Add<TMemo>(10, 10);
+    auto* loose = new TMemo(Form);
+    ShowForm();
+    struct TCase {
+        const char* Text;
+        std::vector<std::string> Lines;
+        std::vector<std::string> Shown;
+    };
+    const TCase cases[] = {
+        {"", {}, {}},
+        {"um\r\ndois", {"um", "dois"}, {"um", "dois"}},
+        {"a\nb\rc", {"a", "b", "c"}, {"a", "b", "c"}},
+        {"a\r\r\nb", {"a", "", "b"}, {"a", "", "b"}},
+        {"fim\r\n", {"fim", ""}, {"fim", ""}},
+        {"\r\n\r\n", {"", "", ""}, {"", "", ""}},
+        {"x\xFF y\r\n\xC3", {"x\xFF y", "\xC3"}, {"x\xEF\xBF\xBD y", "\xEF\xBF\xBD"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        for (TMemo* memo : {loose, shown}) {
+            memo->GetLines()->Add("antes");
+            EXPECT_EQ(memo->GetLines()->Get(memo->GetLines()->GetCount() - 1), "antes");
+            memo->SetText(c.Text);
+            EXPECT_EQ(memo->GetLines()->ToVector(), memo == shown ? c.Shown : c.Lines);
+        }
+    }
+    for (TMemo* memo : {loose, shown}) {
+        memo->SetText("um\r\ndois");
+        ASSERT_EQ(memo->GetLines()->GetCount(), 2);
+        memo->SetSelStart(7);
+        memo->SetSelText("\r\ntrês");
+        EXPECT_EQ(memo->GetLines()->ToVector(), (std::vector<std::string>{"um", "dois", "três"}));
+        memo->GetLines()->Put(0, "zero");
+        EXPECT_EQ(memo->GetText(), "zero\r\ndois\r\ntrês");
+        // A NUL byte ends its line, not the text.
+        memo->GetLines()->Put(1, std::string("do\0is", 5));
+        EXPECT_EQ(memo->GetText(), "zero\r\ndo\r\ntrês");
+        memo->GetLines()->Put(1, "dois");
+    }
+    // Typed, pasted and undone in the window.
+    shown->SetFocus();
+    shown->SetSelStart(static_cast<int>(QString::fromUtf8(shown->GetText().c_str()).size()));
+    TypeText(shown, "!");
+    PressKey(shown, VK_RETURN);
+    TypeText(shown, "quatro");
+    EXPECT_EQ(shown->GetLines()->ToVector(), (std::vector<std::string>{"zero", "dois", "três!", "quatro"}));
+    QGuiApplication::clipboard()->setText(QStringLiteral("\ncinco"));
+    shown->PasteFromClipboard();
+    EXPECT_EQ(shown->GetLines()->GetCount(), 5);
+    EXPECT_EQ(shown->GetLines()->Get(4), "cinco");
+    shown->Undo();
+    EXPECT_EQ(shown->GetLines()->GetCount(), 4);
+    // Lines kept through a window made again.
+    shown->SetWordWrap(false);
+    shown->SetScrollBars(TScrollStyle::ssBoth);
+    EXPECT_EQ(shown->GetLines()->Get(3), "quatro");
+}
+
+// Lines put in between BeginUpdate and EndUpdate (as Assign and
+// AddStrings do) become the text the memo would hold had each been added on
+// its own, the empty lines at the start kept; a line the memo holds
+// otherwise (a line break or broken UTF-8 in it) is split or changed as it
+// would be, and whatever reads the memo in between reads those lines.
+TEST_F(StdCtrlsTest, LinesPutInWhileUpdatingBecomeTheMemosText) {
+    auto* memo = Add<TMemo>(10, 10);
+    auto* loose = new TMemo(Form);
+    ShowForm();
+    struct TCase {
+        std::vector<std::string> Lines;
+        const char* Text;
+        const char* Loose;
+    };
+    const TCase cases[] = {
+        {{"", "", "x"}, "\r\n\r\nx", "\r\n\r\nx"},
+        {{"a", "", "b", ""}, "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
+        {{"a\rb", "c"}, "a\r\nb\r\nc", "a\r\nb\r\nc"},
+        {{"x\xFF", "y"}, "x\xEF\xBF\xBD\r\ny", "x\xFF\r\ny"},
+        {{"u\xE2\x80\xA8v", "w"}, "u\r\nv\r\nw", "u\xE2\x80\xA8v\r\nw"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TStringList source;
+        for (const auto& line : c.Lines) source.Add(line);
+        memo->GetLines()->Assign(&source);
+        EXPECT_EQ(memo->GetText(), c.Text);
+        loose->GetLines()->Assign(&source);
+        EXPECT_EQ(loose->GetText(), c.Loose);
+    }
+    TStrings* lines = memo->GetLines();
+    lines->BeginUpdate();
+    lines->Clear();
+    lines->Add("um");
+    lines->Add("dois");
+    EXPECT_EQ(memo->GetText(), "um\r\ndois");
+    lines->Insert(1, "meio");
+    lines->Delete(0);
+    EXPECT_EQ(lines->ToVector(), (std::vector<std::string>{"meio", "dois"}));
+    lines->EndUpdate();
+    EXPECT_EQ(memo->GetText(), "meio\r\ndois");
+}
+
+// A long text's lines are assigned to a memo and read back line by line in
+// one pass over the text: 65,536 of them, with and without the memo's
+// window, well within a minute in a child (splitting the whole text again
+// for each line read or added took minutes).
+TEST_F(StdCtrlsTest, LongMemoTextIsAssignedAndReadLineByLineInOnePass) {
+    auto* shown = Add<TMemo>(10, 10);
+    auto* loose = new TMemo(Form);
+    ShowForm();
+    TStringList source;
+    for (int i = 0; i < 65536; ++i) source.Add("linha " + std::to_string(i) + " do texto");
+    const std::vector<std::string> expected = source.ToVector();
+    QThreadPool::globalInstance()->waitForDone();
+    const int code = childprocess::Run(
+        [&] {
+            for (TMemo* memo : {loose, shown}) {
+                memo->GetLines()->Assign(&source);
+                if (memo->GetLines()->ToVector() != expected) return 1;
+                if (memo->GetLines()->GetText() != source.GetText()) return 2;
+            }
+            return 0;
+        },
+        60);
+    EXPECT_EQ(code, 0);
 }
 
 // A memo's limit holds for whatever puts text in at the caret: typing and

@@ -1519,6 +1519,36 @@ TEST_F(DesignerTest, MemoAndScriptLinesLongerThanAFileHoldsAreRefused)
     EXPECT_EQ(read->Script->Get(1), longest);
 }
 
+// A memo of 65,536 lines opens in the editor and is taken back with a line
+// more, in a child well within a minute (each line the editor put in or
+// read split the whole text again: minutes).
+TEST_F(DesignerTest, ALongMemoOpensInTheEditorAndIsTakenBack)
+{
+    TStringList lines;
+    for (int i = 0; i < 65536; ++i) lines.Add("linha " + std::to_string(i));
+    const int result = childprocess::Run(
+        [&] {
+            int code = 1;
+            Design([&] {
+                Click(Surface(), 50, 175);
+                if (form->SelectedObject() != inside) return;
+                inside->Memo->Assign(&lines);
+                onDialog = [&](TCustomForm* f) {
+                    auto* editor = static_cast<TrpEditorForm*>(f);
+                    editor->M1->GetLines()->Add("fim");
+                    editor->SetModalResult(mrOk);
+                };
+                Key(VK_RETURN);
+                onDialog = nullptr;
+                lines.Add("fim");
+                code = inside->Memo->Equals(&lines) ? 0 : 2;
+            });
+            return code;
+        },
+        60);
+    EXPECT_EQ(result, 0);
+}
+
 TEST_F(DesignerTest, VariablesEditorCancelRestoresAndHighlightTransparent)
 {
     report->Variables->SetText("Aluno\n Nome\n Idade\nGeral\n Titulo\n");

@@ -682,19 +682,20 @@ inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 enum class TIntParse { Ok, Bad, Overflow };
 
 // Parses [blanks] [sign] (digits | ("$" | "0x") hexdigits) [blanks]. Hex
-// values may use the full unsigned range of the type (they wrap).
+// values may use the full unsigned range of the type (they wrap). Without
+// allowHex the text is digits only: "$10" and "0x10" are bad text.
 TIntParse ParseInteger(std::string_view s, int64_t minValue, int64_t maxValue, uint64_t hexMax,
-                       int64_t& value) {
+                       int64_t& value, bool allowHex = true) {
     size_t i = 0, n = s.size();
     while (i < n && IsBlank(s[i])) ++i;
     while (n > i && IsBlank(s[n - 1])) --n;
     bool negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     bool hex = false;
-    if (i < n && s[i] == '$') {
+    if (allowHex && i < n && s[i] == '$') {
         hex = true;
         ++i;
-    } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    } else if (allowHex && i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
         hex = true;
         i += 2;
     }
@@ -761,6 +762,32 @@ int32_t StrToInt(std::string_view s) {
 int64_t StrToInt64(std::string_view s) {
     int64_t v;
     if (!TryStrToInt64(s, v)) RaiseBadInteger(s);
+    return v;
+}
+
+bool TryDecimalStrToInt64(std::string_view s, int64_t& value) {
+    int64_t v;
+    if (ParseInteger(s, INT64_MIN, INT64_MAX, UINT64_MAX, v, false) != TIntParse::Ok) return false;
+    value = v;
+    return true;
+}
+
+bool TryDecimalStrToInt(std::string_view s, int32_t& value) {
+    int64_t v;
+    if (ParseInteger(s, INT32_MIN, INT32_MAX, 0xFFFFFFFFull, v, false) != TIntParse::Ok) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+int32_t DecimalStrToInt(std::string_view s) {
+    int32_t v;
+    if (!TryDecimalStrToInt(s, v)) RaiseBadInteger(s);
+    return v;
+}
+
+int64_t DecimalStrToInt64(std::string_view s) {
+    int64_t v;
+    if (!TryDecimalStrToInt64(s, v)) RaiseBadInteger(s);
     return v;
 }
 

@@ -16,16 +16,19 @@ using namespace guitest;
 
 namespace {
 
-// Writes a small real JPEG picture of one colour.
-void GravaJpeg(const std::filesystem::path& Caminho, TColor Cor) {
+// Writes a small real picture of one colour, of the kind Imagem is.
+template <typename Imagem = TJPEGImage>
+void GravaImagem(const std::filesystem::path& Caminho, TColor Cor) {
     TBitmap bitmap;
     bitmap.SetSize(24, 32);
     bitmap.GetCanvas()->GetBrush()->SetColor(Cor);
     bitmap.GetCanvas()->FillRect(TRect{0, 0, 24, 32});
-    TJPEGImage jpeg;
-    jpeg.Assign(&bitmap);
-    jpeg.SaveToFile(Caminho.string());
+    Imagem imagem;
+    imagem.Assign(&bitmap);
+    imagem.SaveToFile(Caminho.string());
 }
+
+void GravaJpeg(const std::filesystem::path& Caminho, TColor Cor) { GravaImagem(Caminho, Cor); }
 
 std::string LeArquivo(const std::filesystem::path& Caminho) {
     std::ifstream f(Caminho, std::ios::binary);
@@ -226,14 +229,8 @@ TEST_F(CarregaFotosTest, AGifOrBitmapOfMoreThan50MegapixelsIsToldAndNotStored) {
 // printed without the photo, which showed in the windows) and the summary
 // says why; a JPEG and a bitmap beside it, which the card prints, are.
 TEST_F(CarregaFotosTest, AGifNamedAsAPhotoIsToldAndNotStored) {
-    TBitmap bitmap;
-    bitmap.SetSize(24, 32);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
-    bitmap.GetCanvas()->FillRect(TRect{0, 0, 24, 32});
-    TDsGIFImage gif;
-    gif.Assign(&bitmap);
-    gif.SaveToFile((Fotos / "23C001.jpg").string());
-    bitmap.SaveToFile((Fotos / "24M001.jpg").string());
+    GravaImagem<TDsGIFImage>(Fotos / "23C001.jpg", clRed);
+    GravaImagem<TBitmap>(Fotos / "24M001.jpg", clGreen);
     GravaJpeg(Fotos / "24M002.jpg", clBlue);
     ASSERT_EQ(LeArquivo(Fotos / "23C001.jpg").substr(0, 3), "GIF");
     frmCarregaFotos->Show();

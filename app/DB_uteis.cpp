@@ -1648,5 +1648,5 @@ void MostraCaracteresZero(TDataSet* Dados) {
 }
 
 std::string InteiroSQL(const std::string& Texto) {
-    return IntToStr(StrToInt64(Trim(Texto)));
+    return IntToStr(DecimalStrToInt64(Trim(Texto)));
 }

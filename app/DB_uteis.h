@@ -319,7 +319,8 @@ std::string TextoVisivel(const std::string& Texto);
 // it is refused (EDatabaseError), for the user to delete the sign. To be
 // set again each time Dados opens (its fields are made anew).
 void MostraCaracteresZero(TDataSet* Dados);
-// A typed number to be pasted bare: the integer the text holds (blanks
-// around it allowed), written in decimal. Anything else raises
-// EConvertError, so no text can reach the statement through it.
+// A typed number to be pasted bare: the decimal integer the text holds
+// (blanks around it allowed; "$10" and "0x10" are no number), written in
+// decimal. Anything else raises EConvertError, so no text can reach the
+// statement through it.
 std::string InteiroSQL(const std::string& Texto);

@@ -13,7 +13,7 @@ std::string Rotulo(int Semestre, const std::string& Ano) {
 }
 
 std::string AnoMais(const std::string& Ano, int Anos) {
-    return IntToStr(static_cast<int64_t>(StrToInt(Ano)) + Anos);
+    return IntToStr(static_cast<int64_t>(DecimalStrToInt(Ano)) + Anos);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void TfrmAdicionaEditaDisciplina::BitBtn1Click(TObject* Sender) {
                 // here, with what was typed still in the dialog; so are
                 // negative credits or hours, which no subject has (the
                 // transcript would print them).
-                const int32_t valor = StrToInt(Trim(edit->GetText()));
+                const int32_t valor = DecimalStrToInt(Trim(edit->GetText()));
                 erro = ValorForaDaFaixa(rotulo, valor, TFaixaDeValor::Contagem);
             } catch (const EConvertError& e) {
                 erro = Format("%s: %s", rotulo, e.what());

@@ -216,7 +216,7 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
 
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
     FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = FotosEnormes =
-        FotosRepetidas = FotosTravadas = 0;
+        FotosRepetidas = FotosTravadas = FotosGif = 0;
     FotoIncerta.clear();
     try {
         CarregaFotos();
@@ -277,6 +277,13 @@ void TfrmCarregaFotos::CarregaFotos() {
         }
         if (pixels > MaxPixelsFoto) {
             ++FotosEnormes;
+            continue;
+        }
+        // The ID card prints a photo held as JPEG or bitmap: a GIF (a ".jpg"
+        // file holding one) was stored and shown in the windows, and its
+        // student's card printed without the photo.
+        if (foto.compare(0, 3, "GIF") == 0) {
+            ++FotosGif;
             continue;
         }
         TDsQuery* aluno = Bases->Query;
@@ -376,6 +383,10 @@ void TfrmCarregaFotos::MostraResumo() {
     if (FotosRepetidas > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): outra foto do mesmo aluno já foi carregada.",
                          FotosRepetidas);
+    if (FotosGif > 0)
+        resumo += Format(" %d arquivo(s) não carregado(s): imagem GIF, que a carteira de estudante não imprime "
+                         "(salve a foto como JPEG).",
+                         FotosGif);
     Label2->SetCaption(resumo);
 }
 

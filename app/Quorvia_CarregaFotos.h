@@ -68,6 +68,9 @@ public:
     // Photos the last loading did not store because another station held
     // their student's row locked past a short wait.
     int FotosTravadas = 0;
+    // Files the last loading did not store because they hold a GIF picture,
+    // which the ID card does not print.
+    int FotosGif = 0;
     // The registration number whose photo's store lost its answer with the
     // server gone, so that it may have been stored; empty when none.
     std::string FotoIncerta;

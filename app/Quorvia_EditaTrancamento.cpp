@@ -56,9 +56,9 @@ int32_t PeriodosDoTrancamento(const std::string& Ano, const std::string& Semestr
     // A start whose year or semester is no number (typed so in the grid, or
     // stored so by another program) counts no semester.
     int32_t y = 0;
-    if (!Vazio(Ano) && !TryStrToInt(Trim(Ano), y)) return 0;
-    const int32_t s = StrToIntDef(Trim(Semestre), 0);
-    if (s != 1 && s != 2) return 0;
+    if (!Vazio(Ano) && !TryDecimalStrToInt(Trim(Ano), y)) return 0;
+    int32_t s = 0;
+    if (!TryDecimalStrToInt(Trim(Semestre), s) || (s != 1 && s != 2)) return 0;
     const std::string reabertura = SemAber + AnoAber;
     // The semester digit and year of each of the three semesters after the start.
     const std::string depois[3] = {s == 1 ? "2" + IntToStr(y) : "1" + IntToStr(y + 1),
@@ -232,7 +232,7 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     for (;;) {
         if (!InputQuery("Trancamento de Matrícula", "Entre com o número de períodos", periodos)) return;
         try {
-            numero = StrToInt(Trim(periodos));
+            numero = DecimalStrToInt(Trim(periodos));
         } catch (const EConvertError& e) {
             Application->ShowException(e);
             continue;

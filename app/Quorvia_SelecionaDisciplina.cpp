@@ -134,7 +134,15 @@ std::string TfrmSelecionaDisciplina::VerificaPreRequisitos(const std::string& Ma
     // which holds "CR" ("CRI101") is checked as codes (its characters 2 to 4
     // are no number, and the subject could not be added at all).
     if (Contem("CR", PreRequisitos) && PreRequisitos.find('"') == std::string::npos) {
-        const int necessarios = StrToInt(PreRequisitos.substr(1, 3));
+        // Characters 2 to 4 that are no decimal number ("(2 4CR)", "CR",
+        // "($10 CR)") give no requirement to check: the user is told which
+        // prerequisite is malformed and asked, as for one not met, instead
+        // of a conversion error that stopped every addition of the subject.
+        int32_t necessarios = 0;
+        if (!TryDecimalStrToInt(PreRequisitos.substr(1, 3), necessarios))
+            return Format("O pré-requisito \"%s\" desta disciplina não é válido: ele contém \"CR\", mas os "
+                          "caracteres 2 a 4 não formam o número de créditos necessários.",
+                          PreRequisitos);
         if (CreditosCursados < necessarios)
             return Format("O aluno(a) não tem créditos suficientes para pedir matrícula nessa disciplina. Ele(a) "
                           "cursou %d dos  %s necessários, até o momento.",

@@ -47,6 +47,7 @@ TfrmTrancaDisciplinas::TfrmTrancaDisciplinas(TComponent* AOwner) : TForm(AOwner)
     Nome->SetBevelOuter(TBevelCut::bvLowered);
     Nome->SetAlignment(taLeftJustify);
     Nome->SetCaption("");
+    Nome->SetShowHint(true);
 
     Label3 = CriaControle<TLabel>(this, this, "Label3", 8, 54, 300, 13);
     Label3->SetCaption("Selecione as disciplinas que serão trancadas");
@@ -117,6 +118,7 @@ void TfrmTrancaDisciplinas::LimpaTela() {
     for (TLabel* valor : {CrMatr, CrTranc, Sobra}) valor->SetCaption("0");
     DiscTranc->SetCaption("Disciplinas selecionadas: 0");
     Nome->SetCaption("");
+    Nome->SetHint("");
     Matricula->SetText("");
     Trancar->SetCaption("Trancar Disciplina");
     Trancar->SetEnabled(false);
@@ -162,7 +164,11 @@ void TfrmTrancaDisciplinas::CarregaDisciplinas(const std::string& Numero) {
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
         return;
     }
-    Nome->SetCaption(" " + query->FieldByName("NOME_ALUNO")->GetAsString());
+    // A name wider than the panel shows its start there and, under the
+    // mouse, the whole of it.
+    const std::string nome = query->FieldByName("NOME_ALUNO")->GetAsString();
+    Nome->SetCaption(" " + nome);
+    Nome->SetHint(nome);
     for (query->First(); !query->GetEof(); query->Next()) {
         const std::string cr = query->FieldByName("CR")->GetAsString();
         AdicionaLinha(Disciplinas, {query->FieldByName("CODIGO")->GetAsString(),

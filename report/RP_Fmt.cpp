@@ -168,7 +168,7 @@ void TrpFmtForm::ShowPanel1()
 void TrpFmtForm::DesEditChange(TObject*)
 {
     if (FFillingEdits) return;
-    const int digits = StrToInt(Edit3->GetText());
+    const int digits = DecimalStrToInt(Edit3->GetText());
     // The count has one byte of the word; more would spill into the index.
     if (digits < 0 || digits > 255)
         throw EConvertError("'" + Edit3->GetText() + "' is not a valid number of decimal digits");

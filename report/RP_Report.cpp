@@ -682,10 +682,10 @@ std::vector<int> rpParsePageList(const std::string& text, int lastPage)
         const std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const std::size_t dash = item.find('-', 1);
         if (dash == std::string::npos) {
-            pages.push_back(StrToInt(item));
+            pages.push_back(DecimalStrToInt(item));
         } else {
-            const int a = StrToInt(item.substr(0, dash));
-            const int b = StrToInt(item.substr(dash + 1));
+            const int a = DecimalStrToInt(item.substr(0, dash));
+            const int b = DecimalStrToInt(item.substr(dash + 1));
             // "1-2000000000" would list two thousand million numbers, and
             // one ending at the largest integer would never end.
             const int64_t end = std::min<int64_t>(b, std::max<int64_t>(a, int64_t{lastPage} + 1));

@@ -212,10 +212,11 @@ void rpShowUnsupportedFormat();
 
 // The 1-based page numbers of a page list: blanks ignored, items separated
 // by commas, "a-b" for a range (none when b < a). An empty text gives an
-// empty list (all pages); a non-numeric item raises EConvertError. A range
-// reaching past lastPage lists its numbers only to the first one past it
-// (or its start, when that lies past it), so that it selects the same pages
-// of a report of lastPage pages without listing numbers no page has.
+// empty list (all pages); a non-numeric item (a hexadecimal "$A" too)
+// raises EConvertError. A range reaching past lastPage lists its numbers
+// only to the first one past it (or its start, when that lies past it), so
+// that it selects the same pages of a report of lastPage pages without
+// listing numbers no page has.
 std::vector<int> rpParsePageList(const std::string& text,
                                  int lastPage = std::numeric_limits<int>::max());
 

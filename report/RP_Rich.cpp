@@ -690,13 +690,13 @@ void TrpRichForm::SetFontSize(int size)
 void TrpRichForm::SB1Click(TObject*)
 {
     if (FUpdating) return;
-    SetFontSize(StrToInt(E1->GetText()) + 1);
+    SetFontSize(DecimalStrToInt(E1->GetText()) + 1);
 }
 
 void TrpRichForm::SB2Click(TObject*)
 {
     if (FUpdating) return;
-    SetFontSize(std::max(1, StrToInt(E1->GetText()) - 1));
+    SetFontSize(std::max(1, DecimalStrToInt(E1->GetText()) - 1));
 }
 
 void TrpRichForm::FileOpen(TObject*)

@@ -654,7 +654,7 @@ void TrpPreviewForm::PrintBtnClick(TObject*)
         pages = dialog->E2->GetText();
     // The copy count is read before the pages are handed over, so a bad
     // count leaves the window holding its pages.
-    const int copies = StrToInt(dialog->E1->GetText());
+    const int copies = DecimalStrToInt(dialog->E1->GetText());
     TrpReport* report = FReport;
     WithPagesReturned([&] { report->PrintPreparedReportDlg(pages, copies); });
 }

@@ -54,11 +54,13 @@ bool UngroupedNumber(const std::string& text, std::string& plain) {
 }
 
 // A whole number as a user types it, made plain for SetAsString; a text
-// whose thousands separators make it no whole number is refused as typed.
+// whose thousands separators make it no whole number is refused as typed,
+// and so is one with a hexadecimal prefix ("$10", "0x10"), which a user
+// never means as 16. A blank text stays blank and clears the field.
 std::string PlainTypedInteger(const std::string& text) {
     std::string plain;
     int64_t value = 0;
-    if (!UngroupedNumber(text, plain) || (plain != text && !TryStrToInt64(plain, value)))
+    if (!UngroupedNumber(text, plain) || (!IsBlank(plain) && !TryDecimalStrToInt64(plain, value)))
         throw EConvertError(Format(SInvalidInteger, text));
     return plain;
 }

@@ -99,7 +99,10 @@ void TCustomPanel::Paint() {
     const int h = canvas->TextHeight("W");
     rect.Top = (rect.Bottom + rect.Top - h) / 2;
     rect.Bottom = rect.Top + h;
-    UINT format = DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE;
+    // A caption wider than the panel ends in "…" where it is cut: cut at
+    // the edge, a long name lost its end unseen and read as a whole shorter
+    // name.
+    UINT format = DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
     if (FAlignment == taCenter) format |= DT_CENTER;
     else if (FAlignment == taRightJustify) format |= DT_RIGHT;
     if (QPainter* painter = canvas->GetHandle()) {

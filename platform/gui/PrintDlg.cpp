@@ -58,10 +58,11 @@ bool TPrintDialog::Execute() {
     if (OnClose) OnClose(this);
     if (result != mrOk) return false;
     // The first choice is the file; a copy count that is not a number in
-    // 1..999 keeps the printer's.
+    // 1..999 ("$10" is none) keeps the printer's.
     printer->SetPrinterIndex(std::max(0, form->PrinterBox->GetItemIndex()) - 1);
-    const int copies = StrToIntDef(Trim(form->CopiesEdit->GetText()), 0);
-    if (copies >= 1 && copies <= 999) printer->SetCopies(copies);
+    int32_t copies = 0;
+    if (TryDecimalStrToInt(Trim(form->CopiesEdit->GetText()), copies) && copies >= 1 && copies <= 999)
+        printer->SetCopies(copies);
     Copies = printer->GetCopies();
     return true;
 }

@@ -682,19 +682,20 @@ inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 enum class TIntParse { Ok, Bad, Overflow };
 
 // Parses [blanks] [sign] (digits | ("$" | "0x") hexdigits) [blanks]. Hex
-// values may use the full unsigned range of the type (they wrap).
+// values may use the full unsigned range of the type (they wrap). Without
+// allowHex the text is digits only: "$10" and "0x10" are bad text.
 TIntParse ParseInteger(std::string_view s, int64_t minValue, int64_t maxValue, uint64_t hexMax,
-                       int64_t& value) {
+                       int64_t& value, bool allowHex = true) {
     size_t i = 0, n = s.size();
     while (i < n && IsBlank(s[i])) ++i;
     while (n > i && IsBlank(s[n - 1])) --n;
     bool negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     bool hex = false;
-    if (i < n && s[i] == '$') {
+    if (allowHex && i < n && s[i] == '$') {
         hex = true;
         ++i;
-    } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    } else if (allowHex && i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
         hex = true;
         i += 2;
     }
@@ -736,33 +737,37 @@ TIntParse ParseInteger(std::string_view s, int64_t minValue, int64_t maxValue, u
     throw EConvertError(Format(SInvalidInteger, s));
 }
 
+// The text as a whole number of Integer's or Int64's range, as
+// ParseInteger reads it; value is left alone when the text is none.
+template <typename Int>
+bool TryInteger(std::string_view s, Int& value, bool allowHex) {
+    constexpr bool wide = sizeof(Int) == sizeof(int64_t);
+    int64_t v;
+    if (ParseInteger(s, wide ? INT64_MIN : INT32_MIN, wide ? INT64_MAX : INT32_MAX,
+                     wide ? UINT64_MAX : 0xFFFFFFFFull, v, allowHex) != TIntParse::Ok)
+        return false;
+    value = static_cast<Int>(v);
+    return true;
+}
+
+template <typename Int>
+Int Integer(std::string_view s, bool allowHex) {
+    Int v;
+    if (!TryInteger(s, v, allowHex)) RaiseBadInteger(s);
+    return v;
+}
+
 }  // namespace
 
-bool TryStrToInt64(std::string_view s, int64_t& value) {
-    int64_t v;
-    if (ParseInteger(s, INT64_MIN, INT64_MAX, UINT64_MAX, v) != TIntParse::Ok) return false;
-    value = v;
-    return true;
-}
+bool TryStrToInt64(std::string_view s, int64_t& value) { return TryInteger(s, value, true); }
+bool TryStrToInt(std::string_view s, int32_t& value) { return TryInteger(s, value, true); }
+int32_t StrToInt(std::string_view s) { return Integer<int32_t>(s, true); }
+int64_t StrToInt64(std::string_view s) { return Integer<int64_t>(s, true); }
 
-bool TryStrToInt(std::string_view s, int32_t& value) {
-    int64_t v;
-    if (ParseInteger(s, INT32_MIN, INT32_MAX, 0xFFFFFFFFull, v) != TIntParse::Ok) return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
-int32_t StrToInt(std::string_view s) {
-    int32_t v;
-    if (!TryStrToInt(s, v)) RaiseBadInteger(s);
-    return v;
-}
-
-int64_t StrToInt64(std::string_view s) {
-    int64_t v;
-    if (!TryStrToInt64(s, v)) RaiseBadInteger(s);
-    return v;
-}
+bool TryDecimalStrToInt64(std::string_view s, int64_t& value) { return TryInteger(s, value, false); }
+bool TryDecimalStrToInt(std::string_view s, int32_t& value) { return TryInteger(s, value, false); }
+int32_t DecimalStrToInt(std::string_view s) { return Integer<int32_t>(s, false); }
+int64_t DecimalStrToInt64(std::string_view s) { return Integer<int64_t>(s, false); }
 
 int32_t StrToIntDef(std::string_view s, int32_t def) {
     int32_t v;

@@ -187,6 +187,13 @@ int32_t StrToIntDef(std::string_view s, int32_t def);
 int64_t StrToInt64Def(std::string_view s, int64_t def);
 bool TryStrToInt(std::string_view s, int32_t& value);
 bool TryStrToInt64(std::string_view s, int64_t& value);
+// A whole number as a person types it: decimal digits with an optional
+// sign, blanks around allowed. "$10" and "0x10" are no number here (a user
+// means no hexadecimal); otherwise as StrToInt, with its EConvertError.
+int32_t DecimalStrToInt(std::string_view s);
+int64_t DecimalStrToInt64(std::string_view s);
+bool TryDecimalStrToInt(std::string_view s, int32_t& value);
+bool TryDecimalStrToInt64(std::string_view s, int64_t& value);
 // The platform's Val: converts the longest valid prefix, code = 1-based position
 // of the first bad character (0 on success).
 int64_t Val(std::string_view s, int& code);

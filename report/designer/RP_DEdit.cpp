@@ -386,7 +386,7 @@ void TrpDesignerForm::DoClick(TObject* sender)
     }
     int fontSize = 0;
     if (tag == 8) {
-        fontSize = StrToInt(Trim(C3->GetText()));
+        fontSize = DecimalStrToInt(Trim(C3->GetText()));
         if (fontSize < -rpMaxFontSize || fontSize > rpMaxFontSize)
             throw EConvertError("'" + C3->GetText() + "' is not a valid value");
     }

@@ -27,7 +27,7 @@ void OkCancel(TForm* form, TButton*& ok, TButton*& cancel, int top)
 
 int WholeNumber(TEdit* e)
 {
-    return StrToInt(Trim(e->GetText()));
+    return DecimalStrToInt(Trim(e->GetText()));
 }
 
 // A field's whole number times num div den, refused where an integer does

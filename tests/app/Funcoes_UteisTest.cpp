@@ -33,6 +33,9 @@ TEST(CalculaVencimento, GivesTheSemesterOfReturn) {
 
 TEST(CalculaVencimento, RefusesAYearThatIsNotANumberWhenItMustCount) {
     EXPECT_THROW(CalculaVencimento("20x8", "2", 1), EConvertError);
+    // A year typed "$7D8" or "0x7D8" is no year (it counted as 2008).
+    EXPECT_THROW(CalculaVencimento("$7D8", "2", 1), EConvertError);
+    EXPECT_THROW(CalculaVencimento("0x7D8", "1", 2), EConvertError);
     EXPECT_THROW(CalculaVencimento("", "1", 2), EConvertError);
 }
 

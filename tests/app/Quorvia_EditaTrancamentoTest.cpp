@@ -28,6 +28,8 @@ TEST(PeriodosDoTrancamentoTest, AReopenedLockCountsTheSemestersItLastedUpToThree
         {"2008", "3", 2, "2009", "1", "", 0},                      // an unknown semester
         {"20x8", "1", 2, "2009", "1", "", 0},                      // a year that is no number
         {"abcd", "2", 2, "2025", "1", "", 0},
+        {"$7D8", "1", 4, "2009", "1", "1º Semestre/2010", 0},     // no hexadecimal year (2008)
+        {"2008", "0x1", 4, "2009", "1", "1º Semestre/2010", 0},   // nor semester
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(PeriodosDoTrancamento(c.Ano, c.Semestre, c.Periodos, c.AnoAber, c.SemAber, c.Vencimento),

@@ -231,6 +231,26 @@ TEST_F(TypedFieldTest, ATypedWholeNumberReadsTheThousandsSeparator) {
     }
 }
 
+// A typed "$10" or "0x10" is no number to a user: refused as "abc" is,
+// the field keeping its value (it took 16). The program's own AsString
+// still reads the prefixes, and a blank typed text still clears the field.
+TEST_F(TypedFieldTest, ATypedHexadecimalPrefixIsNoNumber) {
+    for (const char* column : {"SI", "I", "W", "L"}) {
+        for (const char* typed : {"$10", "0x10", " 0X1f ", "-$10", "+0x1", "abc"}) {
+            SCOPED_TRACE(std::string(column) + " " + typed);
+            Field(column)->SetAsInteger(7);
+            EXPECT_THROW(Field(column)->SetText(typed), EConvertError);
+            EXPECT_EQ(Field(column)->GetAsLargeInt(), 7);
+        }
+        Field(column)->SetText(" 010 ");
+        EXPECT_EQ(Field(column)->GetAsLargeInt(), 10) << column;
+        Field(column)->SetText(" ");
+        EXPECT_TRUE(Field(column)->IsNull()) << column;
+        Field(column)->SetAsString("$10");
+        EXPECT_EQ(Field(column)->GetAsLargeInt(), 16) << column;
+    }
+}
+
 TEST_F(TypedFieldTest, IntegersOutsideTheirTypeAreRefused) {
     struct {
         const char* Column;

@@ -435,6 +435,31 @@ TEST_F(ComCtrlsTest, APanelPaintsItsBevelAndColor) {
     EXPECT_EQ(PixelAt(image, 3, 3), 0xD9FFFF);
 }
 
+// A caption wider than the panel shows its start and ends in "…" where it
+// is cut (it ran off the edge, a long name reading as a whole shorter
+// one): the upper half of the text line is clear near the right edge,
+// where only the dots stand, and the text starts at the left.
+TEST_F(ComCtrlsTest, ACaptionWiderThanThePanelEndsInAnEllipsis) {
+    auto* panel = Add<TPanel>();
+    panel->SetBounds(10, 10, 120, 21);
+    panel->SetBevelOuter(TBevelCut::bvLowered);
+    panel->SetAlignment(taLeftJustify);
+    panel->SetColor(clWhite);
+    panel->SetCaption(std::string(40, 'W'));
+    ShowForm();
+    const QImage image = SaveGrab(panel, "panel-caption-cut");
+    const int h = panel->GetCanvas()->TextHeight("W");
+    const int top = (21 - h) / 2;
+    const auto inked = [&](int x0, int x1, int y0, int y1) {
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                if (PixelAt(image, x, y) != clWhite) return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(1, 12, top, top + h / 2));
+    EXPECT_FALSE(inked(120 - 9, 120 - 1, top + 1, top + h / 2));
+}
+
 TEST_F(ComCtrlsTest, ATimerTicksWhileEnabled) {
     auto* timer = new TTimer(Form);
     timer->SetInterval(5);

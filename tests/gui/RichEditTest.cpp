@@ -137,7 +137,10 @@ TEST_F(RichEditTest, PrintDialogAppliesTheChoiceOnlyOnOk) {
         bool Answer;
         int After;
     };
-    const Case cases[] = {{"3", true, true, 3}, {"5", false, false, 3}, {"abc", true, true, 3}, {"0", true, true, 3}};
+    // A typed "$10" or "0x10" is no count (not 16 copies).
+    const Case cases[] = {{"3", true, true, 3},    {"5", false, false, 3},   {"abc", true, true, 3},
+                          {"0", true, true, 3},    {"$10", true, true, 3},   {"0x10", true, true, 3},
+                          {" 12 ", true, true, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Copies);
         Scope.Responder.OnModal = [&](TCustomForm* form) {

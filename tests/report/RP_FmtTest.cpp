@@ -103,7 +103,8 @@ TEST_F(RpFmtFormTest, DigitAndSymbolEditsWriteTheirBytes)
     // Not a number, or more than one byte holds: refused, word unchanged.
     const int32_t before = form->Format;
     form->Edit3->OnChange = nullptr;   // type without the handler, then run it
-    for (const char* bad : {"", "x", "300", "-1"}) {
+    // "$5" and "0x5" are no count typed (they took 5).
+    for (const char* bad : {"", "x", "300", "-1", "$5", "0x5"}) {
         form->Edit3->SetText(bad);
         EXPECT_THROW(form->DesEditChange(nullptr), EConvertError) << bad;
         EXPECT_EQ(form->Format, before) << bad;

@@ -410,7 +410,9 @@ TEST(PageListTest, ParsesItemsAndRanges)
     // Past the last page a range lists one number more, or its start.
     EXPECT_EQ(rpParsePageList("2-2147483647", 3), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(rpParsePageList("5-9, 1", 3), (std::vector<int>{5, 1}));
-    for (const char* bad : {"1,,2", "a", "1-x", "1,"}) EXPECT_THROW(rpParsePageList(bad), EConvertError) << bad;
+    // A typed "$A" or "0x2" is no page number (it printed page 10, page 2).
+    for (const char* bad : {"1,,2", "a", "1-x", "1,", "$A", "0x2", "1-$3"})
+        EXPECT_THROW(rpParsePageList(bad), EConvertError) << bad;
 }
 
 TEST_F(ReportTest, PrintsTheListedPagesWithTheirCopiesToPdf)

@@ -384,6 +384,10 @@ TEST_F(RichTest, EditorEditsSavesAsRtfAndCancelKeeps)
         f->RichEdit1->Editor()->setPlainText("changed");
         f->E1->SetText("x");
         EXPECT_THROW(f->SB1Click(nullptr), EConvertError);
+        // Nor is a size typed "$10" a number (it went up to 17 points).
+        f->E1->SetText("$10");
+        EXPECT_THROW(f->SB1Click(nullptr), EConvertError);
+        EXPECT_THROW(f->SB2Click(nullptr), EConvertError);
         f->SetModalResult(mrCancel);
     };
     EXPECT_FALSE(form->ShowEditor(&view));

@@ -496,16 +496,20 @@ TEST_F(RpPreviewTest, PrintDialogCancelOrABadCopyCountKeepsThePages)
     EXPECT_EQ(shown, "Print");
     EXPECT_EQ(f->GetPages()->GetCount(), 2);
 
-    responder.Responder.OnModal = [](TCustomForm* form) {
-        auto* dialog = dynamic_cast<TrpPrintForm*>(form);
-        dialog->RB3->SetChecked(true);
-        dialog->E2->SetText("2");
-        dialog->E1->SetText("dois");
-        dialog->SetModalResult(mrOk);
-    };
-    EXPECT_THROW(f->PrintBtnClick(f), EConvertError);
-    EXPECT_EQ(f->GetPages()->GetCount(), 2) << "the window still holds its pages";
-    EXPECT_EQ(report->EMFPages->GetCount(), 0);
+    // A typed "$2" or "0x2" is no count either (it printed 2 copies).
+    for (const char* copies : {"dois", "$2", "0x2"}) {
+        SCOPED_TRACE(copies);
+        responder.Responder.OnModal = [copies](TCustomForm* form) {
+            auto* dialog = dynamic_cast<TrpPrintForm*>(form);
+            dialog->RB3->SetChecked(true);
+            dialog->E2->SetText("2");
+            dialog->E1->SetText(copies);
+            dialog->SetModalResult(mrOk);
+        };
+        EXPECT_THROW(f->PrintBtnClick(f), EConvertError);
+        EXPECT_EQ(f->GetPages()->GetCount(), 2) << "the window still holds its pages";
+        EXPECT_EQ(report->EMFPages->GetCount(), 0);
+    }
     printers->Delete(printers->IndexOf("Test printer"));
 }
 

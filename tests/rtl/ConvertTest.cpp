@@ -54,6 +54,34 @@ TEST(StrToInt, BadTextRaisesConvertError) {
     }
 }
 
+// What a person types: decimal only, so "$10" and "0x10" are refused as
+// "abc" is, with StrToInt's message; decimal text reads as StrToInt reads it.
+TEST(DecimalStrToInt, TakesDecimalTextOnly) {
+    const char* decimal[] = {"0", "123", "-123", "+7", "  42", "\t42\r\n", "007", "2147483647", "-2147483648"};
+    for (const char* text : decimal) {
+        EXPECT_EQ(DecimalStrToInt(text), StrToInt(text)) << text;
+        EXPECT_EQ(DecimalStrToInt64(text), StrToInt64(text)) << text;
+    }
+    EXPECT_EQ(DecimalStrToInt64(" -9223372036854775808 "), INT64_MIN);
+    const char* bad[] = {"$10", "0x10", "0X1F", "-$10", "+0x1", "$FFFFFFFF", "0x", "$", "abc", "",
+                         "1 2", "1.5", "2147483648", "--1", "10h"};
+    for (const char* text : bad) {
+        int32_t v = -5;
+        EXPECT_FALSE(TryDecimalStrToInt(text, v)) << text;
+        EXPECT_EQ(v, -5) << text;
+        EXPECT_THROW(DecimalStrToInt(text), EConvertError) << text;
+    }
+    int64_t big = 0;
+    EXPECT_FALSE(TryDecimalStrToInt64("$FFFFFFFFFFFFFFFF", big));
+    EXPECT_FALSE(TryDecimalStrToInt64("9223372036854775808", big));
+    try {
+        DecimalStrToInt64("0x10");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'0x10' não é um valor inteiro válido");
+    }
+}
+
 TEST(StrToInt64, FullRange) {
     EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
     EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);

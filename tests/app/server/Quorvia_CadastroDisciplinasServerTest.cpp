@@ -365,6 +365,9 @@ TEST_F(CadastroDisciplinasTest, ASubjectWithoutCodeOrNameOrWithWordsForNumbersIs
         {{"TST6", "   ", "", "60", "4"}, "Preencha o campo \"Disciplina\"."},
         {{"TST6", "Teste", "", "60", "dois"}, "Créditos: 'dois' não é um valor inteiro válido"},
         {{"TST6", "Teste", "", "6O", ""}, "Carga Horária: '6O' não é um valor inteiro válido"},
+        // A hexadecimal prefix is no number typed (it stored 16 and 60).
+        {{"TST6", "Teste", "", "60", "$10"}, "Créditos: '$10' não é um valor inteiro válido"},
+        {{"TST6", "Teste", "", "0x3C", "4"}, "Carga Horária: '0x3C' não é um valor inteiro válido"},
         // Numbers past what the INT columns hold.
         {{"TST6", "Teste", "", "60", "2147483648"}, "Créditos: '2147483648' não é um valor inteiro válido"},
         {{"TST6", "Teste", "", "-2147483649", "4"}, "Carga Horária: '-2147483649' não é um valor inteiro válido"},

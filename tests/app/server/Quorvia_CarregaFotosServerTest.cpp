@@ -7,6 +7,7 @@
 #include "app/DB_uteis.h"
 #include "app/Quorvia_CarregaFotos.h"
 #include "app/server/AppServerSupport.h"
+#include "controls/image/DsGif.h"
 #include "gui/Jpeg.h"
 #include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
@@ -15,16 +16,19 @@ using namespace guitest;
 
 namespace {
 
-// Writes a small real JPEG picture of one colour.
-void GravaJpeg(const std::filesystem::path& Caminho, TColor Cor) {
+// Writes a small real picture of one colour, of the kind Imagem is.
+template <typename Imagem = TJPEGImage>
+void GravaImagem(const std::filesystem::path& Caminho, TColor Cor) {
     TBitmap bitmap;
     bitmap.SetSize(24, 32);
     bitmap.GetCanvas()->GetBrush()->SetColor(Cor);
     bitmap.GetCanvas()->FillRect(TRect{0, 0, 24, 32});
-    TJPEGImage jpeg;
-    jpeg.Assign(&bitmap);
-    jpeg.SaveToFile(Caminho.string());
+    Imagem imagem;
+    imagem.Assign(&bitmap);
+    imagem.SaveToFile(Caminho.string());
 }
+
+void GravaJpeg(const std::filesystem::path& Caminho, TColor Cor) { GravaImagem(Caminho, Cor); }
 
 std::string LeArquivo(const std::filesystem::path& Caminho) {
     std::ifstream f(Caminho, std::ios::binary);
@@ -219,6 +223,27 @@ TEST_F(CarregaFotosTest, AGifOrBitmapOfMoreThan50MegapixelsIsToldAndNotStored) {
     EXPECT_EQ(resultado, 0);
     EXPECT_EQ(FotoDe("23C001"), "antiga");
     EXPECT_EQ(FotoDe("24M001"), "NULL");
+}
+
+// A ".jpg" file holding a GIF picture is not stored (the student's ID card
+// printed without the photo, which showed in the windows) and the summary
+// says why; a JPEG and a bitmap beside it, which the card prints, are.
+TEST_F(CarregaFotosTest, AGifNamedAsAPhotoIsToldAndNotStored) {
+    GravaImagem<TDsGIFImage>(Fotos / "23C001.jpg", clRed);
+    GravaImagem<TBitmap>(Fotos / "24M001.jpg", clGreen);
+    GravaJpeg(Fotos / "24M002.jpg", clBlue);
+    ASSERT_EQ(LeArquivo(Fotos / "23C001.jpg").substr(0, 3), "GIF");
+    frmCarregaFotos->Show();
+    EscolhePasta(Fotos);
+    Click(frmCarregaFotos->Carrega);
+    EXPECT_EQ(FotoDe("23C001"), "NULL");
+    EXPECT_EQ(FotoDe("24M001"), LeArquivo(Fotos / "24M001.jpg"));
+    EXPECT_EQ(FotoDe("24M002"), LeArquivo(Fotos / "24M002.jpg"));
+    EXPECT_EQ(frmCarregaFotos->FotosGif, 1);
+    EXPECT_EQ(Linha("23C001")->GetImageIndex(), -1);
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
+              "Fotos carregadas: 2. 1 arquivo(s) não carregado(s): imagem GIF, que a carteira de estudante não "
+              "imprime (salve a foto como JPEG).");
 }
 
 // A file too long for one statement of the server (its max_allowed_packet,

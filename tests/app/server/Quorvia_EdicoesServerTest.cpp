@@ -1713,6 +1713,8 @@ TEST_F(EdicoesTest, AnEquivalenceNoteWithItsGradeOrCreditsOutOfRangeIsRefused) {
         {&TfrmEditaObservacao::DBEditNota, "8,25", "Nota: a nota deve ser um número de 0 a 10, com no máximo uma "
                                                    "casa decimal."},
         {&TfrmEditaObservacao::DBEditCreditos, "-4", "Créditos: o valor não pode ser negativo."},
+        // A hexadecimal prefix is no number typed (it stored 16).
+        {&TfrmEditaObservacao::DBEditCreditos, "$10", "'$10' não é um valor inteiro válido."},
         {&TfrmEditaObservacao::DBEditCH, "-60", "C.H.: o valor não pode ser negativo."},
     };
     const std::string nota = "SELECT CONCAT_WS('|', NOTA, CH, EQV_CR) FROM quorvdb.OBS_EQUIVALENCIA WHERE COD_EQV = 'EQ1'";

@@ -170,7 +170,12 @@ TEST_F(TrancamentoTest, APeriodPastTheColumnsRangeIsAskedForAgain) {
     const struct {
         const char* Digitado;
         const char* Guardado;  // null: refused
-    } casos[] = {{"2147483648", nullptr}, {"-2147483649", nullptr}, {" 2147483647", "2147483647"}};
+    } casos[] = {{"2147483648", nullptr},
+                 {"-2147483649", nullptr},
+                 // A typed hexadecimal prefix is no number (it locked 2 periods).
+                 {"$2", nullptr},
+                 {"0x2", nullptr},
+                 {" 2147483647", "2147483647"}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.Digitado);
         Dialogos.Responder.Inputs.clear();

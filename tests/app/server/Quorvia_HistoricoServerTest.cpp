@@ -391,6 +391,28 @@ TEST_F(HistoricoAdicaoTest, PrerequisitesNotPassedAreNamedBeforeTheUserDecides) 
     EXPECT_TRUE(Dialogos.Responder.ModalForms.empty());
 }
 
+// A curriculum credit requirement whose characters 2 to 4 are no number
+// stopped every addition of its subject with a conversion error; it is now
+// named and asked about, and the subject is added when the user goes on.
+TEST_F(HistoricoAdicaoTest, AMalformedCreditRequirementIsNamedAndTheUserDecides) {
+    ExecutaSQLTeste("UPDATE quorvdb.GRADE_CURRICULAR SET PRE_REQ = '(1 2CR)' WHERE COD_GRADE = 'CC2019' AND "
+                    "COD_DISC = 'MAT110'");
+    Jan_Inicial->AbreHistorico("23C003");
+    VaiPara("MAT110");
+    const std::string antes = ValorSQL("SELECT MAX(ITEM) FROM quorvdb.NOTAS");
+    Dialogos.Responder.MessageAnswers = {mrYes, mrYes};
+    RespondeTurma({SemestreAtual(), AnoAtual(), "A"});
+    frmHistorico->BitBtn3->Click();
+    ASSERT_GE(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_EQ(Dialogos.Responder.Messages[1].Text,
+              "O pré-requisito \"(1 2CR)\" desta disciplina não é válido: ele contém \"CR\", mas os caracteres 2 a "
+              "4 não formam o número de créditos necessários.\r\rAcrescenta a disciplina assim mesmo?");
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', COD_DISC, STATUS) FROM quorvdb.NOTAS WHERE ITEM > " + antes), "MAT110|C");
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE ITEM > " + antes);
+    ExecutaSQLTeste("UPDATE quorvdb.GRADE_CURRICULAR SET PRE_REQ = '' WHERE COD_GRADE = 'CC2019' AND COD_DISC = "
+                    "'MAT110'");
+}
+
 TEST_F(HistoricoAdicaoTest, OptionalSubjectFromThePickerIsAddedAsBeingTaken) {
     Jan_Inicial->AbreHistorico("23C003");
     Dialogos.Responder.OnModal = [](TCustomForm* form) {
@@ -511,7 +533,15 @@ TEST_F(HistoricoTest, PrerequisiteAnswers) {
     ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE COD_DISC IN ('CRI101', 'OLD100')");
     ExecutaSQLTeste("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'CRI101'");
     EXPECT_EQ(ListaDeCodigosSQL("\"MAT101\", \"A'B\\\""), "\"MAT101\", \"A\\'B\\\\\"");
-    EXPECT_THROW(frmSelecionaDisciplina->VerificaPreRequisitos("23C002", "(x CR)", 0), EConvertError);
+    // A credit requirement whose characters 2 to 4 are no number names
+    // itself as malformed (it raised a conversion error on every addition).
+    for (const char* malformado : {"(x CR)", "CR", "(2 4CR)", "($10 CR)", "(0x1 CR)"}) {
+        SCOPED_TRACE(malformado);
+        EXPECT_NO_THROW(EXPECT_EQ(frmSelecionaDisciplina->VerificaPreRequisitos("23C002", malformado, 300),
+                                  Format("O pré-requisito \"%s\" desta disciplina não é válido: ele contém \"CR\", "
+                                         "mas os caracteres 2 a 4 não formam o número de créditos necessários.",
+                                         malformado)));
+    }
 }
 
 class HistoricoEdicaoTest : public HistoricoTest {};

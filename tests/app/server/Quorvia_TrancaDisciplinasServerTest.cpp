@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QWidget>
+
 #include "app/Quorvia_EditaHistorico.h"
 #include "app/Quorvia_TrancaDisciplinas.h"
 #include "app/server/AppServerConsulta.h"
@@ -223,6 +227,29 @@ TEST_F(TrancaDisciplinasTest, ASubjectWithoutAClassIsLockedToo) {
     EXPECT_FALSE(frmTrancaDisciplinas->GetVisible());
     for (const auto& [codigo, status] : {std::pair{"DCC201", "T"}, {"DCC202", "T"}, {"EST201", "C"}})
         EXPECT_EQ(StatusDe(Aluno, codigo), status) << codigo;
+}
+
+// A name as long as its column, wider than the "Nome" panel, shows its
+// start there (ending in "…" where it is cut) and the whole of it under
+// the mouse; a name read again replaces it.
+TEST_F(TrancaDisciplinasTest, ANameWiderThanItsPanelShowsWholeUnderTheMouse) {
+    const std::string nome = "MARIA DA CONCEIÇÃO ÂNGELA JÚLIA ÉDIPO WÖLMER SANTANA ÑOÑO BRÁS DE ITÚ WANDERLÉIA";
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = '" + nome + "' WHERE MATRICULA = '" + Aluno + "'");
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    frmTrancaDisciplinas->Show();
+    TPanel* painel = frmTrancaDisciplinas->Nome;
+    ASSERT_GT(painel->GetCanvas()->TextWidth(nome), painel->GetWidth());
+    SaveGrab(frmTrancaDisciplinas, "app-tranca-disciplinas-nome-longo");
+    EXPECT_EQ(painel->GetCaption(), " " + nome);
+    QWidget* widget = painel->GetWidget();
+    QHelpEvent dica(QEvent::ToolTip, QPoint(400, 10), widget->mapToGlobal(QPoint(400, 10)));
+    QCoreApplication::sendEvent(widget, &dica);
+    EXPECT_TRUE(Application->GetHintWindow()->IsHintVisible());
+    EXPECT_EQ(Application->GetHintWindow()->GetCaption(), nome);
+    LeaveWidget(painel);
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = 'ÍSIS CARVALHO' WHERE MATRICULA = '" + std::string(Aluno) + "'");
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    EXPECT_EQ(painel->GetHint(), "ÍSIS CARVALHO");
 }
 
 }  // namespace

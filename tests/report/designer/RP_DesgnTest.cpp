@@ -579,7 +579,9 @@ TEST_F(DesignerTest, FrameWidthsAndFontSizesBeyondAReportFileAreRefusedWhereType
     };
     const Case cases[] = {{false, "1e30", false}, {false, "2147484", false}, {false, "1000000,5", false},
                           {false, "1000000", true},  {true, "20000", false},  {true, "-10001", false},
-                          {true, "abc", false},      {true, "10000", true},   {true, "-10000", true}};
+                          {true, "abc", false},      {true, "10000", true},   {true, "-10000", true},
+                          // A hexadecimal prefix is no size typed (it took 16 points).
+                          {true, "$10", false},      {true, "0x10", false}};
     std::vector<std::pair<std::string, std::vector<uint8_t>>> saved;
     Design([&] {
         form->Unselect();
@@ -1268,6 +1270,14 @@ TEST_F(DesignerTest, PageAndDesignerOptionsAndTheBandChooser)
         EXPECT_THROW(form->PgB3Click(), EConvertError);
         EXPECT_EQ(page->Margins[0], 36);
         EXPECT_FALSE(page->PrintToPrevPage);
+        // Nor is a column count typed "$3" (it made three columns).
+        onDialog = [&](TCustomForm* f) {
+            auto* options = static_cast<TrpPgoptForm*>(f);
+            options->Edit1->SetText("$3");
+            options->SetModalResult(mrOk);
+        };
+        EXPECT_THROW(form->PgB3Click(), EConvertError);
+        EXPECT_EQ(page->ColCount, 2);
 
         // Designer options.
         onDialog = [&](TCustomForm* f) {

@@ -36,14 +36,17 @@ void TDsAbstractCachedResultSet::Open() {
     if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
     // The rows' columns are the result set's until one is widened.
     ShareColumns();
-    // A String or Bytes column told wider than a row's slot grows (a length
-    // the client library gives, up to 2 GiB) keeps its values as a stream
-    // of its kind from the start, as a widened column does: its room in
-    // every row would be reserved, and past 2 GiB no row could be laid out.
+    // A String or Bytes column told wider than a mebibyte (a length the
+    // client library gives, up to 2 GiB) keeps its values as a stream of
+    // its kind from the start, as a widened column does: its room would be
+    // reserved in every whole row, and past 2 GiB no row could be laid out.
+    // Narrower ones (a VARCHAR of tens of thousands) keep their slots, and
+    // their values read as they always have.
+    constexpr size_t WidestLaidOutColumn = size_t{1} << 20;
     for (int32_t i = 0; i < FRowColumns.GetCount(); ++i) {
         const TDsColumnInfo& info = FRowColumns[i];
         if ((info.ColumnType == stString || info.ColumnType == stBytes) &&
-            static_cast<size_t>(std::max(info.Precision, 0)) > WidestRowValue) {
+            static_cast<size_t>(std::max(info.Precision, 0)) > WidestLaidOutColumn) {
             FRowColumns.Detach();
             TDsColumnInfo& row = FRowColumns[i];
             row.ColumnType = row.ColumnType == stString ? stAsciiStream : stBinaryStream;

@@ -113,6 +113,13 @@ TEST_P(PgExactValues, APostWritingEveryColumnKeepsTheValues) {
     Values->CheckUntouched(Untouched, GetParam(), umUpdateAll);
 }
 
+// The widest varchar the server declares (10485760 characters) is read,
+// validated and edited at the cost of its values: each write, and each
+// read of a value being validated, reserved 40 MB for it.
+TEST_P(PgExactValues, TheWidestVarcharReadsAndEditsItsValues) {
+    Values->CheckWideText("varchar(10485760)", GetParam(), PointAtPgTestServer, size_t{24} << 20);
+}
+
 TEST_P(PgExactValues, ANumericTypedAsTextKeepsEveryDigit) { Values->CheckTyped(Typed, GetParam()); }
 
 TEST_P(PgExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, GetParam()); }

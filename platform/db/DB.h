@@ -489,8 +489,8 @@ protected:
     // The dataset's ReadFieldDecimalText for this field; false without a
     // dataset and while the field validates a proposed value.
     bool ReadDecimalText(std::string& text) const;
-    // The dataset's ReadFieldTextView for this field; false while the field
-    // validates a proposed value, which GetData gives.
+    // The dataset's ReadFieldTextView for this field; while the field
+    // validates a proposed value, that value's text (a text field's).
     bool ReadTextView(std::string_view& text) const;
     // ReadTextView's answer from the text slot of the active record while
     // browsing; false where there is none to read.

@@ -783,7 +783,14 @@ template <typename T>
 [[gnu::always_inline]] inline bool TField::ReadTextView(std::string_view& text) const {
     if (SlotTextView(text)) return true;
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
-    return !FValidating && FDataSet->ReadFieldTextView(const_cast<TField*>(this), text);
+    if (FValidating) {
+        // The proposed value, as GetData would copy it.
+        const auto* proposed = static_cast<const char*>(FValueBuffer);
+        const size_t length = proposed ? strnlen(proposed, StringByteRoom(FSize)) : 0;
+        text = std::string_view(proposed ? proposed : "", proposed ? CharactersLength(proposed, length, FSize) : 0);
+        return true;
+    }
+    return FDataSet->ReadFieldTextView(const_cast<TField*>(this), text);
 }
 
 bool TField::IsNull() const {
@@ -947,10 +954,11 @@ std::string TStringField::GetAsStringByData() const {
 void TStringField::SetAsString(const std::string& value) {
     // The exchange value ends at a zero byte: the text would be cut there.
     if (value.find('\0') != std::string::npos) DatabaseErrorFmt(SFieldZeroCharacter, GetDisplayName());
-    std::string text = CutToCharacters(Transliterated(value, true), GetSize());
-    std::vector<char> buffer(StringByteRoom(GetSize()) + 1, '\0');
-    std::memcpy(buffer.data(), text.data(), text.size());
-    SetData(buffer.data());
+    // The exchange value is read up to its zero byte: the text's own is
+    // room enough, where the field's whole room (four bytes a character of
+    // a column told 2 GiB long) would be reserved at every write.
+    const std::string text = CutToCharacters(Transliterated(value, true), GetSize());
+    SetData(text.c_str());
 }
 
 int32_t TStringField::GetAsInteger() const {

@@ -231,9 +231,14 @@ int TColumn::DefaultWidth() {
     if (!grid) return 64;
     TField* field = GetField();
     if (!field) return grid->GetDefaultColWidth();
-    int width = field->GetDisplayWidth() * TextWidthOf(GetFont(), "0") + 4;
+    // A field told very long (a text column of 2 GiB) gets no wider a
+    // column than a window can be: its width overflowed, and the grid then
+    // had no cell to open its editor on.
+    constexpr int64_t WidestWindow = 16777215;
+    const int64_t width =
+        std::min<int64_t>(int64_t{field->GetDisplayWidth()} * TextWidthOf(GetFont(), "0") + 4, WidestWindow);
     const int titleWidth = TextWidthOf(FTitle->GetFont(), FTitle->GetCaption()) + 4;
-    return std::max(width, titleWidth);
+    return std::max(static_cast<int>(width), titleWidth);
 }
 
 int TColumn::GetWidth() { return FAssignedValues.Contains(cvWidth) ? FWidth : DefaultWidth(); }

@@ -14,8 +14,10 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "db/DB.h"
+#include "db/DBConsts.h"
 #include "dbc/DsDbcIntfs.h"
 #include "rtl/SysUtils.h"
+#include "support/ChildProcess.h"
 
 // A column of a row at the edge of its type: its name, SQL type, the value
 // as an INSERT writes it, and an expression that reads it back whole as
@@ -1237,6 +1239,55 @@ public:
             EXPECT_EQ(name(nextDay, zero), "found");
             EXPECT_EQ(name(zeroDay, zero), "edited");
         }
+    }
+
+    // A text column the server tells very long (Type: up to 2 GiB) is
+    // read, validated and edited at the cost of its values, in a child
+    // whose memory may grow by Room alone, on a connection PointAt makes
+    // there: a read or write reserved the field's whole room, four bytes a
+    // character of the column. Values of characters beyond three bytes read
+    // and store whole; a zero byte is refused as in any text field.
+    void CheckWideText(const std::string& Type, TDsWhereMode Where,
+                       const std::function<void(TDsConnection&)>& PointAt, size_t Room) {
+        SCOPED_TRACE(Type);
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, V " + Type);
+        Run("INSERT INTO " + table + " (ID, V) VALUES (1, 'a\xC3\xA7\xC3\xA3o \xF0\x9F\x98\x80')");
+        Run("INSERT INTO " + table + " (ID, V) VALUES (2, NULL)");
+        const int code = childprocess::Run(
+            [&] {
+                TDsConnection connection(nullptr);
+                PointAt(connection);
+                connection.Connect();
+                TDsQuery query(nullptr);
+                query.SetConnection(&connection);
+                query.SetWhereMode(Where);
+                query.GetSQL()->SetText("SELECT ID, V FROM " + table + " ORDER BY ID");
+                query.Open();
+                TField* value = query.FieldByName("V");
+                if (value->GetAsString() != "a\xC3\xA7\xC3\xA3o \xF0\x9F\x98\x80") return 1;
+                std::string proposed;
+                value->OnValidate = [&](TField* Field) { proposed = Field->GetAsString(); };
+                query.Edit();
+                value->SetAsString("\xF0\x9F\x98\x80 edited \xC3\xA9");
+                if (proposed != "\xF0\x9F\x98\x80 edited \xC3\xA9") return 2;
+                if (value->GetAsString() != "\xF0\x9F\x98\x80 edited \xC3\xA9") return 3;
+                if (ErrorText([&] { value->SetAsString(std::string("a\0b", 3)); }) !=
+                    Format(SFieldZeroCharacter, value->GetDisplayName()))
+                    return 4;
+                query.Post();
+                query.Next();
+                if (!value->IsNull() || value->GetAsString() != "") return 5;
+                query.Edit();
+                value->SetAsString("second");
+                query.Post();
+                query.Close();
+                connection.Disconnect();
+                return 0;
+            },
+            120, Room);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(Plain("SELECT V FROM " + table + " WHERE ID = 1"), "\xF0\x9F\x98\x80 edited \xC3\xA9");
+        EXPECT_EQ(Plain("SELECT V FROM " + table + " WHERE ID = 2"), "second");
     }
 
 private:

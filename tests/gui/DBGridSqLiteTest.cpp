@@ -1,7 +1,8 @@
 // The data grid's selection of rows over a query on an SQLite file, while
 // the rows change under it: deleted through the selection, deleted by
 // another connection and refreshed, hidden by a filter, closed and opened;
-// and a memo over such a query, emptied and saved.
+// a memo over such a query, emptied and saved; and a text column told
+// 2 GiB long, edited in place.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -198,4 +199,33 @@ TEST_F(DBGridSqLite, AMemoEmptiedWithTheKeysIsStoredEmpty) {
     notes->FieldByName("extra")->Clear();
     notes->Post();
     EXPECT_EQ(Scalar("SELECT quote(body) || ',' || quote(extra) FROM note"), "'',NULL");
+}
+// A text column told 2 GiB long is edited in place in the grid and in an
+// edit: the grid's column for it was as wide as its characters (past what
+// a window can be, its width overflowing), so typing opened no editor that
+// took the keys and the value stayed as it was.
+TEST_F(DBGridSqLite, ATextColumnToldAsLongAsTwoGigabytesIsEditedInPlace) {
+    Run("CREATE TABLE wide (id integer PRIMARY KEY, v varchar(2147483647))");
+    Run("INSERT INTO wide VALUES (1, 'abc'), (2, 'def')");
+    Query->GetSQL()->SetText("SELECT id, v FROM wide ORDER BY id");
+    auto* edit = new TDBEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(8, 270, 200, 20);
+    edit->SetDataSource(Source);
+    edit->SetDataField("v");
+    Query->Open();
+    ASSERT_EQ(Query->FieldByName("v")->GetSize(), 2147483647);
+    edit->SetFocus();
+    edit->SelectAll();
+    TypeText(edit, "typed \xC3\xA9");
+    Grid->SetFocus();
+    Query->Post();
+    Query->Next();
+    Grid->SetSelectedIndex(1);
+    TypeText(Grid, "grid");
+    ASSERT_NE(Grid->GetInplaceEditor(), nullptr);
+    EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "grid");
+    PressKey(Grid->GetInplaceEditor(), VK_RETURN, Qt::NoModifier, QStringLiteral("\r"));
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(Scalar("SELECT group_concat(v, ',') FROM (SELECT v FROM wide ORDER BY id)"), "typed \xC3\xA9,grid");
 }

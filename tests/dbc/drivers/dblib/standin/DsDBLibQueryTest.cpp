@@ -583,4 +583,16 @@ TEST_P(DBLibQuery, ATextColumnToldAsLongAsTwoGigabytesIsRead) {
     EXPECT_EQ(code, 0);
 }
 
+// A text column told as long as 2 GiB is read, validated and edited at
+// the cost of its values: each write, and each read of a value being
+// validated, reserved 8 GiB for it.
+TEST_P(DBLibQuery, ATextColumnToldAsLongAsTwoGigabytesReadsAndEditsItsValues) {
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    ExactValues(connection, "qv_wide")
+        .CheckWideText("varchar(2147483647)", wmWhereKeyOnly, [&](TDsConnection& Other) { PointAtServer(Other); },
+                       size_t{1} << 30);
+}
+
 }  // namespace

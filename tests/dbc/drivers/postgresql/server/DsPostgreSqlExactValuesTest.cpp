@@ -113,6 +113,34 @@ TEST_P(PgExactValues, APostWritingEveryColumnKeepsTheValues) {
     Values->CheckUntouched(Untouched, GetParam(), umUpdateAll);
 }
 
+// The widest varchar the server declares (10485760 characters) is read,
+// validated and edited at the cost of its values: each write, and each
+// read of a value being validated, reserved 40 MB for it.
+TEST_P(PgExactValues, TheWidestVarcharReadsAndEditsItsValues) {
+    Values->CheckWideText("varchar(10485760)", GetParam(), PointAtPgTestServer, size_t{24} << 20);
+}
+
+// A value as long as that column, of two-byte characters, reads whole and
+// is stored whole.
+TEST_P(PgExactValues, AValueAsLongAsTheWidestVarcharTravelsWhole) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V varchar(10485760)");
+    Values->Run("INSERT INTO " + table + " (ID, V) VALUES (1, repeat('\xC3\xA9', 10485760))");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V FROM " + table);
+    query.Open();
+    TField* value = query.FieldByName("V");
+    EXPECT_EQ(value->GetAsString().size(), size_t{2} * 10485760);
+    std::string whole;
+    for (int i = 0; i < 10485760; ++i) whole += i % 2 ? "\xC3\xA7" : "a";
+    query.Edit();
+    value->SetAsString(whole);
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Values->Plain("SELECT char_length(V) || ' ' || octet_length(V) || ' ' || (V = repeat('a\xC3\xA7', "
+                            "5242880)) FROM " + table),
+              "10485760 15728640 true");
+}
+
 TEST_P(PgExactValues, ANumericTypedAsTextKeepsEveryDigit) { Values->CheckTyped(Typed, GetParam()); }
 
 TEST_P(PgExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, GetParam()); }

@@ -495,7 +495,7 @@ TDsAbstractRODataset::TDsAbstractRODataset(TComponent* AOwner)
     FSQL->SetOwnerComponent(this);
     FSQL->SetMultiStatements(false);
     FSQL->OnChange = [this](TObject*) { UpdateSQLStrings(); };
-    FFilterExpression->SetTokenizer(CommonTokenizer());
+    FFilterExpression->SetTokenizer(FilterTokenizer());
     FMasterLink->OnMasterChange = [this](TObject*) { MasterChanged(); };
     FMasterLink->OnMasterDisable = [this](TObject*) { MasterDisabled(); };
     SetBookmarkSize(static_cast<int>(sizeof(int32_t)));

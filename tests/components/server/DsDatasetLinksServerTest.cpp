@@ -216,6 +216,35 @@ TEST_F(DsLinksServer, FilterExpressionsSelectRowsAndFindWithoutHiding) {
     EXPECT_EQ(Query->GetRecordCount(), 5);
 }
 
+// A number written with an exponent is the float it stands for, not the name
+// of a field that is none (null, so every row above 0 passed "F > 1e0").
+TEST_F(DsLinksServer, FilterNumbersWithAnExponentAreFloats) {
+    OpenNames();   // F: 1.250004, 1.2501, 2.5, 3, 4
+    struct Case {
+        const char* Filter;
+        Strings Names;
+    };
+    const Case cases[] = {
+        {"F < 3e0", {"abc", "John", "JOSE"}},
+        {"F > 2.6E0", {"Ana", "a"}},
+        {"F >= 25e-1", {"JOSE", "Ana", "a"}},
+        {"F * 1e+3 < 1250.05", {"abc"}},
+        {"F > .3e1", {"a"}},
+        {"ID = 2E0 OR F = 4e0", {"John", "a"}},
+        {"F > 1e-3 AND F < 1.26", {"abc", "John"}},
+    };
+    Query->SetFiltered(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        try {
+            Query->SetFilter(c.Filter);
+            EXPECT_EQ(FieldValues(*Query, "NAME"), c.Names);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
 TEST_F(DsLinksServer, DeletedRowsHideUntilTheyAreAskedFor) {
     OpenNames();
     Query->Delete();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DsServerSupport.h"
+#include "db/DBConsts.h"
 #include "dbc/DsMessages.h"
 
 using Strings = std::vector<std::string>;
@@ -243,6 +244,49 @@ TEST_F(DsLinksServer, FilterNumbersWithAnExponentAreFloats) {
             ADD_FAILURE() << e.what();
         }
     }
+}
+
+// A name in a filter that is no field was null in every row: "NOME = 'a'"
+// (a misspelt NAME) showed nothing and "F > 0x10" every row, without a word.
+TEST_F(DsLinksServer, AFilterNamingNoFieldIsRefused) {
+    OpenNames();
+    Query->SetFiltered(true);
+    Query->SetFilter("F > 2");
+    const Strings shown{"JOSE", "Ana", "a"};
+    struct Case {
+        const char* Filter;
+        const char* Name;
+    };
+    const Case cases[] = {
+        {"NOME = 'a'", "NOME"},
+        {"F > 0x10", "0X10"},
+        {"ID = 1 OR \"F 2\" > 1", "F 2"},
+        {"f > 1 AND Nam LIKE 'a*'", "NAM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        EXPECT_EQ(ErrorOf<Exception>([&] { Query->SetFilter(c.Filter); }),
+                  Format(SFieldNotFound, c.Name));
+        EXPECT_EQ(Query->GetFilter(), "F > 2");
+        EXPECT_EQ(FieldValues(*Query, "NAME"), shown);
+    }
+    // Names of fields in any case, and functions, are no such names.
+    Query->SetFilter("name = LOWER('A') OR iD = 1 + ABS(-3)");
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"Ana", "a"}));
+
+    // A closed dataset learns its fields at the opening, which fails.
+    Query->Close();
+    Query->SetFilter("NOME = 'a'");
+    EXPECT_EQ(ErrorOf<Exception>([&] { Query->Open(); }), Format(SFieldNotFound, "NOME"));
+    EXPECT_FALSE(Query->GetActive());
+    // Unfiltered it opens; filtering and a search over the filter refuse.
+    Query->SetFiltered(false);
+    Query->Open();
+    EXPECT_EQ(ErrorOf<Exception>([&] { Query->SetFiltered(true); }), Format(SFieldNotFound, "NOME"));
+    EXPECT_FALSE(Query->GetFiltered());
+    EXPECT_EQ(Query->GetRecordCount(), 5);
+    EXPECT_EQ(ErrorOf<Exception>([&] { Query->FindFirst(); }), Format(SFieldNotFound, "NOME"));
+    EXPECT_EQ(Query->GetRecordCount(), 5);
 }
 
 TEST_F(DsLinksServer, DeletedRowsHideUntilTheyAreAskedFor) {

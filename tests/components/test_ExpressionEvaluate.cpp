@@ -15,21 +15,21 @@
 
 namespace {
 
-std::shared_ptr<TDsExpression> MakeExpression(TokenizerKind Kind) {
+// The value of Text split by Tokenizer, or "error: " and the message of any
+// error.
+std::string EvaluateOutcome(const IDsTokenizerPtr& Tokenizer, const std::string& Text) {
     auto expression = std::make_shared<TDsExpression>();
-    expression->SetTokenizer(MakeTokenizer(Kind));
-    return expression;
-}
-
-// The value of Text, or "error: " and the message of any error.
-std::string EvaluateOutcome(TokenizerKind Kind, const std::string& Text) {
-    auto expression = MakeExpression(Kind);
+    expression->SetTokenizer(Tokenizer);
     try {
         expression->SetExpression(Text);
         return ValueText(expression->Evaluate());
     } catch (const Exception& e) {
         return std::string("error: ") + e.what();
     }
+}
+
+std::string EvaluateOutcome(TokenizerKind Kind, const std::string& Text) {
+    return EvaluateOutcome(MakeTokenizer(Kind), Text);
 }
 
 struct EvaluateCase {
@@ -197,16 +197,7 @@ TEST(ExpressionFilterDialectTest, NumbersWithAnExponentAreFloats) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        auto expression = std::make_shared<TDsExpression>();
-        expression->SetTokenizer(FilterTokenizer());
-        std::string outcome;
-        try {
-            expression->SetExpression(c.Text);
-            outcome = ValueText(expression->Evaluate());
-        } catch (const Exception& e) {
-            outcome = std::string("error: ") + e.what();
-        }
-        EXPECT_EQ(outcome, c.Value);
+        EXPECT_EQ(EvaluateOutcome(FilterTokenizer(), c.Text), c.Value);
     }
 }
 

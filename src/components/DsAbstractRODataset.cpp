@@ -495,7 +495,7 @@ TDsAbstractRODataset::TDsAbstractRODataset(TComponent* AOwner)
     FSQL->SetOwnerComponent(this);
     FSQL->SetMultiStatements(false);
     FSQL->OnChange = [this](TObject*) { UpdateSQLStrings(); };
-    FFilterExpression->SetTokenizer(CommonTokenizer());
+    FFilterExpression->SetTokenizer(FilterTokenizer());
     FMasterLink->OnMasterChange = [this](TObject*) { MasterChanged(); };
     FMasterLink->OnMasterDisable = [this](TObject*) { MasterDisabled(); };
     SetBookmarkSize(static_cast<int>(sizeof(int32_t)));
@@ -592,6 +592,7 @@ void TDsAbstractRODataset::SetLinkedFields(const std::string& Value) {
 
 void TDsAbstractRODataset::SetFiltered(bool Value) {
     if (Value == GetFiltered()) return;
+    if (Value && GetActive() && FHasFilterExpression) FieldsOfFilterNames();
     FFilterEnabled = Value;
     TDataSet::SetFiltered(Value);
     RefilterRows();
@@ -605,6 +606,9 @@ void TDsAbstractRODataset::SetFilter(const std::string& Value) {
     FFilterExpression->GetDefaultVariables()->Clear();
     try {
         FFilterExpression->SetExpression(Value);
+        // Refused before the rows are filtered anew; a closed dataset's
+        // fields are known at its opening.
+        if (GetActive()) FieldsOfFilterNames();
     } catch (...) {
         FFilterExpression->GetDefaultVariables()->Clear();
         FFilterFieldsCurrent = false;
@@ -1148,9 +1152,22 @@ bool TDsAbstractRODataset::AcceptedByFilterEvent(int32_t RowNo) {
     return accept;
 }
 
+TDsFieldArray TDsAbstractRODataset::FieldsOfFilterNames() const {
+    TDsFieldArray fields = FieldsOfFilterVariables(*this, *FFilterExpression);
+    const IDsVariablesListPtr variables = FFilterExpression->GetDefaultVariables();
+    const IDsFunctionsListPtr functions = FFilterExpression->GetDefaultFunctions();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i]) continue;
+        // The parser lists a function's name with the variables.
+        const std::string name = variables->GetName(static_cast<int32_t>(i));
+        if (functions->FindByName(name) < 0) DatabaseErrorFmt(SFieldNotFound, name);
+    }
+    return fields;
+}
+
 void TDsAbstractRODataset::PrepareFilterSlots() {
     if (FFilterFieldsCurrent && FFilterVariables->GetNamesStamp() == FFilterNamesStamp) return;
-    FFilterFieldRefs = FieldsOfFilterVariables(*this, *FFilterExpression);
+    FFilterFieldRefs = FieldsOfFilterNames();
     FFilterVariables = FFilterExpression->GetDefaultVariables();
     FFilterFunctions = FFilterExpression->GetDefaultFunctions();
     FFilterManager = FFilterExpression->GetVariantManager();

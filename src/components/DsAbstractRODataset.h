@@ -537,6 +537,10 @@ private:
     // Takes the filter's variables, their fields and slots anew when the
     // expression or its names changed.
     void PrepareFilterSlots();
+    // The fields named by the filter's variables; a name that is neither a
+    // field nor a function (it would be null in every row: a typing error,
+    // "0x10") raises SFieldNotFound.
+    TDsFieldArray FieldsOfFilterNames() const;
     // RefilterRows over a cache's row buffers in place, without moving the
     // cursor per row, when nothing but the row status and the filter
     // expression over fields read straight from the buffers decides; false

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "components/DsConnection.h"
+#include "components/DsExprToken.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDecimal.h"
 #include "dbc/DsGenericSqlToken.h"
@@ -17,6 +18,27 @@
 
 const IDsTokenizerPtr& CommonTokenizer() {
     static const IDsTokenizerPtr tokenizer = std::make_shared<TDsGenericSQLTokenizer>();
+    return tokenizer;
+}
+
+namespace {
+
+// The generic SQL dialect reads "1e5" as the word "1e5" (an integer and the
+// word after it), which a filter took for the name of a field; here a number
+// reads as the expression language reads it, exponent included.
+class TDsFilterTokenizer : public TDsGenericSQLTokenizer {
+public:
+    TDsFilterTokenizer() {
+        SetNumberState(std::make_unique<TDsExpressionNumberState>());
+        SetCharacterState('0', '9', GetNumberState());
+        SetCharacterState('.', '.', GetNumberState());
+    }
+};
+
+}  // namespace
+
+const IDsTokenizerPtr& FilterTokenizer() {
+    static const IDsTokenizerPtr tokenizer = std::make_shared<TDsFilterTokenizer>();
     return tokenizer;
 }
 

@@ -23,6 +23,9 @@
 
 // The generic SQL tokenizer every component falls back on.
 const IDsTokenizerPtr& CommonTokenizer();
+// The tokenizer of the datasets' filter texts: the generic SQL one, whose
+// numbers also take an exponent ("1e5", "1.5E-3" are floats).
+const IDsTokenizerPtr& FilterTokenizer();
 
 // A dataset's fields in the order of its field collection; a field's column
 // in the dataset's row accessor is its position here + 1.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpressionTestSupport.h"
+#include "components/DsDatasetUtils.h"
 #include "components/DsExpression.h"
 #include "components/DsFunctions.h"
 #include "components/DsVariables.h"
@@ -14,21 +15,21 @@
 
 namespace {
 
-std::shared_ptr<TDsExpression> MakeExpression(TokenizerKind Kind) {
+// The value of Text split by Tokenizer, or "error: " and the message of any
+// error.
+std::string EvaluateOutcome(const IDsTokenizerPtr& Tokenizer, const std::string& Text) {
     auto expression = std::make_shared<TDsExpression>();
-    expression->SetTokenizer(MakeTokenizer(Kind));
-    return expression;
-}
-
-// The value of Text, or "error: " and the message of any error.
-std::string EvaluateOutcome(TokenizerKind Kind, const std::string& Text) {
-    auto expression = MakeExpression(Kind);
+    expression->SetTokenizer(Tokenizer);
     try {
         expression->SetExpression(Text);
         return ValueText(expression->Evaluate());
     } catch (const Exception& e) {
         return std::string("error: ") + e.what();
     }
+}
+
+std::string EvaluateOutcome(TokenizerKind Kind, const std::string& Text) {
+    return EvaluateOutcome(MakeTokenizer(Kind), Text);
 }
 
 struct EvaluateCase {
@@ -171,6 +172,33 @@ TEST(ExpressionEvaluateDialectTest, TokenizerDecidesStringsCommentsAndSymbols) {
     EXPECT_EQ(EvaluateOutcome(TokenizerKind::GenericSql, "1 != 2"),
               "error: Unknown symbol \"!\"");
     EXPECT_EQ(EvaluateOutcome(TokenizerKind::GenericSql, "1 <> 2"), "bool:TRUE");
+}
+
+// The datasets' filter tokenizer: the generic SQL dialect, whose numbers take
+// an exponent as the expression language's do.
+TEST(ExpressionFilterDialectTest, NumbersWithAnExponentAreFloats) {
+    struct Case {
+        const char* Text;
+        const char* Value;
+    };
+    const Case cases[] = {
+        {"1e5", "float:100000"},
+        {"1.5E-3 * 2e+3", "float:3"},
+        {"2e+10 = 20000000000", "bool:TRUE"},
+        {".3e1", "float:3"},
+        {"1.5e3 + 1", "float:1501"},
+        {"12e", "error: Syntax error near \"e\""},
+        {"12E x", "error: Syntax error near \"E\""},
+        // The rest of the dialect stays.
+        {"1 != 2", "error: Unknown symbol \"!\""},
+        {"'it''s'", "str:it's"},
+        {"1 // rest of line\n + 1", "int:2"},
+        {"1..2", "error: Syntax error near \"0.2\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(EvaluateOutcome(FilterTokenizer(), c.Text), c.Value);
+    }
 }
 
 TEST(ExpressionLikeTest, StarMatchesRunsAndPercentIsAPlainCharacter) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DsServerSupport.h"
+#include "db/DBConsts.h"
 #include "dbc/DsMessages.h"
 
 using Strings = std::vector<std::string>;
@@ -213,6 +214,78 @@ TEST_F(DsLinksServer, FilterExpressionsSelectRowsAndFindWithoutHiding) {
     EXPECT_EQ(Id(), 5);
     EXPECT_TRUE(Query->FindPrior());
     EXPECT_EQ(Id(), 4);
+    EXPECT_EQ(Query->GetRecordCount(), 5);
+}
+
+// A number written with an exponent is the float it stands for, not the name
+// of a field that is none (null, so every row above 0 passed "F > 1e0").
+TEST_F(DsLinksServer, FilterNumbersWithAnExponentAreFloats) {
+    OpenNames();   // F: 1.250004, 1.2501, 2.5, 3, 4
+    struct Case {
+        const char* Filter;
+        Strings Names;
+    };
+    const Case cases[] = {
+        {"F < 3e0", {"abc", "John", "JOSE"}},
+        {"F > 2.6E0", {"Ana", "a"}},
+        {"F >= 25e-1", {"JOSE", "Ana", "a"}},
+        {"F * 1e+3 < 1250.05", {"abc"}},
+        {"F > .3e1", {"a"}},
+        {"ID = 2E0 OR F = 4e0", {"John", "a"}},
+        {"F > 1e-3 AND F < 1.26", {"abc", "John"}},
+    };
+    Query->SetFiltered(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        try {
+            Query->SetFilter(c.Filter);
+            EXPECT_EQ(FieldValues(*Query, "NAME"), c.Names);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+// A name in a filter that is no field was null in every row: "NOME = 'a'"
+// (a misspelt NAME) showed nothing and "F > 0x10" every row, without a word.
+TEST_F(DsLinksServer, AFilterNamingNoFieldIsRefused) {
+    OpenNames();
+    Query->SetFiltered(true);
+    Query->SetFilter("F > 2");
+    const Strings shown{"JOSE", "Ana", "a"};
+    struct Case {
+        const char* Filter;
+        const char* Name;
+    };
+    const Case cases[] = {
+        {"NOME = 'a'", "NOME"},
+        {"F > 0x10", "0X10"},
+        {"ID = 1 OR \"F 2\" > 1", "F 2"},
+        {"f > 1 AND Nam LIKE 'a*'", "NAM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        EXPECT_EQ(ErrorOf<Exception>([&] { Query->SetFilter(c.Filter); }),
+                  Format(SFieldNotFound, c.Name));
+        EXPECT_EQ(Query->GetFilter(), "F > 2");
+        EXPECT_EQ(FieldValues(*Query, "NAME"), shown);
+    }
+    // Names of fields in any case, and functions, are no such names.
+    Query->SetFilter("name = LOWER('A') OR iD = 1 + ABS(-3)");
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"Ana", "a"}));
+
+    // A closed dataset learns its fields at the opening, which fails.
+    Query->Close();
+    Query->SetFilter("NOME = 'a'");
+    EXPECT_EQ(ErrorOf<Exception>([&] { Query->Open(); }), Format(SFieldNotFound, "NOME"));
+    EXPECT_FALSE(Query->GetActive());
+    // Unfiltered it opens; filtering and a search over the filter refuse.
+    Query->SetFiltered(false);
+    Query->Open();
+    EXPECT_EQ(ErrorOf<Exception>([&] { Query->SetFiltered(true); }), Format(SFieldNotFound, "NOME"));
+    EXPECT_FALSE(Query->GetFiltered());
+    EXPECT_EQ(Query->GetRecordCount(), 5);
+    EXPECT_EQ(ErrorOf<Exception>([&] { Query->FindFirst(); }), Format(SFieldNotFound, "NOME"));
     EXPECT_EQ(Query->GetRecordCount(), 5);
 }
 

@@ -17,6 +17,8 @@ inline constexpr const char* SFieldValueError = "'%s' não é um valor válido p
 inline constexpr const char* SFieldNoDataSet = "Campo '%s' não tem conjunto de dados";
 inline constexpr const char* SFieldUnknownType = "Campo '%s' é de um tipo desconhecido";
 inline constexpr const char* SFieldZeroCharacter = "Campo '%s' não pode conter o caractere zero";
+inline constexpr const char* SFieldTextTooLong =
+    "Texto longo demais para o campo '%s'. O tamanho máximo é de %d caracteres";
 
 // Dataset states
 inline constexpr const char* SDataSetReadOnly =

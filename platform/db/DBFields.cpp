@@ -957,7 +957,13 @@ void TStringField::SetAsString(const std::string& value) {
     // The exchange value is read up to its zero byte: the text's own is
     // room enough, where the field's whole room (four bytes a character of
     // a column told 2 GiB long) would be reserved at every write.
-    const std::string text = CutToCharacters(Transliterated(value, true), GetSize());
+    const std::string text = Transliterated(value, true);
+    // A text wider than the field (in characters, or in the bytes of its
+    // room) would be stored cut: the caller learns it, the value stays.
+    const int32_t size = GetSize();
+    const size_t fits = size > 0 ? std::min(CharactersLength(text.data(), text.size(), size), StringByteRoom(size)) : 0;
+    if (fits != text.size())
+        DatabaseErrorFmt(SFieldTextTooLong, GetDisplayName(), size);
     SetData(text.c_str());
 }
 

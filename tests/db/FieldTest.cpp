@@ -342,14 +342,38 @@ TEST_F(TypedFieldTest, ADecimalGivenToAnIntegerFieldRoundsByItsDigits) {
     }
 }
 
-TEST_F(TypedFieldTest, StringsAreCutAtTheSizeWithoutSplittingACharacter) {
-    Field("S")->SetAsString("abcdef");
-    EXPECT_EQ(Field("S")->GetAsString(), "abcde");
-    // The size counts characters, not bytes: é takes two bytes, € three.
-    Field("S")->SetAsString("abcdé");
-    EXPECT_EQ(Field("S")->GetAsString(), "abcdé");
-    Field("S")->SetAsString("ãéíõ€ú");
-    EXPECT_EQ(Field("S")->GetAsString(), "ãéíõ€");
+// The size counts characters, not bytes: é takes two bytes, € three. A text
+// wider than the field is refused by name and the field keeps its value,
+// where it was stored cut without a word.
+TEST_F(TypedFieldTest, StringsWiderThanTheSizeAreRefusedAndTheValueStays) {
+    struct Case {
+        const char* Text;
+        bool Fits;
+    };
+    const Case cases[] = {
+        {"abcd", true},   {"abcde", true},      {"abcdef", false},  {"abcdé", true},
+        {"ãéíõ€", true},  {"ãéíõ€ú", false},   {"€€€€€", true},    {"€€€€€€", false},
+        {"", true},       {"abcd😀", true},     {"abcd😀x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Field("S")->SetAsString("zz");
+        if (!c.Fits) {
+            try {
+                Field("S")->SetAsString(c.Text);
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError& e) {
+                EXPECT_NE(std::string(e.what()).find("'S'"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(Field("S")->GetAsString(), "zz");
+            continue;
+        }
+        Field("S")->SetAsString(c.Text);
+        EXPECT_EQ(Field("S")->GetAsString(), c.Text);
+    }
+    Field("S")->SetAsString("ãéíõ€");
+    EXPECT_THROW(Field("S")->SetAsVariant(Variant(std::string("ãéíõ€ú"))), EDatabaseError);
+    EXPECT_THROW(Field("S")->SetText("ãéíõ€ú"), EDatabaseError);
     Data->Post();
     EXPECT_EQ(Data->Stored(1, "S"), Variant(std::string("ãéíõ€")));
 }
@@ -366,9 +390,14 @@ TEST_F(TypedFieldTest, BrokenSequencesStayWithinTheFieldsRoom) {
     EXPECT_EQ(std::string(buffer.begin() + static_cast<std::ptrdiff_t>(room) + 1, buffer.end()), std::string(64, '#'));
     EXPECT_EQ(CutToCharacters(broken, 5), broken.substr(0, room));
     const int code = childprocess::Run(
-        [this, &broken, room] {
-            Field("S")->SetAsString(broken);
-            return Field("S")->GetAsString() == broken.substr(0, room) ? 0 : 2;
+        [this, &broken] {
+            Field("S")->SetAsString("ok");
+            try {
+                Field("S")->SetAsString(broken);
+                return 3;
+            } catch (const EDatabaseError&) {
+            }
+            return Field("S")->GetAsString() == "ok" ? 0 : 2;
         },
         20);
     EXPECT_EQ(code, 0);

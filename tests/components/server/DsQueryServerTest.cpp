@@ -177,8 +177,8 @@ TEST_F(DsQueryServer, GivesTypedFields) {
 
 // A text field's size is what its column holds in characters, whatever the
 // bytes of the connection's character set; values of that many characters
-// of any width travel whole both ways, and a longer one is cut at the size
-// in characters.
+// of any width travel whole both ways, and a longer one is refused (counted
+// in characters) with the field's value kept.
 TEST_F(DsQueryServer, TextFieldSizesCountCharacters) {
     TDsQuery setup(nullptr);
     setup.SetConnection(Connection.get());
@@ -205,7 +205,9 @@ TEST_F(DsQueryServer, TextFieldSizesCountCharacters) {
     Query->Post();
     EXPECT_EQ(Query->FieldByName("S")->GetAsString(), emoji);
     Query->Edit();
-    Query->FieldByName("C")->SetAsString("çççç");
+    EXPECT_THROW(Query->FieldByName("C")->SetAsString("çççç"), EDatabaseError);
+    EXPECT_EQ(Query->FieldByName("C")->GetAsString(), "ñão");
+    Query->FieldByName("C")->SetAsString("ççç");
     EXPECT_EQ(Query->FieldByName("C")->GetAsString(), "ççç");
     Query->Post();
 

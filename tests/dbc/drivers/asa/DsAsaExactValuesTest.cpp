@@ -171,12 +171,12 @@ TEST_P(AsaExactValues, ATextFieldIsAsWideAsItsColumnInCharacters) {
               "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xF0\x9F\xA4\xA3");
     EXPECT_EQ(query.FieldByName("C")->GetAsString(), "\xC3\xA7\xF0\x9F\x98\x80");
     EXPECT_EQ(query.FieldByName("W")->GetAsString(), wide);
-    // No more than the column holds reaches the row.
+    // A text wider than the column is refused: the row keeps what it held.
     query.Edit();
-    query.FieldByName("U")->SetAsString("abcdefghijklmnopqrst");
+    EXPECT_THROW(query.FieldByName("U")->SetAsString("abcdefghijklmnopqrst"), EDatabaseError);
     query.Post();
     query.Close();
-    EXPECT_EQ(Stored("SELECT U FROM " + table), "abcd");
+    EXPECT_EQ(Stored("SELECT U FROM " + table), "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xF0\x9F\xA4\xA3");
 }
 
 // A TINYINT holds 0 to 255 and an unsigned type its whole range: 255 was

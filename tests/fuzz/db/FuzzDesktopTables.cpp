@@ -141,11 +141,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Variant> numbers;
     for (const char* column : kNumbers) numbers.push_back(table.FieldByName(column)->GetAsVariant());
     // A number stored as one reads as itself or as none (2.5 read as 2 in a
-    // whole-number column).
+    // whole-number column). The real column F keeps an integer as the
+    // nearest real (SQLite's REAL affinity), so that real is what it reads.
     for (size_t i = 0; i < 3; ++i) {
         const std::string& line = lines[3 + i];
         if (numbers[i].IsNull() || line.empty()) continue;
-        if (line[0] == 'I') Check(numbers[i].ToInt64() == std::strtoll(line.c_str() + 1, nullptr, 10));
+        const int64_t integer = std::strtoll(line.c_str() + 1, nullptr, 10);
+        if (line[0] == 'I' && i == 2) Check(numbers[i].ToDouble() == static_cast<double>(integer));
+        if (line[0] == 'I' && i != 2) Check(numbers[i].ToInt64() == integer);
         if (line[0] == 'R') Check(numbers[i].ToDouble() == std::strtod(line.c_str() + 1, nullptr));
     }
     // A text reads whole, whatever size its column declares, up to a zero

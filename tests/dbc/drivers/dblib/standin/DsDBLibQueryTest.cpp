@@ -595,10 +595,6 @@ TEST_P(DBLibQuery, ATextColumnToldAsLongAsTwoGigabytesReadsAndEditsItsValues) {
                        size_t{1} << 30);
 }
 
-}  // namespace
-
-namespace {
-
 // A text column told as long as 2 GiB keeps its values as streams; a value
 // holding a zero byte reads whole through the dataset's string field, as a
 // narrower column's does (also where the fields are not laid out as the

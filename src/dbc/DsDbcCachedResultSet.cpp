@@ -123,8 +123,9 @@ std::string TDsAbstractCachedResultSet::GetString(int32_t ColumnIndex) {
 bool TDsAbstractCachedResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
     TDsRowAccessor& row = ReadAccessor();
     if (row.GetStringView(ColumnIndex, Value, FLastWasNull)) return true;
-    if (!IsWidened(ColumnIndex)) return false;
-    // A text column widened into a stream: its whole text, zero bytes kept.
+    if (!IsTextKeptAsStream(ColumnIndex)) return false;
+    // A text column kept as a stream (told wider than a row lays out, or
+    // widened into one): its whole text, zero bytes kept.
     FWidenedText = row.GetString(ColumnIndex, FLastWasNull);
     Value = FWidenedText;
     return true;

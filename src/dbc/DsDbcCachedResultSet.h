@@ -189,6 +189,14 @@ public:
         return ColumnIndex >= 1 && static_cast<size_t>(ColumnIndex) <= FLongest.size() &&
                FLongest[static_cast<size_t>(ColumnIndex - 1)] != 0;
     }
+    // Whether a String column keeps its values as a stream in the rows
+    // (told wider than a row lays out, or widened into one).
+    bool IsTextKeptAsStream(int32_t ColumnIndex) const {
+        return ColumnIndex >= 1 && ColumnIndex <= FRowColumns.GetCount() &&
+               ColumnIndex <= FColumnsInfo.GetCount() &&
+               FRowColumns[ColumnIndex - 1].ColumnType == stAsciiStream &&
+               FColumnsInfo[ColumnIndex - 1].ColumnType == stString;
+    }
     // The longest value, in bytes, the rows hold in a widened String or
     // Bytes column (every row read so far is looked at); 0 for a column
     // that was never widened.

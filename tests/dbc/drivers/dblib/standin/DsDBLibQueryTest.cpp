@@ -595,4 +595,55 @@ TEST_P(DBLibQuery, ATextColumnToldAsLongAsTwoGigabytesReadsAndEditsItsValues) {
                        size_t{1} << 30);
 }
 
+// A text column told as long as 2 GiB keeps its values as streams; a value
+// holding a zero byte reads whole through the dataset's string field, as a
+// narrower column's does (also where the fields are not laid out as the
+// rows are, beside a calculated one), and an edit of another column of its
+// row leaves it as stored. It read cut at the zero byte there, and a
+// control that wrote back what it showed stored the cut text.
+TEST_P(DBLibQuery, AZeroByteInATextToldAsLongAsTwoGigabytesIsReadWhole) {
+    Connect();
+    Run("create table wide (id integer primary key, v varchar(2147483647), n varchar(10))");
+    Run("insert into wide (id, v, n) values (1, cast(0x610062 as varchar), 'a')");
+    Run("insert into wide (id, v, n) values (2, cast(0x00 as varchar), 'b')");
+    ASSERT_EQ(Stored("select hex(v) from wide order by id"), (std::vector<std::string>{"610062", "00"}));
+    Connection.reset();
+
+    const std::string texts[] = {std::string("a\0b", 3), std::string(1, '\0')};
+    for (const bool calculated : {false, true}) {
+        SCOPED_TRACE(calculated ? "beside a calculated field" : "fields as the columns");
+        TDsConnection connection(nullptr);
+        TDsQuery query(nullptr);
+        PointAtServer(connection);
+        query.SetConnection(&connection);
+        query.GetSQL()->SetText("select id, v, n from wide order by id");
+        if (calculated) {
+            TFieldDefs& defs = *query.GetFieldDefs();
+            defs.Update();
+            for (int i = 0; i < defs.GetCount(); ++i) defs.GetItem(i)->CreateField(&query);
+            auto* twice = new TIntegerField(&query);
+            twice->SetFieldName("twice");
+            twice->SetFieldKind(fkCalculated);
+            twice->SetDataSet(&query);
+            query.OnCalcFields = [&query, twice](TDataSet*) {
+                twice->SetAsInteger(2 * query.FieldByName("id")->GetAsInteger());
+            };
+        }
+        query.Open();
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(query.FieldByName("id")->GetAsInteger());
+            ASSERT_FALSE(query.GetEof());
+            EXPECT_EQ(query.FieldByName("v")->GetAsString(), text);
+            query.Edit();
+            query.FieldByName("n")->SetAsString(calculated ? "y" : "z");
+            query.Post();
+            EXPECT_EQ(query.FieldByName("v")->GetAsString(), text);
+            query.Next();
+        }
+        query.Close();
+        EXPECT_EQ(Stored("select hex(v) || ':' || n from wide order by id"),
+                  (std::vector<std::string>{calculated ? "610062:y" : "610062:z", calculated ? "00:y" : "00:z"}));
+    }
+}
+
 }  // namespace

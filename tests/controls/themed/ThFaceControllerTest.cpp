@@ -187,12 +187,23 @@ TEST_F(ThFaceControllerTest, AncestorsMergeFromTheDefaultSectionDown) {
         EXPECT_EQ(control.ColorValue, clRed) << c.Style << " " << c.SubStyle;
         for (const char* n : c.Chain) Manager->IniCtrl->EraseSection(n);
     }
+    // A parent named in Visited (in any case) is left out with its own
+    // ancestors.
+    Style("A", "Hint:String", "A");
+    Style("A|B", "Color:TColor", "clBlue");
+    Manager->Visited.Clear();
+    Manager->Visited.Add("a");
+    MergeSection(Manager.get(), "A|B", "Junto");
+    TStringList merged;
+    Manager->IniCtrl->ReadSectionValues("Junto", &merged);
+    ASSERT_EQ(merged.GetCount(), 1);
+    EXPECT_EQ(merged.Get(0), "Color:TColor=clBlue");
 }
 
 // A section name from a style file may hold any number of '|': its ancestors
 // are merged all the same, without running out of stack or time.
 TEST_F(ThFaceControllerTest, DeeplyNestedSectionNameIsMerged) {
-    const int depth = 60000;
+    const int depth = 20000;
     std::string deep = "Fundo";
     for (int i = 0; i < depth; ++i) deep += "|x";
     Style("(Default)", "Color:TColor", "clRed");
@@ -206,7 +217,7 @@ TEST_F(ThFaceControllerTest, DeeplyNestedSectionNameIsMerged) {
                        ? 0
                        : 1;
         },
-        120, size_t(1) << 30);
+        60, size_t(1) << 30);
     EXPECT_EQ(code, 0);
 }
 

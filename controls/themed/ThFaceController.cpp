@@ -409,7 +409,9 @@ void MergeSection(TThStyleManager* manager, const std::string& name, const std::
         for (int i = 0; i < lines.GetCount(); ++i) {
             const std::string line = lines.Get(i);
             const size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
+            // A line without a key ("=value") names no property and cannot be
+            // written back.
+            if (eq == std::string::npos || eq == 0) continue;
             manager->IniCtrl->WriteString(target, line.substr(0, eq), line.substr(eq + 1));
         }
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "controls/themed/ThFXCaption.h"
 #include "controls/themed/ThFaceController.h"
@@ -219,6 +220,24 @@ TEST_F(ThFaceControllerTest, DeeplyNestedSectionNameIsMerged) {
         },
         60, size_t(1) << 30);
     EXPECT_EQ(code, 0);
+}
+
+// A line without a key in a style file ("=value") sets nothing; the rest of
+// the style still loads.
+TEST_F(ThFaceControllerTest, LineWithoutKeyInAStyleFileIsPassedOver) {
+    const std::filesystem::path file = Dir / "sem-chave.ini";
+    std::ofstream(file) << "[(Default)]\n=1\nColor:TColor=clRed\n[Blue]\n = x\nHint:String=azul\n";
+    TThStyleManager manager(nullptr);
+    manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+    manager.IniCtrl->Common = true;
+    manager.IniCtrl->SetIniFile(file.string());
+    manager.IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
+    manager.Sections.Add("(Default)");
+    manager.Sections.Add("Blue");
+    StyledControl control;
+    EXPECT_NO_THROW(LoadStyle(&manager, &control, "Blue", ""));
+    EXPECT_EQ(control.ColorValue, clRed);
+    EXPECT_EQ(control.HintValue, "azul");
 }
 
 namespace {

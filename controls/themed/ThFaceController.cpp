@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <unordered_set>
 
 #include "controls/themed/ThStrings.h"
 #include "controls/themed/ThUtils.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -364,18 +367,53 @@ void LoadStyle(TThStyleManager* manager, TControl* control, const std::string& s
 }
 
 void MergeSection(TThStyleManager* manager, const std::string& name, const std::string& target) {
-    const std::string parent = name.find('|') != std::string::npos ? TextBeforeLast(name, '|') : DefaultSection;
-    if (parent != name && manager->Visited.IndexOf(parent) < 0) {
-        manager->Visited.Add(parent);
-        MergeSection(manager, parent, target);
+    // The chain runs from the name to its parent, the text before the last
+    // '|', and on to a name without '|', whose parent is the default section;
+    // it stops at a parent met before (named in Visited, or on the chain).
+    // Every parent but the default section is a prefix of the name ending
+    // before a '|', so the chain is held as prefix lengths and walked in a
+    // loop: a name from a style file with any number of '|' costs neither
+    // stack nor a copy per ancestor.
+    constexpr size_t defaultMark = std::string::npos;
+    const std::string_view whole(name);
+    std::unordered_set<size_t> visitedCuts;
+    bool defaultVisited = false;
+    for (int i = 0; i < manager->Visited.GetCount(); ++i) {
+        const std::string visited = manager->Visited.Get(i);
+        if (AnsiSameText(visited, DefaultSection))
+            defaultVisited = true;
+        else if (visited.size() < name.size() && name[visited.size()] == '|' &&
+                 AnsiSameText(visited, whole.substr(0, visited.size())))
+            visitedCuts.insert(visited.size());
+    }
+    std::vector<size_t> chain{name.size()};   // nearest first
+    for (;;) {
+        const size_t at = chain.back();
+        const size_t bar = at == 0 ? std::string::npos : name.rfind('|', at - 1);
+        if (bar != std::string::npos) {
+            if (visitedCuts.count(bar)) break;
+            chain.push_back(bar);
+            continue;
+        }
+        // A name without '|': its parent is the default section, unless it
+        // is that section or one of its parents already stands for it.
+        const std::string_view current = whole.substr(0, at);
+        if (current != DefaultSection && !defaultVisited && !(chain.size() > 1 && AnsiSameText(current, DefaultSection)))
+            chain.push_back(defaultMark);
+        break;
     }
     TStringList lines;
-    manager->IniCtrl->ReadSectionValues(name, &lines);
-    for (int i = 0; i < lines.GetCount(); ++i) {
-        const std::string line = lines.Get(i);
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        manager->IniCtrl->WriteString(target, line.substr(0, eq), line.substr(eq + 1));
+    for (auto cut = chain.rbegin(); cut != chain.rend(); ++cut) {
+        manager->IniCtrl->ReadSectionValues(*cut == defaultMark ? std::string(DefaultSection) : name.substr(0, *cut),
+                                            &lines);
+        for (int i = 0; i < lines.GetCount(); ++i) {
+            const std::string line = lines.Get(i);
+            const size_t eq = line.find('=');
+            // A line without a key ("=value") names no property and cannot be
+            // written back.
+            if (eq == std::string::npos || eq == 0) continue;
+            manager->IniCtrl->WriteString(target, line.substr(0, eq), line.substr(eq + 1));
+        }
     }
 }
 

@@ -122,7 +122,9 @@ public:
 void LoadStyle(TThStyleManager* manager, TControl* control, const std::string& styleName,
                const std::string& subStyle, bool merge = true);
 // Copies section name with its ancestors ("(Default)", then A, A|B, ...)
-// into target; later sections override earlier values.
+// into target; later sections override earlier values. An ancestor named in
+// the manager's Visited list is left out with its own ancestors (LoadStyle
+// clears the list first).
 void MergeSection(TThStyleManager* manager, const std::string& name, const std::string& target);
 // Writes a section's values into the control's published properties.
 void ApplySection(TThStyleManager* manager, TControl* control, const std::string& section);

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "controls/themed/ThFXCaption.h"
 #include "controls/themed/ThFaceController.h"
 #include "gui/GuiTest.h"
+#include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
 #include "support/PictureTests.h"
 
@@ -154,6 +156,88 @@ TEST_F(ThFaceControllerTest, MergedSectionsOverrideInOrder) {
     TStringList temp;
     Manager->IniCtrl->ReadSectionValues("...Temp", &temp);
     EXPECT_EQ(temp.GetCount(), 0);
+}
+
+// Every ancestor of a section is merged, the default section first and the
+// section itself last, whatever the name's shape.
+TEST_F(ThFaceControllerTest, AncestorsMergeFromTheDefaultSectionDown) {
+    struct Case {
+        const char* Style;
+        const char* SubStyle;
+        std::vector<const char*> Chain;   // root first; each sets the hint, the last one wins
+    };
+    const Case cases[] = {
+        {"A", "", {"(Default)", "A"}},
+        {"A", "B", {"(Default)", "A", "A|B"}},
+        {"A|B", "C", {"(Default)", "A", "A|B", "A|B|C"}},
+        {"A||B", "", {"(Default)", "A", "A|", "A||B"}},
+        {"(Default)", "X", {"(Default)", "(Default)|X"}},
+    };
+    for (const Case& c : cases) {
+        Manager->IniCtrl->EraseSection("(Default)");
+        Style("(Default)", "Color:TColor", "clRed");
+        StyledControl control;
+        for (size_t i = 0; i < c.Chain.size(); ++i) {
+            Style(c.Chain[i], "Hint:String", c.Chain[i]);
+            if (i + 1 < c.Chain.size()) Style(c.Chain[i], "Font.Height:Integer", std::to_string(-10 - int(i)));
+        }
+        LoadStyle(Manager.get(), &control, c.Style, c.SubStyle);
+        const int last = int(c.Chain.size()) - 1;
+        EXPECT_EQ(control.HintValue, c.Chain[last]) << c.Style << " " << c.SubStyle;
+        EXPECT_EQ(control.FontValue.GetHeight(), -10 - (last - 1)) << c.Style << " " << c.SubStyle;
+        EXPECT_EQ(control.ColorValue, clRed) << c.Style << " " << c.SubStyle;
+        for (const char* n : c.Chain) Manager->IniCtrl->EraseSection(n);
+    }
+    // A parent named in Visited (in any case) is left out with its own
+    // ancestors.
+    Style("A", "Hint:String", "A");
+    Style("A|B", "Color:TColor", "clBlue");
+    Manager->Visited.Clear();
+    Manager->Visited.Add("a");
+    MergeSection(Manager.get(), "A|B", "Junto");
+    TStringList merged;
+    Manager->IniCtrl->ReadSectionValues("Junto", &merged);
+    ASSERT_EQ(merged.GetCount(), 1);
+    EXPECT_EQ(merged.Get(0), "Color:TColor=clBlue");
+}
+
+// A section name from a style file may hold any number of '|': its ancestors
+// are merged all the same, without running out of stack or time.
+TEST_F(ThFaceControllerTest, DeeplyNestedSectionNameIsMerged) {
+    const int depth = 20000;
+    std::string deep = "Fundo";
+    for (int i = 0; i < depth; ++i) deep += "|x";
+    Style("(Default)", "Color:TColor", "clRed");
+    Style("Fundo", "Font.Height:Integer", "-25");
+    Style(deep, "Hint:String", "fundo");
+    const int code = childprocess::Run(
+        [&] {
+            StyledControl control;
+            LoadStyle(Manager.get(), &control, deep, "");
+            return control.ColorValue == clRed && control.FontValue.GetHeight() == -25 && control.HintValue == "fundo"
+                       ? 0
+                       : 1;
+        },
+        60, size_t(1) << 30);
+    EXPECT_EQ(code, 0);
+}
+
+// A line without a key in a style file ("=value") sets nothing; the rest of
+// the style still loads.
+TEST_F(ThFaceControllerTest, LineWithoutKeyInAStyleFileIsPassedOver) {
+    const std::filesystem::path file = Dir / "sem-chave.ini";
+    std::ofstream(file) << "[(Default)]\n=1\nColor:TColor=clRed\n[Blue]\n = x\nHint:String=azul\n";
+    TThStyleManager manager(nullptr);
+    manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+    manager.IniCtrl->Common = true;
+    manager.IniCtrl->SetIniFile(file.string());
+    manager.IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
+    manager.Sections.Add("(Default)");
+    manager.Sections.Add("Blue");
+    StyledControl control;
+    EXPECT_NO_THROW(LoadStyle(&manager, &control, "Blue", ""));
+    EXPECT_EQ(control.ColorValue, clRed);
+    EXPECT_EQ(control.HintValue, "azul");
 }
 
 namespace {

@@ -1386,9 +1386,23 @@ void ConfereFaixas(TDataSet* Dados,
 }
 
 void RotulaCampos(TDataSet* Dados, std::vector<std::pair<std::string, std::string>> Rotulos) {
+    // Each label set on an open dataset tells its controls the layout
+    // changed: with the controls held, they are told once.
     const auto rotula = [Rotulos = std::move(Rotulos)](TDataSet* Aberto) {
-        for (const auto& [coluna, rotulo] : Rotulos)
-            if (TField* campo = Aberto->FindField(coluna)) campo->SetDisplayLabel(rotulo);
+        const bool muda = std::any_of(Rotulos.begin(), Rotulos.end(), [Aberto](const auto& par) {
+            const TField* campo = Aberto->FindField(par.first);
+            return campo && campo->GetDisplayLabel() != par.second;
+        });
+        if (!muda) return;
+        Aberto->DisableControls();
+        try {
+            for (const auto& [coluna, rotulo] : Rotulos)
+                if (TField* campo = Aberto->FindField(coluna)) campo->SetDisplayLabel(rotulo);
+        } catch (...) {
+            Aberto->EnableControls();
+            throw;
+        }
+        Aberto->EnableControls();
     };
     // The fields are made anew at each opening.
     Dados->AfterOpen = [anterior = Dados->AfterOpen, rotula](TDataSet* Aberto) {

@@ -288,6 +288,8 @@ void TfrmCadastro::CriaAbaSituacao() {
     for (const char* item : {"&Primeiro Semestre", "&Segundo Semestre"}) SemestreCurso->GetItems()->Add(item);
     for (const char* valor : {"1", "2"}) SemestreCurso->GetValues()->Add(valor);
     Registra("SEMESTRE", SemestreCurso);
+    // The buttons have no caption of their own: the group's names them.
+    Rotula(FFonte, "SEMESTRE", curso->GetCaption());
     Campo("ANO", "Ano", 154, 20, 54);
     FFonte = aluno;
     FPai = TabSheet4;

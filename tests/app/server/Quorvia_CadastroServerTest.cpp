@@ -81,6 +81,9 @@ TEST_F(CadastroTest, EveryFieldTheWindowEditsIsNamedAsItsCaption) {
     for (const auto& [coluna, rotulo] : rotulos)
         EXPECT_EQ(Bases->Aluno->FieldByName(coluna)->GetDisplayLabel(), rotulo);
     EXPECT_EQ(Bases->INF_VEST->FieldByName("PONTOS")->GetDisplayLabel(), "Pontuação");
+    // The course's semester buttons have no caption: the group around them names them.
+    EXPECT_EQ(Bases->Inf_Status->FieldByName("SEMESTRE")->GetDisplayLabel(), "Do Curso");
+    EXPECT_EQ(Bases->Inf_Status->FieldByName("ANO")->GetDisplayLabel(), "Ano");
     frmCadastro->Close();
 }
 

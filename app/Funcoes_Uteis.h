@@ -42,8 +42,8 @@ std::string RealParaSQL(double Valor);
 // from 0 to 10 (a transcript grade keeps every digit typed); a grade from 0
 // to 10 with at most one decimal, where its column keeps one (an
 // equivalence note); an attendance percentage from 0 to 100 (its column
-// keeps two decimals, so it counts rounded to them); a number of credits,
-// not negative.
+// keeps two decimals, so it counts rounded to them); a number of credits
+// (or a count, or a score), not negative.
 enum class TFaixaDeValor { Nota, NotaDecimo, Frequencia, Contagem };
 // Empty when Valor lies in the range of Faixa; else the message that says
 // so, headed by Rotulo (the label of the field typed in).

@@ -158,12 +158,16 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     // The datasets this window edits name their fields, in messages, as
     // the window shows them.
     for (TDataSet* editado : Editaveis()) RotulaCampos(editado, FRotulos[editado]);
-    // A count of children or a classification below zero, which no student
-    // has, is refused before it reaches the server: the record stays in
-    // edit with what was typed.
+    // A count of children, an entrance-exam score or a classification below
+    // zero, which no student has, is refused before it reaches the server:
+    // the record (or the test's row) stays in edit with what was typed.
     Bases->Aluno->BeforePost = [](TDataSet* Aluno) {
         ConfereFaixas(Aluno, {{"QTD_FILHOS", "Quantos", TFaixaDeValor::Contagem},
+                              {"VEST_PONTOS", "Pontuação", TFaixaDeValor::Contagem},
                               {"VEST_CLASS", "Classificação", TFaixaDeValor::Contagem}});
+    };
+    Bases->INF_VEST->BeforePost = [](TDataSet* Provas) {
+        ConfereFaixas(Provas, {{"PONTOS", "Pontuação", TFaixaDeValor::Contagem}});
     };
     EndLoading();
 }
@@ -284,6 +288,8 @@ void TfrmCadastro::CriaAbaSituacao() {
     for (const char* item : {"&Primeiro Semestre", "&Segundo Semestre"}) SemestreCurso->GetItems()->Add(item);
     for (const char* valor : {"1", "2"}) SemestreCurso->GetValues()->Add(valor);
     Registra("SEMESTRE", SemestreCurso);
+    // The buttons have no caption of their own: the group's names them.
+    Rotula(FFonte, "SEMESTRE", curso->GetCaption());
     Campo("ANO", "Ano", 154, 20, 54);
     FFonte = aluno;
     FPai = TabSheet4;

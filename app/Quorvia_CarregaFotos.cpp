@@ -107,6 +107,20 @@ int64_t PixelsDaImagem(const std::string& Dados) {
     }
 }
 
+// Opens Consulta on the columns Colunas of the student whose number is
+// Matricula exactly: false when there is none. The server compares the
+// numbers without telling capitals, accents or blanks at the end apart
+// ("23c001", "23Ç001" and "23C001 " find 23C001): a file so named is the
+// photo of no student, and the numbers are compared here, byte by byte.
+bool AlunoDaFoto(TDsQuery* Consulta, const char* Colunas, const std::string& Matricula) {
+    if (!AbreSQL(Consulta, Format("SELECT %s FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
+                                  std::string(Colunas), TextoSQL(Matricula))))
+        return false;
+    if (Consulta->FieldByName("MATRICULA")->GetAsString() == Matricula) return true;
+    Consulta->Close();
+    return false;
+}
+
 }  // namespace
 
 TfrmCarregaFotos::TfrmCarregaFotos(TComponent* AOwner) : TForm(AOwner) {
@@ -197,10 +211,8 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         TStrings* colunas = linha->GetSubItems();
-        if (AbreSQL(Bases->Query,
-                    Format("SELECT NOME, IF(FOTO IS NULL, \"Não\", \"Sim\") AS TEM_FOTO FROM quorvdb.CAD_ALUNOS "
-                           "WHERE MATRICULA = \"%s\"",
-                           TextoSQL(linha->GetCaption())))) {
+        if (AlunoDaFoto(Bases->Query, "MATRICULA, NOME, IF(FOTO IS NULL, \"Não\", \"Sim\") AS TEM_FOTO",
+                        linha->GetCaption())) {
             const std::string temFoto = Bases->Query->FieldByName("TEM_FOTO")->GetAsString();
             colunas->Put(0, Bases->Query->FieldByName("NOME")->GetAsString());
             colunas->Put(1, temFoto);
@@ -287,17 +299,15 @@ void TfrmCarregaFotos::CarregaFotos() {
             continue;
         }
         TDsQuery* aluno = Bases->Query;
-        if (!AbreSQL(aluno, Format("SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
-                                   TextoSQL(linha->GetCaption())))) {
+        if (!AlunoDaFoto(aluno, "*", linha->GetCaption())) {
             // Nobody to store it for: the row does not show it as loaded.
             ++FotosSemAluno;
             continue;
         }
-        // The server finds a student by his number in other capitals (or
-        // with blanks after it) too: a second file of a student already
-        // stored would replace that photo unseen, the count telling both
-        // loaded. The first file stored, in the list's order, stays; the
-        // others are told apart.
+        // A student has one number and one photo: a second file of his
+        // (its extension in other capitals) would replace the photo stored
+        // unseen, the count telling both loaded. The first file stored, in
+        // the list's order, stays; the others are told apart.
         const std::string matricula = aluno->FieldByName("MATRICULA")->GetAsString();
         if (carregados.count(matricula) > 0) {
             ++FotosRepetidas;

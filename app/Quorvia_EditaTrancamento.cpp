@@ -287,8 +287,10 @@ void TfrmTrancamento::TravaGravada(const std::string& Numero) {
 
 void TfrmTrancamento::ReabreClick(TObject* Sender) {
     TDataSet* travas = Bases->Inf_Trancamento;
-    // Without a selected lock there is nothing to reopen.
-    if (travas->IsEmpty()) return;
+    // Without a selected lock there is nothing to reopen; nor on a new row
+    // being added in the grid, stored under no number yet (the student was
+    // made active with no lock reopened): the row stays as typed.
+    if (travas->IsEmpty() || travas->GetState() == dsInsert) return;
     const TDateTime hoje = Date();
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     const std::string item = IntToStr(travas->FieldByName("ITEM")->GetAsInteger());

@@ -48,6 +48,12 @@ TfrmTrancaDisciplinas::TfrmTrancaDisciplinas(TComponent* AOwner) : TForm(AOwner)
     Nome->SetAlignment(taLeftJustify);
     Nome->SetCaption("");
     Nome->SetShowHint(true);
+    // The hint is the student's name, which may hold a "|": it shows whole,
+    // not cut there as a short hint is.
+    Nome->SetWindowProc(TWndMethod([this, anterior = Nome->GetWindowProc()](TMessage& Mensagem) {
+        if (Mensagem.Msg == CM_HINTSHOW) reinterpret_cast<THintInfo*>(Mensagem.LParam)->HintStr = Nome->GetHint();
+        anterior(Mensagem);
+    }));
 
     Label3 = CriaControle<TLabel>(this, this, "Label3", 8, 54, 300, 13);
     Label3->SetCaption("Selecione as disciplinas que serão trancadas");

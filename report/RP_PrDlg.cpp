@@ -1,6 +1,7 @@
 #include "report/RP_PrDlg.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "gui/Printers.h"
 #include "report/RP_Prntr.h"
@@ -89,7 +90,10 @@ void TrpPrintForm::PropButtonClick(TObject*)
 
 void TrpPrintForm::rpSpeedButton1Click(TObject*)
 {
-    E1->SetText(std::to_string(StrToIntDef(E1->GetText(), 0) + 1));
+    // The count stops at the largest one the dialog reads: one more would
+    // wrap round to a negative count.
+    const int copies = StrToIntDef(E1->GetText(), 0);
+    E1->SetText(std::to_string(copies < std::numeric_limits<int>::max() ? copies + 1 : copies));
 }
 
 void TrpPrintForm::rpSpeedButton2Click(TObject*)

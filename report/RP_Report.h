@@ -214,9 +214,10 @@ void rpShowUnsupportedFormat();
 // by commas, "a-b" for a range (none when b < a). An empty text gives an
 // empty list (all pages); a non-numeric item (a hexadecimal "$A" too)
 // raises EConvertError. A range reaching past lastPage lists its numbers
-// only to the first one past it (or its start, when that lies past it), so
-// that it selects the same pages of a report of lastPage pages without
-// listing numbers no page has.
+// only to the first one past it (or its start, when that lies past it), and
+// one reaching below the first page lists its numbers only from 0 (or its
+// end, when that lies below 0), so that it selects the same pages of a
+// report of lastPage pages without listing numbers no page has.
 std::vector<int> rpParsePageList(const std::string& text,
                                  int lastPage = std::numeric_limits<int>::max());
 

@@ -611,8 +611,12 @@ void TCustomEdit::Change() {
 
 void TCustomEdit::DoEnter() {
     if (AutoSelect && !ControlState.Contains(TControlStateFlag::csLButtonDown) &&
-        qobject_cast<QLineEdit*>(FWidget))
+        qobject_cast<QLineEdit*>(FWidget)) {
+        // Every character selected, the caret before the first: a text
+        // wider than the box shows its start, not its end.
         SelectAll();
+        Perform(EM_SETSEL, static_cast<WPARAM>(GetSelLength()), 0);
+    }
     TWinControl::DoEnter();
 }
 

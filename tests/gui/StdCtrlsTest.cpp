@@ -347,6 +347,31 @@ TEST_F(StdCtrlsTest, ALongTextGivenBeforeTheWindowIsMadeShowsItsStart) {
     }
 }
 
+// An edit that takes the focus (the first of a window shown, or the next
+// one reached with Tab) selects its whole text with the caret before its
+// first character: a text too long for the box shows its start there.
+TEST_F(StdCtrlsTest, AnEditTakingTheFocusSelectsItsTextAndShowsItsStart) {
+    const std::string nome = "RAFAELA MONTEIRO DE CASTRO BRANDÃO E SILVA";
+    auto* primeiro = Add<TEdit>(10, 10);
+    auto* segundo = Add<TEdit>(10, 40);
+    for (TEdit* edit : {primeiro, segundo}) {
+        edit->SetWidth(80);
+        edit->SetText(nome);
+    }
+    ShowForm();
+    for (TEdit* edit : {primeiro, segundo}) {
+        SCOPED_TRACE(edit == primeiro ? "shown" : "tab");
+        if (edit == segundo) PressKey(primeiro, VK_TAB, Qt::NoModifier, "\t");
+        ASSERT_TRUE(edit->Focused());
+        auto* line = qobject_cast<QLineEdit*>(edit->GetWidget());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(edit->GetSelText(), nome);
+        EXPECT_EQ(edit->GetSelStart(), 0);
+        EXPECT_EQ(edit->GetSelLength(), line->text().size());
+        EXPECT_EQ(line->cursorPosition(), 0);
+    }
+}
+
 // A text too long for the box, given while the line is held unlaid out,
 // is painted by the line edit from its start, as the line edit shows it
 // with its caret at the start.

@@ -30,6 +30,7 @@
 #include "report/RP_Report.h"
 #include "report/RP_Rich.h"
 #include "report/RP_Stream.h"
+#include "support/ChildProcess.h"
 #include "RpTestSupport.h"
 
 namespace {
@@ -410,6 +411,20 @@ TEST(PageListTest, ParsesItemsAndRanges)
     // Past the last page a range lists one number more, or its start.
     EXPECT_EQ(rpParsePageList("2-2147483647", 3), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(rpParsePageList("5-9, 1", 3), (std::vector<int>{5, 1}));
+    // Below the first page likewise, from 0 or the range's end; a range of
+    // the whole integer span lists a few numbers, not four thousand million
+    // (it ran out of memory).
+    const std::pair<const char*, std::vector<int>> abaixo[] = {
+        {"-2-2", {0, 1, 2}},
+        {"-5--3", {-3}},
+        {"-2147483648-2147483647", {0, 1, 2, 3, 4}},
+        {"-2000000000-1,3", {0, 1, 3}},
+    };
+    for (const auto& [text, pages] : abaixo) {
+        const int code = childprocess::Run(
+            [text = text, pages = pages] { return rpParsePageList(text, 3) == pages ? 0 : 1; }, 60, size_t{512} << 20);
+        EXPECT_EQ(code, 0) << text;
+    }
     // A typed "$A" or "0x2" is no page number (it printed page 10, page 2).
     for (const char* bad : {"1,,2", "a", "1-x", "1,", "$A", "0x2", "1-$3"})
         EXPECT_THROW(rpParsePageList(bad), EConvertError) << bad;

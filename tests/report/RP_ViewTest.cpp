@@ -601,6 +601,10 @@ TEST_F(RpPreviewTest, PrintDialogCopiesAndRange)
     EXPECT_EQ(dialog.E1->GetText(), "3");
     for (int i = 0; i < 4; ++i) dialog.rpSpeedButton2->Click();
     EXPECT_EQ(dialog.E1->GetText(), "1") << "never below one copy";
+    dialog.E1->SetText("2147483646");
+    dialog.rpSpeedButton1->Click();
+    dialog.rpSpeedButton1->Click();
+    EXPECT_EQ(dialog.E1->GetText(), "2147483647") << "never past the largest count";
     dialog.E2Click(&dialog);
     EXPECT_TRUE(dialog.RB3->GetChecked());
     EXPECT_EQ(dialog.CB1->GetItems()->GetCount(), Printer()->GetPrinters()->GetCount());

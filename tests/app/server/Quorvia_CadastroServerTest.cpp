@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QLineEdit>
+
 #include "app/DB_uteis.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
@@ -81,6 +83,9 @@ TEST_F(CadastroTest, EveryFieldTheWindowEditsIsNamedAsItsCaption) {
     for (const auto& [coluna, rotulo] : rotulos)
         EXPECT_EQ(Bases->Aluno->FieldByName(coluna)->GetDisplayLabel(), rotulo);
     EXPECT_EQ(Bases->INF_VEST->FieldByName("PONTOS")->GetDisplayLabel(), "Pontuação");
+    // The course's semester buttons have no caption: the group around them names them.
+    EXPECT_EQ(Bases->Inf_Status->FieldByName("SEMESTRE")->GetDisplayLabel(), "Do Curso");
+    EXPECT_EQ(Bases->Inf_Status->FieldByName("ANO")->GetDisplayLabel(), "Ano");
     frmCadastro->Close();
 }
 
@@ -136,6 +141,25 @@ TEST_F(CadastroTest, TheMainMenuFollowsTheWindow) {
     EXPECT_FALSE(Jan_Inicial->mpTrancamentoMatricula->GetEnabled());
     EXPECT_EQ(Bases->Inf_Estagio->GetRecordCount(), 2);
     frmCadastro->Close();
+}
+
+// The name has the focus when the window opens: selected whole, ready to
+// be typed over, it shows its start, however long.
+TEST_F(CadastroTest, TheNameFocusedAtOpeningIsSelectedAndShowsItsStart) {
+    const std::string nome = "MARIA DA CONCEIÇÃO ÂNGELA JÚLIA ÉDIPO WÖLMER SANTANA ÑOÑO BRÁS DE ITÚ WANDERLÉIA";
+    ExecutaSQL(Bases->Query, "UPDATE quorvdb.CAD_ALUNOS SET NOME = \"" + nome + "\" WHERE MATRICULA = \"24C002\"");
+    Abre("24C002");
+    TDBEdit* edit = frmCadastro->EdNome;
+    auto* linha = qobject_cast<QLineEdit*>(edit->GetWidget());
+    ASSERT_NE(linha, nullptr);
+    ASSERT_GT(linha->fontMetrics().horizontalAdvance(linha->text()), linha->width());
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(edit->GetSelText(), nome);
+    EXPECT_EQ(linha->cursorPosition(), 0);
+    SaveGrab(frmCadastro, "app-cadastro-nome-longo");
+    frmCadastro->Close();
+    ExecutaSQL(Bases->Query,
+               "UPDATE quorvdb.CAD_ALUNOS SET NOME = \"GABRIELA NUNES\" WHERE MATRICULA = \"24C002\"");
 }
 
 TEST_F(CadastroTest, TheNavigatorPostsAnEditedRecord) {

@@ -798,8 +798,9 @@ TEST_F(EdicoesTest, APhotoWithoutAStudentIsReportedAsNotLoaded) {
 }
 
 // Each listed file is stored in the student its row names, or counted as not
-// loaded: a file named more than the number and ".jpg" is not taken for that
-// student's photo, nor does its row load the number's own file once more.
+// loaded: a file named more than the number and ".jpg", or the number in
+// other capitals, is not taken for that student's photo, nor does its row
+// load the number's own file once more.
 TEST_F(EdicoesTest, EveryListedPhotoIsLoadedOrCountedAsNotLoaded) {
     const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
     std::filesystem::create_directories(fotos);
@@ -832,20 +833,20 @@ TEST_F(EdicoesTest, EveryListedPhotoIsLoadedOrCountedAsNotLoaded) {
     const struct {
         const char* Matricula;
         std::string Foto;   // "" for none
-    } alunos[] = {{"24C001", ""}, {"24C002", ""}, {"24C003", le("24c003.JPG")}, {"24C004", le("24C004.jpg")}};
+    } alunos[] = {{"24C001", ""}, {"24C002", ""}, {"24C003", ""}, {"24C004", le("24C004.jpg")}};
     for (const auto& a : alunos) {
         EXPECT_TRUE(ValorSQL(std::string("SELECT IFNULL(FOTO, '') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '") +
                              a.Matricula + "'") == a.Foto)
             << a.Matricula;
     }
-    EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 2);
-    EXPECT_EQ(frmCarregaFotos->FotosSemAluno, 1);
+    EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 1);
+    EXPECT_EQ(frmCarregaFotos->FotosSemAluno, 2);
     EXPECT_EQ(frmCarregaFotos->FotosOutroNome, 2);
     EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
-              "Fotos carregadas: 2. 1 arquivo(s) não carregado(s): sem aluno relacionado. 2 arquivo(s) não "
+              "Fotos carregadas: 1. 2 arquivo(s) não carregado(s): sem aluno relacionado. 2 arquivo(s) não "
               "carregado(s): nome diferente de \"<matrícula>.jpg\".");
     // The rows of the files not loaded are not shown as loaded.
-    const std::vector<int> imagens = {-1, -1, ImagemTemFoto, -1, ImagemTemFoto};   // by name: "24c003.JPG" last
+    const std::vector<int> imagens = {-1, -1, ImagemTemFoto, -1, -1};   // by name: "24c003.JPG" last
     std::vector<int> mostradas;
     TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
     for (int i = 0; i < linhas->GetCount(); ++i) mostradas.push_back(linhas->GetItem(i)->GetImageIndex());
@@ -1658,17 +1659,19 @@ TEST_F(EdicoesTest, AScoreBeyondItsColumnIsToldAsOutOfRange) {
     Click(frmCadastro->DBNavigator1->GetButton(nbCancel));
 }
 
-// A negative count of children or classification is refused with the
-// caption of its field, the record staying in edit on what was typed and
-// nothing stored; zero is taken.
+// A negative count of children, entrance-exam score or classification is
+// refused with the caption of its field, the record staying in edit on what
+// was typed and nothing stored; zero is taken.
 TEST_F(EdicoesTest, ANegativeCountOfChildrenOrClassificationIsRefused) {
     const struct {
         const char* Coluna;
         const char* Digitada;
         const char* Mensagem;
+        const char* Zero;
     } casos[] = {
-        {"QTD_FILHOS", "-1", "Quantos: o valor não pode ser negativo."},
-        {"VEST_CLASS", "-2147483648", "Classificação: o valor não pode ser negativo."},
+        {"QTD_FILHOS", "-1", "Quantos: o valor não pode ser negativo.", "0"},
+        {"VEST_PONTOS", "-0,01", "Pontuação: o valor não pode ser negativo.", "0.00"},
+        {"VEST_CLASS", "-2147483648", "Classificação: o valor não pode ser negativo.", "0"},
     };
     const auto guardado = [](const std::string& Coluna) {
         return ValorSQL("SELECT IFNULL(" + Coluna + ", 'NULL') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C002'");
@@ -1695,8 +1698,43 @@ TEST_F(EdicoesTest, ANegativeCountOfChildrenOrClassificationIsRefused) {
         Click(frmCadastro->DBNavigator1->GetButton(nbPost));
         EXPECT_EQ(Mensagens(), std::vector<std::string>{});
         EXPECT_EQ(Bases->Aluno->GetState(), dsBrowse);
-        EXPECT_EQ(guardado(caso.Coluna), "0");
+        EXPECT_EQ(guardado(caso.Coluna), caso.Zero);
     }
+}
+
+// A negative score in the grid of the entrance-exam tests, in a row edited
+// or added, is refused as the record's own: the row stays in edit on what
+// was typed and nothing is stored; zero is taken.
+TEST_F(EdicoesTest, ANegativeScoreOfAnEntranceExamTestIsRefused) {
+    const std::string provas =
+        "SELECT GROUP_CONCAT(CONCAT_WS(':', ITEM, PROVA, PONTOS) ORDER BY ITEM) FROM quorvdb.INF_VEST";
+    const std::string antes = ValorSQL(provas);
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    TDBNavigator* navegador = frmCadastro->DBNavigator2;
+    TDataSet* notas = Bases->INF_VEST;
+    for (const TNavigateBtn botao : {nbEdit, nbInsert}) {
+        SCOPED_TRACE(botao == nbEdit ? "edited" : "added");
+        ASSERT_TRUE(notas->Locate("ITEM", Variant(4), {}));
+        Click(navegador->GetButton(botao));
+        if (botao == nbInsert) notas->FieldByName("PROVA")->SetAsString("Física");
+        notas->FieldByName("PONTOS")->SetAsString("-12,5");
+        Dialogos.Responder.Messages.clear();
+        Click(navegador->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{"Pontuação: o valor não pode ser negativo."});
+        EXPECT_EQ(notas->GetState(), botao == nbEdit ? dsEdit : dsInsert);
+        EXPECT_EQ(notas->FieldByName("PONTOS")->GetAsString(), "-12,5");
+        EXPECT_EQ(ValorSQL(provas), antes);
+        Click(navegador->GetButton(nbCancel));
+    }
+    ASSERT_TRUE(notas->Locate("ITEM", Variant(4), {}));
+    Click(navegador->GetButton(nbEdit));
+    notas->FieldByName("PONTOS")->SetAsString("0");
+    Dialogos.Responder.Messages.clear();
+    Click(navegador->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(notas->GetState(), dsBrowse);
+    EXPECT_EQ(ValorSQL("SELECT CAST(PONTOS AS CHAR) FROM quorvdb.INF_VEST WHERE ITEM = 4"), "0.00");
 }
 
 // The equivalence notes keep their grade from 0 to 10 with one decimal at

@@ -142,6 +142,27 @@ TEST_F(TrancamentoTest, LockingAndReopeningChangeTheLocksTheSubjectsAndTheStatus
     EXPECT_EQ(frmTrancamento->Situacao->GetCaption(), "Reaberto");
 }
 
+// "Reabrir" on a new lock row being added in the grid, which is no stored
+// lock yet, reopens nothing: the student stays as he was (he was made
+// active, his lock still running), and the row stays as typed.
+TEST_F(TrancamentoTest, ReopeningANewRowBeingAddedChangesNothing) {
+    InsereTrava("\"1\", \"2025\", 4, \"A\", NULL, NULL");
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET STATUS = \"C\" WHERE MATRICULA = \"24M002\"");
+    const std::string travas = "SELECT GROUP_CONCAT(CONCAT_WS(\"|\", SEMESTRE, ANO, PERIODOS, STATUS, "
+                               "IFNULL(ANO_ABER, \"-\"), IFNULL(SEM_ABER, \"-\"))) FROM quorvdb.INF_TRANCAMENTO "
+                               "WHERE MATRICULA = \"24M002\"";
+    Abre();
+    Click(frmTrancamento->DBNavigator1->GetButton(nbInsert));
+    ASSERT_EQ(Bases->Inf_Trancamento->GetState(), dsInsert);
+    Bases->Inf_Trancamento->FieldByName("PERIODOS")->SetAsInteger(2);
+    Click(frmTrancamento->Reabre);
+    EXPECT_EQ(ValorSQL(travas), "1|2025|4|A|-|-");
+    EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M002\""), "C");
+    EXPECT_EQ(Bases->Inf_Trancamento->GetState(), dsInsert);
+    EXPECT_EQ(Bases->Inf_Trancamento->FieldByName("PERIODOS")->GetAsString(), "2");
+    Click(frmTrancamento->DBNavigator1->GetButton(nbCancel));
+}
+
 TEST_F(TrancamentoTest, ACancelledOrNonNumericPeriodChangesNothing) {
     Abre();
     Dialogos.Responder.InputAnswers.push_back(std::nullopt);

@@ -231,22 +231,27 @@ TEST_F(TrancaDisciplinasTest, ASubjectWithoutAClassIsLockedToo) {
 
 // A name as long as its column, wider than the "Nome" panel, shows its
 // start there (ending in "…" where it is cut) and the whole of it under
-// the mouse; a name read again replaces it.
+// the mouse, a "|" in it too (which parts a short hint from a long one);
+// a name read again replaces it.
 TEST_F(TrancaDisciplinasTest, ANameWiderThanItsPanelShowsWholeUnderTheMouse) {
-    const std::string nome = "MARIA DA CONCEIÇÃO ÂNGELA JÚLIA ÉDIPO WÖLMER SANTANA ÑOÑO BRÁS DE ITÚ WANDERLÉIA";
-    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = '" + nome + "' WHERE MATRICULA = '" + Aluno + "'");
-    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
-    frmTrancaDisciplinas->Show();
+    for (const std::string nome : {"MARIA DA CONCEIÇÃO ÂNGELA JÚLIA ÉDIPO WÖLMER SANTANA ÑOÑO BRÁS DE ITÚ WANDERLÉIA",
+                                   "MARIA DA CONCEIÇÃO | ÂNGELA JÚLIA ÉDIPO WÖLMER SANTANA ÑOÑO BRÁS DE ITÚ|WANDER"}) {
+        SCOPED_TRACE(nome);
+        ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = '" + nome + "' WHERE MATRICULA = '" + Aluno + "'");
+        frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+        frmTrancaDisciplinas->Show();
+        TPanel* painel = frmTrancaDisciplinas->Nome;
+        ASSERT_GT(painel->GetCanvas()->TextWidth(nome), painel->GetWidth());
+        SaveGrab(frmTrancaDisciplinas, "app-tranca-disciplinas-nome-longo");
+        EXPECT_EQ(painel->GetCaption(), " " + nome);
+        QWidget* widget = painel->GetWidget();
+        QHelpEvent dica(QEvent::ToolTip, QPoint(400, 10), widget->mapToGlobal(QPoint(400, 10)));
+        QCoreApplication::sendEvent(widget, &dica);
+        EXPECT_TRUE(Application->GetHintWindow()->IsHintVisible());
+        EXPECT_EQ(Application->GetHintWindow()->GetCaption(), nome);
+        LeaveWidget(painel);
+    }
     TPanel* painel = frmTrancaDisciplinas->Nome;
-    ASSERT_GT(painel->GetCanvas()->TextWidth(nome), painel->GetWidth());
-    SaveGrab(frmTrancaDisciplinas, "app-tranca-disciplinas-nome-longo");
-    EXPECT_EQ(painel->GetCaption(), " " + nome);
-    QWidget* widget = painel->GetWidget();
-    QHelpEvent dica(QEvent::ToolTip, QPoint(400, 10), widget->mapToGlobal(QPoint(400, 10)));
-    QCoreApplication::sendEvent(widget, &dica);
-    EXPECT_TRUE(Application->GetHintWindow()->IsHintVisible());
-    EXPECT_EQ(Application->GetHintWindow()->GetCaption(), nome);
-    LeaveWidget(painel);
     ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET NOME = 'ÍSIS CARVALHO' WHERE MATRICULA = '" + std::string(Aluno) + "'");
     frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
     EXPECT_EQ(painel->GetHint(), "ÍSIS CARVALHO");

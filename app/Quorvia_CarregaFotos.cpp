@@ -108,15 +108,21 @@ int64_t PixelsDaImagem(const std::string& Dados) {
 }
 
 // Opens Consulta on the columns Colunas of the student whose number is
-// Matricula exactly: false when there is none. The server compares the
-// numbers without telling capitals, accents or blanks at the end apart
-// ("23c001", "23Ç001" and "23C001 " find 23C001): a file so named is the
-// photo of no student, and the numbers are compared here, byte by byte.
+// Matricula: false when there is none. The server compares the numbers
+// without telling accents apart either ("23Ç001" finds 23C001), and a file
+// so named is the photo of no student: the numbers are compared here, with
+// only their capitals and blanks at the end let go ("23c001" and "23C001 "
+// are 23C001's, as file names are often typed).
 bool AlunoDaFoto(TDsQuery* Consulta, const char* Colunas, const std::string& Matricula) {
     if (!AbreSQL(Consulta, Format("SELECT %s FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
                                   std::string(Colunas), TextoSQL(Matricula))))
         return false;
-    if (Consulta->FieldByName("MATRICULA")->GetAsString() == Matricula) return true;
+    const auto semBrancosNoFim = [](std::string Texto) {
+        Texto.erase(Texto.find_last_not_of(' ') + 1);
+        return Texto;
+    };
+    if (SameText(semBrancosNoFim(Consulta->FieldByName("MATRICULA")->GetAsString()), semBrancosNoFim(Matricula)))
+        return true;
     Consulta->Close();
     return false;
 }
@@ -304,10 +310,11 @@ void TfrmCarregaFotos::CarregaFotos() {
             ++FotosSemAluno;
             continue;
         }
-        // A student has one number and one photo: a second file of his
-        // (its extension in other capitals) would replace the photo stored
-        // unseen, the count telling both loaded. The first file stored, in
-        // the list's order, stays; the others are told apart.
+        // A student has one number and one photo: a second file of his (his
+        // number or its extension in other capitals, or a blank after it)
+        // would replace the photo stored unseen, the count telling both
+        // loaded. The first file stored, in the list's order, stays; the
+        // others are told apart.
         const std::string matricula = aluno->FieldByName("MATRICULA")->GetAsString();
         if (carregados.count(matricula) > 0) {
             ++FotosRepetidas;

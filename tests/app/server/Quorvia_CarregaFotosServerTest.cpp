@@ -282,33 +282,34 @@ TEST_F(CarregaFotosTest, AFileTheServerCannotTakeIsLeftOutAndTheOthersAreStored)
     frmCarregaFotos->Close();
 }
 
-// Two files of one student (the extension in other capitals) give him the
-// first of them in the list's order; the other is not stored over it
-// unseen, and the count tells it apart (every file was stored, the last one
-// staying, and all counted as loaded). A file of his that is no picture
-// leaves the next one to be his photo.
+// Files the server finds one student by (his number in other capitals, or
+// with a blank after it) give him the first of them in the list's order; the
+// others are not stored over it unseen, and the count tells them apart
+// (every file was stored, the last one staying, and all counted as loaded).
+// A file of his that is no picture leaves the next one to be his photo.
 TEST_F(CarregaFotosTest, ASecondFileOfAStudentAlreadyLoadedIsNotStoredOverTheFirst) {
     std::ofstream(Fotos / "23C001.JPG") << "isto não é uma foto";
     GravaJpeg(Fotos / "23C001.jpg", clRed);
-    GravaJpeg(Fotos / "24M001.JPG", clGreen);
+    GravaJpeg(Fotos / "23c001.jpg", clBlue);
+    GravaJpeg(Fotos / "24M001 .jpg", clGreen);
     GravaJpeg(Fotos / "24M001.jpg", clYellow);
     GravaJpeg(Fotos / "24M002.jpg", clAqua);
     frmCarregaFotos->Show();
     EscolhePasta(Fotos);
-    EXPECT_EQ(frmCarregaFotos->Label3->GetCaption(), "Fotos encontradas na pasta (5)");
+    EXPECT_EQ(frmCarregaFotos->Label3->GetCaption(), "Fotos encontradas na pasta (6)");
 
     Click(frmCarregaFotos->Carrega);
     EXPECT_TRUE(FotoDe("23C001") == LeArquivo(Fotos / "23C001.jpg"));
-    EXPECT_TRUE(FotoDe("24M001") == LeArquivo(Fotos / "24M001.JPG"));
+    EXPECT_TRUE(FotoDe("24M001") == LeArquivo(Fotos / "24M001 .jpg"));
     EXPECT_TRUE(FotoDe("24M002") == LeArquivo(Fotos / "24M002.jpg"));
     EXPECT_EQ(AlunosComFoto(), 3);
     EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 3);
-    EXPECT_EQ(frmCarregaFotos->FotosRepetidas, 1);
+    EXPECT_EQ(frmCarregaFotos->FotosRepetidas, 2);
     EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
-              "Fotos carregadas: 3. 1 arquivo(s) ignorado(s): não contêm uma imagem. 1 arquivo(s) não "
+              "Fotos carregadas: 3. 1 arquivo(s) ignorado(s): não contêm uma imagem. 2 arquivo(s) não "
               "carregado(s): outra foto do mesmo aluno já foi carregada.");
     // Only the rows of the files stored show as loaded, in the list's order.
-    const std::vector<int> imagens = {-1, ImagemTemFoto, ImagemTemFoto, -1, ImagemTemFoto};
+    const std::vector<int> imagens = {-1, ImagemTemFoto, -1, ImagemTemFoto, -1, ImagemTemFoto};
     std::vector<int> mostradas;
     std::vector<std::string> nomes;
     TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
@@ -316,17 +317,17 @@ TEST_F(CarregaFotosTest, ASecondFileOfAStudentAlreadyLoadedIsNotStoredOverTheFir
         mostradas.push_back(linhas->GetItem(i)->GetImageIndex());
         nomes.push_back(linhas->GetItem(i)->GetCaption());
     }
-    EXPECT_EQ(nomes, (std::vector<std::string>{"23C001", "23C001", "24M001", "24M001", "24M002"}));
+    EXPECT_EQ(nomes, (std::vector<std::string>{"23C001", "23C001", "23c001", "24M001 ", "24M001", "24M002"}));
     EXPECT_EQ(mostradas, imagens);
     frmCarregaFotos->Close();
 }
 
-// A file is a student's photo only when its name is his number exactly:
-// one that the server would match in other capitals, with other accents or
-// with a blank after it is listed, and counted, as a file of no student, and
-// nothing is stored on the student it resembles.
-TEST_F(CarregaFotosTest, AFileIsAStudentsPhotoOnlyWhenItsNameIsHisNumberExactly) {
-    const char* const parecidos[] = {"23c001", "23Ç001", "23C001 ", "24ç001"};
+// A file is a student's photo only when its name is his number, but for
+// capitals and blanks at the end: one that the server would match with other
+// accents is listed, and counted, as a file of no student, and nothing is
+// stored on the student it resembles.
+TEST_F(CarregaFotosTest, AFileIsAStudentsPhotoOnlyWhenItsNameIsHisNumber) {
+    const char* const parecidos[] = {"23Ç001", "23ç001", "24Ç001", "24ç001"};
     for (const char* nome : parecidos) GravaJpeg(Fotos / (std::string(nome) + ".jpg"), clRed);
     GravaJpeg(Fotos / "24C001.jpg", clBlue);
     frmCarregaFotos->Show();

@@ -289,6 +289,16 @@ bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {
     return StartsWith(CatalogueTypeName(ColumnIndex), "float");
 }
 
+std::string TDsMySQLCachedResolver::SubMillisecondsKept(int32_t ColumnIndex, const std::string& QuotedColumn,
+                                                        int32_t OldMSec) {
+    if (GetMetadata()->GetColumnType(ColumnIndex) != stTimestamp) return "?";
+    // The column on the right still names the value stored before the
+    // change; one changed by another since, beyond a millisecond, adds
+    // nothing.
+    const std::string offset = "MICROSECOND(" + QuotedColumn + ")-" + IntToStr(OldMSec * 1000);
+    return "CAST(? AS DATETIME(6))+INTERVAL IF(ABS(" + offset + ")<1000," + offset + ",0) MICROSECOND";
+}
+
 std::string TDsMySQLCachedResolver::ComparedParameter(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
     const TDsSQLType type = metadata->GetColumnType(ColumnIndex);

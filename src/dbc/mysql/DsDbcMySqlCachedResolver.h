@@ -49,6 +49,10 @@ public:
     // "=" with the value as given found no row (a time stamp set to the
     // moment, with its milliseconds, made the next edit of the row fail).
     std::string ComparedParameter(int32_t ColumnIndex) override;
+    // A time stamp: the moment written plus the microseconds the stored
+    // value lies off the one read (TIME columns read as their text).
+    std::string SubMillisecondsKept(int32_t ColumnIndex, const std::string& QuotedColumn,
+                                    int32_t OldMSec) override;
     // " LIMIT 1": of rows alike found without a key, one changes.
     std::string OneRowSuffix() override { return " LIMIT 1"; }
     // No float column holds a value that is not a number.

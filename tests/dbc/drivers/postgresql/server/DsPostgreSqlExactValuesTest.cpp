@@ -113,6 +113,23 @@ TEST_P(PgExactValues, APostWritingEveryColumnKeepsTheValues) {
     Values->CheckUntouched(Untouched, GetParam(), umUpdateAll);
 }
 
+// A date moved on a day, a time moved a whole second, keeps the
+// microseconds; a value of another millisecond is stored as given.
+TEST_P(PgExactValues, AMomentChangedKeepsItsMicrosecondsWhereItsMillisecondStays) {
+    const auto moved = [](double Days) { return [Days](TField* F) { F->SetAsDateTime(F->GetAsDateTime() + Days); }; };
+    const auto set = [](TDateTime Value) { return [Value](TField* F) { F->SetAsDateTime(Value); }; };
+    Values->CheckSubMillisecondsKept({
+        {"timestamp(6)", "'2020-01-01 12:00:00.123456'", moved(1), "2020-01-02 12:00:00.123456"},
+        {"timestamp", "'2020-01-01 12:00:00.123600'", moved(-1), "2019-12-31 12:00:00.1236"},
+        {"timestamp(4)", "'2020-01-01 23:59:59.9996'", moved(1), "2020-01-02 23:59:59.9996"},
+        {"timestamp(6)", "'2020-01-01 12:00:00.123456'", set(EncodeDate(2020, 1, 2) + EncodeTime(12, 0, 0, 124)),
+         "2020-01-02 12:00:00.124"},
+        {"time(6)", "'12:00:00.123456'", set(EncodeTime(13, 0, 1, 123)), "13:00:01.123456"},
+        {"time", "'12:00:00.000400'", set(EncodeTime(12, 0, 1, 0)), "12:00:01.0004"},
+        {"time(6)", "'12:00:00.123456'", set(EncodeTime(12, 0, 0, 500)), "12:00:00.5"},
+    }, GetParam());
+}
+
 // The widest varchar the server declares (10485760 characters) is read,
 // validated and edited at the cost of its values: each write, and each
 // read of a value being validated, reserved 40 MB for it.

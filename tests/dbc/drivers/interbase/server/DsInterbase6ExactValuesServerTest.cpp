@@ -8,6 +8,7 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/FirebirdExactValues.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
+#include "rtl/DateUtils.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -86,6 +87,28 @@ TEST_F(FirebirdServerExact, AnEditOfAnotherColumnKeepsTimesFinerThanAMillisecond
             EXPECT_EQ(values.Plain("SELECT N FROM " + table), "b");
         }
     }
+}
+
+// A time past its last millisecond is the day's end: it shows 23:59:59 and
+// sorts after 23:59:59.998, where it showed the midnight 00:00:00.
+TEST_F(FirebirdServerExact, ATimePastTheDaysLastMillisecondShowsAsTheDaysEnd) {
+    ExactValues values(*Connection, "QV_DAYS_END");
+    const std::string table = values.NewTable("ID INTEGER NOT NULL PRIMARY KEY, V TIME");
+    values.Run("INSERT INTO " + table + " (ID, V) VALUES (1, '23:59:59.9999')");
+    values.Run("INSERT INTO " + table + " (ID, V) VALUES (2, '23:59:59.9980')");
+    values.Run("INSERT INTO " + table + " (ID, V) VALUES (3, '00:00:00.0000')");
+    TDsQuery query(nullptr);
+    values.Prepare(query, wmWhereKeyOnly, "SELECT ID, V FROM " + table + " ORDER BY ID");
+    query.Open();
+    TField* time = query.FieldByName("V");
+    EXPECT_EQ(time->GetAsString(), "23:59:59");
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", time->GetAsDateTime()), "23:59:59.999");
+    const TDateTime end = time->GetAsDateTime();
+    query.Next();
+    EXPECT_LT(time->GetAsDateTime(), end);
+    query.Next();
+    EXPECT_EQ(time->GetAsString(), "00:00:00");
+    EXPECT_LT(time->GetAsDateTime(), end);
 }
 
 // A row keeps a time stamp or a time to the millisecond, the server to the

@@ -247,7 +247,30 @@ TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("varchar(10)");
 }
 
-// The day's end, 24:00:00, reads as midnight. As a key it is refused by
+// The day's end, 24:00:00, shows as the day's last second, 23:59:59, and
+// sorts after every other time of the day, where it showed the midnight
+// 00:00:00 it is not; an edit of another column leaves it as stored.
+TEST_P(PgExactValues, TheDaysEndShowsAsTheDaysLastSecond) {
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, V time, N varchar(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '24:00:00', 'a'), (2, '23:59:59.998', 'b'), (3, '00:00:00', 'c')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    TField* time = query.FieldByName("V");
+    EXPECT_EQ(time->GetAsString(), "23:59:59");
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", time->GetAsDateTime()), "23:59:59.999");
+    const TDateTime end = time->GetAsDateTime();
+    query.Edit();
+    query.FieldByName("N")->SetAsString("edited");
+    EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+    query.Next();
+    EXPECT_LT(time->GetAsDateTime(), end);
+    query.Next();
+    EXPECT_EQ(time->GetAsString(), "00:00:00");
+    EXPECT_EQ(Values->Plain("SELECT V || ' ' || N FROM " + table + " WHERE ID = 1"), "24:00:00 edited");
+}
+
+// The day's end, 24:00:00, reads as its last millisecond. As a key it is refused by
 // name, never looked for as midnight, which another row holds; by every
 // column the other columns find its row.
 TEST_P(PgExactValues, TheDaysEndAsAKeyNeverFindsMidnightsRow) {

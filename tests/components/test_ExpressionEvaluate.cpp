@@ -453,6 +453,46 @@ TEST(ExpressionOperatorsTest, NullsAndFloatsCompareByTheManagersRules) {
     }
 }
 
+// A moment that is not a number (a date plus NaN) is equal to itself alone
+// and follows every date, as a float that is not a number does: it was
+// equal to every date.
+TEST(ExpressionOperatorsTest, ADatePlusNotANumberEqualsNoOtherDate) {
+    using M = const IDsVariantManager&;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TDsVariant date = Value([](M m, TDsVariant& v) { m.SetAsDateTime(v, 45000.5); });
+    const TDsVariant before = Value([](M m, TDsVariant& v) { m.SetAsDateTime(v, -700.25); });
+    const TDsVariant nanNumber = Value([nan](M m, TDsVariant& v) { m.SetAsFloat(v, nan); });
+    const TDsVariant nanDate = Value([nan](M m, TDsVariant& v) { m.SetAsDateTime(v, nan); });
+    struct Case {
+        const TDsVariant& A;
+        const char* Operator;
+        const TDsVariant& B;
+        const char* Value;
+    };
+    const Case cases[] = {
+        {nanDate, "=", date, "bool:FALSE"},   {date, "=", nanDate, "bool:FALSE"},
+        {nanDate, "<>", date, "bool:TRUE"},   {nanDate, "=", before, "bool:FALSE"},
+        {nanDate, ">", date, "bool:TRUE"},    {date, "<", nanDate, "bool:TRUE"},
+        {nanDate, "=", nanDate, "bool:TRUE"}, {date, "=", date, "bool:TRUE"},
+    };
+    for (const IDsVariantManagerPtr& manager : {SoftVariantManager(), DefaultVariantManager()}) {
+        TOperatorRunner runner(manager);
+        for (const Case& c : cases) {
+            const auto name = [&](const TDsVariant& V) {
+                return &V == &nanDate ? "date NaN" : &V == &nanNumber ? "float NaN" : &V == &date ? "date" : "before";
+            };
+            SCOPED_TRACE(std::string(name(c.A)) + " " + c.Operator + " " + name(c.B));
+            EXPECT_EQ(runner.Outcome(c.Operator, c.A, c.B), c.Value);
+        }
+    }
+    // As a filter computes it: a date plus a float that is not a number,
+    // and a date beside such a float.
+    TOperatorRunner runner(SoftVariantManager());
+    EXPECT_EQ(runner.Outcome("=", date, nanNumber, "a + b %s a"), "bool:FALSE");
+    EXPECT_EQ(runner.Outcome("=", date, nanNumber), "bool:FALSE");
+    EXPECT_EQ(runner.Outcome(">=", date, nanNumber), "bool:FALSE");
+}
+
 // A manager of another class decides comparisons even of two integers.
 TEST(ExpressionOperatorsTest, AManagerOfAnotherClassIsAskedForEveryComparison) {
     class TReversedManager : public TDsSoftVariantManager {

@@ -128,6 +128,10 @@ TEST_P(PgExactValues, AMomentChangedKeepsItsMicrosecondsWhereItsMillisecondStays
         {"time", "'12:00:00.000400'", set(EncodeTime(12, 0, 1, 0)), "12:00:01.0004"},
         {"time(6)", "'12:00:00.123456'", set(EncodeTime(12, 0, 0, 500)), "12:00:00.5"},
     }, GetParam());
+    // A timestamptz, shown in the session's zone.
+    const std::string stored = Values->Plain("SELECT CAST('2020-01-02 12:00:00.123456' AS timestamptz(6))");
+    const std::string given = "'2020-01-01 12:00:00.123456'";
+    Values->CheckSubMillisecondsKept({{"timestamptz(6)", given.c_str(), moved(1), stored.c_str()}}, GetParam());
 }
 
 // The widest varchar the server declares (10485760 characters) is read,

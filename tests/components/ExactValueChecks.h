@@ -250,7 +250,7 @@ public:
     // with where the millisecond is left as it was, and the next edit of
     // the row finds it.
     void CheckSubMillisecondsKept(const std::vector<TSubMillisecondCase>& Cases, TDsWhereMode Where,
-                                  TDsUpdateMode Update = umUpdateChanged) {
+                                  TDsUpdateMode Update = umUpdateChanged, const std::string& Read = "V") {
         for (const TSubMillisecondCase& c : Cases) {
             for (const bool key : {false, true}) {
                 SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (key ? " key" : ""));
@@ -266,13 +266,13 @@ public:
                 query.Edit();
                 c.Change(query.FieldByName("V"));
                 EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
-                EXPECT_EQ(Plain("SELECT V FROM " + table), c.Stored);
+                EXPECT_EQ(Plain("SELECT " + Read + " FROM " + table), c.Stored);
                 query.Edit();
                 query.FieldByName("N")->SetAsString("b");
                 EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
                 query.Close();
                 EXPECT_EQ(Plain("SELECT N FROM " + table), "b");
-                EXPECT_EQ(Plain("SELECT V FROM " + table), c.Stored);
+                EXPECT_EQ(Plain("SELECT " + Read + " FROM " + table), c.Stored);
             }
         }
     }

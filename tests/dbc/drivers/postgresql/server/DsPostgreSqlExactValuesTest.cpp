@@ -274,9 +274,9 @@ TEST_P(PgExactValues, TheDaysEndShowsAsTheDaysLastSecond) {
     EXPECT_EQ(Values->Plain("SELECT V || ' ' || N FROM " + table + " WHERE ID = 1"), "24:00:00 edited");
 }
 
-// The day's end, 24:00:00, reads as its last millisecond. As a key it is refused by
-// name, never looked for as midnight, which another row holds; by every
-// column the other columns find its row.
+// The day's end, 24:00:00, reads as its last millisecond. As a key it is
+// refused by name, never looked for as midnight, which another row holds;
+// by every column the other columns find its row.
 TEST_P(PgExactValues, TheDaysEndAsAKeyNeverFindsMidnightsRow) {
     const std::string table = Values->KeyPairTable({"time", "'00:00:00'", "'24:00:00'"});
     const auto stored = [&] { return Values->Plain("SELECT string_agg(N, ',' ORDER BY K) FROM " + table); };

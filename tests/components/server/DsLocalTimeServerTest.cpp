@@ -42,6 +42,9 @@ protected:
         Connection = MakeServerConnection();
         Connection->Connect();
         Values = std::make_unique<ExactValues>(*Connection, "qv_local_time");
+        // The server's time zone tables start empty: the zone is taught
+        // once, by one test program at a time, and kept for later tests.
+        Values->Run("DO GET_LOCK('qv_time_zone', 120)");
         bool known = false;
         try {
             Values->Run("SET time_zone = 'America/Sao_Paulo'");
@@ -49,13 +52,12 @@ protected:
         } catch (const std::exception&) {
         }
         if (!known) {
-            // The server's time zone tables start empty: the zone is
-            // taught once, and kept for later tests.
             Values->Run("USE mysql");
             for (const std::string& statement : ZoneStatements()) Values->Run(statement);
             Values->Run("USE quorvdb");
-            Values->Run("SET time_zone = 'America/Sao_Paulo'");
         }
+        Values->Run("DO RELEASE_LOCK('qv_time_zone')");
+        Values->Run("SET time_zone = 'America/Sao_Paulo'");
     }
     void TearDown() override {
         Values.reset();

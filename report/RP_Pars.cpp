@@ -150,6 +150,10 @@ int Compare(const Variant& a, const Variant& b) {
         x = DateTimeToDays(static_cast<double>(x));
         y = DateTimeToDays(static_cast<double>(y));
     }
+    // Not a number (a float field holding it, a date plus it) equals itself
+    // alone and follows every number and date, as a dataset orders it:
+    // neither below nor above, it was equal to every value.
+    if (x != x || y != y) return int(x != x) - int(y != y);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 

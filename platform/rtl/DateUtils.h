@@ -113,9 +113,12 @@ inline void CheckDateTimeRange(TDateTime value) {
 // from zero: a moment of the calendar's last day that would round to the
 // midnight after it (9999-12-31 23:59:59.9996 and on) is kept at the last
 // millisecond the calendar holds, 23:59:59.999, so that no year 10000 is
-// shown or stored.
+// shown or stored. So too a time of day alone (a moment of the scale's
+// first day) past its last millisecond (23:59:59.9999): it is the day's end,
+// not the next day's midnight, which would show as 00:00:00.
 inline int64_t KeptInCalendar(int64_t msecs, TDateTime value) {
     constexpr int64_t calendarEnd = static_cast<int64_t>(MaxDateTimeBound) * 86400000;
+    if (msecs == 86400000 && value < 1) return msecs - 1;
     return msecs == calendarEnd && value < MaxDateTimeBound ? msecs - 1 : msecs;
 }
 inline int64_t DateTimeToRoundedMSecs(TDateTime value) {

@@ -24,6 +24,19 @@ double KeptMSecs(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
     // millisecond; its key is looked for where it lies, above it.
     return std::llround(value * MSecsPerDay) != DateTimeToRoundedMSecs(value) ? msecs + 1 : msecs;
 }
+// The millisecond of its second (0 to 999) of Row's time stamp or time of
+// day (Type stTime), as the row keeps it; -1 for a moment outside the
+// calendar.
+int32_t MSecOfSecond(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
+    bool isNull = false;
+    if (Type == stTime) {
+        const int64_t msecs = std::llround(Row.GetTime(Column, isNull) * MSecsPerDay);
+        return msecs >= 0 ? static_cast<int32_t>(msecs % 1000) : -1;
+    }
+    const TDateTime value = Row.GetTimestamp(Column, isNull);
+    if (!(value > MinDateTimeBound && value < MaxDateTimeBound)) return -1;
+    return static_cast<int32_t>(static_cast<int64_t>(DateTimeToMSecs(value)) % 1000);
+}
 // The milliseconds of the first and the last moment of the calendar, or of
 // the day for a time: no bound of a range lies beyond them.
 double FirstMomentMSecs(TDsSQLType Type) {
@@ -462,12 +475,29 @@ std::string TDsGenericCachedResolver::FormStatement(TDsRowUpdateType UpdateType,
         case utModified: {
             DefineUpdateColumns(Parameters, OldRowAccessor, NewRowAccessor);
             if (Parameters.empty()) return {};
-            const std::string assignments = joinColumns("=?");
+            std::string assignments;
+            for (const TDsResolverParameter& parameter : Parameters) {
+                if (!assignments.empty()) assignments += ",";
+                const std::string quoted = QuotedColumn(parameter);
+                assignments += quoted + "=" + AssignedParameter(parameter.ColumnIndex, quoted, *OldRowAccessor,
+                                                                *NewRowAccessor);
+            }
             return Format("UPDATE %s SET %s", table, assignments) + addWhereColumns();
         }
         case utDeleted: return Format("DELETE FROM %s", table) + addWhereColumns();
         default: return {};
     }
+}
+
+std::string TDsGenericCachedResolver::AssignedParameter(int32_t ColumnIndex, const std::string& QuotedColumn,
+                                                        TDsRowAccessor& Old, TDsRowAccessor& New) {
+    const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
+    if ((type != stTimestamp && type != stTime) || IsMatchable(ColumnIndex) || Old.IsNull(ColumnIndex) ||
+        New.IsNull(ColumnIndex) || !Old.IsExact(ColumnIndex))
+        return "?";
+    const int32_t oldMSec = MSecOfSecond(Old, ColumnIndex, type);
+    if (oldMSec < 0 || oldMSec != MSecOfSecond(New, ColumnIndex, type)) return "?";
+    return SubMillisecondsKept(ColumnIndex, QuotedColumn, oldMSec);
 }
 
 std::string TDsGenericCachedResolver::FormCalculateStatement(const TDsResolverParameters& Columns) {

@@ -102,6 +102,17 @@ public:
     // What a WHERE clause compares the column with: its parameter mark, "?"
     // here.
     virtual std::string ComparedParameter(int32_t /*ColumnIndex*/) { return "?"; }
+    // What an UPDATE sets a time stamp or time column finer than a row
+    // keeps it (QuotedColumn) to, when the value written has the same
+    // millisecond of its second as the value read (OldMSec, 0 to 999): the
+    // parameter mark plus the microseconds by which the stored value lies
+    // off the one read, where they are fewer than a millisecond, so that a
+    // change of the date or of the whole seconds alone keeps them; the mark
+    // alone here.
+    virtual std::string SubMillisecondsKept(int32_t /*ColumnIndex*/, const std::string& /*QuotedColumn*/,
+                                            int32_t /*OldMSec*/) {
+        return "?";
+    }
     // For a column a WHERE clause without a key of the table compares by
     // "=": a condition of one parameter mark, set to the column's old value
     // as well, that tells apart the values "=" takes for one (texts apart by
@@ -203,6 +214,11 @@ public:
     // text when there is nothing to send.
     std::string FormStatement(TDsRowUpdateType UpdateType, TDsRowAccessor* OldRowAccessor,
                               TDsRowAccessor* NewRowAccessor, TDsResolverParameters& Parameters);
+    // What an UPDATE sets the column to: its parameter mark, or for a time
+    // stamp or time finer than a row keeps, written with the millisecond
+    // of its second it was read with, SubMillisecondsKept.
+    std::string AssignedParameter(int32_t ColumnIndex, const std::string& QuotedColumn, TDsRowAccessor& Old,
+                                  TDsRowAccessor& New);
 
     // The first column (from 1) the metadata calls auto-increment whose type
     // is an integer (stByte .. stLong); 0 when none. Found on first use, not

@@ -360,10 +360,16 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
             return CompareSign(AnsiCompareStr(Value1.StringValue, GetAsString(Value2)));
         case vtUnicodeString:
             return CompareSign(AnsiCompareStr(Utf16ToUtf8(Value1.UnicodeValue), GetAsString(Value2)));
-        case vtDateTime:
+        case vtDateTime: {
             // On the line of days: before 1899-12-30 the time of day counts
-            // forward from a day's midnight.
-            return CompareValues(DateTimeToDays(Value1.DateTimeValue), DateTimeToDays(GetAsDateTime(Value2)));
+            // forward from a day's midnight. A moment that is not a number
+            // (a date plus NaN) equals itself and follows every moment, as a
+            // float does: neither below nor above, it was equal to every date.
+            const double left = DateTimeToDays(Value1.DateTimeValue);
+            const double right = DateTimeToDays(GetAsDateTime(Value2));
+            if (left != left || right != right) return int(left != left) - int(right != right);
+            return CompareValues(left, right);
+        }
         case vtPointer:
             return CompareValues(reinterpret_cast<uintptr_t>(Value1.PointerValue),
                                  reinterpret_cast<uintptr_t>(GetAsPointer(Value2)));

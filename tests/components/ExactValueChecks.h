@@ -116,6 +116,17 @@ struct TStoredRoundedCase {
     const char* Nullable = "";
 };
 
+// A time stamp or time finer than a row keeps it, changed through its
+// field: the column's SQL type, the value as an INSERT writes it, how the
+// field's value is changed, and the value then stored, as a plain statement
+// reads it back.
+struct TSubMillisecondCase {
+    const char* Type;
+    const char* Literal;
+    std::function<void(TField*)> Change;
+    const char* Stored;
+};
+
 // Decimals of two places beside neighbours one cent away, of more digits
 // than a double keeps, up to 38; and the filters that pick them out. A
 // server whose decimals hold 38 digits runs them over a column of (38,2).
@@ -230,6 +241,39 @@ public:
             query.Close();
             EXPECT_EQ(Plain("SELECT V FROM " + table), c.Text);
             EXPECT_EQ(Plain("SELECT N FROM " + table), "b");
+        }
+    }
+
+    // A value of a column finer than a row keeps, changed through its field
+    // (TSubMillisecondCase), as a column beside the key and as the key: the
+    // post stores the value changed, keeping the microseconds it was read
+    // with where the millisecond is left as it was, and the next edit of
+    // the row finds it.
+    void CheckSubMillisecondsKept(const std::vector<TSubMillisecondCase>& Cases, TDsWhereMode Where,
+                                  TDsUpdateMode Update = umUpdateChanged, const std::string& Read = "V") {
+        for (const TSubMillisecondCase& c : Cases) {
+            for (const bool key : {false, true}) {
+                SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (key ? " key" : ""));
+                const std::string table =
+                    NewTable(key ? std::string("V ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)"
+                                 : std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type + ", N VARCHAR(10)");
+                Run("INSERT INTO " + table + (key ? " (V, N)" : " (ID, V, N)") + " VALUES (" +
+                    (key ? "" : "1, ") + c.Literal + ", 'a')");
+                TDsQuery query(nullptr);
+                Prepare(query, Where, std::string("SELECT ") + (key ? "" : "ID, ") + "V, N FROM " + table);
+                query.SetUpdateMode(Update);
+                query.Open();
+                query.Edit();
+                c.Change(query.FieldByName("V"));
+                EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
+                EXPECT_EQ(Plain("SELECT " + Read + " FROM " + table), c.Stored);
+                query.Edit();
+                query.FieldByName("N")->SetAsString("b");
+                EXPECT_EQ(ErrorText([&] { query.Post(); }), "no error");
+                query.Close();
+                EXPECT_EQ(Plain("SELECT N FROM " + table), "b");
+                EXPECT_EQ(Plain("SELECT " + Read + " FROM " + table), c.Stored);
+            }
         }
     }
 

@@ -382,6 +382,14 @@ TDsVariant Value(const std::function<void(const IDsVariantManager&, TDsVariant&)
     return value;
 }
 
+// "A <Operator> B" and its value.
+struct TOperatorCase {
+    const TDsVariant& A;
+    const char* Operator;
+    const TDsVariant& B;
+    const char* Value;
+};
+
 TEST(ExpressionOperatorsTest, TheEvaluatorsOwnOperatorsAgreeWithTheManagers) {
     using M = const IDsVariantManager&;
     const std::pair<const char*, TDsVariant> values[] = {
@@ -432,13 +440,7 @@ TEST(ExpressionOperatorsTest, NullsAndFloatsCompareByTheManagersRules) {
     const TDsVariant half = Value([](M m, TDsVariant& v) { m.SetAsFloat(v, 2.5L); });
     const TDsVariant nearHalf = Value([](M m, TDsVariant& v) { m.SetAsFloat(v, 2.500009L); });
     const TDsVariant aboveHalf = Value([](M m, TDsVariant& v) { m.SetAsFloat(v, 2.50002L); });
-    struct Case {
-        const TDsVariant& A;
-        const char* Operator;
-        const TDsVariant& B;
-        const char* Value;
-    };
-    const Case cases[] = {
+    const TOperatorCase cases[] = {
         {null, ">", five, "bool:FALSE"},      {null, "<", five, "bool:TRUE"},
         {null, "<", minusFive, "bool:TRUE"},  {null, "=", null, "bool:TRUE"},
         {null, "<>", five, "bool:TRUE"},      {five, ">", null, "bool:TRUE"},
@@ -447,10 +449,44 @@ TEST(ExpressionOperatorsTest, NullsAndFloatsCompareByTheManagersRules) {
         {half, "<", aboveHalf, "bool:TRUE"},  {null, ">=", half, "bool:FALSE"},
     };
     TOperatorRunner runner(SoftVariantManager());
-    for (const Case& c : cases) {
+    for (const TOperatorCase& c : cases) {
         SCOPED_TRACE(ValueText(c.A) + " " + c.Operator + " " + ValueText(c.B));
         EXPECT_EQ(runner.Outcome(c.Operator, c.A, c.B), c.Value);
     }
+}
+
+// A moment that is not a number (a date plus NaN) is equal to itself alone
+// and follows every date, as a float that is not a number does: it was
+// equal to every date.
+TEST(ExpressionOperatorsTest, ADatePlusNotANumberEqualsNoOtherDate) {
+    using M = const IDsVariantManager&;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TDsVariant date = Value([](M m, TDsVariant& v) { m.SetAsDateTime(v, 45000.5); });
+    const TDsVariant before = Value([](M m, TDsVariant& v) { m.SetAsDateTime(v, -700.25); });
+    const TDsVariant nanNumber = Value([nan](M m, TDsVariant& v) { m.SetAsFloat(v, nan); });
+    const TDsVariant nanDate = Value([nan](M m, TDsVariant& v) { m.SetAsDateTime(v, nan); });
+    const TOperatorCase cases[] = {
+        {nanDate, "=", date, "bool:FALSE"},   {date, "=", nanDate, "bool:FALSE"},
+        {nanDate, "<>", date, "bool:TRUE"},   {nanDate, "=", before, "bool:FALSE"},
+        {nanDate, ">", date, "bool:TRUE"},    {date, "<", nanDate, "bool:TRUE"},
+        {nanDate, "=", nanDate, "bool:TRUE"}, {date, "=", date, "bool:TRUE"},
+    };
+    for (const IDsVariantManagerPtr& manager : {SoftVariantManager(), DefaultVariantManager()}) {
+        TOperatorRunner runner(manager);
+        for (const TOperatorCase& c : cases) {
+            const auto name = [&](const TDsVariant& V) {
+                return &V == &nanDate ? "date NaN" : &V == &nanNumber ? "float NaN" : &V == &date ? "date" : "before";
+            };
+            SCOPED_TRACE(std::string(name(c.A)) + " " + c.Operator + " " + name(c.B));
+            EXPECT_EQ(runner.Outcome(c.Operator, c.A, c.B), c.Value);
+        }
+    }
+    // As a filter computes it: a date plus a float that is not a number,
+    // and a date beside such a float.
+    TOperatorRunner runner(SoftVariantManager());
+    EXPECT_EQ(runner.Outcome("=", date, nanNumber, "a + b %s a"), "bool:FALSE");
+    EXPECT_EQ(runner.Outcome("=", date, nanNumber), "bool:FALSE");
+    EXPECT_EQ(runner.Outcome(">=", date, nanNumber), "bool:FALSE");
 }
 
 // A manager of another class decides comparisons even of two integers.

@@ -247,6 +247,26 @@ TEST(ParserTest, DatesBeforeTheOriginMoveSubtractAndCompareByTheirMoments) {
     }
 }
 
+// A value that is not a number (a float field holding NaN, a date plus it)
+// equals itself alone and follows every number and date, as a dataset
+// orders it: it was equal to every value.
+TEST(ParserTest, NotANumberEqualsNoOtherValue) {
+    TrpParser parser;
+    parser.OnGetValue = [&](const std::string& name, Variant& value) {
+        if (name == "NAN") value = Variant(std::numeric_limits<double>::quiet_NaN());
+        if (name == "DAY") value = Variant::FromDate(EncodeDate(2024, 3, 5));
+    };
+    const struct {
+        const char* Expr;
+        int Value;
+    } cases[] = {
+        {"day + nan = day", 0},  {"day = day + nan", 0}, {"day + nan <> day", 1}, {"day + nan > day", 1},
+        {"day < day + nan", 1},  {"nan = 1", 0},         {"1 = nan", 0},          {"nan > 1", 1},
+        {"nan <= 1", 0},         {"nan = nan", 1},       {"day = day", 1},        {"day + 1 > day", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parser.Calc(c.Expr).ToInt64(), c.Value) << c.Expr;
+}
+
 TEST(ParserTest, ErrorsPassThrough) {
     TrpParser parser;
     EXPECT_THROW(parser.Calc("'ab' + 1"), Exception);

@@ -150,6 +150,32 @@ TEST(Dates, TheLastDaysLastMomentsStayInYear9999) {
     EXPECT_EQ(MSecsToDateTime(DateTimeToMSecs(lastDay + 86399999.9 / MSecsPerDay)), lastMs);
 }
 
+// A time of day alone past its last millisecond (a server's 23:59:59.9999)
+// is the day's end: kept at 23:59:59.999, where rounding showed the next
+// day's midnight, 00:00:00. A moment of another day still rounds into the
+// next day.
+TEST(Dates, ATimeOfDayPastItsLastMillisecondStaysAtTheDaysEnd) {
+    const TDateTime lastMs = EncodeTime(23, 59, 59, 999);
+    const struct {
+        TDateTime Moment;
+        const char* Shown;
+    } cases[] = {
+        {86399999.9 / MSecsPerDay, "1899-12-30 23:59:59.999"},
+        {86399999.5 / MSecsPerDay, "1899-12-30 23:59:59.999"},
+        {std::nextafter(1.0, 0.0), "1899-12-30 23:59:59.999"},
+        {86399999.4 / MSecsPerDay, "1899-12-30 23:59:59.999"},
+        {86399998.4 / MSecsPerDay, "1899-12-30 23:59:59.998"},
+        {1.0, "1899-12-31 00:00:00.000"},
+        {EncodeDate(2024, 12, 31) + 86399999.9 / MSecsPerDay, "2025-01-01 00:00:00.000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", c.Moment), c.Shown) << c.Moment;
+        EXPECT_EQ(DateTimeToMSecs(c.Moment), TimeStampToMSecs(DateTimeToTimeStamp(c.Moment))) << c.Moment;
+    }
+    EXPECT_EQ(TimeToStr(86399999.9 / MSecsPerDay), "23:59:59");
+    EXPECT_EQ(TimeStampToDateTime(DateTimeToTimeStamp(86399999.9 / MSecsPerDay)), lastMs);
+}
+
 TEST(Dates, TimeStamps) {
     TTimeStamp ts = DateTimeToTimeStamp(EncodeDateTime(1899, 12, 30, 12, 0, 0, 0));
     EXPECT_EQ(ts.Date, DateDelta);

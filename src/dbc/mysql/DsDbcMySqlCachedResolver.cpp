@@ -289,6 +289,16 @@ bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {
     return StartsWith(CatalogueTypeName(ColumnIndex), "float");
 }
 
+std::string TDsMySQLCachedResolver::SubMillisecondsKept(int32_t ColumnIndex, const std::string& QuotedColumn,
+                                                        int32_t OldMSec) {
+    if (GetMetadata()->GetColumnType(ColumnIndex) != stTimestamp) return "?";
+    // The column on the right still names the value stored before the
+    // change; one changed by another since, beyond a millisecond, adds
+    // nothing.
+    const std::string offset = "MICROSECOND(" + QuotedColumn + ")-" + IntToStr(OldMSec * 1000);
+    return "CAST(? AS DATETIME(6))+INTERVAL IF(ABS(" + offset + ")<1000," + offset + ",0) MICROSECOND";
+}
+
 std::string TDsMySQLCachedResolver::ComparedParameter(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
     const TDsSQLType type = metadata->GetColumnType(ColumnIndex);
@@ -308,8 +318,22 @@ std::string TDsMySQLCachedResolver::ComparedParameter(int32_t ColumnIndex) {
     return "?";
 }
 
+bool TDsMySQLCachedResolver::ShowsLocalTime(int32_t ColumnIndex) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    return metadata->GetColumnType(ColumnIndex) == stTimestamp && !metadata->GetTableName(ColumnIndex).empty() &&
+           StartsWith(LowerCase(CatalogueTypeName(ColumnIndex)), "timestamp");
+}
+
+std::string TDsMySQLCachedResolver::LocalTimeOf(int32_t ColumnIndex, const std::string& QuotedColumn) {
+    // Its local time: compared with a time stamp as it is, the server takes
+    // the first of the two instants alone, and the change reached another
+    // row than the one read.
+    return ShowsLocalTime(ColumnIndex) ? "CAST(" + QuotedColumn + " AS DATETIME(6))" : std::string();
+}
+
 bool TDsMySQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) {
     const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
+    if (type == stTimestamp) return ShowsLocalTime(ColumnIndex);
     if (type != stString && type != stUnicodeString) return false;
     bool isNull = false;
     if (!Row.GetString(ColumnIndex, isNull).empty() || isNull) return false;

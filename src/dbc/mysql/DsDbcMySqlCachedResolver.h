@@ -49,13 +49,23 @@ public:
     // "=" with the value as given found no row (a time stamp set to the
     // moment, with its milliseconds, made the next edit of the row fail).
     std::string ComparedParameter(int32_t ColumnIndex) override;
+    // A time stamp: the moment written plus the microseconds the stored
+    // value lies off the one read (TIME columns read as their text).
+    std::string SubMillisecondsKept(int32_t ColumnIndex, const std::string& QuotedColumn,
+                                    int32_t OldMSec) override;
     // " LIMIT 1": of rows alike found without a key, one changes.
     std::string OneRowSuffix() override { return " LIMIT 1"; }
     // No float column holds a value that is not a number.
     bool HoldsNotANumber(int32_t /*ColumnIndex*/) override { return false; }
     // An enumeration holding '', the value the server gives it where it was
-    // given none of its own, which strict SQL mode refuses to write.
+    // given none of its own, which strict SQL mode refuses to write; and a
+    // TIMESTAMP, read as its local time in the session's time zone, which in
+    // the hour repeated when clocks go back is written as the other instant.
     bool IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) override;
+    // A TIMESTAMP: its local time in the session's time zone, where the two
+    // instants of an hour the clocks repeat show alike; the rows found are
+    // counted first.
+    std::string LocalTimeOf(int32_t ColumnIndex, const std::string& QuotedColumn) override;
     // Not a SET: the server keeps its members in the order of their
     // declaration, so the text a row keeps of one typed in another order
     // ("c,a" for 'a,c') is not the text the server compares with.
@@ -132,6 +142,8 @@ private:
     const TCatalogueColumn& CatalogueColumn(int32_t ColumnIndex);
     // Its type name.
     const std::string& CatalogueTypeName(int32_t ColumnIndex);
+    // Whether the column is a table's TIMESTAMP, shown in local time.
+    bool ShowsLocalTime(int32_t ColumnIndex);
 
     // Per column from 1: the CatalogueColumn, once asked.
     std::vector<std::optional<TCatalogueColumn>> FCatalogueColumns;

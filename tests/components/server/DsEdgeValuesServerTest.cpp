@@ -488,9 +488,12 @@ TEST_P(DsEdgeValuesServer, ATimeStampKeyFinerThanAMillisecondNeverFindsAnotherRo
         const char* Refusal;  // by the key alone; null: no other key lies near
     };
     const char* const near = "another row's key K lies within a millisecond";
+    // A TIMESTAMP shows its local time, which the hour repeated when clocks
+    // go back shows twice: its message tells both.
+    const char* const nearLocal = "another row's K shows the same local time (within a millisecond";
     const Case cases[] = {
         {{"DATETIME(6)", "'2020-01-01 12:00:00'", "'2020-01-01 12:00:00.000002'"}, near},
-        {{"TIMESTAMP(6)", "'2020-01-01 12:00:00.0009'", "'2020-01-01 12:00:00.001'"}, near},
+        {{"TIMESTAMP(6)", "'2020-01-01 12:00:00.0009'", "'2020-01-01 12:00:00.001'"}, nearLocal},
         {{"DATETIME(6)", "'2020-01-01 12:00:00.001'", "'2020-01-01 12:00:00.0014'"}, near},
         {{"DATETIME(6)", "'2020-01-01 12:00:00.001'", "'2020-01-01 12:00:00.003400'"}, nullptr},
         {{"DATETIME(4)", "'1970-01-01 00:00:00'", "'1970-01-01 00:00:00.0015'"}, nullptr},

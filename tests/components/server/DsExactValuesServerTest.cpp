@@ -126,6 +126,28 @@ TEST_P(DsExactValuesServer, AnEditOfAnotherColumnKeepsTheValue) {
     Values->CheckUntouched(Untouched, GetParam());
 }
 
+// A date moved on a day, a time moved a whole second or a minute, keeps
+// the microseconds; a value of another millisecond is stored as given.
+TEST_P(DsExactValuesServer, AMomentChangedKeepsItsMicrosecondsWhereItsMillisecondStays) {
+    const auto moved = [](double Days) { return [Days](TField* F) { F->SetAsDateTime(F->GetAsDateTime() + Days); }; };
+    const auto set = [](TDateTime Value) { return [Value](TField* F) { F->SetAsDateTime(Value); }; };
+    const TDateTime day = EncodeDate(2020, 1, 2);
+    Values->CheckSubMillisecondsKept({
+        {"DATETIME(6)", "'2020-01-01 12:00:00.123456'", moved(1), "2020-01-02 12:00:00.123456"},
+        {"DATETIME(6)", "'2020-01-01 12:00:00.123600'", moved(-1), "2019-12-31 12:00:00.123600"},
+        {"DATETIME(6)", "'2020-01-01 12:00:00.000400'", moved(1), "2020-01-02 12:00:00.000400"},
+        {"DATETIME(6)", "'2020-01-01 23:59:59.999600'", moved(1), "2020-01-02 23:59:59.999600"},
+        {"DATETIME(6)", "'2020-01-01 12:00:00.123456'", set(day + EncodeTime(12, 1, 5, 123)),
+         "2020-01-02 12:01:05.123456"},
+        {"DATETIME(6)", "'2020-01-01 12:00:00.123456'", set(day + EncodeTime(12, 0, 0, 124)),
+         "2020-01-02 12:00:00.124000"},
+        {"DATETIME(4)", "'2020-01-01 12:00:00.1236'", moved(1), "2020-01-02 12:00:00.1236"},
+        {"TIMESTAMP(6)", "'2020-01-01 12:00:00.123456'", moved(1), "2020-01-02 12:00:00.123456"},
+        {"DATETIME(6)", "'2020-01-01 12:00:00.123456'", [](TField* F) { F->SetAsString("02/01/2020 12:00:00"); },
+         "2020-01-02 12:00:00.000000"},
+    }, GetParam());
+}
+
 TEST_P(DsExactValuesServer, ADecimalTypedAsTextKeepsEveryDigit) {
     Values->CheckTyped(Typed, GetParam());
 }

@@ -442,6 +442,23 @@ std::vector<int32_t> TDsInterbase6CachedResolver::ColumnsStoredRounded(TDsRowUpd
     });
 }
 
+std::string TDsInterbase6CachedResolver::SubMillisecondsKept(int32_t ColumnIndex, const std::string& QuotedColumn,
+                                                             int32_t OldMSec) {
+    const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
+    if (type != stTime && type != stTimestamp) return "?";
+    // EXTRACT gives the milliseconds to one place. The column on the right
+    // names the value stored before the change; one changed by another
+    // since, beyond a millisecond, adds nothing. A value read rounded up
+    // into the next second (12:00:00.9999 as 12:00:01.000) lies a second
+    // less off. A time is moved by seconds, a time stamp by days.
+    const std::string offset = "CAST(EXTRACT(MILLISECOND FROM " + QuotedColumn + ")*10 AS INTEGER)-" +
+                               IntToStr(OldMSec * 10);
+    const std::string kept = "CASE WHEN ABS(" + offset + ")<10 THEN " + offset + " WHEN ABS(" + offset +
+                             "-10000)<10 THEN " + offset + "-10000 ELSE 0 END";
+    return type == stTime ? "CAST(? AS TIME)+" + kept + "/10000e0"
+                          : "CAST(? AS TIMESTAMP)+" + kept + "/864000000e0";
+}
+
 std::string TDsInterbase6CachedResolver::FormCalculateStatement(
     const TDsResolverParameters& Columns) {
     std::string result = TDsGenericCachedResolver::FormCalculateStatement(Columns);

@@ -141,6 +141,10 @@ public:
     // Time stamps and times of ten-thousandths of a second compare with
     // those written to the millisecond.
     bool FindsRoundedTimeKeys() override { return true; }
+    // A time stamp or time: the value written plus the ten-thousandths of
+    // a second the stored value lies off the one read.
+    std::string SubMillisecondsKept(int32_t ColumnIndex, const std::string& QuotedColumn,
+                                    int32_t OldMSec) override;
     // A text: the server compares it without trailing blanks, and by a
     // collation of no case (UNICODE_CI) or accents without them too.
     bool ComparesLoosely(int32_t ColumnIndex) override {

@@ -328,6 +328,10 @@ TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) { return std::tru
 
 TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     const std::string_view text = CellView(ColumnIndex);
+    // The day's end (24:00:00) reads as the day's last millisecond, after
+    // every other time of the day, as a time past that millisecond does:
+    // not as its midnight, before them all.
+    if (text.starts_with("24:")) return (MSecsPerDay - 1) / MSecsPerDay;
     const TDateTime value =
         ContainsTime(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
     return value - std::trunc(value);
@@ -468,8 +472,9 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
         case stDate: Row.SetDate(i, Self::GetDate(i)); break;
         case stTime:
             Row.SetTime(i, Self::GetTime(i));
-            // The day's end (24:00:00) reads as its midnight: marked as not
-            // held exactly, it is neither written back nor looked for so.
+            // The day's end (24:00:00) reads as its last millisecond: marked
+            // as not held exactly, it is neither written back nor looked for
+            // so.
             if (CellView(i).substr(0, 3) == "24:") Row.MarkInexact(i);
             break;
         case stTimestamp: Row.SetTimestamp(i, Self::GetTimestamp(i)); break;

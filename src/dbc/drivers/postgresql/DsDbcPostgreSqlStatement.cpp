@@ -247,6 +247,19 @@ bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
            type != stUnknown && type != stUnicodeStream && type != stBinaryStream;
 }
 
+std::string TDsPostgreSQLCachedResolver::SubMillisecondsKept(int32_t ColumnIndex, const std::string& QuotedColumn,
+                                                             int32_t OldMSec) {
+    const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
+    if (type != stTime && type != stTimestamp) return "?";
+    const std::string cast = type == stTime ? "time" : ShowsLocalTime(ColumnIndex) ? "timestamptz" : "timestamp";
+    // The column on the right names the value stored before the change;
+    // one changed by another since, beyond a millisecond, adds nothing.
+    const std::string offset = "MOD(CAST(EXTRACT(MICROSECONDS FROM " + QuotedColumn + ") AS bigint),1000000)-" +
+                               IntToStr(OldMSec * 1000);
+    return "CAST(? AS " + cast + ")+CASE WHEN ABS(" + offset + ")<1000 THEN " + offset +
+           " ELSE 0 END*INTERVAL '1 microsecond'";
+}
+
 std::string TDsPostgreSQLCachedResolver::ComparedParameter(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
     // A cast, not "?::money": the cast binds before the sign of a negative

@@ -98,6 +98,10 @@ public:
     // told the row was changed or deleted by another user). A timestamptz
     // as the local time of the instant the value stands for, so stored.
     std::string ComparedParameter(int32_t ColumnIndex) override;
+    // A time stamp, timestamptz or time: the value written plus the
+    // microseconds the stored value lies off the one read.
+    std::string SubMillisecondsKept(int32_t ColumnIndex, const std::string& QuotedColumn,
+                                    int32_t OldMSec) override;
     // Raises "The value of %s cannot be bound" for a money amount a new row
     // or a change would write that the double does not single out; one of
     // zero below zero is written as zero.

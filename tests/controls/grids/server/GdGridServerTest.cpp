@@ -351,6 +351,25 @@ TEST_F(GdGridServer, TheDatePickerMovesTheDayItsCellHolds) {
     }
 }
 
+// The date picker over a DATETIME(6) cell moves its day and keeps the
+// time's microseconds: the post stored them cut to the millisecond.
+TEST_F(GdGridServer, TheDatePickerKeepsTheMicrosecondsOfItsCell) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_moments",
+                         "CREATE TABLE gdgrid_moments (ID INT PRIMARY KEY, T DATETIME(6))",
+                         "INSERT INTO gdgrid_moments VALUES (1, '2020-02-28 10:00:00.123456')"});
+    Query->GetSQL()->SetText("SELECT ID, T FROM gdgrid_moments");
+    Query->Open();
+    Grid->SetFocus();
+    Grid->SetSelectedField(Query->FieldByName("T"));
+    Grid->ShowDatePicker();
+    TGdDateTimePicker* picker = Grid->GetDatePicker();
+    ASSERT_TRUE(picker && picker->GetVisible());
+    PressKey(picker, VK_UP);
+    PressKey(picker, VK_RETURN, Qt::NoModifier, "\r");
+    if (Query->GetState() != dsBrowse) Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT CAST(T AS CHAR) FROM gdgrid_moments").at(0), "2020-02-29 10:00:00.123456");
+}
+
 // A lookup combo shown in a grid's cell for its key column stores the key
 // chosen as the lookup row holds it: doubles past fifteen digits and moments
 // a millisecond apart were written as their text, the neighbour shown alike

@@ -8,6 +8,7 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/FirebirdExactValues.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
+#include "rtl/DateUtils.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -86,6 +87,51 @@ TEST_F(FirebirdServerExact, AnEditOfAnotherColumnKeepsTimesFinerThanAMillisecond
             EXPECT_EQ(values.Plain("SELECT N FROM " + table), "b");
         }
     }
+}
+
+// A date moved on a day, a time moved a whole second, keeps the
+// ten-thousandths of a second; a value of another millisecond is stored as
+// given.
+TEST_F(FirebirdServerExact, AMomentChangedKeepsItsTenThousandthsWhereItsMillisecondStays) {
+    const auto moved = [](double Days) { return [Days](TField* F) { F->SetAsDateTime(F->GetAsDateTime() + Days); }; };
+    const auto set = [](TDateTime Value) { return [Value](TField* F) { F->SetAsDateTime(Value); }; };
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues(*Connection, where == wmWhereAll ? "QV_SUBMS_A" : "QV_SUBMS_K")
+            .CheckSubMillisecondsKept({
+                {"TIMESTAMP", "'2020-01-01 12:00:00.1234'", moved(1), "2020-01-02 12:00:00.1234"},
+                {"TIMESTAMP", "'2020-01-01 12:00:00.1236'", moved(-1), "2019-12-31 12:00:00.1236"},
+                {"TIMESTAMP", "'2020-01-01 12:00:00.9999'", moved(1), "2020-01-02 12:00:00.9999"},
+                {"TIMESTAMP", "'9999-12-30 23:59:59.9989'", moved(1), "9999-12-31 23:59:59.9989"},
+                {"TIMESTAMP", "'0001-01-02 00:00:00.0004'", moved(-1), "0001-01-01 00:00:00.0004"},
+                {"TIMESTAMP", "'2020-01-01 12:00:00.1234'", set(EncodeDate(2020, 1, 2) + EncodeTime(12, 0, 0, 500)),
+                 "2020-01-02 12:00:00.5000"},
+                {"TIME", "'12:00:00.1234'", set(EncodeTime(13, 0, 1, 123)), "13:00:01.1234"},
+                {"TIME", "'12:00:00.0004'", set(EncodeTime(12, 0, 0, 1)), "12:00:00.0010"},
+            }, where, umUpdateChanged, "CAST(V AS VARCHAR(30))");
+    }
+}
+
+// A time past its last millisecond is the day's end: it shows 23:59:59 and
+// sorts after 23:59:59.998, where it showed the midnight 00:00:00.
+TEST_F(FirebirdServerExact, ATimePastTheDaysLastMillisecondShowsAsTheDaysEnd) {
+    ExactValues values(*Connection, "QV_DAYS_END");
+    const std::string table = values.NewTable("ID INTEGER NOT NULL PRIMARY KEY, V TIME");
+    values.Run("INSERT INTO " + table + " (ID, V) VALUES (1, '23:59:59.9999')");
+    values.Run("INSERT INTO " + table + " (ID, V) VALUES (2, '23:59:59.9980')");
+    values.Run("INSERT INTO " + table + " (ID, V) VALUES (3, '00:00:00.0000')");
+    TDsQuery query(nullptr);
+    values.Prepare(query, wmWhereKeyOnly, "SELECT ID, V FROM " + table + " ORDER BY ID");
+    query.Open();
+    TField* time = query.FieldByName("V");
+    EXPECT_EQ(time->GetAsString(), "23:59:59");
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", time->GetAsDateTime()), "23:59:59.999");
+    const TDateTime end = time->GetAsDateTime();
+    query.Next();
+    EXPECT_LT(time->GetAsDateTime(), end);
+    query.Next();
+    EXPECT_EQ(time->GetAsString(), "00:00:00");
+    EXPECT_LT(time->GetAsDateTime(), end);
 }
 
 // A row keeps a time stamp or a time to the millisecond, the server to the

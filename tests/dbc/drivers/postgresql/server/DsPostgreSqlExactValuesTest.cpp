@@ -113,6 +113,27 @@ TEST_P(PgExactValues, APostWritingEveryColumnKeepsTheValues) {
     Values->CheckUntouched(Untouched, GetParam(), umUpdateAll);
 }
 
+// A date moved on a day, a time moved a whole second, keeps the
+// microseconds; a value of another millisecond is stored as given.
+TEST_P(PgExactValues, AMomentChangedKeepsItsMicrosecondsWhereItsMillisecondStays) {
+    const auto moved = [](double Days) { return [Days](TField* F) { F->SetAsDateTime(F->GetAsDateTime() + Days); }; };
+    const auto set = [](TDateTime Value) { return [Value](TField* F) { F->SetAsDateTime(Value); }; };
+    Values->CheckSubMillisecondsKept({
+        {"timestamp(6)", "'2020-01-01 12:00:00.123456'", moved(1), "2020-01-02 12:00:00.123456"},
+        {"timestamp", "'2020-01-01 12:00:00.123600'", moved(-1), "2019-12-31 12:00:00.1236"},
+        {"timestamp(4)", "'2020-01-01 23:59:59.9996'", moved(1), "2020-01-02 23:59:59.9996"},
+        {"timestamp(6)", "'2020-01-01 12:00:00.123456'", set(EncodeDate(2020, 1, 2) + EncodeTime(12, 0, 0, 124)),
+         "2020-01-02 12:00:00.124"},
+        {"time(6)", "'12:00:00.123456'", set(EncodeTime(13, 0, 1, 123)), "13:00:01.123456"},
+        {"time", "'12:00:00.000400'", set(EncodeTime(12, 0, 1, 0)), "12:00:01.0004"},
+        {"time(6)", "'12:00:00.123456'", set(EncodeTime(12, 0, 0, 500)), "12:00:00.5"},
+    }, GetParam());
+    // A timestamptz, shown in the session's zone.
+    const std::string stored = Values->Plain("SELECT CAST('2020-01-02 12:00:00.123456' AS timestamptz(6))");
+    const std::string given = "'2020-01-01 12:00:00.123456'";
+    Values->CheckSubMillisecondsKept({{"timestamptz(6)", given.c_str(), moved(1), stored.c_str()}}, GetParam());
+}
+
 // The widest varchar the server declares (10485760 characters) is read,
 // validated and edited at the cost of its values: each write, and each
 // read of a value being validated, reserved 40 MB for it.
@@ -230,9 +251,32 @@ TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("varchar(10)");
 }
 
-// The day's end, 24:00:00, reads as midnight. As a key it is refused by
-// name, never looked for as midnight, which another row holds; by every
-// column the other columns find its row.
+// The day's end, 24:00:00, shows as the day's last second, 23:59:59, and
+// sorts after every other time of the day, where it showed the midnight
+// 00:00:00 it is not; an edit of another column leaves it as stored.
+TEST_P(PgExactValues, TheDaysEndShowsAsTheDaysLastSecond) {
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, V time, N varchar(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '24:00:00', 'a'), (2, '23:59:59.998', 'b'), (3, '00:00:00', 'c')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    TField* time = query.FieldByName("V");
+    EXPECT_EQ(time->GetAsString(), "23:59:59");
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", time->GetAsDateTime()), "23:59:59.999");
+    const TDateTime end = time->GetAsDateTime();
+    query.Edit();
+    query.FieldByName("N")->SetAsString("edited");
+    EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+    query.Next();
+    EXPECT_LT(time->GetAsDateTime(), end);
+    query.Next();
+    EXPECT_EQ(time->GetAsString(), "00:00:00");
+    EXPECT_EQ(Values->Plain("SELECT V || ' ' || N FROM " + table + " WHERE ID = 1"), "24:00:00 edited");
+}
+
+// The day's end, 24:00:00, reads as its last millisecond. As a key it is
+// refused by name, never looked for as midnight, which another row holds;
+// by every column the other columns find its row.
 TEST_P(PgExactValues, TheDaysEndAsAKeyNeverFindsMidnightsRow) {
     const std::string table = Values->KeyPairTable({"time", "'00:00:00'", "'24:00:00'"});
     const auto stored = [&] { return Values->Plain("SELECT string_agg(N, ',' ORDER BY K) FROM " + table); };

@@ -655,7 +655,7 @@ bool TrpBand::DoShow()
                 }
             }
             if (!(notFit && page->IsSubReportPage)) {
-                if (IsDataBand()) page->FPrintedSource = nullptr;
+                if (IsDataBand()) page->ClearPrinted(DataSet);
                 Draw();
                 if (!IsDataBand() && Typ != btGroupHeader && NewPageAfter) page->NewPage();
             }
@@ -1146,18 +1146,12 @@ void TrpPage::NewPage(TrpDataset* source, const TrpRecordMark* ended)
     if (rpCurReport) rpCurReport->UpdateProgress(rpPageNo + 1);
     if (MasterTerminated()) return;
     TBreakScope scope(this);
-    if (!source && FPrintedSource) {
-        source = FPrintedSource;
-        ended = &FPrintedMark;
-    }
-    TrpRecordMark next;
-    if (source && ended) {
-        next = source->Mark();
-        source->GotoMark(*ended);
-    }
-    ShowBand(Bands[btColumnFooter]);
-    ShowPageFooters();
-    if (source && ended) source->GotoMark(next);
+    OnPrintedRecord(
+        [this] {
+            ShowBand(Bands[btColumnFooter]);
+            ShowPageFooters();
+        },
+        source, ended);
     CurBottomY = BottomMargin();
     rpCurReport->EMFPages->Add(this);
     rpAppendPage = false;
@@ -1299,8 +1293,7 @@ void TrpPage::DoLoop(int level)
                 // Until the next record prints, a page that ends shows its
                 // footers on this one, and so do the footers after the
                 // data once it has ended.
-                FPrintedSource = ds;
-                FPrintedMark = last;
+                SetPrinted(ds, last);
             }
             // The record counts move on before a group change, which
             // restarts the record number of the group's first record.
@@ -1332,7 +1325,7 @@ void TrpPage::DoLoop(int level)
 
 void TrpPage::FormPage()
 {
-    FPrintedSource = nullptr;   // no record printed yet
+    FPrinted.clear();   // no record printed yet
     if (Recording) {
         // A sub-report page only records its title and data loop.
         ShowBand(Bands[btReportTitle]);
@@ -1369,7 +1362,7 @@ void TrpPage::FormPage()
     }
     FormDataLoop();
     if (IsSubReportPage) {
-        FPrintedSource = nullptr;
+        FPrinted.clear();
         return;
     }
     OnPrintedRecord([this] {
@@ -1385,21 +1378,41 @@ void TrpPage::FormPage()
         OnPrintedRecord([this] { ShowPageFooters(); });
         LastFooterDone = true;
     }
-    FPrintedSource = nullptr;
+    FPrinted.clear();
     ++rpPageNo;
 }
 
-void TrpPage::OnPrintedRecord(const std::function<void()>& show)
+void TrpPage::SetPrinted(TrpDataset* source, const TrpRecordMark& mark)
 {
-    TrpDataset* source = FPrintedSource;
-    if (!source) {
-        show();
-        return;
+    for (TPrinted& p : FPrinted)
+        if (p.Source == source) {
+            p.Mark = mark;
+            return;
+        }
+    FPrinted.push_back({source, mark});
+}
+
+void TrpPage::ClearPrinted(TrpDataset* source)
+{
+    std::erase_if(FPrinted, [source](const TPrinted& p) { return p.Source == source; });
+}
+
+void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* source, const TrpRecordMark* ended)
+{
+    std::vector<TPrinted> back = FPrinted;
+    if (source && ended) {
+        std::erase_if(back, [source](const TPrinted& p) { return p.Source == source; });
+        back.push_back({source, *ended});
     }
-    const TrpRecordMark moved = source->Mark();
-    source->GotoMark(FPrintedMark);
+    // Where each source stands, to return to in the reverse order.
+    std::vector<TrpRecordMark> moved;
+    moved.reserve(back.size());
+    for (const TPrinted& p : back) {
+        moved.push_back(p.Source->Mark());
+        p.Source->GotoMark(p.Mark);
+    }
     show();
-    source->GotoMark(moved);
+    for (std::size_t i = back.size(); i-- > 0;) back[i].Source->GotoMark(moved[i]);
 }
 
 void TrpPage::FormDataLoop()

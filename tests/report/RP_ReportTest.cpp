@@ -1080,6 +1080,33 @@ TEST_F(ReportTest, SingleFloatsOfManyPlacesShowEveryPlace)
     report->OnGetValue = nullptr;
 }
 
+// A master record whose first detail record does not fit leaves a page
+// whose footer shows the last record printed on it: the master's, and the
+// detail record printed last (the previous master's), not the detail record
+// that moved to the next page.
+TEST_F(ReportTest, APageLeftByADetailThatDoesNotFitShowsItsLastPrintedDetailInItsFooter)
+{
+    auto* marks = new TMemDataSet(&owner, {{"NOTA", ftString, 10}});
+    marks->SetName("Notas");
+    for (const char* m : {"n1", "n2", "n3"}) marks->AddRow({Variant(m)});
+    auto* detail = new TrpDBDataSet(&owner);
+    detail->SetName("rpNota");
+    detail->SetDataSet(marks);
+    detail->RangeEnd = TRangeEnd::reCount;
+    detail->OnFirst = [&](TObject*) {
+        detail->RangeEndCount = table->FieldByName("NOME")->GetAsString() == "Ana" ? 2 : 1;
+    };
+    Band(page, btMasterData, 60, 20, "rpAluno");
+    Text(page, 20, 62, "[NOME]");
+    Band(page, btDetailData, 100, 400, "rpNota");
+    Text(page, 20, 102, "[Alunos.NOME] [NOTA]");
+    Band(page, btPageFooter, 1400, 20)->Flags = flOnFirstPage | flOnLastPage;
+    Text(page, 20, 1402, "pf [Alunos.NOME] [Notas.NOTA]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "1:Ana n1", "1:Ana n2", "1:Bruno", "1:pf Bruno n2",
+                                                        "2:Bruno n1", "2:Carla", "2:Carla n1", "2:pf Carla n1"}));
+}
+
 // A master record without detail records is passed over, in a report and
 // in a sub-report alike: the sub-report's replay did not pass it, and
 // showed it and the next master's details in place of the next master.

@@ -17,6 +17,7 @@
 #include "report/RP_Memo.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
+#include "rtl/RtlConsts.h"
 
 namespace {
 
@@ -319,6 +320,44 @@ TEST_F(EdgeValuesTest, TotalsOfFloatsWithAnExponentAreReadBack)
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     EXPECT_EQ(Printed(), (std::vector<std::string>{"1E-5", "2E-5", "1E-300",
                                                    "3E-5|1E-300|6E-5|3E300|1E300|3E-5|1E-300|1E-5"}));
+}
+
+// A total or a figure beyond a float's range stops the report with the
+// platform's overflow, as the math functions do, where it printed "INF"; an
+// average of such figures, which a float holds, is shown.
+TEST_F(EdgeValuesTest, FiguresBeyondAFloatsRangeStopTheReportWithAnOverflow)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, nota double)");
+    Run("INSERT INTO t VALUES (1, 1e308), (2, 1.5e308)");
+    const struct {
+        const char* Text;
+        const char* Printed;   // nullptr: the report stops with an overflow
+    } cases[] = {
+        {"[SUM(T.NOTA)]", nullptr},
+        {"[SUM([T.NOTA], Notas)]", nullptr},
+        {"[SUM(T.NOTA) / 2]", nullptr},
+        {"[1e308 * 10]", nullptr},
+        {"[-1e308 - 1e308]", nullptr},
+        {"[1e308 / 1e-10]", nullptr},
+        {"[1e400]", nullptr},
+        {"[AVG(T.NOTA)]|[AVG([T.NOTA], Notas)]|[MAX(T.NOTA) * 1]", "1,25E308|1,25E308|1,5E308"},
+    };
+    Query("T", "SELECT nota FROM t ORDER BY id");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        page->Clear();
+        Band(btMasterData, 20, 20, "rpT")->Name = "Notas";
+        Text(5, 22, "[T.NOTA]");
+        Band(btReportSummary, 60, 70);
+        Text(5, 62, c.Text, 600);
+        if (!c.Printed) {
+            EXPECT_FALSE(report->PrepareReport());
+            EXPECT_NE(rpErrorText.find(SOverflow), std::string::npos) << rpErrorText;
+            continue;
+        }
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Printed(), (std::vector<std::string>{"1E308", "1,5E308", c.Printed}));
+    }
 }
 
 // Texts of hundreds of kilobytes in a stretched memo with word wrap, read

@@ -143,10 +143,7 @@ std::string LinesFault(const char* what, const std::vector<std::string>& lines,
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.size() <= rpMaxStoredLine || std::find(shown.begin(), shown.end(), line) != shown.end()) continue;
-        std::size_t start = 40;   // the line's start, in whole characters
-        while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
-        return std::string(what) + " line " + std::to_string(i + 1) + " too long for a report file (" +
-               std::to_string(line.size()) + " bytes, at most 65535): " + line.substr(0, start);
+        return rpStoredTextFault(std::string(what) + " line " + std::to_string(i + 1), line);
     }
     return {};
 }

@@ -36,6 +36,7 @@
 #include "report/designer/RP_BEdit.h"
 #include "report/designer/RP_GEdit.h"
 #include "report/RP_Values.h"
+#include "report/RP_Fmt.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
 #include "win/Windows.h"
@@ -1686,6 +1687,81 @@ TEST_F(DesignerTest, BandDataSourceAndGroupEditors)
         EXPECT_EQ(group->FormatStr, "[Alunos.\"CURSO\"]");
         onDialog = nullptr;
     });
+}
+
+// A group condition, a highlight condition or a display format longer than
+// a report file stores (65535 bytes) is refused when the dialog's OK is
+// pressed, the object's text kept: it was taken, and then the report could
+// not be saved ("Text too long for the report stream"). The longest stored
+// is taken.
+TEST_F(DesignerTest, ConditionsAndFormatsLongerThanAFileHoldsAreRefused)
+{
+    const std::string longest = std::string(0xFFFF - 2, 'x') + "ç";   // 65535 bytes
+    const std::string tooLong = longest + "y";
+    auto* group = Band("GroupHeader1", btGroupHeader, 500, 30);
+    const struct {
+        const char* What;
+        std::function<void()> Open;
+        std::function<TEdit*(TCustomForm*)> Field;
+        std::string* Stored;
+        const char* Said;
+    } cases[] = {
+        {"group condition", [&] { form->ShowEditor(); },
+         [](TCustomForm* f) { return dynamic_cast<TrpGroupEditorForm&>(*f).Edit1; }, &group->FormatStr,
+         "Condition too long for a report file (65536 bytes, at most 65535): xxx"},
+        {"highlight condition", [&] { form->HlB1Click(nullptr); },
+         [](TCustomForm* f) { return dynamic_cast<TrpHilightForm&>(*f).Edit1; }, &inside->HighlightCondition,
+         "Condition too long for a report file (65536 bytes, at most 65535): xxx"},
+        {"display format",
+         [&] {
+             form->MemoEditor->View = inside;
+             form->MemoEditor->EditFormat();
+         },
+         [](TCustomForm* f) { return dynamic_cast<TrpFmtForm&>(*f).Edit1; }, &inside->FormatStr,
+         "Format too long for a report file (65536 bytes, at most 65535): xxx"},
+    };
+    Design([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.What);
+            if (c.Stored == &group->FormatStr) {
+                AddSelected({group});
+            } else {
+                AddSelected({});
+                inside->Selected = 1;
+                SelNum = 1;
+            }
+            *c.Stored = "antes";
+            for (const std::string& text : {tooLong, longest}) {
+                responder->Messages.clear();
+                onDialog = [&](TCustomForm* f) {
+                    c.Field(f)->SetText(text);
+                    f->SetModalResult(mrOk);
+                };
+                c.Open();
+                if (text == tooLong) {
+                    ASSERT_EQ(responder->Messages.size(), 1u);
+                    EXPECT_EQ(responder->Messages[0].Text.substr(0, std::string(c.Said).size()), c.Said);
+                    EXPECT_EQ(*c.Stored, "antes");
+                } else {
+                    EXPECT_TRUE(responder->Messages.empty());
+                    EXPECT_EQ(*c.Stored, longest);
+                }
+            }
+        }
+        onDialog = nullptr;
+    });
+    TMemoryStream saved;
+    report->SaveToStream(&saved);
+    saved.SetPosition(0);
+    TrpReport back(nullptr);
+    back.LoadFromStream(&saved);
+    ASSERT_TRUE(back.LoadOK);
+    auto* memo = dynamic_cast<TrpMemoView*>(back.Pages->GetPage(0)->FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->FormatStr, longest);
+    EXPECT_EQ(memo->HighlightCondition, longest);
+    ASSERT_NE(back.Pages->GetPage(0)->FindObject("GroupHeader1"), nullptr);
+    EXPECT_EQ(back.Pages->GetPage(0)->FindObject("GroupHeader1")->FormatStr, longest);
 }
 
 TEST_F(DesignerTest, PictureEditorAndAboutBox)

@@ -1085,6 +1085,34 @@ TEST_F(DesignerTest, SaveAsOpenAndTemplates)
     fs::remove_all(dir);
 }
 
+// A value typed into the inspector is cut to its 100 bytes between
+// characters: a name of accented letters was cut inside one, and the object
+// kept a name that is no UTF-8.
+TEST_F(DesignerTest, InspectorCutsALongValueBetweenCharacters)
+{
+    std::string accented;
+    for (int i = 0; i < 60; ++i) accented += "ç";
+    const struct {
+        std::string Typed;
+        std::size_t Kept;   // bytes of the name
+    } cases[] = {{"x" + accented, 99}, {accented, 100}};
+    Design([&] {
+        TrpInspForm* insp = form->Inspector;
+        form->Unselect();
+        inside->Selected = 1;
+        SelNum = 1;
+        form->SelectionChanged();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Typed.size());
+            insp->SetItemIndex(0);
+            insp->Edit1->SetText(c.Typed);
+            insp->Edit1->SetModified(true);
+            PressKey(insp->Edit1, VK_RETURN);
+            EXPECT_EQ(inside->Name, c.Typed.substr(0, c.Kept));
+        }
+    });
+}
+
 TEST_F(DesignerTest, InspectorShowsSharedValuesAndWritesTypedExpressionsBack)
 {
     Design([&] {

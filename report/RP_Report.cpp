@@ -687,9 +687,12 @@ std::vector<int> rpParsePageList(const std::string& text, int lastPage)
             const int a = DecimalStrToInt(item.substr(0, dash));
             const int b = DecimalStrToInt(item.substr(dash + 1));
             // "1-2000000000" would list two thousand million numbers, and
-            // one ending at the largest integer would never end.
-            const int64_t end = std::min<int64_t>(b, std::max<int64_t>(a, int64_t{lastPage} + 1));
-            for (int64_t n = a; n <= end; ++n) pages.push_back(static_cast<int>(n));
+            // one ending at the largest integer would never end; so would
+            // one from far below the first page ("-2000000000-2"), which
+            // starts at 0, or at its end when that is below 0.
+            const int64_t begin = std::max<int64_t>(a, std::min(b, 0));
+            const int64_t end = std::min<int64_t>(b, std::max<int64_t>(begin, int64_t{lastPage} + 1));
+            for (int64_t n = begin; n <= end; ++n) pages.push_back(static_cast<int>(n));
         }
         if (comma == std::string::npos) break;
         start = comma + 1;

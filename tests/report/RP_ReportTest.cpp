@@ -431,8 +431,8 @@ TEST_F(ReportTest, PrintsTheListedPagesWithTheirCopiesToPdf)
     EXPECT_EQ(pages, 10u);
 }
 
-// A page range reaching far past the report's pages prints the pages it
-// names, in moments: "2-2147483647" listed every number up to its end (the
+// A page range reaching far past the report's pages, or from far below the
+// first, prints the pages it names, in moments: "2-2147483647" listed every number up to its end (the
 // last one never came, the count going round), taking gigabytes and
 // forever; a range past them all still prints nothing, and "7-5" all.
 TEST_F(ReportTest, PageRangesFarPastTheLastPagePrintThePagesTheyName)
@@ -444,6 +444,10 @@ TEST_F(ReportTest, PageRangesFarPastTheLastPagePrintThePagesTheyName)
         {"2147483647", {}},
         {"5-2147483647", {}},
         {"7-5", {1, 2, 3}},
+        // A range from far below the first page: it listed every number
+        // from its start up, taking gigabytes.
+        {"-2000000000-2", {1, 2}},
+        {"-2147483647--5", {}},
     };
     for (const auto& [list, pages] : cases) {
         EXPECT_EQ(rptest::RunInChild(

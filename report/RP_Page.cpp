@@ -1252,6 +1252,8 @@ void TrpPage::DoLoop(int level)
     const int dataType = btMasterData + 3 * (level - 1);
     for (TrpBand* b = Bands[dataType]; b && b->DataSet; b = b->Next) {
         TrpDataset* ds = b->DataSet;
+        FLoopSources.resize(static_cast<std::size_t>(level - 1));
+        FLoopSources.push_back(ds);
         ds->First();
         if (Recording)
             RecordBand(b, rpActionFirst);
@@ -1382,13 +1384,31 @@ void TrpPage::FormPage()
     ++rpPageNo;
 }
 
+namespace {
+
+// Whether the source's records are those of its master's current record (a
+// detail record set linked to its master).
+bool FollowsItsMaster(TrpDataset* source)
+{
+    auto* db = dynamic_cast<TrpDBDataSet*>(source);
+    TDataSet* ds = db ? db->GetDataSet() : nullptr;
+    return ds && ds->GetDataSource();
+}
+
+}  // namespace
+
+std::size_t TrpPage::LevelOf(const TrpDataset* source) const
+{
+    return static_cast<std::size_t>(std::find(FLoopSources.begin(), FLoopSources.end(), source) -
+                                    FLoopSources.begin());
+}
+
 void TrpPage::SetPrinted(TrpDataset* source, const TrpRecordMark& mark)
 {
-    for (TPrinted& p : FPrinted)
-        if (p.Source == source) {
-            p.Mark = mark;
-            return;
-        }
+    const std::size_t level = LevelOf(source);
+    std::erase_if(FPrinted, [&](const TPrinted& p) {
+        return p.Source == source || (LevelOf(p.Source) > level && FollowsItsMaster(p.Source));
+    });
     FPrinted.push_back({source, mark});
 }
 
@@ -1404,7 +1424,9 @@ void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* sou
         std::erase_if(back, [source](const TPrinted& p) { return p.Source == source; });
         back.push_back({source, *ended});
     }
-    // Where each source stands, to return to in the reverse order.
+    // The outermost first, and back in the same order.
+    std::stable_sort(back.begin(), back.end(),
+                     [this](const TPrinted& a, const TPrinted& b) { return LevelOf(a.Source) < LevelOf(b.Source); });
     std::vector<TrpRecordMark> moved;
     moved.reserve(back.size());
     for (const TPrinted& p : back) {
@@ -1412,7 +1434,7 @@ void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* sou
         p.Source->GotoMark(p.Mark);
     }
     show();
-    for (std::size_t i = back.size(); i-- > 0;) back[i].Source->GotoMark(moved[i]);
+    for (std::size_t i = 0; i < back.size(); ++i) back[i].Source->GotoMark(moved[i]);
 }
 
 void TrpPage::FormDataLoop()
@@ -1425,6 +1447,7 @@ void TrpPage::FormDataLoop()
     }
     FHasGroups = Bands[btGroupHeader]->View != nullptr;
     FStack.clear();
+    FLoopSources.clear();
     DoLoop(1);
 }
 

@@ -223,11 +223,17 @@ private:
     // the next one (or past its end) and until that band prints again: one
     // for each source (a detail's source stays on the record after its last
     // printed one while its master's next record prints).
+    // A source whose records follow its master's (a linked detail) keeps
+    // its record only until a source around it moves on: its records are
+    // then read again, and the marks of the old ones lead nowhere.
     struct TPrinted {
         TrpDataset* Source;
         TrpRecordMark Mark;
     };
     std::vector<TPrinted> FPrinted;
+    // The sources of the data loops running, the outermost first.
+    std::vector<TrpDataset*> FLoopSources;
+    std::size_t LevelOf(const TrpDataset* source) const;
     void SetPrinted(TrpDataset* source, const TrpRecordMark& mark);
     void ClearPrinted(TrpDataset* source);
     // Runs show with those sources back on those records; source and ended,

@@ -360,6 +360,37 @@ TEST_F(EdgeValuesTest, FiguresBeyondAFloatsRangeStopTheReportWithAnOverflow)
     }
 }
 
+// A detail query that follows its master: a page left by a master's first
+// detail record that does not fit shows the master in its footer, and the
+// detail stays among the records of the master the report is on (the
+// previous master's detail record is not among them: going back to it
+// stopped the report with "Bookmark was not found"). A page left within a
+// master's details shows the detail record printed last.
+TEST_F(EdgeValuesTest, APageLeftByALinkedDetailKeepsTheDetailsOfItsMaster)
+{
+    Run("CREATE TABLE aluno (id integer PRIMARY KEY, nome text)");
+    Run("CREATE TABLE nota (id integer PRIMARY KEY, aluno integer, nota text)");
+    Run("INSERT INTO aluno VALUES (1, 'Ana'), (2, 'Bruno'), (3, 'Carla')");
+    Run("INSERT INTO nota VALUES (1, 1, 'a1'), (2, 1, 'a2'), (3, 2, 'b1'), (4, 3, 'c1'), (5, 3, 'c2')");
+    Query("A", "SELECT id, nome FROM aluno ORDER BY id");
+    TDsQuery* detail = rptest::AddQuery(&owner, Database, "N", "SELECT nota FROM nota WHERE aluno = :ID ORDER BY id");
+    auto* source = new TDataSource(&owner);
+    source->SetDataSet(static_cast<TDataSet*>(owner.FindComponent("A")));
+    detail->SetDataSource(source);
+    Band(btMasterData, 20, 20, "rpA");
+    Text(5, 22, "[A.NOME]");
+    Band(btDetailData, 60, 400, "rpN");
+    Text(5, 62, "[A.NOME] [N.NOTA]");
+    Band(btPageFooter, 1400, 20)->Flags = flOnFirstPage | flOnLastPage;
+    Text(5, 1402, "pf [A.NOME] [N.NOTA]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    std::vector<std::string> printed = Printed();
+    ASSERT_EQ(printed.size(), 11u);
+    printed.pop_back();   // the last page's footer
+    EXPECT_EQ(printed, (std::vector<std::string>{"Ana", "Ana a1", "Ana a2", "Bruno", "pf Bruno b1", "Bruno b1",
+                                                 "Carla", "Carla c1", "pf Carla c1", "Carla c2"}));
+}
+
 // Texts of hundreds of kilobytes in a stretched memo with word wrap, read
 // from the database: laid out over pages in a time that grows with the
 // text, not with its square, every character kept in order and no line

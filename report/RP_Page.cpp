@@ -1217,24 +1217,24 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& la
     // The footers show the group that ends: its last record, not the next
     // group's first one that the source has moved on to.
     // A recorded page does so when its actions are replayed.
+    // A detail's source goes back to the last record it printed too, not
+    // the one past the group's last detail that it has moved on to.
     TrpDataset* ds = data->DataSet;
-    TrpRecordMark next;
+    const auto showFooters = [&] {
+        if (data->FooterBand) ShowBand(data->FooterBand);
+        for (TrpBand* g = first->LastBand ? first->LastBand : first; g && g != changed; g = g->Prev) {
+            if (g->FooterBand) ShowBand(g->FooterBand);
+            g->LineNo = 0;
+        }
+        if (changed->FooterBand) ShowBand(changed->FooterBand);
+    };
     if (Recording) {
         RecordBand(data, rpActionToGroupEnd);
-    } else {
-        next = ds->Mark();
-        ds->GotoMark(last);
-    }
-    if (data->FooterBand) ShowBand(data->FooterBand);
-    for (TrpBand* g = first->LastBand ? first->LastBand : first; g && g != changed; g = g->Prev) {
-        if (g->FooterBand) ShowBand(g->FooterBand);
-        g->LineNo = 0;
-    }
-    if (changed->FooterBand) ShowBand(changed->FooterBand);
-    if (Recording)
+        showFooters();
         RecordBand(data, rpActionFromGroupEnd);
-    else
-        ds->GotoMark(next);
+    } else {
+        OnPrintedRecord(showFooters, ds, &last);
+    }
     if (atEnd) return;
     if (changed->NewPageAfter) NewPage(ds, &last);
     for (TrpBand* g = changed; g; g = g->Next) {

@@ -1109,6 +1109,20 @@ TEST_F(ReportTest, APageLeftByADetailThatDoesNotFitShowsItsLastPrintedDetailInIt
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "1:Ana n1", "1:Ana n2", "1:Bruno", "1:pf Bruno n2",
                                                         "2:Bruno n1", "2:Carla", "2:Carla n1", "2:pf Carla n1"}));
+
+    // A group footer shows its master's last detail record, not the one
+    // after it that the detail's source had moved on to.
+    page->Clear();
+    Band(page, btGroupHeader, 20, 20, "[Alunos.NOME]");
+    Band(page, btMasterData, 60, 20, "rpAluno");
+    Text(page, 20, 62, "[NOME]");
+    Band(page, btDetailData, 100, 20, "rpNota");
+    Text(page, 20, 102, "[NOTA]");
+    Band(page, btGroupFooter, 140, 20);
+    Text(page, 20, 142, "gf [Alunos.NOME] [Notas.NOTA]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "1:n1", "1:n2", "1:gf Ana n2", "1:Bruno", "1:n1",
+                                                        "1:gf Bruno n1", "1:Carla", "1:n1", "1:gf Carla n1"}));
 }
 
 // A master record without detail records is passed over, in a report and

@@ -154,6 +154,20 @@ std::string TrpEditorForm::StoredTextFault()
 {
     const std::pair<TMemo*, const char*> editors[] = {{M1, "Memo"}, {M2, "Script"}};
     for (const auto& [memo, what] : editors) {
+        // It stores the count of lines in a 16-bit word too; they are
+        // counted only for a text that has that many line breaks. A text
+        // that held more when the editor opened is kept (a prepared page
+        // keeps all of a field's lines).
+        const std::string text = memo->GetText();
+        const auto& shown = memo == M1 ? FShownMemo : FShownScript;
+        if (shown.size() <= static_cast<std::size_t>(rpMaxMemoLines) &&
+            static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
+                                                   [](char c) { return c == '\r' || c == '\n'; })) >= rpMaxMemoLines) {
+            const int lines = memo->GetLines()->GetCount();
+            if (lines > rpMaxMemoLines)
+                return std::string(what) + " has too many lines for a report file (" + std::to_string(lines) +
+                       " lines, at most 65535)";
+        }
         // The lines are split only for a text that has such a line.
         if (!HasLongLine(memo->GetText())) continue;
         const std::string fault =

@@ -1717,6 +1717,64 @@ TEST_F(DesignerTest, BandDataSourceAndGroupEditors)
     });
 }
 
+// A memo or a script of more lines than a report file stores (65535) is
+// refused when the editor's OK is pressed, the object's text kept: it was
+// taken, and then the report could not be saved ("Too many lines for the
+// report stream"). The most lines stored are taken.
+TEST_F(DesignerTest, MemosAndScriptsOfMoreLinesThanAFileHoldsAreRefused)
+{
+    std::string most;
+    for (int i = 0; i < 0xFFFF; ++i) most += "a\r\n";
+    most.resize(most.size() - 2);   // 65535 lines
+    const std::string tooMany = most + "\r\nb";
+    const struct {
+        const char* What;
+        bool Script;
+        const std::string* Text;
+        const char* Said;   // "" when taken
+    } cases[] = {
+        {"memo", false, &tooMany, "Memo has too many lines for a report file (65536 lines, at most 65535)"},
+        {"script", true, &tooMany, "Script has too many lines for a report file (65536 lines, at most 65535)"},
+        {"memo of the most lines", false, &most, ""},
+        {"script of the most lines", true, &most, ""},
+    };
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.What);
+            const std::string memo = inside->Memo->GetText(), script = inside->Script->GetText();
+            responder->Messages.clear();
+            onDialog = [&](TCustomForm* f) {
+                auto* editor = static_cast<TrpEditorForm*>(f);
+                (c.Script ? editor->M2 : editor->M1)->SetText(*c.Text);
+                editor->SetModalResult(mrOk);
+            };
+            Key(VK_RETURN);
+            if (*c.Said == 0) {
+                EXPECT_TRUE(responder->Messages.empty());
+                EXPECT_EQ((c.Script ? inside->Script : inside->Memo)->GetCount(), 0xFFFF);
+            } else {
+                ASSERT_EQ(responder->Messages.size(), 1u);
+                EXPECT_EQ(responder->Messages[0].Text, c.Said);
+                EXPECT_EQ(inside->Memo->GetText(), memo);
+                EXPECT_EQ(inside->Script->GetText(), script);
+            }
+        }
+        onDialog = nullptr;
+    });
+    TMemoryStream saved;
+    report->SaveToStream(&saved);
+    saved.SetPosition(0);
+    TrpReport back(nullptr);
+    back.LoadFromStream(&saved);
+    ASSERT_TRUE(back.LoadOK);
+    TrpView* read = back.Pages->GetPage(0)->FindObject("Memo1");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Memo->GetCount(), 0xFFFF);
+    EXPECT_EQ(read->Script->GetCount(), 0xFFFF);
+}
+
 // A group condition, a highlight condition or a display format longer than
 // a report file stores (65535 bytes) is refused when the dialog's OK is
 // pressed, the object's text kept: it was taken, and then the report could

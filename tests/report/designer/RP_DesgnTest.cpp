@@ -1775,6 +1775,44 @@ TEST_F(DesignerTest, MemosAndScriptsOfMoreLinesThanAFileHoldsAreRefused)
     EXPECT_EQ(read->Script->GetCount(), 0xFFFF);
 }
 
+// A template's comment that its file cannot hold (a line longer than 65535
+// bytes, more than 65535 lines) is refused when the dialog's OK is pressed:
+// it was taken, and then writing the template failed and the comment was
+// lost. The longest line is taken.
+TEST_F(DesignerTest, TemplateCommentsLongerThanAFileHoldsAreRefused)
+{
+    std::string many;
+    for (int i = 0; i < 0x10000; ++i) many += "a\r\n";
+    many.resize(many.size() - 2);   // 65536 lines
+    const std::string longest(0xFFFF, 'x');
+    const struct {
+        std::string Comment;
+        const char* Said;   // "" when taken
+    } cases[] = {
+        {"a\r\n" + longest + "y", "Comment line 2 too long for a report file (65536 bytes, at most 65535): xxx"},
+        {many, "Comment has too many lines for a report file (65536 lines, at most 65535)"},
+        {"a\r\n" + longest, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Said);
+        TrpTemplNewForm dialog(nullptr);
+        guitest::TResponderScope scope;
+        scope.Responder.OnModal = [&](TCustomForm* f) {
+            dialog.Memo1->SetText(c.Comment);
+            f->SetModalResult(mrOk);
+        };
+        const TModalResult result = dialog.ShowModal();
+        if (*c.Said == 0) {
+            EXPECT_EQ(result, mrOk);
+            EXPECT_TRUE(scope.Responder.Messages.empty());
+        } else {
+            EXPECT_NE(result, mrOk);
+            ASSERT_EQ(scope.Responder.Messages.size(), 1u);
+            EXPECT_EQ(scope.Responder.Messages[0].Text.substr(0, std::string(c.Said).size()), c.Said);
+        }
+    }
+}
+
 // A group condition, a highlight condition or a display format longer than
 // a report file stores (65535 bytes) is refused when the dialog's OK is
 // pressed, the object's text kept: it was taken, and then the report could

@@ -1096,10 +1096,10 @@ TEST_F(DesignerTest, SaveAsOpenAndTemplates)
     fs::remove_all(dir);
 }
 
-// A value typed into the inspector is cut to its 100 bytes between
+// A value typed into the property rows is cut to its 100 bytes between
 // characters: a name of accented letters was cut inside one, and the object
 // kept a name that is no UTF-8.
-TEST_F(DesignerTest, InspectorCutsALongValueBetweenCharacters)
+TEST_F(DesignerTest, APropertyRowCutsALongValueBetweenCharacters)
 {
     std::string accented;
     for (int i = 0; i < 60; ++i) accented += "ç";
@@ -1108,17 +1108,17 @@ TEST_F(DesignerTest, InspectorCutsALongValueBetweenCharacters)
         std::size_t Kept;   // bytes of the name
     } cases[] = {{"x" + accented, 99}, {accented, 100}};
     Design([&] {
-        TrpInspForm* insp = form->Inspector;
+        TrpInspForm* rows = form->Inspector;
         form->Unselect();
         inside->Selected = 1;
         SelNum = 1;
         form->SelectionChanged();
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Typed.size());
-            insp->SetItemIndex(0);
-            insp->Edit1->SetText(c.Typed);
-            insp->Edit1->SetModified(true);
-            PressKey(insp->Edit1, VK_RETURN);
+            rows->SetItemIndex(0);
+            rows->Edit1->SetText(c.Typed);
+            rows->Edit1->SetModified(true);
+            PressKey(rows->Edit1, VK_RETURN);
             EXPECT_EQ(inside->Name, c.Typed.substr(0, c.Kept));
         }
     });

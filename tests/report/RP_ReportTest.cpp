@@ -192,6 +192,7 @@ TEST_F(ReportTest, ACalculationErrorNamesItsExpressionAndItsCause)
     } cases[] = {
         {"Alunos.NOTA MOD 0", "Divisão por zero"},
         {"STRTODATE('31/02/2020')", "'31/02/2020' não é uma data válida"},
+        {"ROUND(Alunos.NOTA * 1e307)", "Operação de ponto flutuante inválida"},
         {"ROUND(Alunos.NOTA * 1e308 * 10)", "Estouro de ponto flutuante"},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 
 #include "gui/Forms.h"
 #include "report/RP_Lookup.h"
+#include "report/RP_Stream.h"
 #include "win/Windows.h"
 
 namespace {
@@ -807,4 +808,15 @@ bool TrpHelpTool::MouseDown(int x, int y)
 void TrpHelpTool::WindowMessage(const TMessage& message)
 {
     if (message.Msg == WM_CAPTURECHANGED) End();
+}
+
+void rpRefuseUnstorableText(TForm* form, const char* what, TCustomEdit* edit)
+{
+    form->OnCloseQuery = [form, what, edit](TObject*, bool& canClose) {
+        if (form->GetModalResult() != mrOk) return;
+        const std::string fault = rpStoredTextFault(what, edit->GetText());
+        if (fault.empty()) return;
+        canClose = false;
+        if (Application) Application->MessageBox(fault, "Error", MB_OK | MB_ICONSTOP);
+    };
 }

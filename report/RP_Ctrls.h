@@ -185,6 +185,14 @@ public:
     void SetParent(TWinControl* parent) override;
 };
 
+class TForm;
+class TCustomEdit;
+
+// A dialog whose edit holds a text for a report file (a condition, a
+// format): its OK is refused while the text is longer than the file holds,
+// with a message that names it what, and the dialog stays open.
+void rpRefuseUnstorableText(TForm* form, const char* what, TCustomEdit* edit);
+
 // A control of the report windows, owned by owner and placed on parent.
 template <typename T>
 T* rpNewControl(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,

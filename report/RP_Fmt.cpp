@@ -84,6 +84,7 @@ TrpFmtForm::TrpFmtForm(TComponent* owner) : TForm(owner)
     Button2->ModalResult = mrCancel;
 
     OnActivate = [this](TObject* s) { FormActivate(s); };
+    rpRefuseUnstorableText(this, "Format", Edit1);
     ComboBox1->OnChange = [this](TObject* s) {
         ComboBox1Click(s);
         ComboBox1Change(s);

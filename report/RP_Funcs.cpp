@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <QString>
+
 #include "db/DB.h"
 #include "gui/Dialogs.h"
 #include "report/RP_Class.h"
@@ -13,6 +15,7 @@
 #include "report/RP_Page.h"
 #include "report/RP_Stream.h"
 #include "rtl/DateUtils.h"
+#include "rtl/Utf8.h"
 
 TrpParser* rpParser = nullptr;
 TInterpretator* rpInterpreter = nullptr;
@@ -46,6 +49,56 @@ enum StdFunction {
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 std::string Eval(const Variant& arg) { return rpParser->Calc(arg.ToString()).ToString(); }
+
+// How a text's characters change case: to upper or lower case, or the first
+// to its title case ("ǆ" to "ǅ") or else its upper case.
+enum class TCase { Upper, Lower, Title };
+
+std::string CaseOf(const QString& text, TCase to) {
+    QString r;
+    if (to == TCase::Upper) {
+        r = text.toUpper();
+    } else if (to == TCase::Lower) {
+        r = text.toLower();
+    } else {
+        const char32_t first = text.at(0).isHighSurrogate() && text.size() > 1
+                                   ? QChar::surrogateToUcs4(text.at(0), text.at(1))
+                                   : text.at(0).unicode();
+        const char32_t title = QChar::toTitleCase(first);
+        r = title != first && QChar::toUpper(first) != title ? QString::fromUcs4(&title, 1) : text.toUpper();
+    }
+    const QByteArray bytes = r.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The text in that case by Unicode's full mapping, whatever the script ("ı"
+// upper is "I", "ß" is "SS", "ɐ" is "Ɐ"); a byte that is no UTF-8 is kept as
+// it is. Title: the first character alone.
+std::string ChangeCase(const std::string& s, TCase to) {
+    std::string r;
+    r.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t end = i;
+        for (char32_t cp; end < s.size();) {
+            const std::size_t n = qv_utf8::DecodeValid(s, end, cp);
+            if (n == 0 || (to == TCase::Title && end > i)) break;
+            end += n;
+        }
+        if (end == i) {
+            r += s[i++];
+        } else {
+            r += CaseOf(QString::fromUtf8(s.data() + i, static_cast<qsizetype>(end - i)), to);
+            i = end;
+        }
+        if (to == TCase::Title) {
+            r.append(s, i, std::string::npos);
+            break;
+        }
+        if (r.size() > rpMaxTextBytes) throw EParserError("Text too long");
+    }
+    return r;
+}
 
 // A figure's text in the platform's float-to-text form.
 std::string FloatText(long double v) { return FloatToStr(v); }
@@ -240,22 +293,14 @@ void TrpStdFunctionLibrary::DoFunction(int FNo, Variant& p1, Variant& p2, Varian
             Val = Quoted(InputBox("", Eval(p1), Eval(p2)));
             return;
         case fnLowerCase:
-            Val = Quoted(AnsiLowerCase(Eval(p1)));
+            Val = Quoted(ChangeCase(Eval(p1), TCase::Lower));
             return;
         case fnUpperCase:
-            Val = Quoted(AnsiUpperCase(Eval(p1)));
+            Val = Quoted(ChangeCase(Eval(p1), TCase::Upper));
             return;
-        case fnNameCase: {
-            std::string s = AnsiLowerCase(Eval(p1));
-            if (!s.empty()) {
-                // The first character, which may take several bytes.
-                std::size_t n = 1;
-                while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
-                s = AnsiUpperCase(s.substr(0, n)) + s.substr(n);
-            }
-            Val = Quoted(s);
+        case fnNameCase:
+            Val = Quoted(ChangeCase(ChangeCase(Eval(p1), TCase::Lower), TCase::Title));
             return;
-        }
         case fnStrToDate:
             Val = "%d'" + Eval(p1) + "'";
             return;

@@ -655,7 +655,7 @@ bool TrpBand::DoShow()
                 }
             }
             if (!(notFit && page->IsSubReportPage)) {
-                if (IsDataBand()) page->FPrintedSource = nullptr;
+                if (IsDataBand()) page->ClearPrinted(DataSet);
                 Draw();
                 if (!IsDataBand() && Typ != btGroupHeader && NewPageAfter) page->NewPage();
             }
@@ -1146,18 +1146,12 @@ void TrpPage::NewPage(TrpDataset* source, const TrpRecordMark* ended)
     if (rpCurReport) rpCurReport->UpdateProgress(rpPageNo + 1);
     if (MasterTerminated()) return;
     TBreakScope scope(this);
-    if (!source && FPrintedSource) {
-        source = FPrintedSource;
-        ended = &FPrintedMark;
-    }
-    TrpRecordMark next;
-    if (source && ended) {
-        next = source->Mark();
-        source->GotoMark(*ended);
-    }
-    ShowBand(Bands[btColumnFooter]);
-    ShowPageFooters();
-    if (source && ended) source->GotoMark(next);
+    OnPrintedRecord(
+        [this] {
+            ShowBand(Bands[btColumnFooter]);
+            ShowPageFooters();
+        },
+        source, ended);
     CurBottomY = BottomMargin();
     rpCurReport->EMFPages->Add(this);
     rpAppendPage = false;
@@ -1223,24 +1217,24 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& la
     // The footers show the group that ends: its last record, not the next
     // group's first one that the source has moved on to.
     // A recorded page does so when its actions are replayed.
+    // A detail's source goes back to the last record it printed too, not
+    // the one past the group's last detail that it has moved on to.
     TrpDataset* ds = data->DataSet;
-    TrpRecordMark next;
+    const auto showFooters = [&] {
+        if (data->FooterBand) ShowBand(data->FooterBand);
+        for (TrpBand* g = first->LastBand ? first->LastBand : first; g && g != changed; g = g->Prev) {
+            if (g->FooterBand) ShowBand(g->FooterBand);
+            g->LineNo = 0;
+        }
+        if (changed->FooterBand) ShowBand(changed->FooterBand);
+    };
     if (Recording) {
         RecordBand(data, rpActionToGroupEnd);
-    } else {
-        next = ds->Mark();
-        ds->GotoMark(last);
-    }
-    if (data->FooterBand) ShowBand(data->FooterBand);
-    for (TrpBand* g = first->LastBand ? first->LastBand : first; g && g != changed; g = g->Prev) {
-        if (g->FooterBand) ShowBand(g->FooterBand);
-        g->LineNo = 0;
-    }
-    if (changed->FooterBand) ShowBand(changed->FooterBand);
-    if (Recording)
+        showFooters();
         RecordBand(data, rpActionFromGroupEnd);
-    else
-        ds->GotoMark(next);
+    } else {
+        OnPrintedRecord(showFooters, ds, &last);
+    }
     if (atEnd) return;
     if (changed->NewPageAfter) NewPage(ds, &last);
     for (TrpBand* g = changed; g; g = g->Next) {
@@ -1258,6 +1252,8 @@ void TrpPage::DoLoop(int level)
     const int dataType = btMasterData + 3 * (level - 1);
     for (TrpBand* b = Bands[dataType]; b && b->DataSet; b = b->Next) {
         TrpDataset* ds = b->DataSet;
+        FLoopSources.resize(static_cast<std::size_t>(level - 1));
+        FLoopSources.push_back(ds);
         ds->First();
         if (Recording)
             RecordBand(b, rpActionFirst);
@@ -1299,8 +1295,7 @@ void TrpPage::DoLoop(int level)
                 // Until the next record prints, a page that ends shows its
                 // footers on this one, and so do the footers after the
                 // data once it has ended.
-                FPrintedSource = ds;
-                FPrintedMark = last;
+                SetPrinted(ds, last);
             }
             // The record counts move on before a group change, which
             // restarts the record number of the group's first record.
@@ -1332,7 +1327,7 @@ void TrpPage::DoLoop(int level)
 
 void TrpPage::FormPage()
 {
-    FPrintedSource = nullptr;   // no record printed yet
+    FPrinted.clear();   // no record printed yet
     if (Recording) {
         // A sub-report page only records its title and data loop.
         ShowBand(Bands[btReportTitle]);
@@ -1369,7 +1364,7 @@ void TrpPage::FormPage()
     }
     FormDataLoop();
     if (IsSubReportPage) {
-        FPrintedSource = nullptr;
+        FPrinted.clear();
         return;
     }
     OnPrintedRecord([this] {
@@ -1385,21 +1380,61 @@ void TrpPage::FormPage()
         OnPrintedRecord([this] { ShowPageFooters(); });
         LastFooterDone = true;
     }
-    FPrintedSource = nullptr;
+    FPrinted.clear();
     ++rpPageNo;
 }
 
-void TrpPage::OnPrintedRecord(const std::function<void()>& show)
+namespace {
+
+// Whether the source's records are those of its master's current record (a
+// detail record set linked to its master).
+bool FollowsItsMaster(TrpDataset* source)
 {
-    TrpDataset* source = FPrintedSource;
-    if (!source) {
-        show();
-        return;
+    auto* db = dynamic_cast<TrpDBDataSet*>(source);
+    TDataSet* ds = db ? db->GetDataSet() : nullptr;
+    return ds && ds->GetDataSource();
+}
+
+}  // namespace
+
+std::size_t TrpPage::LevelOf(const TrpDataset* source) const
+{
+    return static_cast<std::size_t>(std::find(FLoopSources.begin(), FLoopSources.end(), source) -
+                                    FLoopSources.begin());
+}
+
+void TrpPage::SetPrinted(TrpDataset* source, const TrpRecordMark& mark)
+{
+    const std::size_t level = LevelOf(source);
+    std::erase_if(FPrinted, [&](const TPrinted& p) {
+        return p.Source == source || (LevelOf(p.Source) > level && FollowsItsMaster(p.Source));
+    });
+    FPrinted.push_back({source, mark});
+}
+
+void TrpPage::ClearPrinted(TrpDataset* source)
+{
+    std::erase_if(FPrinted, [source](const TPrinted& p) { return p.Source == source; });
+}
+
+void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* source, const TrpRecordMark* ended)
+{
+    std::vector<TPrinted> back = FPrinted;
+    if (source && ended) {
+        std::erase_if(back, [source](const TPrinted& p) { return p.Source == source; });
+        back.push_back({source, *ended});
     }
-    const TrpRecordMark moved = source->Mark();
-    source->GotoMark(FPrintedMark);
+    // The outermost first, and back in the same order.
+    std::stable_sort(back.begin(), back.end(),
+                     [this](const TPrinted& a, const TPrinted& b) { return LevelOf(a.Source) < LevelOf(b.Source); });
+    std::vector<TrpRecordMark> moved;
+    moved.reserve(back.size());
+    for (const TPrinted& p : back) {
+        moved.push_back(p.Source->Mark());
+        p.Source->GotoMark(p.Mark);
+    }
     show();
-    source->GotoMark(moved);
+    for (std::size_t i = 0; i < back.size(); ++i) back[i].Source->GotoMark(moved[i]);
 }
 
 void TrpPage::FormDataLoop()
@@ -1412,6 +1447,7 @@ void TrpPage::FormDataLoop()
     }
     FHasGroups = Bands[btGroupHeader]->View != nullptr;
     FStack.clear();
+    FLoopSources.clear();
     DoLoop(1);
 }
 

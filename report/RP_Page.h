@@ -220,11 +220,26 @@ private:
     void OutputStack();
     std::vector<TrpBand*> FStack;
     // The record a data band printed last, once its source has moved on to
-    // the next one (or past its end) and until a data band prints again.
-    TrpDataset* FPrintedSource = nullptr;
-    TrpRecordMark FPrintedMark;
-    // Runs show with that source back on that record.
-    void OnPrintedRecord(const std::function<void()>& show);
+    // the next one (or past its end) and until that band prints again: one
+    // for each source (a detail's source stays on the record after its last
+    // printed one while its master's next record prints).
+    // A source whose records follow its master's (a linked detail) keeps
+    // its record only until a source around it moves on: its records are
+    // then read again, and the marks of the old ones lead nowhere.
+    struct TPrinted {
+        TrpDataset* Source;
+        TrpRecordMark Mark;
+    };
+    std::vector<TPrinted> FPrinted;
+    // The sources of the data loops running, the outermost first.
+    std::vector<TrpDataset*> FLoopSources;
+    std::size_t LevelOf(const TrpDataset* source) const;
+    void SetPrinted(TrpDataset* source, const TrpRecordMark& mark);
+    void ClearPrinted(TrpDataset* source);
+    // Runs show with those sources back on those records; source and ended,
+    // when given, take that source back to ended instead.
+    void OnPrintedRecord(const std::function<void()>& show, TrpDataset* source = nullptr,
+                         const TrpRecordMark* ended = nullptr);
     int FMaxLevel = 0;
     bool FHasGroups = false;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/DateUtils.h"
+#include "rtl/RtlConsts.h"
 
 namespace {
 
@@ -65,6 +66,15 @@ Variant IntegerValue(int64_t v) {
 }
 
 // An integer result stays an integer while it fits.
+// A float of finite figures beyond a float's range raises the platform's
+// overflow, as the math functions do, where it went on as an infinity and
+// printed "INF".
+double FiniteFloat(long double v, long double x = 0, long double y = 0) {
+    const double d = static_cast<double>(v);
+    if (std::isinf(d) && std::isfinite(x) && std::isfinite(y)) throw EOverflow(SOverflow);
+    return d;
+}
+
 Variant IntResult(long double v) {
     if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
         return Variant(static_cast<int>(v));
@@ -129,7 +139,7 @@ Variant Arith(char op, const Variant& a, const Variant& b) {
     if ((op == '+' && (aDate != bDate)) || (op == '-' && aDate && !bDate))
         return Variant::FromDate(DaysToDateTime(static_cast<double>(r)));
     if (BothOrdinal(a, b)) return IntResult(r);
-    return Variant(static_cast<double>(r));
+    return Variant(FiniteFloat(r, x, y));
 }
 
 // <0, 0, >0: texts against texts by the locale's rules; a text against
@@ -193,7 +203,8 @@ Variant Divide(const Variant& a, const Variant& b) {
             std::max(PlainDecimalSignificantDigits(x), PlainDecimalSignificantDigits(y));
         if (DividePlainDecimals(x, y, digits > rpFloatDigits ? static_cast<int>(digits) : 0, q)) return rpExactValue(q);
     }
-    return Variant(static_cast<double>(a.ToExtended() / b.ToExtended()));
+    const long double x = a.ToExtended(), y = b.ToExtended();
+    return Variant(FiniteFloat(x / y, x, y));
 }
 
 Variant Modulo(const Variant& a, const Variant& b) {
@@ -296,7 +307,7 @@ Variant NumberValue(const std::string& word) {
     // Digits with a point, or more of them than 64 bits hold, are a decimal
     // of every digit written.
     if (std::string plain; AddPlainDecimals(text[0] == '.' ? "0" + text : text, "0", plain)) return rpExactValue(plain);
-    return Variant(static_cast<double>(StrToFloat(text, TFormatSettings::Invariant())));
+    return Variant(FiniteFloat(StrToFloat(text, TFormatSettings::Invariant())));
 }
 
 // STR: a wide decimal gives every digit.

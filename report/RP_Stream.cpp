@@ -160,6 +160,15 @@ void WriteCounted(TStream* stream, const std::string& text)
 
 }  // namespace
 
+std::string rpStoredTextFault(const std::string& what, const std::string& text)
+{
+    if (text.size() <= rpMaxStoredLine) return {};
+    std::size_t start = 40;   // the text's start, in whole characters
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return what + " too long for a report file (" + std::to_string(text.size()) +
+           " bytes, at most 65535): " + text.substr(0, start);
+}
+
 std::string rpReadString(TStream* stream)
 {
     std::string s = ReadCounted(stream);

@@ -32,6 +32,10 @@ constexpr int rpMaxMemoLines = 0xFFFF;
 // word); more raise EWriteError, unless the memo is written with
 // splitLongLines.
 constexpr std::size_t rpMaxStoredLine = 0xFFFF;
+// What a report file finds with a string or a memo line of what: "" when it
+// holds it, else "<what> too long for a report file (<n> bytes, at most
+// 65535): <its start>", as the designer tells it where the text is entered.
+std::string rpStoredTextFault(const std::string& what, const std::string& text);
 
 // Older encoding: the bytes followed by 0; memo lines end with 13, the memo
 // with 0.

@@ -112,6 +112,7 @@ TrpGroupEditorForm::TrpGroupEditorForm(TComponent* owner) : TForm(owner)
         if (rpPickLists.PickField && rpPickLists.PickField(name)) Edit1->SetText(name);
     };
     rpOkCancel(this, Button1, Button2, 140, 66);
+    rpRefuseUnstorableText(this, "Condition", Edit1);
 }
 
 bool TrpGroupEditorForm::Edit(TrpView* band)

@@ -6,6 +6,7 @@
 
 #include "gui/Forms.h"
 #include "gui/StdCtrls.h"
+#include "report/RP_Ctrls.h"
 
 template <typename T>
 T* rpPut(TForm* form, TWinControl* parent, const std::string& caption, int left, int top, int width, int height)

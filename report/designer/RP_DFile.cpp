@@ -10,6 +10,7 @@
 #include "gui/Dialogs.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
+#include "report/RP_Stream.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/SysUtils.h"
 
@@ -139,6 +140,22 @@ TrpTemplNewForm::TrpTemplNewForm(TComponent* owner) : TForm(owner)
     OnShow = [this](TObject*) {
         Memo1->GetLines()->Clear();
         Image1->GetPicture()->SetGraphic(nullptr);
+    };
+    // A comment the template file cannot hold (a line or a count of lines
+    // past its 16-bit lengths) is refused here, not when the file is
+    // written and the comment lost.
+    OnCloseQuery = [this](TObject*, bool& canClose) {
+        if (GetModalResult() != mrOk) return;
+        const std::vector<std::string> lines = Memo1->GetLines()->ToVector();
+        std::string fault;
+        if (lines.size() > static_cast<std::size_t>(rpMaxMemoLines))
+            fault = "Comment has too many lines for a report file (" + std::to_string(lines.size()) +
+                    " lines, at most 65535)";
+        for (std::size_t i = 0; i < lines.size() && fault.empty(); ++i)
+            fault = rpStoredTextFault("Comment line " + std::to_string(i + 1), lines[i]);
+        if (fault.empty()) return;
+        canClose = false;
+        if (Application) Application->MessageBox(fault, "Error", MB_OK | MB_ICONSTOP);
     };
 }
 

@@ -1,6 +1,7 @@
 #include "report/designer/RP_Desgn.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -1308,7 +1309,12 @@ void TrpDesignerForm::InspectorModified(int index, std::string& text)
         // The text is an expression ("10+5"). A figure far beyond any page
         // (or none: infinite, not a number) changes nothing, rather than
         // coming back as another one when made an integer.
-        const double number = rpParser ? rpParser->Calc(text).ToDouble() : StrToFloat(text);
+        double number = std::numeric_limits<double>::quiet_NaN();
+        try {
+            number = rpParser ? rpParser->Calc(text).ToDouble() : StrToFloat(text);
+        } catch (const EMathError&) {
+            // A figure beyond any float (1e300 * 1e300) changes nothing.
+        }
         const bool usable = std::fabs(number) <= 1e6 || (index == 5 && std::isfinite(number));
         const int value = !usable ? 0 : index == 5 ? (std::trunc(number) != 0 ? 1 : 0) : ParseLength(number);
         const int pageW = Page->PrnInfo.PPgWidth, pageH = Page->PrnInfo.PPgHeight;

@@ -143,10 +143,7 @@ std::string LinesFault(const char* what, const std::vector<std::string>& lines,
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.size() <= rpMaxStoredLine || std::find(shown.begin(), shown.end(), line) != shown.end()) continue;
-        std::size_t start = 40;   // the line's start, in whole characters
-        while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
-        return std::string(what) + " line " + std::to_string(i + 1) + " too long for a report file (" +
-               std::to_string(line.size()) + " bytes, at most 65535): " + line.substr(0, start);
+        return rpStoredTextFault(std::string(what) + " line " + std::to_string(i + 1), line);
     }
     return {};
 }
@@ -157,6 +154,20 @@ std::string TrpEditorForm::StoredTextFault()
 {
     const std::pair<TMemo*, const char*> editors[] = {{M1, "Memo"}, {M2, "Script"}};
     for (const auto& [memo, what] : editors) {
+        // It stores the count of lines in a 16-bit word too; they are
+        // counted only for a text that has that many line breaks. A text
+        // that held more when the editor opened is kept (a prepared page
+        // keeps all of a field's lines).
+        const std::string text = memo->GetText();
+        const auto& shown = memo == M1 ? FShownMemo : FShownScript;
+        if (shown.size() <= static_cast<std::size_t>(rpMaxMemoLines) &&
+            static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
+                                                   [](char c) { return c == '\r' || c == '\n'; })) >= rpMaxMemoLines) {
+            const int lines = memo->GetLines()->GetCount();
+            if (lines > rpMaxMemoLines)
+                return std::string(what) + " has too many lines for a report file (" + std::to_string(lines) +
+                       " lines, at most 65535)";
+        }
         // The lines are split only for a text that has such a line.
         if (!HasLongLine(memo->GetText())) continue;
         const std::string fault =

@@ -345,6 +345,7 @@ TrpHilightForm::TrpHilightForm(TComponent* owner) : TForm(owner)
     ColorDialog1 = new TColorDialog(this);
     OnShow = [this](TObject*) { ShowColors(); };
     rpOkCancel(this, Button1, Button2, 140, 186);
+    rpRefuseUnstorableText(this, "Condition", Edit1);
 }
 
 void TrpHilightForm::ShowColors()

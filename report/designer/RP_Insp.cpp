@@ -121,7 +121,12 @@ void TrpInspForm::SetItemEnabled(int index, bool enabled)
 void TrpInspForm::SetValue(std::string text)
 {
     if (Empty || ItemIndex < 0) return;
-    if (text.size() > rpPropLength) text.resize(rpPropLength);
+    if (text.size() > rpPropLength) {
+        // Cut between characters: a name must stay whole UTF-8.
+        std::size_t end = rpPropLength;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text.resize(end);
+    }
     *Items[ItemIndex].second.Addr = text;
     if (OnModify) OnModify(ItemIndex, text);
     Edit1->SetText(text);

@@ -17,6 +17,7 @@
 #include "report/RP_Memo.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
+#include "rtl/RtlConsts.h"
 
 namespace {
 
@@ -319,6 +320,75 @@ TEST_F(EdgeValuesTest, TotalsOfFloatsWithAnExponentAreReadBack)
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     EXPECT_EQ(Printed(), (std::vector<std::string>{"1E-5", "2E-5", "1E-300",
                                                    "3E-5|1E-300|6E-5|3E300|1E300|3E-5|1E-300|1E-5"}));
+}
+
+// A total or a figure beyond a float's range stops the report with the
+// platform's overflow, as the math functions do, where it printed "INF"; an
+// average of such figures, which a float holds, is shown.
+TEST_F(EdgeValuesTest, FiguresBeyondAFloatsRangeStopTheReportWithAnOverflow)
+{
+    Run("CREATE TABLE t (id integer PRIMARY KEY, nota double)");
+    Run("INSERT INTO t VALUES (1, 1e308), (2, 1.5e308)");
+    const struct {
+        const char* Text;
+        const char* Printed;   // nullptr: the report stops with an overflow
+    } cases[] = {
+        {"[SUM(T.NOTA)]", nullptr},
+        {"[SUM([T.NOTA], Notas)]", nullptr},
+        {"[SUM(T.NOTA) / 2]", nullptr},
+        {"[1e308 * 10]", nullptr},
+        {"[-1e308 - 1e308]", nullptr},
+        {"[1e308 / 1e-10]", nullptr},
+        {"[1e400]", nullptr},
+        {"[AVG(T.NOTA)]|[AVG([T.NOTA], Notas)]|[MAX(T.NOTA) * 1]", "1,25E308|1,25E308|1,5E308"},
+    };
+    Query("T", "SELECT nota FROM t ORDER BY id");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        page->Clear();
+        Band(btMasterData, 20, 20, "rpT")->Name = "Notas";
+        Text(5, 22, "[T.NOTA]");
+        Band(btReportSummary, 60, 70);
+        Text(5, 62, c.Text, 600);
+        if (!c.Printed) {
+            EXPECT_FALSE(report->PrepareReport());
+            EXPECT_NE(rpErrorText.find(SOverflow), std::string::npos) << rpErrorText;
+            continue;
+        }
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Printed(), (std::vector<std::string>{"1E308", "1,5E308", c.Printed}));
+    }
+}
+
+// A detail query that follows its master: a page left by a master's first
+// detail record that does not fit shows the master in its footer, and the
+// detail stays among the records of the master the report is on (the
+// previous master's detail record is not among them: going back to it
+// stopped the report with "Bookmark was not found"). A page left within a
+// master's details shows the detail record printed last.
+TEST_F(EdgeValuesTest, APageLeftByALinkedDetailKeepsTheDetailsOfItsMaster)
+{
+    Run("CREATE TABLE aluno (id integer PRIMARY KEY, nome text)");
+    Run("CREATE TABLE nota (id integer PRIMARY KEY, aluno integer, nota text)");
+    Run("INSERT INTO aluno VALUES (1, 'Ana'), (2, 'Bruno'), (3, 'Carla')");
+    Run("INSERT INTO nota VALUES (1, 1, 'a1'), (2, 1, 'a2'), (3, 2, 'b1'), (4, 3, 'c1'), (5, 3, 'c2')");
+    Query("A", "SELECT id, nome FROM aluno ORDER BY id");
+    TDsQuery* detail = rptest::AddQuery(&owner, Database, "N", "SELECT nota FROM nota WHERE aluno = :ID ORDER BY id");
+    auto* source = new TDataSource(&owner);
+    source->SetDataSet(static_cast<TDataSet*>(owner.FindComponent("A")));
+    detail->SetDataSource(source);
+    Band(btMasterData, 20, 20, "rpA");
+    Text(5, 22, "[A.NOME]");
+    Band(btDetailData, 60, 400, "rpN");
+    Text(5, 62, "[A.NOME] [N.NOTA]");
+    Band(btPageFooter, 1400, 20)->Flags = flOnFirstPage | flOnLastPage;
+    Text(5, 1402, "pf [A.NOME] [N.NOTA]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    std::vector<std::string> printed = Printed();
+    ASSERT_EQ(printed.size(), 11u);
+    printed.pop_back();   // the last page's footer
+    EXPECT_EQ(printed, (std::vector<std::string>{"Ana", "Ana a1", "Ana a2", "Bruno", "pf Bruno b1", "Bruno b1",
+                                                 "Carla", "Carla c1", "pf Carla c1", "Carla c2"}));
 }
 
 // Texts of hundreds of kilobytes in a stretched memo with word wrap, read

@@ -105,6 +105,13 @@ TEST_F(LanguageTest, TextAndDateFunctions) {
         {"FORMATDATETIME('dd/mm/yyyy', STRTODATE('25/12/2008'))", Variant("25/12/2008")},
         {"FORMATDATETIME('hh:nn', STRTOTIME('08:05'))", Variant("08:05")},
         {"UPPERCASE('a' + 'b') + '!'", Variant("AB!")},
+        // Every script's letters by Unicode's full mapping; a byte that is
+        // no UTF-8 is kept.
+        {"UPPERCASE('ıi ǆ ɐ ß ŉ ᾳ')", Variant("II Ǆ Ɐ SS ʼN ΑΙ")},
+        {"LOWERCASE('İ Ǆ Ɐ Ω')", Variant("i\u0307 ǆ ɐ ω")},
+        {"NAMECASE('ǆEMAL')", Variant("ǅemal")},
+        {"NAMECASE('ıSIL')", Variant("Isil")},
+        {"UPPERCASE('a\xFF\xC3b')", Variant("A\xFF\xC3B")},
     };
     for (const Case& c : cases) {
         Variant v = Calc(c.expr);

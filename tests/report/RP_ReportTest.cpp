@@ -193,7 +193,8 @@ TEST_F(ReportTest, ACalculationErrorNamesItsExpressionAndItsCause)
     } cases[] = {
         {"Alunos.NOTA MOD 0", "Divisão por zero"},
         {"STRTODATE('31/02/2020')", "'31/02/2020' não é uma data válida"},
-        {"ROUND(Alunos.NOTA * 1e308 * 10)", "Operação de ponto flutuante inválida"},
+        {"ROUND(Alunos.NOTA * 1e307)", "Operação de ponto flutuante inválida"},
+        {"ROUND(Alunos.NOTA * 1e308 * 10)", "Estouro de ponto flutuante"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Expression);
@@ -446,10 +447,11 @@ TEST_F(ReportTest, PrintsTheListedPagesWithTheirCopiesToPdf)
     EXPECT_EQ(pages, 10u);
 }
 
-// A page range reaching far past the report's pages prints the pages it
-// names, in moments: "2-2147483647" listed every number up to its end (the
-// last one never came, the count going round), taking gigabytes and
-// forever; a range past them all still prints nothing, and "7-5" all.
+// A page range reaching far past the report's pages, or from far below the
+// first, prints the pages it names, in moments: "2-2147483647" listed every
+// number up to its end (the last one never came, the count going round),
+// taking gigabytes and forever; a range past them all still prints nothing,
+// and "7-5" all.
 TEST_F(ReportTest, PageRangesFarPastTheLastPagePrintThePagesTheyName)
 {
     for (int i = 0; i < 3; ++i) report->EMFPages->Add(page);
@@ -459,6 +461,10 @@ TEST_F(ReportTest, PageRangesFarPastTheLastPagePrintThePagesTheyName)
         {"2147483647", {}},
         {"5-2147483647", {}},
         {"7-5", {1, 2, 3}},
+        // A range from far below the first page: it listed every number
+        // from its start up, taking gigabytes.
+        {"-2000000000-2", {1, 2}},
+        {"-2147483647--5", {}},
     };
     for (const auto& [list, pages] : cases) {
         EXPECT_EQ(rptest::RunInChild(
@@ -1093,6 +1099,47 @@ TEST_F(ReportTest, SingleFloatsOfManyPlacesShowEveryPlace)
         EXPECT_EQ(Output(report), c.Printed);
     }
     report->OnGetValue = nullptr;
+}
+
+// A master record whose first detail record does not fit leaves a page
+// whose footer shows the last record printed on it: the master's, and the
+// detail record printed last (the previous master's), not the detail record
+// that moved to the next page.
+TEST_F(ReportTest, APageLeftByADetailThatDoesNotFitShowsItsLastPrintedDetailInItsFooter)
+{
+    auto* marks = new TMemDataSet(&owner, {{"NOTA", ftString, 10}});
+    marks->SetName("Notas");
+    for (const char* m : {"n1", "n2", "n3"}) marks->AddRow({Variant(m)});
+    auto* detail = new TrpDBDataSet(&owner);
+    detail->SetName("rpNota");
+    detail->SetDataSet(marks);
+    detail->RangeEnd = TRangeEnd::reCount;
+    detail->OnFirst = [&](TObject*) {
+        detail->RangeEndCount = table->FieldByName("NOME")->GetAsString() == "Ana" ? 2 : 1;
+    };
+    Band(page, btMasterData, 60, 20, "rpAluno");
+    Text(page, 20, 62, "[NOME]");
+    Band(page, btDetailData, 100, 400, "rpNota");
+    Text(page, 20, 102, "[Alunos.NOME] [NOTA]");
+    Band(page, btPageFooter, 1400, 20)->Flags = flOnFirstPage | flOnLastPage;
+    Text(page, 20, 1402, "pf [Alunos.NOME] [Notas.NOTA]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "1:Ana n1", "1:Ana n2", "1:Bruno", "1:pf Bruno n2",
+                                                        "2:Bruno n1", "2:Carla", "2:Carla n1", "2:pf Carla n1"}));
+
+    // A group footer shows its master's last detail record, not the one
+    // after it that the detail's source had moved on to.
+    page->Clear();
+    Band(page, btGroupHeader, 20, 20, "[Alunos.NOME]");
+    Band(page, btMasterData, 60, 20, "rpAluno");
+    Text(page, 20, 62, "[NOME]");
+    Band(page, btDetailData, 100, 20, "rpNota");
+    Text(page, 20, 102, "[NOTA]");
+    Band(page, btGroupFooter, 140, 20);
+    Text(page, 20, 142, "gf [Alunos.NOME] [Notas.NOTA]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "1:n1", "1:n2", "1:gf Ana n2", "1:Bruno", "1:n1",
+                                                        "1:gf Bruno n1", "1:Carla", "1:n1", "1:gf Carla n1"}));
 }
 
 // A master record without detail records is passed over, in a report and

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "report/designer/RP_BEdit.h"
 #include "report/designer/RP_GEdit.h"
 #include "report/RP_Values.h"
+#include "report/RP_Fmt.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
 #include "win/Windows.h"
@@ -190,6 +192,16 @@ protected:
         Press(x0, y0);
         Drag(x1, y1);
         Release(x1, y1);
+    }
+    // The report saved and read back, as its file holds it.
+    std::unique_ptr<TrpReport> ReadBack()
+    {
+        TMemoryStream saved;
+        report->SaveToStream(&saved);
+        saved.SetPosition(0);
+        auto back = std::make_unique<TrpReport>(nullptr);
+        back->LoadFromStream(&saved);
+        return back;
     }
     int Selected() const
     {
@@ -1084,6 +1096,34 @@ TEST_F(DesignerTest, SaveAsOpenAndTemplates)
     fs::remove_all(dir);
 }
 
+// A value typed into the property rows is cut to its 100 bytes between
+// characters: a name of accented letters was cut inside one, and the object
+// kept a name that is no UTF-8.
+TEST_F(DesignerTest, APropertyRowCutsALongValueBetweenCharacters)
+{
+    std::string accented;
+    for (int i = 0; i < 60; ++i) accented += "ç";
+    const struct {
+        std::string Typed;
+        std::size_t Kept;   // bytes of the name
+    } cases[] = {{"x" + accented, 99}, {accented, 100}};
+    Design([&] {
+        TrpInspForm* rows = form->Inspector;
+        form->Unselect();
+        inside->Selected = 1;
+        SelNum = 1;
+        form->SelectionChanged();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Typed.size());
+            rows->SetItemIndex(0);
+            rows->Edit1->SetText(c.Typed);
+            rows->Edit1->SetModified(true);
+            PressKey(rows->Edit1, VK_RETURN);
+            EXPECT_EQ(inside->Name, c.Typed.substr(0, c.Kept));
+        }
+    });
+}
+
 TEST_F(DesignerTest, InspectorShowsSharedValuesAndWritesTypedExpressionsBack)
 {
     Design([&] {
@@ -1456,26 +1496,38 @@ TEST_F(DesignerTest, VariableNamesAndExpressionsLongerThanAFileHoldsAreRefused)
     EXPECT_EQ(back.Values->FindVariable("Nome")->FieldName, longest);
 }
 
-// A memo or script line longer than a report file stores (65535 bytes) is
-// refused when the editor's OK is pressed, the object's text kept: it was
-// taken, and then the report could not be saved ("Text too long for the
-// report stream"). The longest stored line is taken, saved and read back.
+// A memo or script line longer than a report file stores (65535 bytes), or
+// more lines than it stores (65535), is refused when the editor's OK is
+// pressed, the object's text kept: it was taken, and then the report could
+// not be saved ("Text too long for the report stream", "Too many lines for
+// the report stream"). The longest stored line is taken, saved and read
+// back, and so are the most lines.
 TEST_F(DesignerTest, MemoAndScriptLinesLongerThanAFileHoldsAreRefused)
 {
     const std::string longest = std::string(0xFFFF - 2, 'x') + "ç";   // 65535 bytes
     const std::string tooLong = longest + "y";
+    std::string most;
+    for (int i = 0; i < 0xFFFF; ++i) most += "a\r\n";
+    most.resize(most.size() - 2);   // 65535 lines
     const struct {
         const char* What;
         bool Script;
         std::string Text;
         std::string Said;   // the start of the message, "" when taken
+        int Lines;          // when taken
     } cases[] = {
         {"memo", false, "a\r\n" + tooLong + "\r\nb",
-         "Memo line 2 too long for a report file (65536 bytes, at most 65535): xxx"},
+         "Memo line 2 too long for a report file (65536 bytes, at most 65535): xxx", 0},
         {"script", true, "a\r\n" + tooLong + "\r\nb",
-         "Script line 2 too long for a report file (65536 bytes, at most 65535): xxx"},
-        {"memo of the longest line", false, "a\r\n" + longest + "\r\nb", ""},
-        {"script of the longest line", true, "a\r\n" + longest + "\r\nb", ""},
+         "Script line 2 too long for a report file (65536 bytes, at most 65535): xxx", 0},
+        {"memo of too many lines", false, most + "\r\nb",
+         "Memo has too many lines for a report file (65536 lines, at most 65535)", 0},
+        {"script of too many lines", true, most + "\r\nb",
+         "Script has too many lines for a report file (65536 lines, at most 65535)", 0},
+        {"memo of the most lines", false, most, "", 0xFFFF},
+        {"script of the most lines", true, most, "", 0xFFFF},
+        {"memo of the longest line", false, "a\r\n" + longest + "\r\nb", "", 3},
+        {"script of the longest line", true, "a\r\n" + longest + "\r\nb", "", 3},
     };
     Design([&] {
         Click(Surface(), 50, 175);
@@ -1492,8 +1544,8 @@ TEST_F(DesignerTest, MemoAndScriptLinesLongerThanAFileHoldsAreRefused)
             Key(VK_RETURN);
             if (c.Said.empty()) {
                 EXPECT_TRUE(responder->Messages.empty());
-                ASSERT_EQ((c.Script ? inside->Script : inside->Memo)->GetCount(), 3);
-                EXPECT_EQ((c.Script ? inside->Script : inside->Memo)->Get(1), longest);
+                ASSERT_EQ((c.Script ? inside->Script : inside->Memo)->GetCount(), c.Lines);
+                if (c.Lines == 3) EXPECT_EQ((c.Script ? inside->Script : inside->Memo)->Get(1), longest);
             } else {
                 ASSERT_EQ(responder->Messages.size(), 1u);
                 EXPECT_EQ(responder->Messages[0].Text.substr(0, c.Said.size()), c.Said);
@@ -1517,13 +1569,9 @@ TEST_F(DesignerTest, MemoAndScriptLinesLongerThanAFileHoldsAreRefused)
         inside->Memo->SetText(kept);
         onDialog = nullptr;
     });
-    TMemoryStream saved;
-    report->SaveToStream(&saved);
-    saved.SetPosition(0);
-    TrpReport back(nullptr);
-    back.LoadFromStream(&saved);
-    ASSERT_TRUE(back.LoadOK);
-    TrpView* read = back.Pages->GetPage(0)->FindObject("Memo1");
+    const std::unique_ptr<TrpReport> back = ReadBack();
+    ASSERT_TRUE(back->LoadOK);
+    TrpView* read = back->Pages->GetPage(0)->FindObject("Memo1");
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->Memo->Get(1), longest);
     EXPECT_EQ(read->Script->Get(1), longest);
@@ -1686,6 +1734,115 @@ TEST_F(DesignerTest, BandDataSourceAndGroupEditors)
         EXPECT_EQ(group->FormatStr, "[Alunos.\"CURSO\"]");
         onDialog = nullptr;
     });
+}
+
+// A template's comment that its file cannot hold (a line longer than 65535
+// bytes, more than 65535 lines) is refused when the dialog's OK is pressed:
+// it was taken, and then writing the template failed and the comment was
+// lost. The longest line is taken.
+TEST_F(DesignerTest, TemplateCommentsLongerThanAFileHoldsAreRefused)
+{
+    std::string many;
+    for (int i = 0; i < 0x10000; ++i) many += "a\r\n";
+    many.resize(many.size() - 2);   // 65536 lines
+    const std::string longest(0xFFFF, 'x');
+    const struct {
+        std::string Comment;
+        const char* Said;   // "" when taken
+    } cases[] = {
+        {"a\r\n" + longest + "y", "Comment line 2 too long for a report file (65536 bytes, at most 65535): xxx"},
+        {many, "Comment has too many lines for a report file (65536 lines, at most 65535)"},
+        {"a\r\n" + longest, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Said);
+        TrpTemplNewForm dialog(nullptr);
+        guitest::TResponderScope scope;
+        scope.Responder.OnModal = [&](TCustomForm* f) {
+            dialog.Memo1->SetText(c.Comment);
+            f->SetModalResult(mrOk);
+        };
+        const TModalResult result = dialog.ShowModal();
+        if (*c.Said == 0) {
+            EXPECT_EQ(result, mrOk);
+            EXPECT_TRUE(scope.Responder.Messages.empty());
+        } else {
+            EXPECT_NE(result, mrOk);
+            ASSERT_EQ(scope.Responder.Messages.size(), 1u);
+            EXPECT_EQ(scope.Responder.Messages[0].Text.substr(0, std::string(c.Said).size()), c.Said);
+        }
+    }
+}
+
+// A group condition, a highlight condition or a display format longer than
+// a report file stores (65535 bytes) is refused when the dialog's OK is
+// pressed, the object's text kept: it was taken, and then the report could
+// not be saved ("Text too long for the report stream"). The longest stored
+// is taken.
+TEST_F(DesignerTest, ConditionsAndFormatsLongerThanAFileHoldsAreRefused)
+{
+    const std::string longest = std::string(0xFFFF - 2, 'x') + "ç";   // 65535 bytes
+    const std::string tooLong = longest + "y";
+    auto* group = Band("GroupHeader1", btGroupHeader, 500, 30);
+    const struct {
+        const char* What;
+        std::function<void()> Open;
+        std::function<TEdit*(TCustomForm*)> Field;
+        std::string* Stored;
+        const char* Said;
+    } cases[] = {
+        {"group condition", [&] { form->ShowEditor(); },
+         [](TCustomForm* f) { return dynamic_cast<TrpGroupEditorForm&>(*f).Edit1; }, &group->FormatStr,
+         "Condition too long for a report file (65536 bytes, at most 65535): xxx"},
+        {"highlight condition", [&] { form->HlB1Click(nullptr); },
+         [](TCustomForm* f) { return dynamic_cast<TrpHilightForm&>(*f).Edit1; }, &inside->HighlightCondition,
+         "Condition too long for a report file (65536 bytes, at most 65535): xxx"},
+        {"display format",
+         [&] {
+             form->MemoEditor->View = inside;
+             form->MemoEditor->EditFormat();
+         },
+         [](TCustomForm* f) { return dynamic_cast<TrpFmtForm&>(*f).Edit1; }, &inside->FormatStr,
+         "Format too long for a report file (65536 bytes, at most 65535): xxx"},
+    };
+    Design([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.What);
+            if (c.Stored == &group->FormatStr) {
+                AddSelected({group});
+            } else {
+                AddSelected({});
+                inside->Selected = 1;
+                SelNum = 1;
+            }
+            *c.Stored = "antes";
+            for (const std::string& text : {tooLong, longest}) {
+                responder->Messages.clear();
+                onDialog = [&](TCustomForm* f) {
+                    c.Field(f)->SetText(text);
+                    f->SetModalResult(mrOk);
+                };
+                c.Open();
+                if (text == tooLong) {
+                    ASSERT_EQ(responder->Messages.size(), 1u);
+                    EXPECT_EQ(responder->Messages[0].Text.substr(0, std::string(c.Said).size()), c.Said);
+                    EXPECT_EQ(*c.Stored, "antes");
+                } else {
+                    EXPECT_TRUE(responder->Messages.empty());
+                    EXPECT_EQ(*c.Stored, longest);
+                }
+            }
+        }
+        onDialog = nullptr;
+    });
+    const std::unique_ptr<TrpReport> back = ReadBack();
+    ASSERT_TRUE(back->LoadOK);
+    auto* memo = dynamic_cast<TrpMemoView*>(back->Pages->GetPage(0)->FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->FormatStr, longest);
+    EXPECT_EQ(memo->HighlightCondition, longest);
+    ASSERT_NE(back->Pages->GetPage(0)->FindObject("GroupHeader1"), nullptr);
+    EXPECT_EQ(back->Pages->GetPage(0)->FindObject("GroupHeader1")->FormatStr, longest);
 }
 
 TEST_F(DesignerTest, PictureEditorAndAboutBox)

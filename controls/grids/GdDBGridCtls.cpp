@@ -223,6 +223,14 @@ void TGdDBGridCtlsForm::OkBtnClick() {
                 } catch (const Exception&) {
                 }
             } else {
+                // The field holds a bitmap or a JPEG, the kinds its readers
+                // show: another picture (an icon opened from a file) goes
+                // in as a bitmap of its pixels, not as its own file.
+                TBitmap bitmap;
+                if (graphic && !dynamic_cast<TBitmap*>(graphic) && !graphic->GetEmpty()) {
+                    bitmap.Assign(graphic);
+                    graphic = &bitmap;
+                }
                 TField* target = dataSet->FieldByName(Field->GetFieldName());
                 std::unique_ptr<TStream> stream = dataSet->CreateBlobStream(target, bmWrite);
                 if (graphic) graphic->SaveToStream(stream.get());

@@ -790,6 +790,47 @@ TYPED_TEST(GdGridServices, BlobViewerShowsFormattedTextAndPrintsAfterTheDialog) 
     this->Table->Cancel();
 }
 
+// A picture file opened in the viewer is stored as a kind every reader of
+// the field shows: a bitmap or a JPEG as it is, an icon as a bitmap of the
+// same pixels (an icon file's bytes were stored, and the grid, the viewer
+// and the data-aware images showed the record with no picture).
+TYPED_TEST(GdGridServices, BlobViewerStoresAnOpenedPictureAsOneTheFieldShows) {
+    struct TCase {
+        const char* Format;
+        const char* Extension;
+        const char* Kind;   // of the picture the field then holds
+    };
+    const TCase cases[] = {{"BMP", "bmp", "bitmap"}, {"JPG", "jpg", "jpeg"}, {"ICO", "ico", "bitmap"}};
+    this->Open();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Extension);
+        const auto file = this->Db.Folder() / (std::string("foto.") + c.Extension);
+        {
+            std::ofstream out(file, std::ios::binary);
+            const std::string bytes = ImageFileBytes(c.Format, 24, 16, QColor(200, 40, 40));
+            ASSERT_FALSE(bytes.empty());
+            out << bytes;
+        }
+        this->Table->Edit();
+        auto* viewer = this->NewViewer("FOTO");
+        this->Scope.Responder.FileAnswers.push_back(std::vector<std::string>{file.string()});
+        this->Scope.Responder.OnModal = [&](TCustomForm*) {
+            viewer->OpenPicture();
+            Click(viewer->OkBtn);
+        };
+        EXPECT_EQ(viewer->ShowModal(), mrYes);
+        delete viewer;
+        this->Table->Post();
+        const std::string stored = this->StoredRows()->FieldByName("FOTO")->GetAsString();
+        EXPECT_EQ(stored.rfind(std::string(c.Kind) == "jpeg" ? "\xFF\xD8" : "BM", 0), 0u);
+        // The grid's cell picture reads it back: the opened picture's size.
+        std::unique_ptr<TGraphic> shown = gdgrid::LoadBlobPicture(this->Table->FieldByName("FOTO"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetWidth(), 24);
+        EXPECT_EQ(shown->GetHeight(), 16);
+    }
+}
+
 TYPED_TEST(GdGridServices, BlobViewerScrollsALargePictureWithoutEmptyPanels) {
     this->Open();
     this->Table->Edit();

@@ -186,10 +186,8 @@ void TGdDBGridCtlsForm::ShowFieldView() {
         }
         SetCaption(CaptionText + kind + size);
         DBImage->GetPicture()->SetGraphic(picture.get());
-        DBImage->SetBounds(0, 0, std::max(1, DBImage->GetPicture()->GetWidth()),
-                           std::max(1, DBImage->GetPicture()->GetHeight()));
         ScrollBox1->SetVisible(true);
-        ScrollBox1->UpdateScrollRange();
+        FitImage();
         ShowButton(SaveAsBtn, false);
         ShowButton(PrintBtn, false);
     } catch (const Exception&) {
@@ -299,6 +297,7 @@ void TGdDBGridCtlsForm::OpenPicture() {
     DBImage->GetPicture()->LoadFromFile(OpenDialog->FileName);
     FPictureChanged = true;
     FJpeg = dynamic_cast<TJPEGImage*>(DBImage->GetPicture()->GetGraphic()) != nullptr;
+    FitImage();
 }
 
 void TGdDBGridCtlsForm::SavePicture() {
@@ -310,6 +309,14 @@ void TGdDBGridCtlsForm::SavePicture() {
 void TGdDBGridCtlsForm::ClearPicture() {
     DBImage->GetPicture()->SetGraphic(nullptr);
     FPictureChanged = true;
+    FitImage();
+}
+
+void TGdDBGridCtlsForm::FitImage() {
+    ScrollBox1->ScrollTo(0, 0);
+    DBImage->SetBounds(0, 0, std::max(1, DBImage->GetPicture()->GetWidth()),
+                       std::max(1, DBImage->GetPicture()->GetHeight()));
+    ScrollBox1->UpdateScrollRange();
 }
 
 void TGdDBGridCtlsForm::WMEraseBkgnd(TMessage& message) {

@@ -63,6 +63,9 @@ protected:
 
 private:
     void ShowFieldView();
+    // Sizes the image to its picture, scrolled to its top left corner, and
+    // the scroll box's range to the image.
+    void FitImage();
     void KeyPressed(char16_t& key);
     TCustomMemo* ShownText() const;
     bool TextWritable() const;

@@ -831,6 +831,43 @@ TYPED_TEST(GdGridServices, BlobViewerStoresAnOpenedPictureAsOneTheFieldShows) {
     }
 }
 
+// A picture opened in the viewer shows whole, with scroll bars when it is
+// larger than the window: the image kept the size of the picture shown
+// before (a single pixel over an empty field), and showed that much of it.
+TYPED_TEST(GdGridServices, BlobViewerShowsAnOpenedPictureAtItsSize) {
+    const auto file = this->Db.Folder() / "grande.jpg";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << ImageFileBytes("JPG", 900, 700, QColor(30, 90, 200));
+    }
+    this->Open();
+    this->Table->Edit();
+    auto* viewer = this->NewViewer("FOTO");   // no picture in the field
+    this->Scope.Responder.FileAnswers.push_back(std::vector<std::string>{file.string()});
+    this->Scope.Responder.OnModal = [&](TCustomForm*) {
+        Application->ProcessMessages();
+        EXPECT_EQ(viewer->GetView(), TGdDBGridCtlsForm::TView::Picture);
+        viewer->OpenPicture();
+        Application->ProcessMessages();
+        EXPECT_EQ(viewer->DBImage->GetWidth(), 900);
+        EXPECT_EQ(viewer->DBImage->GetHeight(), 700);
+        TScrollBox* box = viewer->ScrollBox1;
+        EXPECT_TRUE(box->HorzScrollBar()->isVisible());
+        EXPECT_TRUE(box->VertScrollBar()->isVisible());
+        box->VertScrollBar()->setValue(box->VertScrollBar()->maximum());
+        EXPECT_EQ(viewer->DBImage->GetTop() + 700, box->GetClientHeight() - box->HorzScrollBar()->height());
+        // Cleared, nothing is left to scroll to.
+        viewer->ClearPicture();
+        Application->ProcessMessages();
+        EXPECT_FALSE(box->HorzScrollBar()->isVisible());
+        EXPECT_FALSE(box->VertScrollBar()->isVisible());
+        Click(viewer->CancelBtn);
+    };
+    EXPECT_EQ(viewer->ShowModal(), mrCancel);
+    delete viewer;
+    this->Table->Cancel();
+}
+
 TYPED_TEST(GdGridServices, BlobViewerScrollsALargePictureWithoutEmptyPanels) {
     this->Open();
     this->Table->Edit();

@@ -83,7 +83,7 @@ std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const s
     return graphic;
 }
 
-std::unique_ptr<TGraphic> LoadBlobPicture(TField* field) {
+std::unique_ptr<TGraphic> LoadBlobPicture(TField* field, uint64_t jpegPixels) {
     if (!field || field->IsNull()) return nullptr;
     const std::string bytes = BlobBytes(field);
     // A bitmap file, as a picture field holds it.
@@ -94,12 +94,20 @@ std::unique_ptr<TGraphic> LoadBlobPicture(TField* field) {
     if (bytes.size() > objectHeader + 2 && bytes[objectHeader] == 'B' && bytes[objectHeader + 1] == 'M')
         if (auto picture = ReadBitmap(bytes, objectHeader)) return picture;
     // A JPEG file.
-    return ReadJpeg(bytes);
+    return ReadJpeg(bytes, jpegPixels);
 }
 
-std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes) {
+std::unique_ptr<TGraphic> LoadCellPicture(TField* field, int width, int height) {
+    // Each scale has a quarter of the pixels of the one above: the first
+    // within four times the cell's has more than the cell, so the picture
+    // fitted into the cell is drawn smaller, never enlarged.
+    const uint64_t cell = uint64_t(std::max(1, width)) * uint64_t(std::max(1, height));
+    return LoadBlobPicture(field, std::min<uint64_t>(4 * cell, kDBImageMaxPixels));
+}
+
+std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes, uint64_t maxPixels) {
     auto jpeg = std::make_unique<TJPEGImage>();
-    jpeg->MaxPixels = kDBImageMaxPixels;
+    jpeg->MaxPixels = maxPixels;
     return ReadGraphic(std::move(jpeg), bytes, 0);
 }
 

@@ -846,7 +846,7 @@ void TGdGridCore<B, C>::PaintColumnCell(const TRect& rect, int dataCol, TColumn*
 template <class B, class C>
 bool TGdGridCore<B, C>::PaintPicture(TCanvas* canvas, const TRect& cell, TField* field) {
     try {
-        std::unique_ptr<TGraphic> picture = gdgrid::LoadBlobPicture(field);
+        std::unique_ptr<TGraphic> picture = gdgrid::LoadCellPicture(field, cell.Width(), cell.Height());
         if (!picture || picture->GetEmpty()) return false;
         const int pw = picture->GetWidth();
         const int ph = picture->GetHeight();

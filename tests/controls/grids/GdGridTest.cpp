@@ -381,6 +381,38 @@ TEST(GdGridPictures, AJpegOfMoreThan50MegapixelsIsReadScaledDown) {
     }
 }
 
+// A picture cell decodes a JPEG at the smallest of its scales, down to an
+// eighth, that still has the pixels the cell shows of it: a grid of photos
+// decoded each one whole at every drawing, seconds for each repaint of a
+// dozen rows of camera pictures. A bitmap is read as it is.
+TEST(GdGridPictures, ACellReadsAJpegAtTheScaleItShows) {
+    Application->Initialize();
+    struct TCase {
+        const char* Format;
+        int Width, Height;            // of the picture
+        int CellWidth, CellHeight;
+        int ReadWidth, ReadHeight;    // of the picture the cell draws
+    };
+    const TCase cases[] = {
+        {"JPG", 1600, 1200, 60, 17, 200, 150},   // an eighth
+        {"JPG", 300, 300, 100, 100, 150, 150},   // a half, not a quarter below the cell
+        {"JPG", 400, 300, 400, 300, 400, 300},
+        {"JPG", 40, 20, 60, 17, 40, 20},
+        {"BMP", 400, 300, 60, 17, 400, 300},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Format) + " " + std::to_string(c.Width) + " in " + std::to_string(c.CellWidth));
+        TMemDataSet data(nullptr, {{"PHOTO", ftGraphic, 0}});
+        data.AddRow({Variant(ImageFileBytes(c.Format, c.Width, c.Height, QColor(220, 20, 20)))});
+        data.Open();
+        const std::unique_ptr<TGraphic> picture =
+            gdgrid::LoadCellPicture(data.FieldByName("PHOTO"), c.CellWidth, c.CellHeight);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetWidth(), c.ReadWidth);
+        EXPECT_EQ(picture->GetHeight(), c.ReadHeight);
+    }
+}
+
 // A bitmap cell of more than 50 megapixels, bare or behind an embedded
 // object's header, is not read (run-length rows let a hundred bytes declare
 // 8192 x 8192, a quarter of a gigabyte each time the cell was drawn); one

@@ -214,7 +214,14 @@ void TDsDbImage::CutPicture() {
 }
 
 void TDsDbImage::PastePicture() {
-    if (Clipboard()->HasFormat(CF_BITMAP) && FDataLink->Edit()) FPicture->GetBitmap()->Assign(Clipboard());
+    if (!Clipboard()->HasFormat(CF_BITMAP)) return;
+    // The clipboard's picture is read before the shown one is touched: one
+    // that cannot be read (too large, or bytes that are no picture) leaves
+    // the record's picture as it was.
+    TBitmap pasted;
+    pasted.Assign(Clipboard());
+    if (pasted.GetEmpty()) return;
+    if (FDataLink->Edit()) FPicture->GetBitmap()->Assign(&pasted);
 }
 
 void TDsDbImage::KeyDown(uint16_t& key, TShiftState shift) {

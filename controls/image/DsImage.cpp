@@ -101,9 +101,13 @@ void TDsDbImage::ReadField(TField* field, TPicture* picture) {
         stream->SetPosition(0);
         switch (DetectImageKind(header)) {
             case ikBitmap: {
-                TBitmap* bitmap = picture->GetBitmap();
-                bitmap->MaxPixels = kDBImageMaxPixels;
-                bitmap->LoadFromStream(stream.get());
+                // Read aside and given to the picture whole, as the other
+                // kinds are: a picture changed twice while it was read
+                // (made a bitmap, then filled) counted as the user's change.
+                TBitmap bitmap;
+                bitmap.MaxPixels = kDBImageMaxPixels;
+                bitmap.LoadFromStream(stream.get());
+                picture->SetGraphic(&bitmap);
                 break;
             }
             case ikGIF:

@@ -223,6 +223,35 @@ TEST_F(DsDbImageTest, APasteThatCannotBeReadLeavesThePhoto) {
     EXPECT_EQ(Data->FieldByName("FOTO")->GetAsString().substr(0, 2), "BM");
 }
 
+// A picture loaded while its record is edited (on Enter, with AutoDisplay
+// off) is no change of the record: a bitmap was marked changed as it was
+// read, and the post wrote it again as Qt encodes it (its run-length rows
+// spelt out), or, for one too large to show, erased it.
+TEST_F(DsDbImageTest, APictureLoadedWhileItsRecordIsEditedIsNotWrittenBack) {
+    struct TCase {
+        std::string Bytes;
+        int Width;   // shown; 0: no picture
+    };
+    const TCase cases[] = {
+        {crafted::RunLengthBmp(300, 200), 300},
+        {crafted::RunLengthBmp(8192, 8192), 0},
+        {ImageFileBytes("JPG", 30, 20, QColor(200, 30, 30)), 30},
+    };
+    for (const TCase& c : cases) Add(14, Variant(c.Bytes));
+    Photo->SetAutoDisplay(false);
+    Open();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        Data->SetRecNo(14 + static_cast<int>(i));
+        Data->Edit();
+        Photo->LoadPicture();
+        EXPECT_EQ(Graphic() ? Graphic()->GetWidth() : 0, cases[i].Width);
+        Data->FieldByName("NAME")->SetAsString("M");
+        Data->Post();
+        EXPECT_EQ(Data->FieldByName("FOTO")->GetAsString(), cases[i].Bytes);
+    }
+}
+
 // A JPEG record of more than 50 megapixels is shown at a half, a quarter
 // or an eighth of its size, within them: a file of 600 kilobytes can claim
 // 16384 x 16384, a gigabyte decoded whole. The next record's picture of 24

@@ -2117,7 +2117,9 @@ void TGdGridCore<B, C>::UpdateCellHint(int x, int y) {
         FCellHintState.Color = Application->GetHintColor();
         if (FCellHintWindow) FCellHintWindow->SetColor(FCellHintState.Color);
         this->SetHint(text + "|" + GetLongHint(this->GetHint()));
-        const std::string shortHint = GetShortHint(this->GetHint());
+        // The cell's text whole: the short part of the Hint ends at the
+        // text's own first "|".
+        const std::string& shortHint = text;
         TRect r = FCellHintWindow ? FCellHintWindow->CalcHintRect(Screen->GetWidth() / 2, shortHint, nullptr)
                                   : Rect(0, 0, 0, 0);
         const TRect cellRect = this->CellRect(cell.X, cell.Y);

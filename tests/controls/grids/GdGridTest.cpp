@@ -701,6 +701,23 @@ TYPED_TEST(GdGridTest, CellHintsShowClippedTexts) {
     EXPECT_FALSE(this->Grid->GetCellHintWindow()->IsHintVisible());
 }
 
+// A clipped text holding "|" shows whole in its cell hint: the hint showed
+// the text up to its first "|", as the short part of the grid's Hint.
+TYPED_TEST(GdGridTest, CellHintsShowATextHoldingABarWhole) {
+    const std::string text = "Turma A | Turma B e Turma C do noturno";
+    this->Open(3);
+    this->Data->Edit();
+    this->Field("NAME")->SetAsString(text);
+    this->Data->Post();
+    this->Grid->SetCellHints(true);
+    this->Column("NAME")->SetWidth(40);
+    const TPoint clipped = this->CellCenter(this->Column("NAME")->GetIndex(), 0);
+    MoveMouse(this->Grid, clipped.X, clipped.Y);
+    EXPECT_TRUE(this->Grid->GetCellHint().Visible);
+    EXPECT_EQ(this->Grid->GetCellHint().Text, text);
+    EXPECT_EQ(this->Grid->GetCellHintWindow()->GetCaption(), text);
+}
+
 TYPED_TEST(GdGridTest, ScrollHintTellsTheRecord) {
     for (int i = 1; i <= 250; ++i) this->AddRow(i, "N", Variant(true), "1");
     this->ShowForm();

@@ -85,17 +85,12 @@ TGdDBGridCtlsForm::TGdDBGridCtlsForm(TComponent* owner) : TForm(owner) {
     PopupMenu = new TPopupMenu(this);
     const std::pair<const char*, std::function<void()>> entries[] = {
         {"Open...", [this] { OpenPicture(); }}, {"Save...", [this] { SavePicture(); }}, {"-", nullptr},
-        {"Cut...",
-         [this] {
-             DBImage->Perform(WM_CUT);
-             FPictureChanged = true;
-         }},
+        // The image takes no clipboard command: these change no picture,
+        // and a confirmed view writes none for them (a bitmap behind an
+        // embedded object's header was written again without it).
+        {"Cut...", [this] { DBImage->Perform(WM_CUT); }},
         {"Copy...", [this] { DBImage->Perform(WM_COPY); }},
-        {"Paste...",
-         [this] {
-             DBImage->Perform(WM_PASTE);
-             FPictureChanged = true;
-         }},
+        {"Paste...", [this] { DBImage->Perform(WM_PASTE); }},
         {"-", nullptr},
         {"Clear...", [this] { ClearPicture(); }},
     };

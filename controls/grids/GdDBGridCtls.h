@@ -77,7 +77,7 @@ private:
     // field (and the record's state) as they were.
     std::string FShownText;
     bool FJpeg = false;
-    // Whether the picture was opened, pasted, cut or cleared here.
+    // Whether the picture was opened or cleared here.
     bool FPictureChanged = false;
 };
 

@@ -677,6 +677,35 @@ TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
     EXPECT_EQ(again->FieldByName("FOTO")->GetAsString(), picture);
 }
 
+// The picture menu's "Cut..." and "Paste..." change nothing (the image
+// takes no clipboard command): a bitmap behind an embedded object's header
+// stays as stored when the viewer is confirmed after them. It was written
+// again as a bare bitmap.
+TYPED_TEST(GdGridServices, BlobViewerCutAndPasteLeaveThePictureAsStored) {
+    this->Open();
+    TBitmap bitmap;
+    bitmap.SetSize(4, 3);
+    TMemoryStream bmpBytes;
+    bitmap.SaveToStream(&bmpBytes);
+    const std::string picture = std::string(78, '\0') + std::string(bmpBytes.Bytes().begin(), bmpBytes.Bytes().end());
+    this->Table->Edit();
+    this->Table->FieldByName("FOTO")->SetAsString(picture);
+    this->Table->Post();
+    this->Table->Edit();
+    auto* viewer = this->NewViewer("FOTO");
+    this->Scope.Responder.OnModal = [&](TCustomForm*) {
+        TMenuItem* items = viewer->PopupMenu->GetItems();
+        for (int i = 0; i < items->GetCount(); ++i)
+            if (items->GetItem(i)->GetCaption() == "Cut..." || items->GetItem(i)->GetCaption() == "Paste...")
+                items->GetItem(i)->Click();
+        Click(viewer->OkBtn);
+    };
+    EXPECT_EQ(viewer->ShowModal(), mrYes);
+    delete viewer;
+    this->Table->Post();
+    EXPECT_EQ(this->StoredRows()->FieldByName("FOTO")->GetAsString(), picture);
+}
+
 // A text edited in the viewer goes back with the line breaks it has (its
 // memo gives them out as CR LF), and with its no-break spaces and its line
 // and paragraph separators: the lines the user did not touch keep their

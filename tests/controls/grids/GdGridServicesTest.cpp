@@ -142,6 +142,15 @@ protected:
         table->Open();
         return table;
     }
+    // A bitmap file of 4 x 3 pixels behind the 78-byte header of an
+    // embedded object.
+    static std::string BitmapBehindObjectHeader() {
+        TBitmap bitmap;
+        bitmap.SetSize(4, 3);
+        TMemoryStream bytes;
+        bitmap.SaveToStream(&bytes);
+        return std::string(78, '\0') + std::string(bytes.Bytes().begin(), bytes.Bytes().end());
+    }
     // The blob viewer over a field of the table, as the grid opens it.
     TGdDBGridCtlsForm* NewViewer(const std::string& field) {
         auto* viewer = new TGdDBGridCtlsForm(Form);
@@ -649,11 +658,7 @@ TYPED_TEST(GdGridServices, BlobViewerShowsAndWritesTheField) {
 // behind an embedded object's header keep their bytes.
 TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
     this->Open();
-    TBitmap bitmap;
-    bitmap.SetSize(4, 3);
-    TMemoryStream bmpBytes;
-    bitmap.SaveToStream(&bmpBytes);
-    const std::string picture = std::string(78, '\0') + std::string(bmpBytes.Bytes().begin(), bmpBytes.Bytes().end());
+    const std::string picture = this->BitmapBehindObjectHeader();
     const std::string notes = "linha 1\nlinha 2";
     this->Table->Edit();
     this->Table->FieldByName("OBS")->SetAsString(notes);
@@ -683,11 +688,7 @@ TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
 // again as a bare bitmap.
 TYPED_TEST(GdGridServices, BlobViewerCutAndPasteLeaveThePictureAsStored) {
     this->Open();
-    TBitmap bitmap;
-    bitmap.SetSize(4, 3);
-    TMemoryStream bmpBytes;
-    bitmap.SaveToStream(&bmpBytes);
-    const std::string picture = std::string(78, '\0') + std::string(bmpBytes.Bytes().begin(), bmpBytes.Bytes().end());
+    const std::string picture = this->BitmapBehindObjectHeader();
     this->Table->Edit();
     this->Table->FieldByName("FOTO")->SetAsString(picture);
     this->Table->Post();

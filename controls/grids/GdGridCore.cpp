@@ -105,6 +105,17 @@ std::unique_ptr<TGraphic> LoadCellPicture(TField* field, int width, int height) 
     return LoadBlobPicture(field, std::min<uint64_t>(4 * cell, kDBImageMaxPixels));
 }
 
+std::string_view CellTextShown(std::string_view text, int width, int height, int lineHeight) {
+    const uint64_t lines = uint64_t(std::max(0, height) / std::max(1, lineHeight)) + 2;
+    const uint64_t perLine = uint64_t(std::max(0, width)) + 2;
+    // Four bytes a character, eight times over.
+    const uint64_t most = lines * perLine * 32;
+    if (text.size() <= most) return text;
+    size_t cut = static_cast<size_t>(most);
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
 std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes, uint64_t maxPixels) {
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->MaxPixels = maxPixels;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "controls/grids/GdDateTimePicker.h"
 #include "db/DB.h"
@@ -101,6 +102,13 @@ std::unique_ptr<TGraphic> LoadBlobPicture(TField* field, uint64_t jpegPixels = k
 // decoded at the smallest of its scales down to an eighth that still has
 // the pixels the cell shows of it, not at its whole size for each drawing.
 std::unique_ptr<TGraphic> LoadCellPicture(TField* field, int width, int height);
+// The start of a cell's text that holds all a cell of width x height
+// pixels, in lines lineHeight high, can show of it, cut between
+// characters: drawing a text lays all of it out, and a memo of megabytes
+// took a second for each cell at every paint. A line shows at most a
+// character for each pixel of its width; the start kept is many times
+// that, for characters of no width.
+std::string_view CellTextShown(std::string_view text, int width, int height, int lineHeight);
 // The text Ctrl+C puts on the clipboard for a cell: the field's string
 // value; a double's with as many digits as read back to that very double.
 std::string CellClipboardText(TField* field);

@@ -748,7 +748,9 @@ template <class B, class C>
 void TGdGridCore<B, C>::DrawCellText(TCanvas* canvas, TRect rect, const std::string& text, TAlignment alignment) {
     const TBrushStyle style = canvas->GetBrush()->GetStyle();
     canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-    DrawText(canvas->GetHandle(), text, rect, gdgrid::CellTextFormat(FShowTextEllipsis, alignment));
+    const std::string_view shown =
+        gdgrid::CellTextShown(text, rect.Width(), rect.Height(), std::max(1, canvas->TextHeight("Wg")));
+    DrawText(canvas->GetHandle(), std::string(shown), rect, gdgrid::CellTextFormat(FShowTextEllipsis, alignment));
     canvas->GetBrush()->SetStyle(style);
 }
 

@@ -701,6 +701,46 @@ TYPED_TEST(GdGridTest, CellHintsShowClippedTexts) {
     EXPECT_FALSE(this->Grid->GetCellHintWindow()->IsHintVisible());
 }
 
+// A memo cell of megabytes draws only the start of its text that the cell
+// can show, and shows what the whole text shows: all of it was laid out for
+// each cell at every paint, a second a cell. Wrapped or cut with an
+// ellipsis, in lines or in one run; the start is cut between characters.
+TYPED_TEST(GdGridTest, AMemoCellOfMegabytesDrawsWhatItShows) {
+    std::string lines, run;
+    for (int i = 0; lines.size() < (2u << 20); ++i) lines += "linha número " + std::to_string(i) + "\r\n";
+    for (int i = 0; run.size() < (2u << 20); ++i) run += "palavra" + std::to_string(i % 10) + "ção ";
+    EXPECT_LT(gdgrid::CellTextShown(lines, 120, 17, 13).size(), size_t(64) << 10);
+    EXPECT_EQ(gdgrid::CellTextShown("curto", 120, 17, 13), "curto");
+    std::string twoByte;
+    for (int i = 0; i < (1 << 19); ++i) twoByte += "\xC3\xA9";
+    for (const std::string& start : {twoByte, "x" + twoByte}) {
+        const std::string_view shown = gdgrid::CellTextShown(start, 120, 17, 13);
+        ASSERT_LT(shown.size(), start.size());
+        EXPECT_EQ((shown.size() - (start[0] == 'x' ? 1 : 0)) % 2, 0u);
+    }
+    this->Open(2);
+    for (const char* other : {"ID", "NAME", "ACTIVE", "FLAG", "BORN", "PHOTO"}) this->Column(other)->SetWidth(20);
+    this->Column("NOTES")->SetWidth(120);
+    for (const bool ellipsis : {false, true}) {
+        this->Grid->SetShowTextEllipsis(ellipsis);
+        for (const std::string* text : {&lines, &run}) {
+            const auto grab = [&](const std::string& value) {
+                this->Data->First();
+                this->Data->Edit();
+                this->Field("NOTES")->SetAsString(value);
+                this->Data->Post();
+                Application->ProcessMessages();
+                const TRect cell = this->Grid->CellRect(this->Grid->DataToRawColumn(this->Column("NOTES")->GetIndex()), 1);
+                EXPECT_GT(cell.Width(), 100);
+                return this->Grid->GetWidget()->grab(QRect(cell.Left, cell.Top, cell.Width(), cell.Height())).toImage();
+            };
+            const QImage shown = grab(*text);
+            EXPECT_EQ(shown, grab(text->substr(0, 4000))) << ellipsis;
+            EXPECT_NE(shown, grab("")) << ellipsis;
+        }
+    }
+}
+
 // A clipped text holding "|" shows whole in its cell hint: the hint showed
 // the text up to its first "|", as the short part of the grid's Hint.
 TYPED_TEST(GdGridTest, CellHintsShowATextHoldingABarWhole) {

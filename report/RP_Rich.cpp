@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,6 +15,8 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTextList>
+#include <QUrl>
+#include <QVariant>
 
 #include "db/DB.h"
 #include "gui/Clipbrd.h"
@@ -381,6 +384,12 @@ QWidget* TrpRichEdit::CreateWidget()
     struct Widget : TBridgedScrollArea<QTextEdit> {
         using TBridgedScrollArea<QTextEdit>::TBridgedScrollArea;
         void KeepMargins() { setViewportMargins(6, 0, 6, 0); }
+        // A pasted or dropped text's pictures and the files it names are
+        // not taken in, as in the rich edits.
+        void insertFromMimeData(const QMimeData* source) override {
+            InsertWithoutPictures(this, [&] { QTextEdit::insertFromMimeData(source); });
+        }
+        QVariant loadResource(int, const QUrl&) override { return NoRichTextResource(); }
     };
     auto* edit = new Widget(this);
     edit->KeepMargins();

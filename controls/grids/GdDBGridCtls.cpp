@@ -85,17 +85,12 @@ TGdDBGridCtlsForm::TGdDBGridCtlsForm(TComponent* owner) : TForm(owner) {
     PopupMenu = new TPopupMenu(this);
     const std::pair<const char*, std::function<void()>> entries[] = {
         {"Open...", [this] { OpenPicture(); }}, {"Save...", [this] { SavePicture(); }}, {"-", nullptr},
-        {"Cut...",
-         [this] {
-             DBImage->Perform(WM_CUT);
-             FPictureChanged = true;
-         }},
+        // The image takes no clipboard command: these change no picture,
+        // and a confirmed view writes none for them (a bitmap behind an
+        // embedded object's header was written again without it).
+        {"Cut...", [this] { DBImage->Perform(WM_CUT); }},
         {"Copy...", [this] { DBImage->Perform(WM_COPY); }},
-        {"Paste...",
-         [this] {
-             DBImage->Perform(WM_PASTE);
-             FPictureChanged = true;
-         }},
+        {"Paste...", [this] { DBImage->Perform(WM_PASTE); }},
         {"-", nullptr},
         {"Clear...", [this] { ClearPicture(); }},
     };
@@ -186,10 +181,8 @@ void TGdDBGridCtlsForm::ShowFieldView() {
         }
         SetCaption(CaptionText + kind + size);
         DBImage->GetPicture()->SetGraphic(picture.get());
-        DBImage->SetBounds(0, 0, std::max(1, DBImage->GetPicture()->GetWidth()),
-                           std::max(1, DBImage->GetPicture()->GetHeight()));
         ScrollBox1->SetVisible(true);
-        ScrollBox1->UpdateScrollRange();
+        FitImage();
         ShowButton(SaveAsBtn, false);
         ShowButton(PrintBtn, false);
     } catch (const Exception&) {
@@ -223,6 +216,14 @@ void TGdDBGridCtlsForm::OkBtnClick() {
                 } catch (const Exception&) {
                 }
             } else {
+                // The field holds a bitmap or a JPEG, the kinds its readers
+                // show: another picture (an icon opened from a file) goes
+                // in as a bitmap of its pixels, not as its own file.
+                TBitmap bitmap;
+                if (graphic && !dynamic_cast<TBitmap*>(graphic) && !graphic->GetEmpty()) {
+                    bitmap.Assign(graphic);
+                    graphic = &bitmap;
+                }
                 TField* target = dataSet->FieldByName(Field->GetFieldName());
                 std::unique_ptr<TStream> stream = dataSet->CreateBlobStream(target, bmWrite);
                 if (graphic) graphic->SaveToStream(stream.get());
@@ -291,6 +292,7 @@ void TGdDBGridCtlsForm::OpenPicture() {
     DBImage->GetPicture()->LoadFromFile(OpenDialog->FileName);
     FPictureChanged = true;
     FJpeg = dynamic_cast<TJPEGImage*>(DBImage->GetPicture()->GetGraphic()) != nullptr;
+    FitImage();
 }
 
 void TGdDBGridCtlsForm::SavePicture() {
@@ -302,6 +304,14 @@ void TGdDBGridCtlsForm::SavePicture() {
 void TGdDBGridCtlsForm::ClearPicture() {
     DBImage->GetPicture()->SetGraphic(nullptr);
     FPictureChanged = true;
+    FitImage();
+}
+
+void TGdDBGridCtlsForm::FitImage() {
+    ScrollBox1->ScrollTo(0, 0);
+    DBImage->SetBounds(0, 0, std::max(1, DBImage->GetPicture()->GetWidth()),
+                       std::max(1, DBImage->GetPicture()->GetHeight()));
+    ScrollBox1->UpdateScrollRange();
 }
 
 void TGdDBGridCtlsForm::WMEraseBkgnd(TMessage& message) {

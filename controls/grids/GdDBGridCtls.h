@@ -63,6 +63,9 @@ protected:
 
 private:
     void ShowFieldView();
+    // Sizes the image to its picture, scrolled to its top left corner, and
+    // the scroll box's range to the image.
+    void FitImage();
     void KeyPressed(char16_t& key);
     TCustomMemo* ShownText() const;
     bool TextWritable() const;
@@ -74,7 +77,7 @@ private:
     // field (and the record's state) as they were.
     std::string FShownText;
     bool FJpeg = false;
-    // Whether the picture was opened, pasted, cut or cleared here.
+    // Whether the picture was opened or cleared here.
     bool FPictureChanged = false;
 };
 

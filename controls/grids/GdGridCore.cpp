@@ -83,7 +83,7 @@ std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const s
     return graphic;
 }
 
-std::unique_ptr<TGraphic> LoadBlobPicture(TField* field) {
+std::unique_ptr<TGraphic> LoadBlobPicture(TField* field, uint64_t jpegPixels) {
     if (!field || field->IsNull()) return nullptr;
     const std::string bytes = BlobBytes(field);
     // A bitmap file, as a picture field holds it.
@@ -94,12 +94,31 @@ std::unique_ptr<TGraphic> LoadBlobPicture(TField* field) {
     if (bytes.size() > objectHeader + 2 && bytes[objectHeader] == 'B' && bytes[objectHeader + 1] == 'M')
         if (auto picture = ReadBitmap(bytes, objectHeader)) return picture;
     // A JPEG file.
-    return ReadJpeg(bytes);
+    return ReadJpeg(bytes, jpegPixels);
 }
 
-std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes) {
+std::unique_ptr<TGraphic> LoadCellPicture(TField* field, int width, int height) {
+    // Each scale has a quarter of the pixels of the one above: the first
+    // within four times the cell's has more than the cell, so the picture
+    // fitted into the cell is drawn smaller, never enlarged.
+    const uint64_t cell = uint64_t(std::max(1, width)) * uint64_t(std::max(1, height));
+    return LoadBlobPicture(field, std::min<uint64_t>(4 * cell, kDBImageMaxPixels));
+}
+
+std::string_view CellTextShown(std::string_view text, int width, int height, int lineHeight) {
+    const uint64_t lines = uint64_t(std::max(0, height) / std::max(1, lineHeight)) + 2;
+    const uint64_t perLine = uint64_t(std::max(0, width)) + 2;
+    // Four bytes a character, eight times over.
+    const uint64_t most = lines * perLine * 32;
+    if (text.size() <= most) return text;
+    size_t cut = static_cast<size_t>(most);
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes, uint64_t maxPixels) {
     auto jpeg = std::make_unique<TJPEGImage>();
-    jpeg->MaxPixels = kDBImageMaxPixels;
+    jpeg->MaxPixels = maxPixels;
     return ReadGraphic(std::move(jpeg), bytes, 0);
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "controls/grids/GdDateTimePicker.h"
 #include "db/DB.h"
@@ -84,16 +85,30 @@ std::string BlobBytes(TField* field);
 // A picture of graphic's kind read from the bytes after offset; null when
 // they are not one.
 std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const std::string& bytes, size_t offset);
-// A JPEG picture read from the bytes, decoded to at most the pixels a
-// data-aware image shows (kDBImageMaxPixels); null when they are not one.
-std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes);
+// A JPEG picture read from the bytes, decoded to at most maxPixels (the
+// pixels a data-aware image shows, kDBImageMaxPixels, unless told fewer),
+// at a half, a quarter or an eighth of its size where it has more; null
+// when they are not one.
+std::unique_ptr<TGraphic> ReadJpeg(const std::string& bytes, uint64_t maxPixels = kDBImageMaxPixels);
 // A bitmap read from the bytes after offset, of at most the pixels a
 // data-aware image shows (kDBImageMaxPixels); null when they are not one
 // or it has more.
 std::unique_ptr<TGraphic> ReadBitmap(const std::string& bytes, size_t offset);
-// The picture a blob field of the current record holds, as its cell shows
-// it: a bitmap file, a bitmap behind an embedded object's header, or a JPEG.
-std::unique_ptr<TGraphic> LoadBlobPicture(TField* field);
+// The picture a blob field of the current record holds: a bitmap file, a
+// bitmap behind an embedded object's header, or a JPEG (decoded to at most
+// jpegPixels, as ReadJpeg).
+std::unique_ptr<TGraphic> LoadBlobPicture(TField* field, uint64_t jpegPixels = kDBImageMaxPixels);
+// The same picture as a cell of width x height pixels draws it: a JPEG is
+// decoded at the smallest of its scales down to an eighth that still has
+// the pixels the cell shows of it, not at its whole size for each drawing.
+std::unique_ptr<TGraphic> LoadCellPicture(TField* field, int width, int height);
+// The start of a cell's text that holds all a cell of width x height
+// pixels, in lines lineHeight high, can show of it, cut between
+// characters: drawing a text lays all of it out, and a memo of megabytes
+// took a second for each cell at every paint. A line shows at most a
+// character for each pixel of its width; the start kept is many times
+// that, for characters of no width.
+std::string_view CellTextShown(std::string_view text, int width, int height, int lineHeight);
 // The text Ctrl+C puts on the clipboard for a cell: the field's string
 // value; a double's with as many digits as read back to that very double.
 std::string CellClipboardText(TField* field);

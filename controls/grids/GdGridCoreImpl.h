@@ -748,7 +748,9 @@ template <class B, class C>
 void TGdGridCore<B, C>::DrawCellText(TCanvas* canvas, TRect rect, const std::string& text, TAlignment alignment) {
     const TBrushStyle style = canvas->GetBrush()->GetStyle();
     canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-    DrawText(canvas->GetHandle(), text, rect, gdgrid::CellTextFormat(FShowTextEllipsis, alignment));
+    const std::string_view shown =
+        gdgrid::CellTextShown(text, rect.Width(), rect.Height(), std::max(1, canvas->TextHeight("Wg")));
+    DrawText(canvas->GetHandle(), std::string(shown), rect, gdgrid::CellTextFormat(FShowTextEllipsis, alignment));
     canvas->GetBrush()->SetStyle(style);
 }
 
@@ -846,7 +848,7 @@ void TGdGridCore<B, C>::PaintColumnCell(const TRect& rect, int dataCol, TColumn*
 template <class B, class C>
 bool TGdGridCore<B, C>::PaintPicture(TCanvas* canvas, const TRect& cell, TField* field) {
     try {
-        std::unique_ptr<TGraphic> picture = gdgrid::LoadBlobPicture(field);
+        std::unique_ptr<TGraphic> picture = gdgrid::LoadCellPicture(field, cell.Width(), cell.Height());
         if (!picture || picture->GetEmpty()) return false;
         const int pw = picture->GetWidth();
         const int ph = picture->GetHeight();
@@ -2117,7 +2119,9 @@ void TGdGridCore<B, C>::UpdateCellHint(int x, int y) {
         FCellHintState.Color = Application->GetHintColor();
         if (FCellHintWindow) FCellHintWindow->SetColor(FCellHintState.Color);
         this->SetHint(text + "|" + GetLongHint(this->GetHint()));
-        const std::string shortHint = GetShortHint(this->GetHint());
+        // The cell's text whole: the short part of the Hint ends at the
+        // text's own first "|".
+        const std::string& shortHint = text;
         TRect r = FCellHintWindow ? FCellHintWindow->CalcHintRect(Screen->GetWidth() / 2, shortHint, nullptr)
                                   : Rect(0, 0, 0, 0);
         const TRect cellRect = this->CellRect(cell.X, cell.Y);

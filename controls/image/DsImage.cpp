@@ -101,9 +101,13 @@ void TDsDbImage::ReadField(TField* field, TPicture* picture) {
         stream->SetPosition(0);
         switch (DetectImageKind(header)) {
             case ikBitmap: {
-                TBitmap* bitmap = picture->GetBitmap();
-                bitmap->MaxPixels = kDBImageMaxPixels;
-                bitmap->LoadFromStream(stream.get());
+                // Read aside and given to the picture whole, as the other
+                // kinds are: a picture changed twice while it was read
+                // (made a bitmap, then filled) counted as the user's change.
+                TBitmap bitmap;
+                bitmap.MaxPixels = kDBImageMaxPixels;
+                bitmap.LoadFromStream(stream.get());
+                picture->SetGraphic(&bitmap);
                 break;
             }
             case ikGIF:
@@ -214,7 +218,14 @@ void TDsDbImage::CutPicture() {
 }
 
 void TDsDbImage::PastePicture() {
-    if (Clipboard()->HasFormat(CF_BITMAP) && FDataLink->Edit()) FPicture->GetBitmap()->Assign(Clipboard());
+    if (!Clipboard()->HasFormat(CF_BITMAP)) return;
+    // The clipboard's picture is read before the shown one is touched: one
+    // that cannot be read (too large, or bytes that are no picture) leaves
+    // the record's picture as it was.
+    TBitmap pasted;
+    pasted.Assign(Clipboard());
+    if (pasted.GetEmpty()) return;
+    if (FDataLink->Edit()) FPicture->GetBitmap()->Assign(&pasted);
 }
 
 void TDsDbImage::KeyDown(uint16_t& key, TShiftState shift) {

@@ -174,7 +174,12 @@ void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset
     }
     roomW = std::max(0, roomW);
     roomH = std::max(0, roomH);
-    Caption = Caption.substr(0, 255);
+    // At most 255 bytes, cut before a character that would not fit whole.
+    if (Caption.size() > 255) {
+        size_t cut = 255;
+        while (cut > 0 && (static_cast<unsigned char>(Caption[cut]) & 0xC0) == 0x80) --cut;
+        Caption.resize(cut);
+    }
     if (!WordWrap) {
         std::string joined;
         std::istringstream lines(Caption);

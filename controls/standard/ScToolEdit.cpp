@@ -680,9 +680,11 @@ void ReceiveDroppedFiles(TMessage& message, bool multiple, const std::function<v
     const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
     if (count > 0) {
         clear();
-        char name[256];   // a longer name is cut to 255 characters
+        // Each name whole: a path here is not held to 255 characters, and
+        // one cut there names another file or none.
         for (UINT i = 0; i < count && (i == 0 || multiple); ++i) {
-            DragQueryFile(drop, i, name, sizeof name);
+            std::string name(DragQueryFile(drop, i, nullptr, 0), '\0');
+            DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
             receive(name);
         }
         dropped();

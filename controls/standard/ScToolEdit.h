@@ -39,9 +39,8 @@ public:
 };
 
 // A file edit's WM_DROPFILES: when files were dropped, clear runs, then
-// receive for the first name (every name with multiple), each cut to 255
-// characters, then dropped; the drop handle is released in any case and the
-// result is 0.
+// receive for the first name (every name with multiple), each whole, then
+// dropped; the drop handle is released in any case and the result is 0.
 void ReceiveDroppedFiles(TMessage& message, bool multiple, const std::function<void()>& clear,
                          const std::function<void(const std::string&)>& receive, const std::function<void()>& dropped);
 

@@ -12,6 +12,7 @@
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -150,13 +151,29 @@ void PortugueseButtons(QDialog* dialog) {
     }
 }
 
+}  // namespace
+
+void SetMessageBoxText(QMessageBox& box, const std::string& text) {
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ToQString(MessageBoxText(text)));
+}
+
+void SetInputBoxPrompt(QInputDialog& dialog, const std::string& prompt) {
+    // The box makes its label with the first prompt it is given.
+    dialog.setLabelText(QString());
+    for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    dialog.setLabelText(ToQString(prompt));
+}
+
+namespace {
+
 class TQtDialogResponder : public TDialogResponder {
 public:
     TModalResult Message(const TMessageRequest& request) override {
         RefuseOffscreen(request.Text);
         QMessageBox box;
         box.setWindowTitle(ToQString(request.Caption));
-        box.setText(ToQString(MessageBoxText(request.Text)));
+        SetMessageBoxText(box, request.Text);
         switch (request.DlgType) {
             case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
             case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
@@ -186,7 +203,7 @@ public:
         RefuseOffscreen(request.Prompt);
         QInputDialog dialog;
         dialog.setWindowTitle(ToQString(request.Caption));
-        dialog.setLabelText(ToQString(request.Prompt));
+        SetInputBoxPrompt(dialog, request.Prompt);
         dialog.setTextValue(ToQString(request.Value));
         dialog.setOkButtonText(QStringLiteral("OK"));
         dialog.setCancelButtonText(QStringLiteral("Cancelar"));

@@ -133,3 +133,14 @@ std::string FilterToQt(const std::string& filter);
 // Nothing else changes.
 inline constexpr int MessageRunLimit = 40;
 std::string MessageBoxText(const std::string& text);
+
+class QInputDialog;
+class QMessageBox;
+
+// A message box's text (as MessageBoxText gives it) and an input box's
+// prompt, put in the box as plain text whatever they hold: they tell data
+// (a name, a server's error quoting a typed value, a report's prompt), and
+// one that began like markup was shown as markup, reading any file a
+// picture in it named ("<img src=/dev/zero>" until memory ran out).
+void SetMessageBoxText(QMessageBox& box, const std::string& text);
+void SetInputBoxPrompt(QInputDialog& dialog, const std::string& prompt);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QFont>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -16,6 +18,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
+#include <QUrl>
+#include <QVariant>
 
 #include "gui/Printers.h"
 #include "gui/QtSupport.h"
@@ -532,6 +536,37 @@ void LoadRichText(const std::string& data, QTextDocument* doc)
 
 bool IsRichText(const std::string& data) { return data.compare(0, 5, "{\\rtf") == 0; }
 
+QVariant NoRichTextResource()
+{
+    // A picture, not no data: for a resource it cannot make a picture of,
+    // the text engine opens the file the text names by itself.
+    QImage none(1, 1, QImage::Format_ARGB32);
+    none.fill(Qt::transparent);
+    return QVariant(none);
+}
+
+void InsertWithoutPictures(QTextEdit* editor, const std::function<void()>& insert)
+{
+    const int from = editor->textCursor().selectionStart();
+    insert();
+    const int to = editor->textCursor().position();
+    QTextDocument* doc = editor->document();
+    std::vector<std::pair<int, int>> pictures;   // position and length
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to; block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat() && fragment.position() >= from &&
+                fragment.position() + fragment.length() <= to)
+                pictures.emplace_back(fragment.position(), fragment.length());
+        }
+    QTextCursor cursor(doc);
+    for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+        cursor.setPosition(it->first);
+        cursor.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The rich edit controls
 
@@ -585,8 +620,9 @@ protected:
         Limited([&] { QTextEdit::inputMethodEvent(event); });
     }
     void insertFromMimeData(const QMimeData* source) override {
-        Limited([&] { QTextEdit::insertFromMimeData(source); });
+        Limited([&] { InsertWithoutPictures(this, [&] { QTextEdit::insertFromMimeData(source); }); });
     }
+    QVariant loadResource(int, const QUrl&) override { return NoRichTextResource(); }
 };
 
 // Shows data in the editor's document without announcing a change; with
@@ -750,7 +786,9 @@ void TRichEditOf<TBase>::DefaultHandler(TMessage& m) {
 template <class TBase>
 void TRichEditOf<TBase>::Print(const std::string& title) {
     // The text laid out a printed page wide, drawn page by page.
-    std::unique_ptr<QTextDocument> doc(Editor()->document()->clone());
+    // The copy asks the editor for the resources its text names, as the
+    // editor's own document does: without a parent it read them itself.
+    std::unique_ptr<QTextDocument> doc(Editor()->document()->clone(Editor()));
     TPrinter* printer = Printer();
     printer->Title = title;
     printer->BeginDoc();

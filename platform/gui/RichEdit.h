@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "gui/DBCtrls.h"
@@ -17,6 +18,7 @@
 
 class QTextDocument;
 class QTextEdit;
+class QVariant;
 
 // Pixels (at 96 per inch) per point, the unit of indents in a document.
 constexpr double kRichPixelsPerPoint = 96.0 / 72.0;
@@ -32,6 +34,17 @@ std::string DocumentToRtf(const QTextDocument* doc);
 void LoadRichText(const std::string& data, QTextDocument* doc);
 // Whether data is RTF text (starts with "{\rtf").
 bool IsRichText(const std::string& data);
+
+// What a rich text window gives its text for a resource the text names (a
+// picture or a background, by file, address or inline data): a picture of
+// one transparent pixel, read from nowhere. A text pasted or dropped from
+// another program names what it likes, and a picture of "file:///dev/zero"
+// was read until memory ran out.
+QVariant NoRichTextResource();
+// Runs insert, which puts a pasted or dropped text into editor at its
+// caret, and takes the pictures out of what it put there: the rich text
+// keeps no pictures (a picture was written as an odd character).
+void InsertWithoutPictures(QTextEdit* editor, const std::function<void()>& insert);
 
 // The rich-text window over any memo class.
 template <class TBase>

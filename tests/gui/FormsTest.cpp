@@ -11,11 +11,13 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +32,7 @@
 #include "gui/Menus.h"
 #include "gui/QtSupport.h"
 #include "gui/StdCtrls.h"
+#include "support/ChildProcess.h"
 
 using namespace guitest;
 
@@ -923,6 +926,37 @@ TEST(MessageBoxTextTest, ALongWordWrapsInsideTheBoxAndReadsTheSame) {
     for (size_t at; (at = lido.find("\u200B")) != std::string::npos;) lido.erase(at, 3);
     EXPECT_EQ(lido, texto);
     box.hide();
+}
+
+// A message or a prompt holding markup (a server's error quoting a typed
+// value, a report's prompt) shows as the text it is: one that began like
+// markup was shown as markup, and a picture it named was read from any file
+// (a named pipe waited for forever, "/dev/zero" until memory ran out).
+TEST(MessageBoxTextTest, AMessageOrPromptHoldingMarkupShowsAsText) {
+    EnsureQtApplication();
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() / ("qv_mensagem-" + std::to_string(::getpid()))).string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = "Duplicate entry '<img src=\"" + fifo + "\"><b>x</b>' for key 'PRIMARY'";
+    const int result = childprocess::Run(
+        [&] {
+            QMessageBox box;
+            SetMessageBoxText(box, text);
+            box.show();
+            Application->ProcessMessages();
+            auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (!label || FromQString(label->text()) != text || label->textFormat() != Qt::PlainText) return 1;
+            QInputDialog dialog;
+            SetInputBoxPrompt(dialog, text);
+            dialog.show();
+            Application->ProcessMessages();
+            for (QLabel* prompt : dialog.findChildren<QLabel*>())
+                if (FromQString(prompt->text()) == text && prompt->textFormat() == Qt::PlainText) return 0;
+            return 2;
+        },
+        60, size_t(1) << 30);
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // The rich edit, the scroll box and the print dialog of the platform.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -251,4 +258,49 @@ TEST_F(RichEditTest, ALongTextWithoutSpacesShows) {
     }
     edit->SetText("palavras curtas");
     EXPECT_EQ(edit->Editor()->lineWrapMode(), QTextEdit::WidgetWidth);
+}
+
+// Formatted text pasted from another program names pictures and
+// backgrounds by address: the editor reads none of them (a picture of
+// "file:///dev/zero" was read until memory ran out, one of a named pipe
+// waited for forever), and the pictures are left out, as the rich text
+// cannot keep them (one was kept as an odd character). Its formatting and
+// its text stay, printed too.
+TEST_F(RichEditTest, APastedTextNamesNoFileTheEditorReads) {
+    auto* edit = new TRichEdit(&Form);
+    edit->SetParent(&Form);
+    edit->SetBounds(10, 10, 300, 200);
+    Form.Show();
+    const std::string fifo = (std::filesystem::temp_directory_path() / ("qv_richedit-" + std::to_string(::getpid()))).string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Printer()->OutputFileName = fifo + ".pdf";
+    const int result = childprocess::Run(
+        [&] {
+            edit->SetFocus();
+            for (const char* source : {"file:///dev/zero", "/dev/zero", "file://FIFO", "FIFO"}) {
+                std::string address = source;
+                if (const size_t at = address.find("FIFO"); at != std::string::npos) address.replace(at, 4, fifo);
+                auto* data = new QMimeData;
+                data->setHtml(QString::fromStdString("<table background=\"" + address + "\"><tr><td><b>negrito</b> <img src=\"" +
+                                                     address + "\"> fim</td></tr></table>"));
+                QGuiApplication::clipboard()->setMimeData(data);
+                edit->SetText("");
+                PressKey(edit, 'V', Qt::ControlModifier, QString(QChar(22)));
+                edit->Repaint();
+                Application->ProcessMessages();
+                // The table's cell is a paragraph of its own.
+                const std::string text = edit->GetText();
+                if (text.find("negrito  fim") == std::string::npos || text.find("\xEF\xBF\xBC") != std::string::npos)
+                    return 1;
+                const std::string rtf = edit->GetRichText();
+                if (rtf.find("\\b negrito") == std::string::npos || rtf.find("\\u") != std::string::npos) return 2;
+                edit->Print("colado");
+            }
+            return 0;
+        },
+        60, size_t(1) << 30);
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(fifo + ".pdf");
+    Printer()->OutputFileName.clear();
+    EXPECT_EQ(result, 0);
 }

@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 #include <fstream>
 #include <memory>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,6 +25,7 @@
 #include "report/RP_Rich.h"
 #include "report/RP_Stream.h"
 #include "report/RpTestSupport.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -521,6 +526,39 @@ TEST_F(RichTest, RulerMarksFollowAndSetTheIndents)
             << c.mark->GetName() << " moved " << c.move;
     }
     f->RichEdit1->Document()->clear();
+}
+
+// Formatted text pasted into the object's editor from another program
+// brings no picture, and the editor reads no file the text names: a picture
+// of a named pipe waited for forever, one of "/dev/zero" read until memory
+// ran out.
+TEST_F(RichTest, APastedTextNamesNoFileTheEditorReads)
+{
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() / ("qv_rprich-" + std::to_string(::getpid()))).string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TForm form(nullptr);
+    auto* edit = new TrpRichEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(0, 0, 300, 200);
+    form.Show();
+    const int result = childprocess::Run(
+        [&] {
+            for (const std::string& address : {fifo, std::string("file:///dev/zero")}) {
+                auto* data = new QMimeData;
+                data->setHtml(QString::fromStdString("<b>negrito</b> <img src=\"" + address + "\"> fim"));
+                QGuiApplication::clipboard()->setMimeData(data);
+                edit->Document()->clear();
+                edit->Editor()->paste();
+                edit->Repaint();
+                Application->ProcessMessages();
+                if (edit->Editor()->toPlainText() != QStringLiteral("negrito  fim")) return 1;
+            }
+            return 0;
+        },
+        60, size_t(1) << 30);
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(RichTest, StartupRegistersTheObjectOnce)

@@ -107,6 +107,21 @@ TEST_F(DirectoryEditTest, ADroppedFileGivesItsFolder) {
     EXPECT_EQ(Edit->GetText(), Dir("fotos") + "/;" + Dir("outras"));
 }
 
+// A dropped photo deep in folders named with accents (a path of more than
+// 255 bytes) gives its whole folder: the name was cut at 255 bytes, and the
+// edit showed a folder that does not exist.
+TEST_F(DirectoryEditTest, ADroppedFileOfALongPathGivesItsWholeFolder) {
+    std::filesystem::path folder = Base;
+    for (int i = 0; i < 6; ++i) folder /= "Fotografias dos alunos matriculados " + std::to_string(i) + " – á";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "2008001.jpg").string();
+    std::ofstream(file) << "x";
+    ASSERT_GT(file.size(), 255u);
+    Edit->SetAcceptFiles(true);
+    DropFiles(Edit, {file});
+    EXPECT_EQ(Edit->GetText(), folder.string() + "/");
+}
+
 TEST_F(DirectoryEditTest, ClickKeyReadOnlyAndHeight) {
     int presses = 0;
     Edit->OnButtonClick = [&](TObject*) { ++presses; };

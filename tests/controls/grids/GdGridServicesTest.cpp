@@ -142,6 +142,15 @@ protected:
         table->Open();
         return table;
     }
+    // A bitmap file of 4 x 3 pixels behind the 78-byte header of an
+    // embedded object.
+    static std::string BitmapBehindObjectHeader() {
+        TBitmap bitmap;
+        bitmap.SetSize(4, 3);
+        TMemoryStream bytes;
+        bitmap.SaveToStream(&bytes);
+        return std::string(78, '\0') + std::string(bytes.Bytes().begin(), bytes.Bytes().end());
+    }
     // The blob viewer over a field of the table, as the grid opens it.
     TGdDBGridCtlsForm* NewViewer(const std::string& field) {
         auto* viewer = new TGdDBGridCtlsForm(Form);
@@ -649,11 +658,7 @@ TYPED_TEST(GdGridServices, BlobViewerShowsAndWritesTheField) {
 // behind an embedded object's header keep their bytes.
 TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
     this->Open();
-    TBitmap bitmap;
-    bitmap.SetSize(4, 3);
-    TMemoryStream bmpBytes;
-    bitmap.SaveToStream(&bmpBytes);
-    const std::string picture = std::string(78, '\0') + std::string(bmpBytes.Bytes().begin(), bmpBytes.Bytes().end());
+    const std::string picture = this->BitmapBehindObjectHeader();
     const std::string notes = "linha 1\nlinha 2";
     this->Table->Edit();
     this->Table->FieldByName("OBS")->SetAsString(notes);
@@ -675,6 +680,31 @@ TYPED_TEST(GdGridServices, BlobViewerWritesBackOnlyWhatChanged) {
     EXPECT_EQ(again->FieldByName("NOME")->GetAsString(), "Ana Maria");
     EXPECT_EQ(again->FieldByName("OBS")->GetAsString(), notes);
     EXPECT_EQ(again->FieldByName("FOTO")->GetAsString(), picture);
+}
+
+// The picture menu's "Cut..." and "Paste..." change nothing (the image
+// takes no clipboard command): a bitmap behind an embedded object's header
+// stays as stored when the viewer is confirmed after them. It was written
+// again as a bare bitmap.
+TYPED_TEST(GdGridServices, BlobViewerCutAndPasteLeaveThePictureAsStored) {
+    this->Open();
+    const std::string picture = this->BitmapBehindObjectHeader();
+    this->Table->Edit();
+    this->Table->FieldByName("FOTO")->SetAsString(picture);
+    this->Table->Post();
+    this->Table->Edit();
+    auto* viewer = this->NewViewer("FOTO");
+    this->Scope.Responder.OnModal = [&](TCustomForm*) {
+        TMenuItem* items = viewer->PopupMenu->GetItems();
+        for (int i = 0; i < items->GetCount(); ++i)
+            if (items->GetItem(i)->GetCaption() == "Cut..." || items->GetItem(i)->GetCaption() == "Paste...")
+                items->GetItem(i)->Click();
+        Click(viewer->OkBtn);
+    };
+    EXPECT_EQ(viewer->ShowModal(), mrYes);
+    delete viewer;
+    this->Table->Post();
+    EXPECT_EQ(this->StoredRows()->FieldByName("FOTO")->GetAsString(), picture);
 }
 
 // A text edited in the viewer goes back with the line breaks it has (its
@@ -787,6 +817,84 @@ TYPED_TEST(GdGridServices, BlobViewerShowsFormattedTextAndPrintsAfterTheDialog) 
     EXPECT_EQ(stored.rfind("{\\rtf", 0), 0u) << stored;
     EXPECT_NE(stored.find("Novo Negrito"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\\b"), std::string::npos) << stored;
+    this->Table->Cancel();
+}
+
+// A picture file opened in the viewer is stored as a kind every reader of
+// the field shows: a bitmap or a JPEG as it is, an icon as a bitmap of the
+// same pixels (an icon file's bytes were stored, and the grid, the viewer
+// and the data-aware images showed the record with no picture).
+TYPED_TEST(GdGridServices, BlobViewerStoresAnOpenedPictureAsOneTheFieldShows) {
+    struct TCase {
+        const char* Format;
+        const char* Extension;
+        const char* Kind;   // of the picture the field then holds
+    };
+    const TCase cases[] = {{"BMP", "bmp", "bitmap"}, {"JPG", "jpg", "jpeg"}, {"ICO", "ico", "bitmap"}};
+    this->Open();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Extension);
+        const auto file = this->Db.Folder() / (std::string("foto.") + c.Extension);
+        {
+            std::ofstream out(file, std::ios::binary);
+            const std::string bytes = ImageFileBytes(c.Format, 24, 16, QColor(200, 40, 40));
+            ASSERT_FALSE(bytes.empty());
+            out << bytes;
+        }
+        this->Table->Edit();
+        auto* viewer = this->NewViewer("FOTO");
+        this->Scope.Responder.FileAnswers.push_back(std::vector<std::string>{file.string()});
+        this->Scope.Responder.OnModal = [&](TCustomForm*) {
+            viewer->OpenPicture();
+            Click(viewer->OkBtn);
+        };
+        EXPECT_EQ(viewer->ShowModal(), mrYes);
+        delete viewer;
+        this->Table->Post();
+        const std::string stored = this->StoredRows()->FieldByName("FOTO")->GetAsString();
+        EXPECT_EQ(stored.rfind(std::string(c.Kind) == "jpeg" ? "\xFF\xD8" : "BM", 0), 0u);
+        // The grid's cell picture reads it back: the opened picture's size.
+        std::unique_ptr<TGraphic> shown = gdgrid::LoadBlobPicture(this->Table->FieldByName("FOTO"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetWidth(), 24);
+        EXPECT_EQ(shown->GetHeight(), 16);
+    }
+}
+
+// A picture opened in the viewer shows whole, with scroll bars when it is
+// larger than the window: the image kept the size of the picture shown
+// before (a single pixel over an empty field), and showed that much of it.
+TYPED_TEST(GdGridServices, BlobViewerShowsAnOpenedPictureAtItsSize) {
+    const auto file = this->Db.Folder() / "grande.jpg";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << ImageFileBytes("JPG", 900, 700, QColor(30, 90, 200));
+    }
+    this->Open();
+    this->Table->Edit();
+    auto* viewer = this->NewViewer("FOTO");   // no picture in the field
+    this->Scope.Responder.FileAnswers.push_back(std::vector<std::string>{file.string()});
+    this->Scope.Responder.OnModal = [&](TCustomForm*) {
+        Application->ProcessMessages();
+        EXPECT_EQ(viewer->GetView(), TGdDBGridCtlsForm::TView::Picture);
+        viewer->OpenPicture();
+        Application->ProcessMessages();
+        EXPECT_EQ(viewer->DBImage->GetWidth(), 900);
+        EXPECT_EQ(viewer->DBImage->GetHeight(), 700);
+        TScrollBox* box = viewer->ScrollBox1;
+        EXPECT_TRUE(box->HorzScrollBar()->isVisible());
+        EXPECT_TRUE(box->VertScrollBar()->isVisible());
+        box->VertScrollBar()->setValue(box->VertScrollBar()->maximum());
+        EXPECT_EQ(viewer->DBImage->GetTop() + 700, box->GetClientHeight() - box->HorzScrollBar()->height());
+        // Cleared, nothing is left to scroll to.
+        viewer->ClearPicture();
+        Application->ProcessMessages();
+        EXPECT_FALSE(box->HorzScrollBar()->isVisible());
+        EXPECT_FALSE(box->VertScrollBar()->isVisible());
+        Click(viewer->CancelBtn);
+    };
+    EXPECT_EQ(viewer->ShowModal(), mrCancel);
+    delete viewer;
     this->Table->Cancel();
 }
 

@@ -381,6 +381,38 @@ TEST(GdGridPictures, AJpegOfMoreThan50MegapixelsIsReadScaledDown) {
     }
 }
 
+// A picture cell decodes a JPEG at the smallest of its scales, down to an
+// eighth, that still has the pixels the cell shows of it: a grid of photos
+// decoded each one whole at every drawing, seconds for each repaint of a
+// dozen rows of camera pictures. A bitmap is read as it is.
+TEST(GdGridPictures, ACellReadsAJpegAtTheScaleItShows) {
+    Application->Initialize();
+    struct TCase {
+        const char* Format;
+        int Width, Height;            // of the picture
+        int CellWidth, CellHeight;
+        int ReadWidth, ReadHeight;    // of the picture the cell draws
+    };
+    const TCase cases[] = {
+        {"JPG", 1600, 1200, 60, 17, 200, 150},   // an eighth
+        {"JPG", 300, 300, 100, 100, 150, 150},   // a half, not a quarter below the cell
+        {"JPG", 400, 300, 400, 300, 400, 300},
+        {"JPG", 40, 20, 60, 17, 40, 20},
+        {"BMP", 400, 300, 60, 17, 400, 300},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Format) + " " + std::to_string(c.Width) + " in " + std::to_string(c.CellWidth));
+        TMemDataSet data(nullptr, {{"PHOTO", ftGraphic, 0}});
+        data.AddRow({Variant(ImageFileBytes(c.Format, c.Width, c.Height, QColor(220, 20, 20)))});
+        data.Open();
+        const std::unique_ptr<TGraphic> picture =
+            gdgrid::LoadCellPicture(data.FieldByName("PHOTO"), c.CellWidth, c.CellHeight);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetWidth(), c.ReadWidth);
+        EXPECT_EQ(picture->GetHeight(), c.ReadHeight);
+    }
+}
+
 // A bitmap cell of more than 50 megapixels, bare or behind an embedded
 // object's header, is not read (run-length rows let a hundred bytes declare
 // 8192 x 8192, a quarter of a gigabyte each time the cell was drawn); one
@@ -667,6 +699,63 @@ TYPED_TEST(GdGridTest, CellHintsShowClippedTexts) {
     MoveMouse(this->Grid, fits.X, fits.Y);
     EXPECT_FALSE(this->Grid->GetCellHint().Visible);
     EXPECT_FALSE(this->Grid->GetCellHintWindow()->IsHintVisible());
+}
+
+// A memo cell of megabytes draws only the start of its text that the cell
+// can show, and shows what the whole text shows: all of it was laid out for
+// each cell at every paint, a second a cell. Wrapped or cut with an
+// ellipsis, in lines or in one run; the start is cut between characters.
+TYPED_TEST(GdGridTest, AMemoCellOfMegabytesDrawsWhatItShows) {
+    std::string lines, run;
+    for (int i = 0; lines.size() < (2u << 20); ++i) lines += "linha número " + std::to_string(i) + "\r\n";
+    for (int i = 0; run.size() < (2u << 20); ++i) run += "palavra" + std::to_string(i % 10) + "ção ";
+    EXPECT_LT(gdgrid::CellTextShown(lines, 120, 17, 13).size(), size_t(64) << 10);
+    EXPECT_EQ(gdgrid::CellTextShown("curto", 120, 17, 13), "curto");
+    std::string twoByte;
+    for (int i = 0; i < (1 << 19); ++i) twoByte += "\xC3\xA9";
+    for (const std::string& start : {twoByte, "x" + twoByte}) {
+        const std::string_view shown = gdgrid::CellTextShown(start, 120, 17, 13);
+        ASSERT_LT(shown.size(), start.size());
+        EXPECT_EQ((shown.size() - (start[0] == 'x' ? 1 : 0)) % 2, 0u);
+    }
+    this->Open(2);
+    for (const char* other : {"ID", "NAME", "ACTIVE", "FLAG", "BORN", "PHOTO"}) this->Column(other)->SetWidth(20);
+    this->Column("NOTES")->SetWidth(120);
+    for (const bool ellipsis : {false, true}) {
+        this->Grid->SetShowTextEllipsis(ellipsis);
+        for (const std::string* text : {&lines, &run}) {
+            const auto grab = [&](const std::string& value) {
+                this->Data->First();
+                this->Data->Edit();
+                this->Field("NOTES")->SetAsString(value);
+                this->Data->Post();
+                Application->ProcessMessages();
+                const TRect cell = this->Grid->CellRect(this->Grid->DataToRawColumn(this->Column("NOTES")->GetIndex()), 1);
+                EXPECT_GT(cell.Width(), 100);
+                return this->Grid->GetWidget()->grab(QRect(cell.Left, cell.Top, cell.Width(), cell.Height())).toImage();
+            };
+            const QImage shown = grab(*text);
+            EXPECT_EQ(shown, grab(text->substr(0, 4000))) << ellipsis;
+            EXPECT_NE(shown, grab("")) << ellipsis;
+        }
+    }
+}
+
+// A clipped text holding "|" shows whole in its cell hint: the hint showed
+// the text up to its first "|", as the short part of the grid's Hint.
+TYPED_TEST(GdGridTest, CellHintsShowATextHoldingABarWhole) {
+    const std::string text = "Turma A | Turma B e Turma C do noturno";
+    this->Open(3);
+    this->Data->Edit();
+    this->Field("NAME")->SetAsString(text);
+    this->Data->Post();
+    this->Grid->SetCellHints(true);
+    this->Column("NAME")->SetWidth(40);
+    const TPoint clipped = this->CellCenter(this->Column("NAME")->GetIndex(), 0);
+    MoveMouse(this->Grid, clipped.X, clipped.Y);
+    EXPECT_TRUE(this->Grid->GetCellHint().Visible);
+    EXPECT_EQ(this->Grid->GetCellHint().Text, text);
+    EXPECT_EQ(this->Grid->GetCellHintWindow()->GetCaption(), text);
 }
 
 TYPED_TEST(GdGridTest, ScrollHintTellsTheRecord) {

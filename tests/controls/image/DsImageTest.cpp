@@ -1,7 +1,10 @@
 // The data-aware picture over the in-memory dataset.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QMimeData>
 
 #include "ImageTestSupport.h"
 #include "controls/image/DsImage.h"
@@ -184,6 +187,69 @@ TEST_F(DsDbImageTest, WritesAPastedBitmapAndClearsACutPicture) {
     Photo->SetReadOnly(true);
     Photo->CutPicture();
     EXPECT_NE(Graphic(), nullptr);
+}
+
+// A paste the clipboard's picture cannot be read for (too large, or bytes
+// that are no picture) leaves the record's photo as it was, shown and
+// stored: the photo was first replaced by an empty bitmap, and the post
+// that followed the error erased it from the record.
+TEST_F(DsDbImageTest, APasteThatCannotBeReadLeavesThePhoto) {
+    const std::string pictures[] = {crafted::Png(20000, 20000), std::string("\x89PNG\r\n\x1A\nnot a picture")};
+    Open();
+    Data->Next();   // the JPEG
+    const std::string stored = Data->FieldByName("FOTO")->GetAsString();
+    Photo->SetFocus();
+    for (const std::string& picture : pictures) {
+        auto* data = new QMimeData;
+        data->setData("image/png", QByteArray(picture.data(), static_cast<qsizetype>(picture.size())));
+        QGuiApplication::clipboard()->setMimeData(data);
+        try {
+            Photo->PastePicture();
+        } catch (const EInvalidGraphic&) {
+        }
+        EXPECT_NE(dynamic_cast<TJPEGImage*>(Graphic()), nullptr);
+        EXPECT_EQ(Photo->GetPicture()->GetWidth(), 300);
+        if (Data->GetState() == dsEdit) Data->Post();
+        EXPECT_EQ(Data->FieldByName("FOTO")->GetAsString(), stored);
+    }
+    // A picture that reads replaces it.
+    auto* data = new QMimeData;
+    const std::string png = ImageFileBytes("PNG", 12, 9, QColor(10, 200, 10));
+    data->setData("image/png", QByteArray(png.data(), static_cast<qsizetype>(png.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+    Photo->PastePicture();
+    EXPECT_EQ(Photo->GetPicture()->GetWidth(), 12);
+    Data->Post();
+    EXPECT_EQ(Data->FieldByName("FOTO")->GetAsString().substr(0, 2), "BM");
+}
+
+// A picture loaded while its record is edited (on Enter, with AutoDisplay
+// off) is no change of the record: a bitmap was marked changed as it was
+// read, and the post wrote it again as Qt encodes it (its run-length rows
+// spelt out), or, for one too large to show, erased it.
+TEST_F(DsDbImageTest, APictureLoadedWhileItsRecordIsEditedIsNotWrittenBack) {
+    struct TCase {
+        std::string Bytes;
+        int Width;   // shown; 0: no picture
+    };
+    const TCase cases[] = {
+        {crafted::RunLengthBmp(300, 200), 300},
+        {crafted::RunLengthBmp(8192, 8192), 0},
+        {ImageFileBytes("JPG", 30, 20, QColor(200, 30, 30)), 30},
+    };
+    for (const TCase& c : cases) Add(14, Variant(c.Bytes));
+    Photo->SetAutoDisplay(false);
+    Open();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        Data->SetRecNo(14 + static_cast<int>(i));
+        Data->Edit();
+        Photo->LoadPicture();
+        EXPECT_EQ(Graphic() ? Graphic()->GetWidth() : 0, cases[i].Width);
+        Data->FieldByName("NAME")->SetAsString("M");
+        Data->Post();
+        EXPECT_EQ(Data->FieldByName("FOTO")->GetAsString(), cases[i].Bytes);
+    }
 }
 
 // A JPEG record of more than 50 megapixels is shown at a half, a quarter

@@ -263,6 +263,21 @@ TEST(ScJvxButtonGlyphTest, MarginAndSpacingDivideTheFreeSpace) {
     EXPECT_EQ(textBounds.Left, third + 16 + third);
 }
 
+// A caption past 255 bytes is cut before the character that crosses them,
+// never inside it: the bytes left of "ç" drew as a replacement mark.
+TEST(ScJvxButtonGlyphTest, ALongCaptionIsCutBetweenCharacters) {
+    TBitmap surface;
+    surface.SetSize(10, 10);
+    for (const size_t ascii : {size_t(253), size_t(254)}) {
+        std::string caption = std::string(ascii, 'a') + "çã e mais";
+        TPoint glyphPos;
+        TRect textBounds;
+        CalcButtonLayout(surface.GetCanvas(), Rect(0, 0, 4000, 30), {0, 0}, caption, TButtonLayout::blGlyphLeft, -1,
+                         -1, false, true, DT_CENTER, {0, 0}, glyphPos, textBounds);
+        EXPECT_EQ(caption, std::string(ascii, 'a') + (ascii == 253 ? "ç" : "")) << ascii;
+    }
+}
+
 TEST(ScJvxButtonGlyphTest, CachedListsAreSharedAndFreed) {
     std::unique_ptr<TBitmap> strip(Strip(16, 16));
     {

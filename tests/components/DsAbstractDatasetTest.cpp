@@ -554,7 +554,7 @@ TEST_F(DsAbstractDatasetTest, FetchedRowsAreReadSearchedSortedAndChangedAlike) {
         Query->Locate("ID", Variant(2), {});
         Query->Edit();
         Query->FieldByName("NAME")->SetAsString(std::string(40, 'z'));
-        Query->FieldByName("WIDE")->SetAsString("wide, longer");
+        Query->FieldByName("WIDE")->SetAsString("wide, long");
         Query->Post();
         Query->Locate("ID", Variant(1), {});
         Query->Edit();
@@ -894,6 +894,43 @@ TEST_F(DsAbstractDatasetTest, TextsLongerThanTheirColumnsTravelWhole) {
     for (Query->First(); !Query->GetEof(); Query->Next()) read.push_back(t->GetAsString());
     EXPECT_EQ(read, (std::vector<std::string>{"ab", emoji, typed, ""}));
     Query->Close();
+}
+
+
+// A wide text field longer than its size is refused by name and the field
+// keeps its value, where the record kept its first characters and the post
+// stored them.
+TEST_F(DsAbstractDatasetTest, WideTextsWiderThanTheirFieldAreRefusedAndTheValueStays) {
+    DoubleServer().SetTable({{"ID", stInteger}, {"W", stUnicodeString, 4}}, {{DInt(1), DWide(u"ab")}});
+    OpenSQL("SELECT ID, W FROM T");
+    TField* w = Query->FieldByName("W");
+    ASSERT_EQ(w->GetDataType(), ftWideString);
+    ASSERT_EQ(w->GetSize(), 4);
+    struct Case {
+        const char* Text;
+        bool Fits;
+    };
+    const Case cases[] = {{"abcd", true}, {"abcde", false}, {"ação", true}, {"açãoé", false}, {"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Query->Edit();
+        w->SetAsString("zz");
+        if (c.Fits) {
+            w->SetAsString(c.Text);
+        } else {
+            try {
+                w->SetAsString(c.Text);
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError& e) {
+                EXPECT_NE(std::string(e.what()).find("'W'"), std::string::npos) << e.what();
+            }
+            EXPECT_THROW(w->SetAsVariant(Variant(Utf8ToUtf16(c.Text))), EDatabaseError);
+        }
+        Query->Post();
+        const std::string stored = c.Fits ? c.Text : "zz";
+        EXPECT_EQ(w->GetAsString(), stored);
+        EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 1," + stored);
+    }
 }
 
 

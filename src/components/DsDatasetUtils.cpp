@@ -231,12 +231,12 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
         const int32_t column = static_cast<int32_t>(i) + 1;
         switch (field->GetDataType()) {
             case ftString:
-                // The whole text where the result set lends it (a zero byte
-                // inside it kept), else up to its first zero byte.
+                // The whole text, a zero byte inside it kept: lent where the
+                // result set lends it, else copied.
                 if (std::string_view text; textViews && textViews->GetTextView(source, text))
                     RowAccessor.SetString(column, text);
                 else
-                    RowAccessor.SetPChar(column, ResultSet.GetPChar(source));
+                    RowAccessor.SetString(column, ResultSet.GetString(source));
                 break;
             case ftSmallint:
                 RowAccessor.SetShort(column, ResultSet.GetShort(source));

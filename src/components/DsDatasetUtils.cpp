@@ -222,6 +222,14 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
     const IDsResultSetMetadataPtr metadata = ResultSet.GetMetadata();
     const int32_t columnCount = metadata->GetColumnCount();
     auto* textViews = dynamic_cast<TDsAbstractResultSet*>(&ResultSet);
+    // A value longer than its field's room in the record (a field made
+    // narrower than its column) is kept cut there, and its cell marked as
+    // read otherwise than stored (MarkInexact): a post leaves the stored
+    // value as it is until the user writes the field, where it stored the
+    // cut text when another column was edited.
+    int32_t cutColumn = 0;
+    size_t cutSize = 0;
+    RowAccessor.TakeCutValue(cutColumn, cutSize);
     for (size_t i = 0; i < FieldTable.size(); ++i) {
         const TField* field = FieldTable[i];
         const TFieldKind kind = field->GetFieldKind();
@@ -229,6 +237,7 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
         const int32_t source = field->GetFieldNo();
         if (source < 1 || source > columnCount) continue;
         const int32_t column = static_cast<int32_t>(i) + 1;
+        bool cut = false;
         switch (field->GetDataType()) {
             case ftString:
                 // The whole text, a zero byte inside it kept: lent where the
@@ -270,9 +279,13 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
             case ftBytes:
                 SetBytesValue(RowAccessor, column, ResultSet.GetBytes(source));
                 break;
-            case ftWideString:
-                RowAccessor.SetUnicodeString(column, ResultSet.GetUnicodeString(source));
+            case ftWideString: {
+                const std::u16string text = ResultSet.GetUnicodeString(source);
+                RowAccessor.SetUnicodeString(column, text);
+                cut = RowAccessor.GetColumnType(column) == stUnicodeString &&
+                      text.size() > static_cast<size_t>(RowAccessor.GetColumnLength(column) - 2) / 2;
                 break;
+            }
             case ftLargeint:
                 RowAccessor.SetLong(column, ResultSet.GetLong(source));
                 break;
@@ -281,7 +294,11 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
                 if (IsBlobFieldType(field->GetDataType())) RowAccessor.SetBlob(column, ResultSet.GetBlob(source));
                 break;
         }
-        if (ResultSet.WasNull()) RowAccessor.SetNull(column);
+        if (RowAccessor.TakeCutValue(cutColumn, cutSize)) cut = true;
+        if (ResultSet.WasNull())
+            RowAccessor.SetNull(column);
+        else if (cut)
+            RowAccessor.MarkInexact(column);
     }
 }
 

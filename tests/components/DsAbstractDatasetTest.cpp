@@ -1015,3 +1015,60 @@ TEST_F(DsAbstractDatasetTest, BlobFieldsOfEveryBlobTypeReadAndChangeTheirStreams
         }
     }
 }
+
+// A field made narrower than its column (a persistent field of a smaller
+// size) shows the first characters of a longer stored text; an edit of
+// another column leaves the stored text whole, where the post wrote it cut
+// from the rows the dataset fetched. The field itself, written, stores what
+// is written.
+TEST_F(DsAbstractDatasetTest, ATextLongerThanItsFieldStaysWholeWhenAnotherColumnIsEdited) {
+    for (const bool fetched : {false, true}) {
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(fetched ? "fetched" : "in memory") + (wide ? ", wide" : ""));
+            DoubleServer().Reset();
+            DoubleServer().FetchedRows = fetched;
+            const auto text = [wide](const std::string& Text) { return wide ? DWide(Utf8ToUtf16(Text)) : DText(Text); };
+            DoubleServer().SetTable({{"ID", stInteger}, {"NAME", wide ? stUnicodeString : stString, 40}, {"N", stString, 10}},
+                                    {{DInt(1), text("abcdefghijklmnopqrstuvwxyzàéîõü"), DText("um")},
+                                     {DInt(2), text("abç"), DText("dois")}});
+            Query = std::make_unique<TDsQuery>(nullptr);
+            Query->SetConnection(Connection.get());
+            Query->SetWhereMode(wmWhereAll);
+            auto* id = new TIntegerField(Query.get());
+            id->SetFieldName("ID");
+            id->SetDataSet(Query.get());
+            TField* name = wide ? static_cast<TField*>(new TWideStringField(Query.get())) : new TStringField(Query.get());
+            name->SetFieldName("NAME");
+            name->SetSize(4);
+            name->SetDataSet(Query.get());
+            auto* n = new TStringField(Query.get());
+            n->SetFieldName("N");
+            n->SetSize(10);
+            n->SetDataSet(Query.get());
+            OpenSQL("SELECT ID, NAME, N FROM T");
+            EXPECT_EQ(name->GetAsString().substr(0, 4), "abcd");
+            Query->Edit();
+            n->SetAsString("UM");
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 1,abcdefghijklmnopqrstuvwxyzàéîõü,UM");
+            EXPECT_EQ(name->GetAsString().substr(0, 4), "abcd");
+            // Again, the row read anew from the rows kept.
+            Query->Next();
+            Query->Prior();
+            Query->Edit();
+            n->SetAsString("Um");
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 1,abcdefghijklmnopqrstuvwxyzàéîõü,Um");
+            Query->Edit();
+            name->SetAsString("novo");
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 1,novo,Um");
+            Query->Next();
+            Query->Edit();
+            n->SetAsString("DOIS");
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 2,abç,DOIS");
+            Query.reset();
+        }
+    }
+}

@@ -15,6 +15,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/DsSequence.h"
+#include "db/DBConsts.h"
 #include "dbc/DsMessages.h"
 
 namespace {
@@ -1070,5 +1071,49 @@ TEST_F(DsAbstractDatasetTest, ATextLongerThanItsFieldStaysWholeWhenAnotherColumn
             EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 2,abç,DOIS");
             Query.reset();
         }
+    }
+}
+
+// A function's name without its brackets is read as a name, which no field
+// gives a value: it is refused as any name that is no field, where it was
+// null in every row ("ID > PI" showed nothing, without a word). Called, it
+// is the function; a field of that name is the field.
+TEST_F(DsAbstractDatasetTest, AFunctionNamedWithoutItsBracketsInAFilterIsRefused) {
+    DoubleServer().SetTable({{"ID", stInteger}, {"E", stInteger}},
+                            {{DInt(1), DInt(5)}, {DInt(3), DInt(2)}, {DInt(4), DInt(1)}});
+    OpenSQL("SELECT ID, E FROM T");
+    Query->SetFiltered(true);
+    struct Case {
+        const char* Filter;
+        const char* Refused;   // the name refused, or null
+        std::vector<int32_t> Shown;
+    };
+    const Case cases[] = {
+        {"ID > PI", "PI", {}},
+        {"ID > pi", "PI", {}},
+        {"ID > PI() OR ID < ABS", "ABS", {}},
+        {"ID < NOW", "NOW", {}},
+        {"ID > PI()", nullptr, {4}},
+        {"ID > pi() - 2 AND ABS(-1) = 1", nullptr, {3, 4}},
+        {"E > ID", nullptr, {1}},
+        {"E() > ID", nullptr, {1}},
+    };
+    Query->SetFilter("ID <> 3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        if (c.Refused) {
+            try {
+                Query->SetFilter(c.Filter);
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(std::string(e.what()), Format(SFieldNotFound, c.Refused));
+            }
+            EXPECT_EQ(Query->GetFilter(), "ID <> 3");
+            EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 4}));
+            continue;
+        }
+        Query->SetFilter(c.Filter);
+        EXPECT_EQ(Ids(), c.Shown);
+        Query->SetFilter("ID <> 3");
     }
 }

@@ -1035,17 +1035,17 @@ TEST_F(DsAbstractDatasetTest, ATextLongerThanItsFieldStaysWholeWhenAnotherColumn
             Query = std::make_unique<TDsQuery>(nullptr);
             Query->SetConnection(Connection.get());
             Query->SetWhereMode(wmWhereAll);
-            auto* id = new TIntegerField(Query.get());
-            id->SetFieldName("ID");
-            id->SetDataSet(Query.get());
-            TField* name = wide ? static_cast<TField*>(new TWideStringField(Query.get())) : new TStringField(Query.get());
-            name->SetFieldName("NAME");
-            name->SetSize(4);
-            name->SetDataSet(Query.get());
-            auto* n = new TStringField(Query.get());
-            n->SetFieldName("N");
-            n->SetSize(10);
-            n->SetDataSet(Query.get());
+            const auto persist = [this](TField* Field, const char* Name, int32_t Size) {
+                Field->SetFieldName(Name);
+                if (Size > 0) Field->SetSize(Size);
+                Field->SetDataSet(Query.get());
+                return Field;
+            };
+            persist(new TIntegerField(Query.get()), "ID", 0);
+            TField* name = persist(wide ? static_cast<TField*>(new TWideStringField(Query.get()))
+                                        : new TStringField(Query.get()),
+                                   "NAME", 4);
+            TField* n = persist(new TStringField(Query.get()), "N", 10);
             OpenSQL("SELECT ID, NAME, N FROM T");
             EXPECT_EQ(name->GetAsString().substr(0, 4), "abcd");
             Query->Edit();

@@ -36,6 +36,17 @@ protected:
         ResultSet().MoveAbsolute(Row);
         return ResultSet();
     }
+    // Columns of the labels and types, each of precision 10.
+    static TDsColumnInfoList ColumnsOf(std::initializer_list<std::pair<const char*, TDsSQLType>> Columns) {
+        TDsColumnInfoList columns;
+        for (auto [label, type] : Columns) {
+            TDsColumnInfo& info = columns.Add();
+            info.ColumnLabel = label;
+            info.ColumnType = type;
+            info.Precision = 10;
+        }
+        return columns;
+    }
     TDsFieldArray Fields(const std::string& List) {
         bool onlyData = false;
         return ParseFieldList(Query, List, onlyData);
@@ -376,14 +387,7 @@ TEST_F(DsDatasetUtilsTest, TextsOfAResultSetWithoutTextViewsAreReadWhole) {
         bool GetTextView(int32_t, std::string_view&) override { return false; }
     };
     Open({{"ID", stInteger}, {"NAME", stString, 10}}, {});
-    TDsColumnInfoList columns;
-    for (auto [label, type] : {std::pair{"ID", stInteger}, {"NAME", stString}}) {
-        TDsColumnInfo& info = columns.Add();
-        info.ColumnLabel = label;
-        info.ColumnType = type;
-        info.Precision = 10;
-    }
-    auto source = std::make_shared<TNoViews>(columns, "");
+    auto source = std::make_shared<TNoViews>(ColumnsOf({{"ID", stInteger}, {"NAME", stString}}), "");
     source->SetConcurrency(rcUpdatable);
     const std::string texts[] = {std::string("a\0b", 3), std::string("\0\0x", 3), "", "abc"};
     for (int32_t i = 0; i < 4; ++i) {
@@ -414,14 +418,8 @@ TEST_F(DsDatasetUtilsTest, TextsOfAResultSetWithoutTextViewsAreReadWhole) {
 
 TEST_F(DsDatasetUtilsTest, RowsCopyIntoAnEditedResultSetRow) {
     Open({{"ID", stInteger}, {"NAME", stString, 10}, {"NOTE", stAsciiStream}}, {});
-    TDsColumnInfoList columns;
-    for (auto [label, type] : {std::pair{"ID", stInteger}, {"NAME", stString}, {"NOTE", stAsciiStream}}) {
-        TDsColumnInfo& info = columns.Add();
-        info.ColumnLabel = label;
-        info.ColumnType = type;
-        info.Precision = 10;
-    }
-    auto target = std::make_shared<TDsVirtualResultSet>(columns, "");
+    auto target = std::make_shared<TDsVirtualResultSet>(
+        ColumnsOf({{"ID", stInteger}, {"NAME", stString}, {"NOTE", stAsciiStream}}), "");
     target->SetConcurrency(rcUpdatable);
 
     TDsFieldTable table = BuildFieldTable(*Query.GetFields());

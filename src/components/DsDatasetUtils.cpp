@@ -8,6 +8,8 @@
 
 #include "components/DsConnection.h"
 #include "components/DsExprToken.h"
+#include "db/DBConsts.h"
+#include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDecimal.h"
 #include "dbc/DsGenericSqlToken.h"
@@ -378,9 +380,23 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
                     ResultSet.UpdateBytes(target, bytes);
                 break;
             }
-            case ftWideString:
-                ResultSet.UpdateUnicodeString(target, RowAccessor.GetUnicodeString(column, isNull));
+            case ftWideString: {
+                const std::u16string text = RowAccessor.GetUnicodeString(column, isNull);
+                // Rows kept by the result set hold a wide text in the 16-bit
+                // units its column declares: a longer one (characters beyond
+                // the first 65536, as emoji, take two) would be kept cut, a
+                // character halved, and stored so.
+                if (auto* rows = dynamic_cast<TDsAbstractCachedResultSet*>(&ResultSet); rows && !isNull) {
+                    TDsRowAccessor* kept = rows->GetRowAccessor();
+                    if (kept && target <= kept->GetColumnCount() && kept->GetColumnType(target) == stUnicodeString) {
+                        const int32_t room = (kept->GetColumnLength(target) - 2) / 2;
+                        if (text.size() > static_cast<size_t>(room))
+                            DatabaseErrorFmt(SFieldTextTooLong, field->GetDisplayName(), room);
+                    }
+                }
+                ResultSet.UpdateUnicodeString(target, text);
                 break;
+            }
             case ftLargeint:
                 ResultSet.UpdateLong(target, RowAccessor.GetLong(column, isNull));
                 break;

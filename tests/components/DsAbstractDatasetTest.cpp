@@ -935,6 +935,48 @@ TEST_F(DsAbstractDatasetTest, WideTextsWiderThanTheirFieldAreRefusedAndTheValueS
 }
 
 
+// The rows a result set keeps hold a wide text in the 16-bit units its
+// column declares, an emoji taking two: a text of as many characters as the
+// field holds but of more units than the column is refused at the post by
+// the field's name, the record still in edit, where it was stored cut (an
+// emoji halved).
+TEST_F(DsAbstractDatasetTest, AWideTextOfMoreUnitsThanItsColumnIsRefusedAtThePost) {
+    for (const bool fetched : {false, true}) {
+        SCOPED_TRACE(fetched ? "fetched" : "in memory");
+        DoubleServer().Reset();
+        DoubleServer().FetchedRows = fetched;
+        DoubleServer().SetTable({{"ID", stInteger}, {"W", stUnicodeString, 4}}, {{DInt(1), DWide(u"ab")}});
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+        OpenSQL("SELECT ID, W FROM T");
+        TField* w = Query->FieldByName("W");
+        for (const char* text : {"😀😀😀😀", "abc😀", "😀😀😀"}) {
+            SCOPED_TRACE(text);
+            Query->Edit();
+            w->SetAsString(text);
+            try {
+                Query->Post();
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(std::string(e.what()), Format(SFieldTextTooLong, "W", 4));
+            }
+            EXPECT_EQ(Query->GetState(), dsEdit);
+            Query->Cancel();
+            EXPECT_EQ(w->GetAsString(), "ab");
+        }
+        for (const char* text : {"ab😀", "😀😀", "abcd"}) {
+            SCOPED_TRACE(text);
+            Query->Edit();
+            w->SetAsString(text);
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), std::string("Post Modified 1,") + text);
+            EXPECT_EQ(w->GetAsString(), text);
+        }
+        Query.reset();
+    }
+}
+
+
 // A cache that lays its rows out again while a dataset reads them in place
 // (a value longer than its column's room from a driver that declares its
 // lengths binding): the dataset stops copying rows as blocks of the old

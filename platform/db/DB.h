@@ -38,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -886,7 +887,7 @@ public:
     TParam(TParams* owner, std::string name, TFieldType dataType, TParamType paramType);
 
     const std::string& GetName() const { return FName; }
-    void SetName(const std::string& name) { FName = name; }
+    void SetName(const std::string& name);
     TFieldType GetDataType() const { return FDataType; }
     void SetDataType(TFieldType type) { FDataType = type; }
     TParamType GetParamType() const { return FParamType; }
@@ -961,7 +962,15 @@ public:
     void Assign(const TPersistent* source) override;
 
 private:
+    friend class TParam;
+    // A parameter's name changed: the names' index is made again when asked.
+    void NameChanged() { FIndexed = 0; }
     std::vector<std::unique_ptr<TParam>> FItems;
+    // The first parameter of each name (upper-cased), for the first FIndexed
+    // parameters: a statement of tens of thousands of names searched each
+    // one through all the others.
+    mutable std::unordered_map<std::string, TParam*> FIndex;
+    mutable size_t FIndexed = 0;
 };
 
 // ---------------------------------------------------------------------------

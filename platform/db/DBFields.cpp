@@ -1007,6 +1007,17 @@ void TWideStringField::SetAsWideString(const std::u16string& value) {
     // Record buffers end a text at a zero character: it would be cut there.
     if (value.find(u'\0') != std::u16string::npos)
         DatabaseErrorFmt(SFieldZeroCharacter, GetDisplayName());
+    // The size counts characters, a pair of 16-bit units (an emoji) as one,
+    // as the record's room does: a wider text would be stored cut, so the
+    // caller learns it and the value stays.
+    const int32_t size = GetSize();
+    size_t characters = 0;
+    for (size_t i = 0; i < value.size(); ++i, ++characters)
+        if (value[i] >= 0xD800 && value[i] <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
+            value[i + 1] <= 0xDFFF)
+            ++i;
+    if (characters > static_cast<size_t>(std::max(size, 0)))
+        DatabaseErrorFmt(SFieldTextTooLong, GetDisplayName(), size);
     SetData(&value);
 }
 std::string TWideStringField::GetAsString() const { return Utf16ToUtf8(GetAsWideString()); }

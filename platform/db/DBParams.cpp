@@ -42,6 +42,11 @@ TFieldType FieldTypeOfVariant(const Variant& value) {
 TParam::TParam(TParams* owner, std::string name, TFieldType dataType, TParamType paramType)
     : FOwner(owner), FName(std::move(name)), FDataType(dataType), FParamType(paramType) {}
 
+void TParam::SetName(const std::string& name) {
+    FName = name;
+    if (FOwner) FOwner->NameChanged();
+}
+
 void TParam::SetValue(const Variant& value) {
     FData = value;
     if (FDataType == ftUnknown) FDataType = FieldTypeOfVariant(value);
@@ -93,7 +98,7 @@ void TParam::SetAsDateTime(TDateTime value) { SetTypedValue(ftDateTime, Variant:
 
 void TParam::AssignField(const TField* field) {
     if (!field) return;
-    FName = field->GetFieldName();
+    SetName(field->GetFieldName());
     FDataType = field->GetDataType();
     if (field->IsNull())
         Clear();
@@ -109,7 +114,7 @@ void TParam::Assign(const TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    FName = param->FName;
+    SetName(param->FName);
     FDataType = param->FDataType;
     FParamType = param->FParamType;
     FData = param->FData;
@@ -129,12 +134,26 @@ TParam* TParams::CreateParam(TFieldType dataType, const std::string& name, TPara
     return FItems.back().get();
 }
 
-void TParams::Clear() { FItems.clear(); }
+void TParams::Clear() {
+    FItems.clear();
+    FIndex.clear();
+    FIndexed = 0;
+}
 
 TParam* TParams::FindParam(std::string_view name) const {
-    for (const auto& param : FItems)
-        if (SameText(param->GetName(), name)) return param.get();
-    return nullptr;
+    // A few parameters are searched in turn; more through their names'
+    // index, which takes the parameters made since it was last asked.
+    constexpr size_t Searched = 16;
+    if (FItems.size() <= Searched) {
+        for (const auto& param : FItems)
+            if (SameText(param->GetName(), name)) return param.get();
+        return nullptr;
+    }
+    if (FIndexed == 0) FIndex.clear();
+    for (; FIndexed < FItems.size(); ++FIndexed)
+        FIndex.try_emplace(UpperCase(FItems[FIndexed]->GetName()), FItems[FIndexed].get());
+    const auto found = FIndex.find(UpperCase(name));
+    return found == FIndex.end() ? nullptr : found->second;
 }
 
 TParam* TParams::ParamByName(std::string_view name) const {

@@ -1156,11 +1156,15 @@ TDsFieldArray TDsAbstractRODataset::FieldsOfFilterNames() const {
     TDsFieldArray fields = FieldsOfFilterVariables(*this, *FFilterExpression);
     const IDsVariablesListPtr variables = FFilterExpression->GetDefaultVariables();
     const IDsFunctionsListPtr functions = FFilterExpression->GetDefaultFunctions();
+    const auto* expression = dynamic_cast<const TDsExpression*>(FFilterExpression.get());
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i]) continue;
-        // The parser lists a function's name with the variables.
+        // The parser lists a function's name with the variables; without
+        // its brackets ("PI") it is read as a name, which no field gives a
+        // value: null in every row, it is refused as any other.
         const std::string name = variables->GetName(static_cast<int32_t>(i));
-        if (functions->FindByName(name) < 0) DatabaseErrorFmt(SFieldNotFound, name);
+        if (functions->FindByName(name) < 0 || (expression && expression->ReadsVariable(name)))
+            DatabaseErrorFmt(SFieldNotFound, name);
     }
     return fields;
 }

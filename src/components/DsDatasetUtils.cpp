@@ -8,6 +8,8 @@
 
 #include "components/DsConnection.h"
 #include "components/DsExprToken.h"
+#include "db/DBConsts.h"
+#include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDecimal.h"
 #include "dbc/DsGenericSqlToken.h"
@@ -222,6 +224,14 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
     const IDsResultSetMetadataPtr metadata = ResultSet.GetMetadata();
     const int32_t columnCount = metadata->GetColumnCount();
     auto* textViews = dynamic_cast<TDsAbstractResultSet*>(&ResultSet);
+    // A value longer than its field's room in the record (a field made
+    // narrower than its column) is kept cut there, and its cell marked as
+    // read otherwise than stored (MarkInexact): a post leaves the stored
+    // value as it is until the user writes the field, where it stored the
+    // cut text when another column was edited.
+    int32_t cutColumn = 0;
+    size_t cutSize = 0;
+    RowAccessor.TakeCutValue(cutColumn, cutSize);
     for (size_t i = 0; i < FieldTable.size(); ++i) {
         const TField* field = FieldTable[i];
         const TFieldKind kind = field->GetFieldKind();
@@ -229,14 +239,15 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
         const int32_t source = field->GetFieldNo();
         if (source < 1 || source > columnCount) continue;
         const int32_t column = static_cast<int32_t>(i) + 1;
+        bool cut = false;
         switch (field->GetDataType()) {
             case ftString:
-                // The whole text where the result set lends it (a zero byte
-                // inside it kept), else up to its first zero byte.
+                // The whole text, a zero byte inside it kept: lent where the
+                // result set lends it, else copied.
                 if (std::string_view text; textViews && textViews->GetTextView(source, text))
                     RowAccessor.SetString(column, text);
                 else
-                    RowAccessor.SetPChar(column, ResultSet.GetPChar(source));
+                    RowAccessor.SetString(column, ResultSet.GetString(source));
                 break;
             case ftSmallint:
                 RowAccessor.SetShort(column, ResultSet.GetShort(source));
@@ -270,9 +281,13 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
             case ftBytes:
                 SetBytesValue(RowAccessor, column, ResultSet.GetBytes(source));
                 break;
-            case ftWideString:
-                RowAccessor.SetUnicodeString(column, ResultSet.GetUnicodeString(source));
+            case ftWideString: {
+                const std::u16string text = ResultSet.GetUnicodeString(source);
+                RowAccessor.SetUnicodeString(column, text);
+                cut = RowAccessor.GetColumnType(column) == stUnicodeString &&
+                      text.size() > static_cast<size_t>(RowAccessor.GetColumnLength(column) - 2) / 2;
                 break;
+            }
             case ftLargeint:
                 RowAccessor.SetLong(column, ResultSet.GetLong(source));
                 break;
@@ -281,7 +296,11 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
                 if (IsBlobFieldType(field->GetDataType())) RowAccessor.SetBlob(column, ResultSet.GetBlob(source));
                 break;
         }
-        if (ResultSet.WasNull()) RowAccessor.SetNull(column);
+        if (RowAccessor.TakeCutValue(cutColumn, cutSize)) cut = true;
+        if (ResultSet.WasNull())
+            RowAccessor.SetNull(column);
+        else if (cut)
+            RowAccessor.MarkInexact(column);
     }
 }
 
@@ -361,9 +380,23 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
                     ResultSet.UpdateBytes(target, bytes);
                 break;
             }
-            case ftWideString:
-                ResultSet.UpdateUnicodeString(target, RowAccessor.GetUnicodeString(column, isNull));
+            case ftWideString: {
+                const std::u16string text = RowAccessor.GetUnicodeString(column, isNull);
+                // Rows kept by the result set hold a wide text in the 16-bit
+                // units its column declares: a longer one (characters beyond
+                // the first 65536, as emoji, take two) would be kept cut, a
+                // character halved, and stored so.
+                if (auto* rows = dynamic_cast<TDsAbstractCachedResultSet*>(&ResultSet); rows && !isNull) {
+                    TDsRowAccessor* kept = rows->GetRowAccessor();
+                    if (kept && target <= kept->GetColumnCount() && kept->GetColumnType(target) == stUnicodeString) {
+                        const int32_t room = (kept->GetColumnLength(target) - 2) / 2;
+                        if (text.size() > static_cast<size_t>(room))
+                            DatabaseErrorFmt(SFieldTextTooLong, field->GetDisplayName(), room);
+                    }
+                }
+                ResultSet.UpdateUnicodeString(target, text);
                 break;
+            }
             case ftLargeint:
                 ResultSet.UpdateLong(target, RowAccessor.GetLong(column, isNull));
                 break;

@@ -78,6 +78,13 @@ void TDsExpression::CreateVariables(const IDsVariablesListPtr& Variables) {
         if (Variables->FindByName(name) < 0) Variables->Add(name, TDsVariant());
 }
 
+bool TDsExpression::ReadsVariable(std::string_view Name) const {
+    for (const TDsExpressionToken& token : FParser.GetResultTokens())
+        if (token.TokenType == ekVariable && token.Value.Kind == vtString && SameText(token.Value.StringValue, Name))
+            return true;
+    return false;
+}
+
 void TDsExpression::Clear() {
     FStepsBuilt = false;
     FSlotsStamp = 0;

@@ -222,6 +222,9 @@ public:
                                       TDsExecutionStack* Stack) override;
     void CreateVariables(const IDsVariablesListPtr& Variables) override;
     void Clear() override;
+    // Whether the text reads Name (in any case) as a variable, not only
+    // calls a function of that name.
+    bool ReadsVariable(std::string_view Name) const;
 
     // What the text is when it is one comparison (= <> > < >= <=) of a
     // variable of Variables with a constant, which the built-in manager

@@ -1,6 +1,7 @@
 #include "components/DsSqlStrings.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "components/DsAbstractRODataset.h"
 #include "components/DsConnection.h"
@@ -108,6 +109,14 @@ void TDsSQLStrings::AddStatement(std::string& Text, std::vector<int32_t>& Indice
     Indices.clear();
 }
 
+namespace {
+
+bool IsAscii(std::string_view Text) {
+    return std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 void TDsSQLStrings::ParseTokens(const std::string& Text) {
     const IDsTokenizerPtr tokenizer = GetTokenizer();
     const TDsTokenList tokens =
@@ -115,6 +124,26 @@ void TDsSQLStrings::ParseTokens(const std::string& Text) {
 
     std::string current;
     std::vector<int32_t> indices;
+    // The names met, by their upper-cased text while every name is ASCII
+    // (where case is all the list's comparison sets aside): a text of tens
+    // of thousands of names searched the list for each one.
+    std::unordered_map<std::string, int32_t> asciiNames;
+    bool onlyAscii = true;
+    for (int32_t n = 0; n < FParamNames.GetCount() && onlyAscii; ++n) {
+        const std::string known = FParamNames.Get(n);
+        onlyAscii = IsAscii(known);
+        asciiNames.try_emplace(UpperCase(known), n);
+    }
+    const auto indexOfName = [&](const std::string& Name) {
+        if (onlyAscii && IsAscii(Name)) {
+            const auto [found, added] = asciiNames.try_emplace(UpperCase(Name), FParamNames.GetCount());
+            if (added) FParamNames.Add(Name);
+            return found->second;
+        }
+        onlyAscii = false;
+        const int32_t index = FParamNames.IndexOf(Name);
+        return index >= 0 ? index : FParamNames.Add(Name);
+    };
     // Inside a comment whose text the server runs (a symbol that opens a
     // comment, up to the symbol "*/" that closes it), as one piece with
     // what stands around it: a ";" there parts no statements.
@@ -140,9 +169,7 @@ void TDsSQLStrings::ParseTokens(const std::string& Text) {
                 if (IsQuoted(name))
                     if (TDsQuoteState* quotes = tokenizer->GetQuoteState())
                         name = quotes->DecodeString(name, name[0]);
-                int32_t index = FParamNames.IndexOf(name);
-                if (index < 0) index = FParamNames.Add(name);
-                indices.push_back(index);
+                indices.push_back(indexOfName(name));
                 continue;
             }
         }

@@ -509,7 +509,7 @@ public:
     static constexpr bool IsMarkable(TDsSQLType Type) {
         return Type == stBoolean || Type == stByte || Type == stShort || Type == stInteger || Type == stLong ||
                Type == stDouble || Type == stDate || Type == stTime || Type == stTimestamp || Type == stString ||
-               Type == stBytes || Type == stAsciiStream || Type == stBinaryStream;
+               Type == stUnicodeString || Type == stBytes || Type == stAsciiStream || Type == stBinaryStream;
     }
 
     // Points into the buffer for a String column (the text ends at its first

@@ -15,6 +15,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/DsSequence.h"
+#include "db/DBConsts.h"
 #include "dbc/DsMessages.h"
 
 namespace {
@@ -554,7 +555,7 @@ TEST_F(DsAbstractDatasetTest, FetchedRowsAreReadSearchedSortedAndChangedAlike) {
         Query->Locate("ID", Variant(2), {});
         Query->Edit();
         Query->FieldByName("NAME")->SetAsString(std::string(40, 'z'));
-        Query->FieldByName("WIDE")->SetAsString("wide, longer");
+        Query->FieldByName("WIDE")->SetAsString("wide, long");
         Query->Post();
         Query->Locate("ID", Variant(1), {});
         Query->Edit();
@@ -897,6 +898,85 @@ TEST_F(DsAbstractDatasetTest, TextsLongerThanTheirColumnsTravelWhole) {
 }
 
 
+// A wide text field longer than its size is refused by name and the field
+// keeps its value, where the record kept its first characters and the post
+// stored them.
+TEST_F(DsAbstractDatasetTest, WideTextsWiderThanTheirFieldAreRefusedAndTheValueStays) {
+    DoubleServer().SetTable({{"ID", stInteger}, {"W", stUnicodeString, 4}}, {{DInt(1), DWide(u"ab")}});
+    OpenSQL("SELECT ID, W FROM T");
+    TField* w = Query->FieldByName("W");
+    ASSERT_EQ(w->GetDataType(), ftWideString);
+    ASSERT_EQ(w->GetSize(), 4);
+    struct Case {
+        const char* Text;
+        bool Fits;
+    };
+    const Case cases[] = {{"abcd", true}, {"abcde", false}, {"ação", true}, {"açãoé", false}, {"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Query->Edit();
+        w->SetAsString("zz");
+        if (c.Fits) {
+            w->SetAsString(c.Text);
+        } else {
+            try {
+                w->SetAsString(c.Text);
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError& e) {
+                EXPECT_NE(std::string(e.what()).find("'W'"), std::string::npos) << e.what();
+            }
+            EXPECT_THROW(w->SetAsVariant(Variant(Utf8ToUtf16(c.Text))), EDatabaseError);
+        }
+        Query->Post();
+        const std::string stored = c.Fits ? c.Text : "zz";
+        EXPECT_EQ(w->GetAsString(), stored);
+        EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 1," + stored);
+    }
+}
+
+
+// The rows a result set keeps hold a wide text in the 16-bit units its
+// column declares, an emoji taking two: a text of as many characters as the
+// field holds but of more units than the column is refused at the post by
+// the field's name, the record still in edit, where it was stored cut (an
+// emoji halved).
+TEST_F(DsAbstractDatasetTest, AWideTextOfMoreUnitsThanItsColumnIsRefusedAtThePost) {
+    for (const bool fetched : {false, true}) {
+        SCOPED_TRACE(fetched ? "fetched" : "in memory");
+        DoubleServer().Reset();
+        DoubleServer().FetchedRows = fetched;
+        DoubleServer().SetTable({{"ID", stInteger}, {"W", stUnicodeString, 4}}, {{DInt(1), DWide(u"ab")}});
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+        OpenSQL("SELECT ID, W FROM T");
+        TField* w = Query->FieldByName("W");
+        for (const char* text : {"😀😀😀😀", "abc😀", "😀😀😀"}) {
+            SCOPED_TRACE(text);
+            Query->Edit();
+            w->SetAsString(text);
+            try {
+                Query->Post();
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(std::string(e.what()), Format(SFieldTextTooLong, "W", 4));
+            }
+            EXPECT_EQ(Query->GetState(), dsEdit);
+            Query->Cancel();
+            EXPECT_EQ(w->GetAsString(), "ab");
+        }
+        for (const char* text : {"ab😀", "😀😀", "abcd"}) {
+            SCOPED_TRACE(text);
+            Query->Edit();
+            w->SetAsString(text);
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), std::string("Post Modified 1,") + text);
+            EXPECT_EQ(w->GetAsString(), text);
+        }
+        Query.reset();
+    }
+}
+
+
 // A cache that lays its rows out again while a dataset reads them in place
 // (a value longer than its column's room from a driver that declares its
 // lengths binding): the dataset stops copying rows as blocks of the old
@@ -976,5 +1056,106 @@ TEST_F(DsAbstractDatasetTest, BlobFieldsOfEveryBlobTypeReadAndChangeTheirStreams
             EXPECT_EQ(HexOf(note->GetAsString()), HexOf(text));
             EXPECT_EQ(DoubleServer().Calls("Post"), std::vector<std::string>{"Post Modified 1," + changed + "," + text});
         }
+    }
+}
+
+// A field made narrower than its column (a persistent field of a smaller
+// size) shows the first characters of a longer stored text; an edit of
+// another column leaves the stored text whole, where the post wrote it cut
+// from the rows the dataset fetched. The field itself, written, stores what
+// is written.
+TEST_F(DsAbstractDatasetTest, ATextLongerThanItsFieldStaysWholeWhenAnotherColumnIsEdited) {
+    for (const bool fetched : {false, true}) {
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(fetched ? "fetched" : "in memory") + (wide ? ", wide" : ""));
+            DoubleServer().Reset();
+            DoubleServer().FetchedRows = fetched;
+            const auto text = [wide](const std::string& Text) { return wide ? DWide(Utf8ToUtf16(Text)) : DText(Text); };
+            DoubleServer().SetTable({{"ID", stInteger}, {"NAME", wide ? stUnicodeString : stString, 40}, {"N", stString, 10}},
+                                    {{DInt(1), text("abcdefghijklmnopqrstuvwxyzàéîõü"), DText("um")},
+                                     {DInt(2), text("abç"), DText("dois")}});
+            Query = std::make_unique<TDsQuery>(nullptr);
+            Query->SetConnection(Connection.get());
+            Query->SetWhereMode(wmWhereAll);
+            const auto persist = [this](TField* Field, const char* Name, int32_t Size) {
+                Field->SetFieldName(Name);
+                if (Size > 0) Field->SetSize(Size);
+                Field->SetDataSet(Query.get());
+                return Field;
+            };
+            persist(new TIntegerField(Query.get()), "ID", 0);
+            TField* name = persist(wide ? static_cast<TField*>(new TWideStringField(Query.get()))
+                                        : new TStringField(Query.get()),
+                                   "NAME", 4);
+            TField* n = persist(new TStringField(Query.get()), "N", 10);
+            OpenSQL("SELECT ID, NAME, N FROM T");
+            EXPECT_EQ(name->GetAsString().substr(0, 4), "abcd");
+            Query->Edit();
+            n->SetAsString("UM");
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 1,abcdefghijklmnopqrstuvwxyzàéîõü,UM");
+            EXPECT_EQ(name->GetAsString().substr(0, 4), "abcd");
+            // Again, the row read anew from the rows kept.
+            Query->Next();
+            Query->Prior();
+            Query->Edit();
+            n->SetAsString("Um");
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 1,abcdefghijklmnopqrstuvwxyzàéîõü,Um");
+            Query->Edit();
+            name->SetAsString("novo");
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 1,novo,Um");
+            Query->Next();
+            Query->Edit();
+            n->SetAsString("DOIS");
+            Query->Post();
+            EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 2,abç,DOIS");
+            Query.reset();
+        }
+    }
+}
+
+// A function's name without its brackets is read as a name, which no field
+// gives a value: it is refused as any name that is no field, where it was
+// null in every row ("ID > PI" showed nothing, without a word). Called, it
+// is the function; a field of that name is the field.
+TEST_F(DsAbstractDatasetTest, AFunctionNamedWithoutItsBracketsInAFilterIsRefused) {
+    DoubleServer().SetTable({{"ID", stInteger}, {"E", stInteger}},
+                            {{DInt(1), DInt(5)}, {DInt(3), DInt(2)}, {DInt(4), DInt(1)}});
+    OpenSQL("SELECT ID, E FROM T");
+    Query->SetFiltered(true);
+    struct Case {
+        const char* Filter;
+        const char* Refused;   // the name refused, or null
+        std::vector<int32_t> Shown;
+    };
+    const Case cases[] = {
+        {"ID > PI", "PI", {}},
+        {"ID > pi", "PI", {}},
+        {"ID > PI() OR ID < ABS", "ABS", {}},
+        {"ID < NOW", "NOW", {}},
+        {"ID > PI()", nullptr, {4}},
+        {"ID > pi() - 2 AND ABS(-1) = 1", nullptr, {3, 4}},
+        {"E > ID", nullptr, {1}},
+        {"E() > ID", nullptr, {1}},
+    };
+    Query->SetFilter("ID <> 3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        if (c.Refused) {
+            try {
+                Query->SetFilter(c.Filter);
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(std::string(e.what()), Format(SFieldNotFound, c.Refused));
+            }
+            EXPECT_EQ(Query->GetFilter(), "ID <> 3");
+            EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 4}));
+            continue;
+        }
+        Query->SetFilter(c.Filter);
+        EXPECT_EQ(Ids(), c.Shown);
+        Query->SetFilter("ID <> 3");
     }
 }

@@ -36,6 +36,17 @@ protected:
         ResultSet().MoveAbsolute(Row);
         return ResultSet();
     }
+    // Columns of the labels and types, each of precision 10.
+    static TDsColumnInfoList ColumnsOf(std::initializer_list<std::pair<const char*, TDsSQLType>> Columns) {
+        TDsColumnInfoList columns;
+        for (auto [label, type] : Columns) {
+            TDsColumnInfo& info = columns.Add();
+            info.ColumnLabel = label;
+            info.ColumnType = type;
+            info.Precision = 10;
+        }
+        return columns;
+    }
     TDsFieldArray Fields(const std::string& List) {
         bool onlyData = false;
         return ParseFieldList(Query, List, onlyData);
@@ -366,16 +377,49 @@ TEST_F(DsDatasetUtilsTest, FilterVariablesReadTheirFields) {
     EXPECT_TRUE(SoftVariantManager()->GetAsBoolean(expression.Evaluate()) == false);
 }
 
+// Rows of a result set that lends no view of its texts (as a driver's own
+// rows, no cache over them) are read whole into a record, a zero byte inside
+// a text kept, where the text ended at it.
+TEST_F(DsDatasetUtilsTest, TextsOfAResultSetWithoutTextViewsAreReadWhole) {
+    class TNoViews : public TDsVirtualResultSet {
+    public:
+        using TDsVirtualResultSet::TDsVirtualResultSet;
+        bool GetTextView(int32_t, std::string_view&) override { return false; }
+    };
+    Open({{"ID", stInteger}, {"NAME", stString, 10}}, {});
+    auto source = std::make_shared<TNoViews>(ColumnsOf({{"ID", stInteger}, {"NAME", stString}}), "");
+    source->SetConcurrency(rcUpdatable);
+    const std::string texts[] = {std::string("a\0b", 3), std::string("\0\0x", 3), "", "abc"};
+    for (int32_t i = 0; i < 4; ++i) {
+        source->MoveToInsertRow();
+        source->UpdateInt(1, i + 1);
+        source->UpdateString(2, texts[i]);
+        source->InsertRow();
+    }
+    source->MoveToInsertRow();
+    source->UpdateInt(1, 5);
+    source->UpdateNull(2);
+    source->InsertRow();
+
+    TDsFieldTable table = BuildFieldTable(*Query.GetFields());
+    TDsRowAccessor accessor(ColumnInfosOfFields(*Query.GetFields()));
+    accessor.SetRowBuffer(accessor.Alloc());
+    for (int32_t i = 0; i < 5; ++i) {
+        ASSERT_TRUE(source->MoveAbsolute(i + 1));
+        CopyRowFromResultSet(*source, table, accessor);
+        bool isNull = false;
+        EXPECT_EQ(accessor.GetInt(1, isNull), i + 1);
+        const std::string text = accessor.GetString(2, isNull);
+        EXPECT_EQ(isNull, i == 4) << i;
+        if (i < 4) EXPECT_EQ(text, texts[i]) << i;
+    }
+    accessor.Dispose();
+}
+
 TEST_F(DsDatasetUtilsTest, RowsCopyIntoAnEditedResultSetRow) {
     Open({{"ID", stInteger}, {"NAME", stString, 10}, {"NOTE", stAsciiStream}}, {});
-    TDsColumnInfoList columns;
-    for (auto [label, type] : {std::pair{"ID", stInteger}, {"NAME", stString}, {"NOTE", stAsciiStream}}) {
-        TDsColumnInfo& info = columns.Add();
-        info.ColumnLabel = label;
-        info.ColumnType = type;
-        info.Precision = 10;
-    }
-    auto target = std::make_shared<TDsVirtualResultSet>(columns, "");
+    auto target = std::make_shared<TDsVirtualResultSet>(
+        ColumnsOf({{"ID", stInteger}, {"NAME", stString}, {"NOTE", stAsciiStream}}), "");
     target->SetConcurrency(rcUpdatable);
 
     TDsFieldTable table = BuildFieldTable(*Query.GetFields());

@@ -73,6 +73,47 @@ TEST(DsSqlStrings, TheSameNameTwiceSharesOneIndex) {
     EXPECT_EQ(sql.IndexOfName("b"), 1);
 }
 
+// Names are one name in any case, accented ones as the list compares them,
+// however many names the text holds (their lookups are indexed), and a
+// dataset's parameters follow them one to a name.
+TEST(DsSqlStrings, ManyNamesShareTheirIndicesInAnyCase) {
+    struct Case {
+        std::string Text;
+        Strings Names;
+        std::vector<int32_t> Indices;
+    };
+    const Case cases[] = {
+        {"SELECT :A, :b, :a, :B, :_x, :_X", {"A", "b", "_x"}, {0, 1, 0, 1, 2, 2}},
+        {"SELECT :ação, :AÇÃO, :a, :A", {"ação", "a"}, {0, 0, 1, 1}},
+        {"SELECT :a, :ação, :A, :AÇÃO, :\"a b\", :\"A B\"", {"a", "ação", "a b"}, {0, 1, 0, 1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = Parse(c.Text);
+        EXPECT_EQ(parsed.Names, c.Names) << c.Text;
+        EXPECT_EQ(parsed.Indices, (std::vector<std::vector<int32_t>>{c.Indices})) << c.Text;
+    }
+    // Thousands of names, each written twice in the other case.
+    std::string text = "SELECT 1";
+    constexpr int Count = 20000;
+    for (int i = 0; i < Count; ++i) text += ", :p" + std::to_string(i);
+    for (int i = Count - 1; i >= 0; --i) text += ", :P" + std::to_string(i);
+    Parsed parsed = Parse(text);
+    ASSERT_EQ(parsed.Names.size(), static_cast<size_t>(Count));
+    ASSERT_EQ(parsed.Indices.size(), 1u);
+    const std::vector<int32_t>& indices = parsed.Indices[0];
+    ASSERT_EQ(indices.size(), static_cast<size_t>(2 * Count));
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_EQ(parsed.Names[static_cast<size_t>(i)], "p" + std::to_string(i));
+        ASSERT_EQ(indices[static_cast<size_t>(i)], i);
+        ASSERT_EQ(indices[static_cast<size_t>(2 * Count - 1 - i)], i);
+    }
+    TDsQuery query(nullptr);
+    query.GetSQL()->SetText(text);
+    ASSERT_EQ(query.GetParams()->GetCount(), Count);
+    query.GetParams()->ParamByName("P12345")->SetAsInteger(7);
+    EXPECT_EQ(query.GetParams()->GetItem(12345)->GetAsInteger(), 7);
+}
+
 TEST(DsSqlStrings, AColonBeforeANumberOrKeywordIsAnError) {
     for (const char* text : {"SELECT * FROM T WHERE A = :1", "SELECT * FROM T WHERE A = :NULL",
                              "SELECT * FROM T WHERE A = :(", "SELECT * FROM T WHERE A = : B"}) {

@@ -378,6 +378,44 @@ TEST_F(TypedFieldTest, StringsWiderThanTheSizeAreRefusedAndTheValueStays) {
     EXPECT_EQ(Data->Stored(1, "S"), Variant(std::string("ãéíõ€")));
 }
 
+// A wide text field counts characters as its room in a record does, a pair
+// of 16-bit units (an emoji) as one: a longer text is refused by name and
+// the field keeps its value, where the record stored it cut.
+TEST_F(TypedFieldTest, WideStringsWiderThanTheSizeAreRefusedAndTheValueStays) {
+    std::u16string emoji;
+    for (int i = 0; i < 10; ++i) emoji += u"\U0001F600";
+    struct Case {
+        std::u16string Text;
+        bool Fits;
+    };
+    const Case cases[] = {{u"", true},          {u"abcdefghij", true},     {u"abcdefghijk", false},
+                          {u"açãoéíõúüç", true}, {u"açãoéíõúüçx", false},  {emoji, true},
+                          {emoji + u"x", false}, {u"\U0001F600" + std::u16string(9, u'a'), true},
+                          // A lone half of a pair is a character of its own.
+                          {std::u16string(10, u'\xD83D'), true}, {std::u16string(11, u'\xDE00'), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.Text));
+        Field("WS")->SetAsString("zz");
+        if (c.Fits) {
+            Field("WS")->SetAsVariant(Variant(c.Text));
+            EXPECT_EQ(Field("WS")->GetAsVariant(), Variant(c.Text));
+            continue;
+        }
+        try {
+            static_cast<TWideStringField*>(Field("WS"))->SetAsWideString(c.Text);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("'WS'"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(Field("WS")->SetAsVariant(Variant(c.Text)), EDatabaseError);
+        EXPECT_THROW(Field("WS")->SetAsString(Utf16ToUtf8(c.Text)), EDatabaseError);
+        EXPECT_EQ(Field("WS")->GetAsString(), "zz");
+    }
+    Field("WS")->SetAsVariant(Variant(emoji));
+    Data->Post();
+    EXPECT_EQ(Data->Stored(1, "WS"), Variant(emoji));
+}
+
 // Bytes that start no character (a broken UTF-8 sequence, from a file or a
 // blob) count no character: a text of them is bounded by the field's room
 // in bytes too, where it was copied whole past the end of the buffer.

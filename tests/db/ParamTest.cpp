@@ -97,6 +97,49 @@ TEST(ParamsTest, LookupsIgnoreCase) {
     EXPECT_THROW(params.GetItem(1), EListError);
 }
 
+// Lookups among many parameters (the names are indexed past a few) find the
+// first parameter of a name, in any case, after names are added, changed,
+// copied over and cleared.
+TEST(ParamsTest, LookupsAmongManyNamesFollowEveryChangeOfTheNames) {
+    for (const int count : {3, 40, 5000}) {
+        SCOPED_TRACE(count);
+        TParams params;
+        std::vector<TParam*> made;
+        for (int i = 0; i < count; ++i) made.push_back(params.CreateParam(ftUnknown, "P" + IntToStr(i), ptInput));
+        // A second parameter of a name already there is not the one found.
+        params.CreateParam(ftUnknown, "p0", ptInput);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(params.FindParam("p" + IntToStr(i)), made[i]) << i;
+        EXPECT_EQ(params.FindParam("P" + IntToStr(count)), nullptr);
+        EXPECT_EQ(params.FindParam("P1x"), nullptr);
+        // Made after a lookup.
+        TParam* late = params.CreateParam(ftUnknown, "Late", ptInput);
+        EXPECT_EQ(params.FindParam("LATE"), late);
+        // Renamed: found by its new name only; the duplicate now stands first.
+        made[0]->SetName("Renamed");
+        EXPECT_EQ(params.FindParam("renamed"), made[0]);
+        EXPECT_EQ(params.FindParam("P0"), params[count]);
+        // Renamed by taking another parameter's name and type.
+        TParams other;
+        other.CreateParam(ftInteger, "Other", ptInput);
+        made[count - 1]->Assign(other[0]);
+        EXPECT_EQ(params.FindParam("OTHER"), made[count - 1]);
+        EXPECT_EQ(params.FindParam("P" + IntToStr(count - 1)), nullptr);
+        // Copied over: the copy's parameters are found, not the old ones.
+        TParams copy;
+        copy.CreateParam(ftUnknown, "Old", ptInput);
+        EXPECT_NE(copy.FindParam("old"), nullptr);
+        copy.Assign(&params);
+        EXPECT_EQ(copy.FindParam("old"), nullptr);
+        ASSERT_NE(copy.FindParam("renamed"), nullptr);
+        EXPECT_EQ(copy.FindParam("renamed")->GetCollection(), &copy);
+        EXPECT_EQ(copy.FindParam("late"), copy[count + 1]);
+        params.Clear();
+        EXPECT_EQ(params.FindParam("late"), nullptr);
+        TParam* again = params.CreateParam(ftUnknown, "late", ptInput);
+        EXPECT_EQ(params.FindParam("LATE"), again);
+    }
+}
+
 // The owner of SQL rebuilds its parameters from the names it finds: values
 // survive under names that stay, new names start empty, others go.
 TEST(ParamsTest, RebuildingKeepsTheValuesOfSurvivingNames) {

@@ -215,3 +215,40 @@ TEST_F(DsFieldEdgesServer, NoByteInAVarbinaryStaysAValue) {
 }
 
 }  // namespace
+
+// A field made narrower than its column (a persistent field of a smaller
+// size) shows the first characters of a longer stored text; an edit of
+// another column leaves the stored text whole, whichever columns find the
+// row, where the post wrote the first sixteen bytes the record kept.
+TEST_F(DsFieldEdgesServer, ATextLongerThanItsFieldStaysWholeWhenAnotherColumnIsEdited) {
+    const std::string stored = "abcdefghijklmnopqrstuvwxyz😀😀";
+    Connection->Connect();
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds20_narrow",
+                         "CREATE TABLE ds20_narrow (ID INT PRIMARY KEY, NAME VARCHAR(40), N VARCHAR(10))"});
+    RunSQL(*Connection, {("INSERT INTO ds20_narrow VALUES (1, '" + stored + "', 'a')").c_str()});
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection.get());
+        query.SetWhereMode(where);
+        const auto persist = [&query](TField* Field, const char* Name, int32_t Size) {
+            Field->SetFieldName(Name);
+            if (Size > 0) Field->SetSize(Size);
+            Field->SetDataSet(&query);
+            return Field;
+        };
+        persist(new TIntegerField(&query), "ID", 0);
+        TField* name = persist(new TStringField(&query), "NAME", 4);
+        TField* n = persist(new TStringField(&query), "N", 10);
+        query.GetSQL()->SetText("SELECT ID, NAME, N FROM ds20_narrow");
+        query.Open();
+        EXPECT_EQ(name->GetAsString(), "abcd");
+        const std::string note = where == wmWhereAll ? "all" : "key";
+        query.Edit();
+        n->SetAsString(note);
+        query.Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(NAME, '|', N) FROM ds20_narrow"),
+                  std::vector<std::string>{stored + "|" + note});
+    }
+    RunSQL(*Connection, {"DROP TABLE ds20_narrow"});
+}

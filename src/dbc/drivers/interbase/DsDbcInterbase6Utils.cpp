@@ -588,11 +588,13 @@ std::string ReadWholeBlob(const IDsInterbasePlainDriverPtr& PlainDriver, isc_db_
 
 TDsSQLType InterbaseFieldTypeToSQLType(int FieldType, int SubType) {
     switch (FieldType) {
+        // A NUMERIC or DECIMAL on a 16-bit integer reads as a double, as the
+        // result's own descriptor tells it: a float would round typed values
+        // otherwise than the column does.
         case 7:
-            return SubType == 0   ? stShort
-                   : SubType == 1 ? stFloat
-                   : SubType == 2 ? stDouble
-                                  : stUnknown;
+            return SubType == 0                  ? stShort
+                   : SubType == 1 || SubType == 2 ? stDouble
+                                                  : stUnknown;
         case 8:
             return SubType == 0   ? stInteger
                    : SubType == 1 ? stDouble

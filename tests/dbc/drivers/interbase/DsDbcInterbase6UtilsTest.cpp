@@ -128,6 +128,7 @@ TEST(InterbaseTypeMaps, SystemTableTypesAndDescriptorNames) {
         TDsSQLType Expected;
     };
     const Case cases[] = {{7, 0, stShort},     {7, 9, stUnknown},       {8, 2, stBigDecimal},
+                          {7, 1, stDouble},    {7, 2, stDouble},
                           {16, 0, stLong},     {16, 1, stBigDecimal},       {14, 1, stBytes},
                           {37, 0, stString},   {12, 0, stDate},         {35, 0, stTimestamp},
                           {23, 0, stBoolean},  {261, 1, stAsciiStream}, {261, 0, stBinaryStream},

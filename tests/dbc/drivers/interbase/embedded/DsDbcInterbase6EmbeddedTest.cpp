@@ -485,6 +485,51 @@ TEST_F(FirebirdEmbedded, DatasetOpensThroughTheConnectionComponent) {
     component.Disconnect();
 }
 
+// A NUMERIC on a 16-bit integer is a double in a dataset, as the result
+// tells it: typed with more decimals than the column keeps, the value is
+// stored as the column rounds it and shown so after the post, where it went
+// through a float (2,0005 stored as 2,000) and the typed digits stayed in
+// view until the row was read again.
+TEST_F(FirebirdEmbedded, SmallScaledNumbersAreStoredAndShownAsTheColumnRoundsThem) {
+    Run("CREATE TABLE IB_ITEMS (ID INTEGER NOT NULL PRIMARY KEY, N42 NUMERIC(4,2), N43 NUMERIC(4,3), "
+        "D42 DECIMAL(4,2), NAME VARCHAR(20))");
+    Run("INSERT INTO IB_ITEMS (ID, NAME) VALUES (1, 'um')");
+    Connection->Commit();
+    TDsConnection component(nullptr);
+    PointAtFile(component);
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.SetWhereMode(wmWhereAll);
+    query.GetSQL()->SetText("SELECT ID, N42, N43, D42, NAME FROM IB_ITEMS");
+    query.Open();
+    struct Case {
+        const char* Field;
+        const char* Typed;
+        const char* Shown;
+        const char* Stored;
+    };
+    const Case cases[] = {
+        {"N42", "1,237", "1,24", "1.24"},      {"N43", "2,0005", "2,001", "2.001"},
+        {"N42", "-327,68", "-327,68", "-327.68"}, {"N43", "9,999", "9,999", "9.999"},
+        {"N43", "-0,0015", "-0,002", "-0.002"}, {"D42", "1,237", "1,24", "1.24"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Typed);
+        query.Edit();
+        query.FieldByName(c.Field)->SetAsString(c.Typed);
+        query.Post();
+        EXPECT_EQ(query.FieldByName(c.Field)->GetAsString(), c.Shown);
+        EXPECT_EQ(Committed(Format("SELECT %s FROM IB_ITEMS", c.Field)), c.Stored);
+        // The row is found again by every value it shows.
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString(c.Typed);
+        query.Post();
+        EXPECT_EQ(Committed("SELECT NAME FROM IB_ITEMS"), c.Typed);
+    }
+    query.Close();
+    component.Disconnect();
+}
+
 // A "--" comment runs to the end of its line on the server: a statement of
 // several lines with parameters and such a comment reaches the server with
 // its lines' meaning (what follows the comment's line kept, a quote inside

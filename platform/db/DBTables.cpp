@@ -699,7 +699,17 @@ std::string TBDECursor::SelectText() const {
 
 void TBDECursor::Reload() {
     if (FTableName.empty()) return;   // a statement's rows are read once
+    TakeRows(ReadRows());
+}
+
+void TBDECursor::TakeRows(std::vector<TBDERow> rows) {
     const int64_t currentId = Current >= 1 && Current <= GetRowCount() ? GetRow(Current).Id : 0;
+    FRows = std::move(rows);
+    const int position = currentId ? PositionOf(currentId) : 0;
+    Current = position ? position : std::min(Current, GetRowCount() + 1);
+}
+
+std::vector<TBDERow> TBDECursor::ReadRows() const {
     TStatement statement(FDatabase.get(), SelectText());
     int bind = 1;
     if (FHasRange) {
@@ -729,9 +739,29 @@ void TBDECursor::Reload() {
         CheckRowIdKey(row);
         rows.push_back(std::move(row));
     }
-    FRows = std::move(rows);
-    const int position = currentId ? PositionOf(currentId) : 0;
-    Current = position ? position : std::min(Current, GetRowCount() + 1);
+    return rows;
+}
+
+// A change is stored together with the rows read after it: under a
+// savepoint, given up when they cannot be read (a row another program
+// added meanwhile whose key the table's field cannot hold). Stored and
+// still told failed, the change was made again by the user, and a new row
+// stored twice. Answers what change answers.
+int64_t TBDECursor::StoreChange(const std::function<int64_t()>& change) {
+    sqlite3* db = FDatabase.get();
+    ExecuteOn(db, "SAVEPOINT quorvia_change");
+    int64_t answer = 0;
+    std::vector<TBDERow> rows;
+    try {
+        answer = change();
+        rows = ReadRows();
+        ExecuteOn(db, "RELEASE quorvia_change");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO quorvia_change; RELEASE quorvia_change", nullptr, nullptr, nullptr);
+        throw;
+    }
+    TakeRows(std::move(rows));
+    return answer;
 }
 
 // The row id is kept in a 32-bit field (the searches go by its kind): a
@@ -766,29 +796,22 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
         names += (names.empty() ? "" : ", ") + QuoteName(FColumns[i].Name);
         marks += marks.empty() ? "?" : ", ?";
     }
-    TStatement statement(FDatabase.get(), "INSERT INTO " + QuoteName(FTableName) +
-                                              (given.empty() ? " DEFAULT VALUES"
-                                                             : " (" + names + ") VALUES (" + marks + ")"));
-    int bind = 1;
-    for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
-    // The row is stored only where its key reads back: under a savepoint,
-    // given up when the id the file gave it is beyond its field.
-    ExecuteOn(FDatabase.get(), "SAVEPOINT quorvia_insert");
-    int64_t id = 0;
-    try {
+    const std::string sql = "INSERT INTO " + QuoteName(FTableName) +
+                            (given.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
+    // The row is stored only where its key reads back: given up when the id
+    // the file gave it is beyond its field.
+    const int64_t id = StoreChange([&] {
+        TStatement statement(FDatabase.get(), sql);
+        int bind = 1;
+        for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
         statement.Step();
-        id = sqlite3_last_insert_rowid(FDatabase.get());
-        TBDERow row{id, std::vector<Variant>(FColumns.size(), Variant::Null())};
+        const int64_t stored = sqlite3_last_insert_rowid(FDatabase.get());
+        TBDERow row{stored, std::vector<Variant>(FColumns.size(), Variant::Null())};
         for (size_t c = 0; c < FColumns.size(); ++c)
-            if (FColumns[c].RowIdKey) row.Values[c] = Variant(static_cast<long long>(id));
+            if (FColumns[c].RowIdKey) row.Values[c] = Variant(static_cast<long long>(stored));
         CheckRowIdKey(row);
-    } catch (...) {
-        sqlite3_reset(statement.Stmt);
-        sqlite3_exec(FDatabase.get(), "ROLLBACK TO quorvia_insert; RELEASE quorvia_insert", nullptr, nullptr, nullptr);
-        throw;
-    }
-    ExecuteOn(FDatabase.get(), "RELEASE quorvia_insert");
-    Reload();
+        return stored;
+    });
     Current = PositionOf(id);
     return id;
 }
@@ -821,35 +844,42 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
                                  (*stored)[changed[k]]))
                 DatabaseError(SRecordChanged);
     }
-    if (!changed.empty()) {
+    if (changed.empty()) {
+        Reload();
+    } else {
         std::string sets;
         for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
-        TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets +
-                                                  " WHERE " + FRowIdName + " = ? RETURNING " + FRowIdName);
-        int bind = 1;
-        for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
-        sqlite3_bind_int64(statement.Stmt, bind, id);
-        // A row another table object (or program) deleted meanwhile takes
-        // no change: the edit is refused, not lost as if it were stored.
-        if (!statement.Step()) DatabaseError(SRecordNotFound);
-        // The row keeps its place under the id it now has (an edit of its
-        // INTEGER PRIMARY KEY gives it another).
-        id = sqlite3_column_int64(statement.Stmt, 0);
-        while (statement.Step()) {
-        }
+        const std::string sql = "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE " + FRowIdName +
+                                " = ? RETURNING " + FRowIdName;
+        id = StoreChange([&] {
+            TStatement statement(FDatabase.get(), sql);
+            int bind = 1;
+            for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
+            sqlite3_bind_int64(statement.Stmt, bind, id);
+            // A row another table object (or program) deleted meanwhile takes
+            // no change: the edit is refused, not lost as if it were stored.
+            if (!statement.Step()) DatabaseError(SRecordNotFound);
+            // The row keeps its place under the id it now has (an edit of its
+            // INTEGER PRIMARY KEY gives it another).
+            const int64_t now = sqlite3_column_int64(statement.Stmt, 0);
+            while (statement.Step()) {
+            }
+            return now;
+        });
     }
-    Reload();
     Current = PositionOf(id);
 }
 
 void TBDECursor::DeleteRow(int64_t id) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
-    TStatement statement(FDatabase.get(),
-                         "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?");
-    sqlite3_bind_int64(statement.Stmt, 1, id);
-    statement.Step();
     const int at = Current;
-    Reload();
+    StoreChange([&] {
+        TStatement statement(FDatabase.get(),
+                             "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?");
+        sqlite3_bind_int64(statement.Stmt, 1, id);
+        statement.Step();
+        return id;
+    });
     Current = std::min(at, GetRowCount());
 }
 

@@ -124,6 +124,13 @@ public:
 private:
     TBDECursor() = default;
     std::string SelectText() const;
+    // The rows of the table as SelectText reads them, and taking them as
+    // this cursor's, keeping its row where it is still there.
+    std::vector<TBDERow> ReadRows() const;
+    void TakeRows(std::vector<TBDERow> rows);
+    // Runs a change of the table and reads the rows after it, all or
+    // nothing (see the source).
+    int64_t StoreChange(const std::function<int64_t()>& change);
     // Sizes the text columns to the rows read (see the source).
     void WidenTextColumns();
     // Raises where the row's row-id key is beyond its field (see the source).

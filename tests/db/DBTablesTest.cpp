@@ -1190,3 +1190,54 @@ TEST_F(DBTables, ARefusedFilterLeavesTheFormerOne) {
     Table->Refresh();
     EXPECT_EQ(Table->GetRecordCount(), 4);
 }
+
+// Another program adds a row whose row-id key the table's field cannot
+// hold while the table is open: a post, an edit or a delete is refused with
+// the message naming that key, and the file keeps what it held. The change
+// was stored and still told failed, so the user made it again and a new
+// row was stored twice.
+TEST(DBTablesWholeNumbers, AChangeToldFailedIsNotStored) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(8));"
+                        "INSERT INTO T VALUES (1, 'a');");
+    auto table = OpenTable(db, "T");
+    db.Run("INSERT INTO T VALUES (-2147483649, 'x');");
+    const std::string message =
+        "Tabela 'T': -2147483649 não é um valor válido para o campo 'ID'. O intervalo permitido é de -2147483648 "
+        "até 2147483647";
+    const std::string before = "-2147483649x|1a";
+    const std::function<void()> changes[] = {
+        [&] {
+            if (table->GetState() != dsInsert) table->Append();
+            table->FieldByName("N")->SetAsString("novo");
+            table->Post();
+        },
+        [&] {
+            if (table->GetState() != dsEdit) table->Edit();
+            table->FieldByName("N")->SetAsString("outro");
+            table->Post();
+        },
+        [&] { table->Delete(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        // Told failed twice, stored neither time.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                changes[i]();
+                ADD_FAILURE() << "stored";
+            } catch (const EDBEngineError& e) {
+                EXPECT_EQ(e.what(), message);
+            }
+            EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T ORDER BY ID"), before);
+        }
+        table->Cancel();
+        EXPECT_EQ(table->FieldByName("N")->GetAsString(), "a");
+    }
+    // Once the other program's row is gone, the changes are stored.
+    db.Run("DELETE FROM T WHERE ID < 0;");
+    table->Refresh();
+    changes[0]();
+    table->First();
+    changes[1]();
+    EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T ORDER BY ID"), "1outro|2novo");
+}

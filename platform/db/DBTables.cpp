@@ -566,7 +566,9 @@ bool IsNameByte(char c) {
 // a parameter marker would change the rest of the statement, so that rows
 // outside the range, out of order or of another condition were shown.
 // Texts, quoted names and comments are passed over whole; a "--" comment
-// ends at the line's end, which the statement puts after the filter.
+// ends at the line's end, which the statement puts after the filter. A
+// common table expression ("WITH") is refused too: one that names itself
+// is read again and again, so that reading the rows never ended.
 void CheckFilterText(const std::string& text) {
     const auto refuse = [&] { EngineError(DBIERR_SQLERROR, Format("Filtro inválido: %s", text)); };
     int depth = 0;
@@ -613,6 +615,12 @@ void CheckFilterText(const std::string& text) {
                 if (i == 0 || !IsNameByte(text[i - 1])) refuse();
                 break;
             default:
+                if (IsNameByte(c)) {
+                    size_t wordEnd = i;
+                    while (wordEnd < text.size() && IsNameByte(text[wordEnd])) ++wordEnd;
+                    if (wordEnd - i == 4 && SameText(text.substr(i, 4), "WITH")) refuse();
+                    i = wordEnd - 1;
+                }
                 break;
         }
     }

@@ -1241,3 +1241,38 @@ TEST(DBTablesWholeNumbers, AChangeToldFailedIsNotStored) {
     changes[1]();
     EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T ORDER BY ID"), "1outro|2novo");
 }
+
+// A filter holding a common table expression is refused with "Filtro
+// inválido": one that names itself without end read the rows for ever. The
+// rows of the filter before stay; the word in a text or a quoted name is no
+// such expression.
+TEST_F(DBTables, AFilterHoldingATableExpressionIsRefused) {
+    Table->SetFilter("NOTA >= 5");
+    Table->SetFiltered(true);
+    Table->Open();
+    const std::string refused[] = {
+        "EXISTS (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT 1 FROM C WHERE X < 0)",
+        "ID IN (with c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)",
+        "ID IN (SELECT ID FROM ALUNO)AND EXISTS(With/**/C(X)AS(SELECT 1 UNION ALL SELECT X FROM C)SELECT 1 FROM C)",
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        const int code = childprocess::Run(
+            [&] {
+                try {
+                    Table->SetFilter(text);
+                } catch (const EDBEngineError& e) {
+                    if (e.what() != "Filtro inválido: " + text) return 2;
+                    return Table->GetFilter() == "NOTA >= 5" && Column(Table.get(), "ID") == "1,2,3" ? 0 : 3;
+                }
+                return 1;
+            },
+            20);
+        EXPECT_EQ(code, 0);
+    }
+    for (const char* text : {"NOME <> 'with' AND \"NOTA\" > 0", "NOME NOT LIKE 'WITH%' AND [NOTA] <> 0"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NO_THROW(Table->SetFilter(text));
+        EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
+    }
+}

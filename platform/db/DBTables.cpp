@@ -1257,6 +1257,35 @@ bool TBDEDataSet::ReadFieldData(TField* field, void* buffer) {
     return true;
 }
 
+bool TBDEDataSet::ReadFieldTextView(TField* field, std::string_view& text) {
+    const TFieldType type = field->GetDataType();
+    if (type != ftString && type != ftFixedChar && type != ftGuid) return false;
+    // The value as ReadFieldData finds it.
+    const Variant* value = nullptr;
+    if (GetState() == dsOldValue) {
+        TRecord* record = RecordOf(ActiveBuffer());
+        const int position = record ? FHandle->PositionOf(record->Id) : 0;
+        const int column = field->GetFieldNo();
+        if (position > 0 && column >= 1) value = &FHandle->GetRow(position).Values[column - 1];
+    } else if (TRecord* record = StateRecord()) {
+        value = &record->Values[field->GetIndex()];
+    }
+    text = {};
+    if (!value || value->IsNull() || value->IsEmpty()) return true;
+    std::string_view whole;
+    if (value->BaseType() == varString && !value->IsArray()) {
+        whole = value->RawString();
+    } else {
+        FFieldText = value->ToString();
+        whole = FFieldText;
+    }
+    // At most the field's size in characters, as its buffer holds them.
+    const int32_t size = field->GetSize();
+    whole = whole.substr(0, StringByteRoom(size));
+    text = std::string_view(whole.data(), CharactersLength(whole.data(), whole.size(), size));
+    return true;
+}
+
 void TBDEDataSet::WriteFieldData(TField* field, const void* buffer) {
     const TDataSetState state = GetState();
     if (state != dsEdit && state != dsInsert && state != dsSetKey && state != dsCalcFields && state != dsFilter &&

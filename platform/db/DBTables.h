@@ -230,6 +230,11 @@ protected:
     bool IsBookmarkValid(const TBookmark& bookmark) override;
     int CompareBookmarkPositions(const TBookmark& a, const TBookmark& b) override;
     bool ReadFieldData(TField* field, void* buffer) override;
+    // A text field's text where its record holds it: whole, a zero byte
+    // inside it too, as a lookup answers it, and without a buffer of four
+    // bytes a character of the field's size (a field widened to a long
+    // text took one at every read).
+    bool ReadFieldTextView(TField* field, std::string_view& text) override;
     void WriteFieldData(TField* field, const void* buffer) override;
     std::unique_ptr<TStream> OpenBlobStream(TField* field, TBlobStreamMode mode) override;
     // A text field of the application's own, narrower than the texts its
@@ -275,6 +280,7 @@ private:
     std::unique_ptr<TRecord> FKeys[kiCount];
     std::vector<std::pair<TField*, int32_t>> FWidenedFields;   // field, its own size
     TRecord* FFilterRecord = nullptr;
+    std::string FFieldText;   // the text ReadFieldTextView lends of a value that is no text
     TKeyIndex FKeyIndex = kiLookup;
 };
 

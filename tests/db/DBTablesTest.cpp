@@ -1276,3 +1276,53 @@ TEST_F(DBTables, AFilterHoldingATableExpressionIsRefused) {
         EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
     }
 }
+
+// A text field of a set size widened to a long text of its column reads it
+// without a buffer of four bytes a character of its size: a text of 64 MiB
+// took 256 MiB more at each read, beyond what the reading may take here.
+TEST(DBTablesLongTexts, AWidenedFieldReadsWithoutRoomForFourBytesACharacter) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, printf('%.67108864c', 'x') || 'fim');");
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("T");
+    auto* text = new TStringField(&table);
+    text->SetFieldName("C");
+    text->SetSize(4);
+    text->SetDataSet(&table);
+    table.Open();
+    const size_t length = (size_t(64) << 20) + 3;
+    ASSERT_EQ(text->GetSize(), static_cast<int32_t>(length));
+    const int code = childprocess::Run(
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                {
+                    const std::string read = text->GetAsString();
+                    if (read.size() != length || read.compare(length - 4, 4, "xfim") != 0) return 2;
+                }
+                if (text->GetAsVariant().RawString().size() != length) return 3;
+            }
+            return 0;
+        },
+        60, size_t(160) << 20);
+    EXPECT_EQ(code, 0);
+}
+
+// A text holding a zero byte reads whole through its field, as a lookup and
+// a locate find it: the field read it up to that byte ("ab" of "ab\0cd").
+TEST(DBTablesLongTexts, ATextHoldingAZeroByteReadsWhole) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(8), N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'um', 'a'), (2, 'ab' || char(0) || 'cd', 'a');");
+    auto table = OpenTable(db, "T");
+    const std::string whole("ab\0cd", 5);
+    ASSERT_TRUE(table->Locate("C", Variant(whole), {}));
+    EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 2);
+    EXPECT_EQ(table->FieldByName("C")->GetAsString(), whole);
+    EXPECT_EQ(table->FieldByName("C")->GetAsVariant().ToString(), whole);
+    EXPECT_EQ(table->Lookup("ID", Variant(2), "C").ToString(), whole);
+    // An edit of another column leaves it as the file holds it.
+    table->Edit();
+    table->FieldByName("N")->SetAsString("b");
+    table->Post();
+    EXPECT_EQ(QuotedRows(db, "T WHERE ID = 2", "hex(C) || N"), "6162006364b");
+}

@@ -3,7 +3,7 @@
 // table: the fields read without a fault (a date the engine cannot read
 // raises or reads as null, a number reads as itself or, where no field of
 // its column holds it (a fraction in a whole-number one among them), as
-// null, a text reads whole up to a zero byte); an edit of another column
+// null, a text reads whole, a zero byte inside it too); an edit of another column
 // leaves the seven as the file held them; and a moment or number a field
 // reads, written back, reads as the same.
 #include <sqlite3.h>
@@ -151,12 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line[0] == 'I' && i != 2) Check(numbers[i].ToInt64() == integer);
         if (line[0] == 'R') Check(numbers[i].ToDouble() == std::strtod(line.c_str() + 1, nullptr));
     }
-    // A text reads whole, whatever size its column declares, up to a zero
-    // byte, which a text field's value cannot carry.
+    // A text reads whole, whatever size its column declares, a zero byte
+    // inside it too, as a lookup answers it.
     const std::string& text = lines[6];
     if (!text.empty() && text[0] != 'N' && text[0] != 'I' && text[0] != 'R' && text[0] != 'B') {
-        const std::string value = text.substr(1);
-        Check(table.FieldByName("X")->GetAsString() == value.substr(0, value.find('\0')));
+        Check(table.FieldByName("X")->GetAsString() == text.substr(1));
+        Check(table.Lookup("ID", Variant(1), "X").ToString() == text.substr(1));
     }
     table.Edit();
     table.FieldByName("N")->SetAsString("b");

@@ -1402,7 +1402,11 @@ int TBDEDataSet::FindRow(const std::string& keyFields, const Variant& keyValues,
             const Variant key = keys.size() == 1 ? keyValues : keyValues.GetElement(static_cast<int>(k));
             const int column = keys[k]->GetFieldNo();
             if (column < 1) return 0;
-            const Variant& value = row.Values[column - 1];
+            // What the key field cannot hold is none, as the field reads it
+            // (2.5 in a whole-number column is found by no number).
+            static const Variant none = Variant::Null();
+            const Variant& stored = row.Values[column - 1];
+            const Variant& value = FieldCanHold(keys[k]->GetDataType(), stored) ? stored : none;
             if (key.IsNull() || key.IsEmpty() || value.IsNull()) {
                 match = (key.IsNull() || key.IsEmpty()) && value.IsNull();
             } else if (keys[k]->GetDataType() == ftString || keys[k]->GetDataType() == ftMemo) {

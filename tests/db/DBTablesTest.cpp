@@ -1326,3 +1326,28 @@ TEST(DBTablesLongTexts, ATextHoldingAZeroByteReadsWhole) {
     table->Post();
     EXPECT_EQ(QuotedRows(db, "T WHERE ID = 2", "hex(C) || N"), "6162006364b");
 }
+
+// A value a whole-number field cannot hold reads as none, and a locate finds
+// it as none: a locate for 2.5 found the row whose INT field showed empty.
+TEST(DBTablesWholeNumbers, ALocateFindsWhatTheFieldReads) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, I INT, S SMALLINT);"
+                        "INSERT INTO T VALUES (1, 2.5, 100000), (2, 2, 7), (3, NULL, NULL);");
+    auto table = OpenTable(db, "T");
+    const struct {
+        const char* Field;
+        Variant Key;
+        int Found;   // the ID, 0 none
+    } cases[] = {
+        {"I", Variant(2.5), 0},          {"I", Variant(2), 2},           {"I", Variant::Null(), 1},
+        {"S", Variant(100000), 0},       {"S", Variant::Null(), 1},      {"S", Variant(7), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Key.ToString());
+        table->First();
+        EXPECT_EQ(table->Locate(c.Field, c.Key, {}), c.Found != 0);
+        if (c.Found) {
+            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), c.Found);
+        }
+        EXPECT_EQ(table->Lookup(c.Field, c.Key, "ID").IsNull(), c.Found == 0);
+    }
+}

@@ -283,6 +283,47 @@ TEST_F(ThFaceControllerTest, PicturesOfAStyleAreHeldToTheBound) {
     EXPECT_EQ(control.GlyphValue.GetWidth(), 20);
 }
 
+// A value that is no colour or number sets nothing, as a line without a key
+// does, and the rest of the style applies: it raised while the control was
+// restyled, and the work section stayed in the style file. A style refused
+// (a picture beyond the bound) leaves no work section either.
+TEST_F(ThFaceControllerTest, AValueThatIsNoColourOrNumberIsPassedOver) {
+    Style("(Default)", "Hint:String", "padrão");
+    Style("Ruim", "Color:TColor", "notacolour");
+    Style("Ruim", "Font.Color:TColor", "$zz");
+    Style("Ruim", "Font.Height:Integer", "alto");
+    Style("Ruim|Pior", "Font.Height:Integer", "99999999999");
+    Style("Ruim|Pior", "Font.Style:TFontStyles", "[fsBold]");
+    StyledControl control;
+    control.ColorValue = clBlue;
+    control.FontValue.SetColor(clNavy);
+    control.FontValue.SetHeight(-15);
+    EXPECT_NO_THROW(LoadStyle(Manager.get(), &control, "Ruim", "Pior"));
+    EXPECT_EQ(control.ColorValue, clBlue);
+    EXPECT_EQ(control.FontValue.GetColor(), clNavy);
+    EXPECT_EQ(control.FontValue.GetHeight(), -15);
+    EXPECT_TRUE(control.FontValue.GetStyle().Contains(TFontStyle::fsBold));
+    EXPECT_EQ(control.HintValue, "padrão");
+    TStringList temp;
+    Manager->IniCtrl->ReadSectionValues("...Temp", &temp);
+    EXPECT_EQ(temp.GetCount(), 0);
+
+    Style("Grande", "Glyph:TBitmap", Hex(crafted::RunLengthBmp(8192, 8192)));
+    const int code = childprocess::Run(
+        [&] {
+            try {
+                LoadStyle(Manager.get(), &control, "Grande", "");
+            } catch (const EGraphicTooLarge&) {
+                TStringList left;
+                Manager->IniCtrl->ReadSectionValues("...Temp", &left);
+                return left.GetCount() == 0 ? 0 : 2;
+            }
+            return 1;
+        },
+        60, size_t(256) << 20);
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ThFaceControllerTest, StateStylesAndClassSections) {
     Style("(Default)", "Color:TColor", "clSilver");
     Style("Base", "Color:TColor", "clGreen");

@@ -409,8 +409,28 @@ void MergeSection(TThStyleManager* manager, const std::string& name, const std::
             chain.push_back(defaultMark);
         break;
     }
+    // In an INI file only the ancestors with as many '|' as a section of the
+    // file holds are read: no other names one ('|' is the same character in
+    // any case). Each read case-folds its whole name, so reading every level
+    // of a name of tens of thousands took half a minute.
+    const auto bars = [](std::string_view text) { return size_t(std::count(text.begin(), text.end(), '|')); };
+    std::unordered_set<size_t> stored;
+    TStringList sections;
+    const bool filtered = manager->IniCtrl->ReadStoredSections(&sections);
+    if (filtered) {
+        const size_t own = bars(manager->IniCtrl->SectionName("|")) - 1;   // those of the user's prefix
+        for (int i = 0; i < sections.GetCount(); ++i) {
+            const size_t count = bars(sections.Get(i));
+            if (count >= own) stored.insert(count - own);
+        }
+    }
+    const size_t nameBars = bars(name);
     TStringList lines;
     for (auto cut = chain.rbegin(); cut != chain.rend(); ++cut) {
+        // The chain's entries have one '|' fewer each from the name on; the
+        // default section has none.
+        const size_t bars = *cut == defaultMark ? 0 : nameBars - size_t(cut.base() - 1 - chain.begin());
+        if (filtered && !stored.count(bars)) continue;
         manager->IniCtrl->ReadSectionValues(*cut == defaultMark ? std::string(DefaultSection) : name.substr(0, *cut),
                                             &lines);
         for (int i = 0; i < lines.GetCount(); ++i) {

@@ -233,6 +233,18 @@ void TThIniCtrl::ReadSectionValues(const std::string& section, TStrings* strings
     }
 }
 
+bool TThIniCtrl::ReadStoredSections(TStrings* strings) {
+    switch (FEffectiveTarget) {
+        case TThIniTarget::itIniFile: {
+            TIniFile ini(GetIniFileName());
+            ini.ReadSections(strings);
+            return true;
+        }
+        case TThIniTarget::itMemIniFile: FMemIni->ReadSections(strings); return true;
+        default: strings->Clear(); return false;
+    }
+}
+
 void TThIniCtrl::EraseSection(const std::string& section) {
     const std::string name = SectionName(section);
     switch (FEffectiveTarget) {

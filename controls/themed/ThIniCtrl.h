@@ -66,6 +66,9 @@ public:
     int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def);
     long double ReadFloat(const std::string& section, const std::string& ident, long double def);
     void ReadSectionValues(const std::string& section, TStrings* strings);
+    // The names of the sections an INI file holds, as stored (SectionName);
+    // false, with none, for the registry, whose sections are keys.
+    bool ReadStoredSections(TStrings* strings);
     void EraseSection(const std::string& section);
 
     virtual std::string GetNetUserName();

@@ -222,6 +222,64 @@ TEST_F(ThFaceControllerTest, DeeplyNestedSectionNameIsMerged) {
     EXPECT_EQ(code, 0);
 }
 
+// The ancestors of a name are found in any case, in an INI file read each
+// time or held in memory, under the user's own prefix too (one holding a
+// '|' itself); an ancestor missing from the chain is passed over.
+TEST_F(ThFaceControllerTest, AncestorsAreFoundInEveryKindOfStore) {
+    const struct {
+        TThIniTarget Target;
+        bool Common;
+        const char* User;
+    } stores[] = {
+        {TThIniTarget::itMemIniFile, true, ""},
+        {TThIniTarget::itIniFile, true, ""},
+        {TThIniTarget::itMemIniFile, false, "ana"},
+        {TThIniTarget::itIniFile, false, "a|b"},
+    };
+    int serial = 0;
+    for (const auto& store : stores) {
+        SCOPED_TRACE(std::string(store.User) + (store.Target == TThIniTarget::itIniFile ? " ini" : " mem"));
+        TThStyleManager manager(nullptr);
+        manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+        manager.IniCtrl->SetIniFile((Dir / ("lojas" + std::to_string(++serial) + ".ini")).string());
+        manager.IniCtrl->SetTarget(store.Target);
+        manager.IniCtrl->Common = store.Common;
+        manager.IniCtrl->User = store.User;
+        manager.IniCtrl->WriteString("(Default)", "Color:TColor", "clRed");
+        manager.IniCtrl->WriteString("(Default)", "Hint:String", "padrão");
+        manager.IniCtrl->WriteString("azul", "Font.Height:Integer", "-25");
+        manager.IniCtrl->WriteString("Azul|Grande|x", "Hint:String", "grande");
+        manager.IniCtrl->WriteString("Outro|Grande", "Color:TColor", "clLime");
+        StyledControl control;
+        LoadStyle(&manager, &control, "AZUL|grande", "X");
+        EXPECT_EQ(control.ColorValue, clRed);
+        EXPECT_EQ(control.FontValue.GetHeight(), -25);
+        EXPECT_EQ(control.HintValue, "grande");
+    }
+}
+
+// A name of hundreds of thousands of levels is merged at once: each level's
+// name was read from the style file, case-folded whole, which took minutes.
+TEST_F(ThFaceControllerTest, ANameOfManyLevelsIsMergedAtOnce) {
+    std::string deep = "Fundo";
+    for (int i = 0; i < 200000; ++i) deep += "|x";
+    Style("(Default)", "Color:TColor", "clRed");
+    Style("Fundo", "Font.Height:Integer", "-25");
+    Style("Fundo|x|x", "Hint:String", "raso");
+    Style(deep, "Font.Color:TColor", "clNavy");
+    const int code = childprocess::Run(
+        [&] {
+            StyledControl control;
+            LoadStyle(Manager.get(), &control, deep, "");
+            return control.ColorValue == clRed && control.FontValue.GetHeight() == -25 &&
+                           control.HintValue == "raso" && control.FontValue.GetColor() == clNavy
+                       ? 0
+                       : 1;
+        },
+        60, size_t(1) << 30);
+    EXPECT_EQ(code, 0);
+}
+
 // A line without a key in a style file ("=value") sets nothing; the rest of
 // the style still loads.
 TEST_F(ThFaceControllerTest, LineWithoutKeyInAStyleFileIsPassedOver) {

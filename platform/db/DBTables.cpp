@@ -168,6 +168,32 @@ Variant DateFromText(TFieldType type, const std::string& text) {
     return Variant::FromDate(type == ftDate ? date : date >= 0 ? date + time : date - time);
 }
 
+// A number in a date, time or date-time column is a Julian day number, as
+// the file's engine reads one (date(2460000.5) is 2023-02-25): the days
+// since noon of 24 November 4714 BC, read to the millisecond within the
+// days that engine reads. It read as days since 1899-12-30, so that the
+// day shown was thousands of years from the one the engine's own date
+// functions, and a filter using them, found there.
+Variant DateFromJulianDay(TFieldType type, double julianDay) {
+    constexpr double lastJulianDay = 5373484.499999;   // 9999-12-31 23:59:59.999
+    if (!(julianDay >= 0 && julianDay <= lastJulianDay)) return Variant::Null();
+    constexpr int64_t msPerDay = 86400000;
+    // From the midnight before Julian day 0.
+    const int64_t ms = static_cast<int64_t>(julianDay * msPerDay + 0.5) + msPerDay / 2;
+    const int64_t msOfDay = ms % msPerDay;
+    TDateTime time = 0;
+    if (!TryEncodeTime(static_cast<int>(msOfDay / 3600000), static_cast<int>(msOfDay / 60000 % 60),
+                       static_cast<int>(msOfDay / 1000 % 60), static_cast<int>(msOfDay % 1000), time))
+        return Variant::Null();
+    if (type == ftTime) return Variant::FromDate(time);
+    // 1899-12-30 starts at Julian day 2415018.5.
+    const double date = static_cast<double>(ms / msPerDay - 2415019);
+    TDateTime first = 0;
+    TryEncodeDate(1, 1, 1, first);
+    if (date < first) return Variant::Null();
+    return Variant::FromDate(type == ftDate ? date : date >= 0 ? date + time : date - time);
+}
+
 std::string DateToText(TFieldType type, TDateTime value) {
     int y, m, d, hh, mm, ss, ms;
     DecodeDateTime(value, y, m, d, hh, mm, ss, ms);
@@ -186,8 +212,13 @@ std::string DateToText(TFieldType type, TDateTime value) {
     return result;
 }
 
+bool IsDateType(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
+
 Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
-    switch (sqlite3_column_type(stmt, index)) {
+    const int kind = sqlite3_column_type(stmt, index);
+    if ((kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) && IsDateType(column.Type))
+        return DateFromJulianDay(column.Type, sqlite3_column_double(stmt, index));
+    switch (kind) {
         case SQLITE_NULL:
             return Variant::Null();
         case SQLITE_INTEGER:
@@ -198,8 +229,7 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
         default: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, index));
             std::string data(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
-            if (column.Type == ftDate || column.Type == ftTime || column.Type == ftDateTime)
-                return DateFromText(column.Type, data);
+            if (IsDateType(column.Type)) return DateFromText(column.Type, data);
             // A bytes field keeps its value as a byte array.
             if (column.Type == ftBytes || column.Type == ftVarBytes)
                 return Variant::FromBytes(std::vector<uint8_t>(data.begin(), data.end()));

@@ -1351,3 +1351,46 @@ TEST(DBTablesWholeNumbers, ALocateFindsWhatTheFieldReads) {
         EXPECT_EQ(table->Lookup(c.Field, c.Key, "ID").IsNull(), c.Found == 0);
     }
 }
+
+// A number another program stored in a date, time or date-time column is
+// a Julian day number, as the file's engine reads it: the field shows the
+// moment the engine's own strftime gives for it (2460000.5 read as the
+// 2460000th day after 1899-12-30, in the year 8634). A number outside the
+// days it reads is no value; an edit of another column leaves the numbers
+// in the file.
+TEST(DBTablesDates, ANumberInADateColumnIsAJulianDay) {
+    const char* const numbers[] = {"2460000.5", "2451545.0", "2415018.5", "2415018.25", "1721425.5",
+                                   "2460000",   "0.75",      "5373484.49", "2460000.123456789",
+                                   "-1",        "1e10",      "45000.5"};
+    std::string rows;
+    for (size_t i = 0; i < std::size(numbers); ++i)
+        rows += Format("INSERT INTO T VALUES (%d, %s, %s, %s, 'a');", static_cast<int>(i + 1), numbers[i],
+                       numbers[i], numbers[i]);
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, Q DATETIME, D DATE, H TIME, N VARCHAR(4));" + rows);
+    auto table = OpenTable(db, "T");
+    TQuery engine(nullptr);
+    engine.SetDatabaseName(db.Name());
+    engine.GetSQL()->SetText("SELECT strftime('%Y-%m-%d %H:%M:%f', Q) AS Q, strftime('%Y-%m-%d', D) AS D, "
+                             "strftime('%H:%M:%f', H) AS H FROM T ORDER BY ID");
+    engine.Open();
+    const auto shown = [](TField* field, const char* format) {
+        return field->IsNull() ? std::string() : FormatDateTime(format, field->GetAsDateTime());
+    };
+    for (const char* number : numbers) {
+        SCOPED_TRACE(number);
+        // Years before the first the fields hold read as none.
+        std::string q = engine.FieldByName("Q")->GetAsString(), d = engine.FieldByName("D")->GetAsString();
+        if (q.empty() || q[0] == '-' || q.compare(0, 4, "0000") == 0) q.clear(), d.clear();
+        EXPECT_EQ(shown(table->FieldByName("Q"), "yyyy-mm-dd hh:nn:ss.zzz"), q);
+        EXPECT_EQ(shown(table->FieldByName("D"), "yyyy-mm-dd"), d);
+        EXPECT_EQ(shown(table->FieldByName("H"), "hh:nn:ss.zzz"), engine.FieldByName("H")->GetAsString());
+        table->Edit();
+        table->FieldByName("N")->SetAsString("b");
+        table->Post();
+        table->Next();
+        engine.Next();
+    }
+    EXPECT_EQ(table->Lookup("ID", Variant(1), "D").ToDateTime(), EncodeDate(2023, 2, 25));
+    EXPECT_EQ(CommittedRows(db, "SELECT group_concat(Q = D AND D = H AND N = 'b', '') FROM T"),
+              std::string(std::size(numbers), '1'));
+}

@@ -536,11 +536,34 @@ int32_t TBDECursor::SetToCursor(const TBDECursor& other) {
 
 int32_t TBDECursor::ResetRange() {
     if (!FHasRange) return DBIERR_NONE;
-    FHasRange = false;
-    FRangeLow.clear();
-    FRangeHigh.clear();
-    Reload();
+    ChangeReading([this] {
+        FHasRange = false;
+        FRangeLow.clear();
+        FRangeHigh.clear();
+    });
     return DBIERR_NONE;
+}
+
+// An order or range the engine cannot read the rows in (an index over a
+// column whose name holds the ";" between index fields) leaves the former
+// one with its rows: kept, it failed every later reading, so that no post
+// was stored and the table could not be refreshed until it was closed.
+void TBDECursor::ChangeReading(const std::function<void()>& change) {
+    std::vector<std::string> fields = FOrderFields;
+    const bool descending = FOrderDescending, noCase = FOrderNoCase, hasRange = FHasRange;
+    std::vector<Variant> low = FRangeLow, high = FRangeHigh;
+    change();
+    try {
+        Reload();
+    } catch (...) {
+        FOrderFields = std::move(fields);
+        FOrderDescending = descending;
+        FOrderNoCase = noCase;
+        FHasRange = hasRange;
+        FRangeLow = std::move(low);
+        FRangeHigh = std::move(high);
+        throw;
+    }
 }
 
 int32_t TBDECursor::AddFilter(TBDERowFilter filter, int& id) {
@@ -570,18 +593,20 @@ int TBDECursor::ColumnIndex(const std::string& name) const {
 
 void TBDECursor::SetOrder(std::vector<std::string> fields, bool descending, bool noCase) {
     if (fields == FOrderFields && descending == FOrderDescending && noCase == FOrderNoCase) return;
-    FOrderFields = std::move(fields);
-    FOrderDescending = descending;
-    FOrderNoCase = noCase;
-    FHasRange = false;
-    Reload();
+    ChangeReading([&] {
+        FOrderFields = std::move(fields);
+        FOrderDescending = descending;
+        FOrderNoCase = noCase;
+        FHasRange = false;
+    });
 }
 
 void TBDECursor::SetRange(std::vector<Variant> low, std::vector<Variant> high) {
-    FRangeLow = std::move(low);
-    FRangeHigh = std::move(high);
-    FHasRange = true;
-    Reload();
+    ChangeReading([&] {
+        FRangeLow = std::move(low);
+        FRangeHigh = std::move(high);
+        FHasRange = true;
+    });
 }
 
 namespace {

@@ -128,6 +128,9 @@ private:
     // this cursor's, keeping its row where it is still there.
     std::vector<TBDERow> ReadRows() const;
     void TakeRows(std::vector<TBDERow> rows);
+    // Changes the order or range by change and reads the rows so; keeps
+    // the former ones where they cannot be read (see the source).
+    void ChangeReading(const std::function<void()>& change);
     // Runs a change of the table and reads the rows after it, all or
     // nothing (see the source).
     int64_t StoreChange(const std::function<int64_t()>& change);

@@ -1394,3 +1394,33 @@ TEST(DBTablesDates, ANumberInADateColumnIsAJulianDay) {
     EXPECT_EQ(CommittedRows(db, "SELECT group_concat(Q = D AND D = H AND N = 'b', '') FROM T"),
               std::string(std::size(numbers), '1'));
 }
+
+// An index the engine cannot read the rows by (over a column whose name
+// holds the ";" between index fields) is refused and the table stays in
+// its order and range, with its rows: the refused order stayed in force
+// under the rows, so that every post and refresh failed until the table was
+// closed.
+TEST(DBTablesDamagedFiles, ARefusedIndexLeavesTheTableAsItWas) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, \"a;b\" VARCHAR(4), N VARCHAR(4));"
+                        "CREATE INDEX PARTES ON T (\"a;b\"); CREATE INDEX NOMES ON T (N);"
+                        "INSERT INTO T VALUES (1, 'z', 'c'), (2, 'y', 'a'), (3, 'x', 'b');");
+    auto table = OpenTable(db, "T");
+    table->SetIndexName("NOMES");
+    table->SetRange({Variant("a")}, {Variant("b")});
+    ASSERT_EQ(Column(table.get(), "ID"), "2,3");
+    for (const bool byName : {true, false}) {
+        SCOPED_TRACE(byName);
+        EXPECT_THROW(byName ? table->SetIndexName("PARTES") : table->SetIndexFieldNames("a;b"), EDBEngineError);
+        EXPECT_EQ(table->GetIndexName(), "NOMES");
+        EXPECT_EQ(Column(table.get(), "ID"), "2,3");
+        table->First();
+        table->Edit();
+        table->FieldByName("a;b")->SetAsString(byName ? "p" : "q");
+        table->Post();
+        table->Refresh();
+        EXPECT_EQ(Column(table.get(), "ID"), "2,3");
+    }
+    EXPECT_EQ(CommittedRows(db, "SELECT \"a;b\" FROM T ORDER BY ID"), "z|q|x");
+    table->CancelRange();
+    EXPECT_EQ(Column(table.get(), "ID"), "2,3,1");
+}

@@ -453,6 +453,7 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenStatement(const std::string& databas
         for (int i = 0; i < count; ++i) r.Values.push_back(ReadValue(statement.Stmt, i, cursor->FColumns[i]));
         cursor->FRows.push_back(std::move(r));
     }
+    cursor->IndexRows();
     // A column of an expression declares no type: its first row's value gave
     // it one, which a later value may not fit (a whole number beyond 32 bits,
     // a fraction after whole numbers, a text), and such a value read as none
@@ -768,6 +769,7 @@ void TBDECursor::Reload() {
 void TBDECursor::TakeRows(std::vector<TBDERow> rows) {
     const int64_t currentId = Current >= 1 && Current <= GetRowCount() ? GetRow(Current).Id : 0;
     FRows = std::move(rows);
+    IndexRows();
     const int position = currentId ? PositionOf(currentId) : 0;
     Current = position ? position : std::min(Current, GetRowCount() + 1);
 }
@@ -840,10 +842,18 @@ void TBDECursor::CheckRowIdKey(const TBDERow& row) const {
     }
 }
 
+// The rows' positions by their ids: looked up at every move, a pass over the
+// rows from the first made reading a table of a few hundred thousand rows
+// from first to last take minutes.
+void TBDECursor::IndexRows() {
+    FPositions.clear();
+    FPositions.reserve(FRows.size());
+    for (size_t i = 0; i < FRows.size(); ++i) FPositions.emplace(FRows[i].Id, static_cast<int>(i) + 1);
+}
+
 int TBDECursor::PositionOf(int64_t id) const {
-    for (size_t i = 0; i < FRows.size(); ++i)
-        if (FRows[i].Id == id) return static_cast<int>(i) + 1;
-    return 0;
+    const auto found = FPositions.find(id);
+    return found == FPositions.end() ? 0 : found->second;
 }
 
 int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/DB.h"
@@ -128,6 +129,8 @@ private:
     // this cursor's, keeping its row where it is still there.
     std::vector<TBDERow> ReadRows() const;
     void TakeRows(std::vector<TBDERow> rows);
+    // Finds the rows' positions by their ids again (see the source).
+    void IndexRows();
     // Changes the order or range by change and reads the rows so; keeps
     // the former ones where they cannot be read (see the source).
     void ChangeReading(const std::function<void()>& change);
@@ -153,6 +156,7 @@ private:
     std::vector<std::pair<int, TBDERowFilter>> FFilters;
     int FNextFilterId = 1;
     std::vector<TBDERow> FRows;
+    std::unordered_map<int64_t, int> FPositions;   // of FRows, by id
 };
 using hDBICur = std::shared_ptr<TBDECursor>;
 

@@ -1424,3 +1424,33 @@ TEST(DBTablesDamagedFiles, ARefusedIndexLeavesTheTableAsItWas) {
     table->CancelRange();
     EXPECT_EQ(Column(table.get(), "ID"), "2,3,1");
 }
+
+// A table or a statement of a few hundred thousand rows is read from first
+// to last at once: each move looked its row up from the first, so that the
+// pass took minutes.
+TEST(DBTablesManyRows, APassOverManyRowsEnds) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INT);"
+                        "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 400000) "
+                        "INSERT INTO T SELECT X, X % 7 FROM C;");
+    const int code = childprocess::Run(
+        [&] {
+            TTable table(nullptr);
+            table.SetDatabaseName(db.Name());
+            table.SetTableName("T");
+            TQuery query(nullptr);
+            query.SetDatabaseName(db.Name());
+            query.GetSQL()->SetText("SELECT N FROM T ORDER BY ID DESC");
+            for (TDataSet* data : {static_cast<TDataSet*>(&table), static_cast<TDataSet*>(&query)}) {
+                data->Open();
+                int64_t rows = 0, sum = 0;
+                for (data->First(); !data->GetEof(); data->Next(), ++rows) sum += data->FieldByName("N")->GetAsInteger();
+                if (rows != 400000 || sum != 1200003) return 2;
+                data->Last();
+                data->Prior();
+                if (data->GetRecNo() != 399999) return 3;
+            }
+            return 0;
+        },
+        60);
+    EXPECT_EQ(code, 0);
+}

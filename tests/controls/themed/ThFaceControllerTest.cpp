@@ -280,6 +280,36 @@ TEST_F(ThFaceControllerTest, ANameOfManyLevelsIsMergedAtOnce) {
     EXPECT_EQ(code, 0);
 }
 
+// A style of twenty thousand keys loads at once: merging it wrote each key
+// into the work section, and each new key read the whole style file again,
+// so that restyling the control took minutes.
+TEST_F(ThFaceControllerTest, AStyleOfManyKeysLoadsAtOnce) {
+    const std::filesystem::path file = Dir / "muitas.ini";
+    {
+        std::ofstream out(file);
+        out << "[(Default)]\nColor:TColor=clRed\n[Muitas]\n";
+        for (int i = 0; i < 20000; ++i) out << "Chave" << i << ":String=" << i << "\n";
+        out << "Hint:String=muitas\n";
+    }
+    const int code = childprocess::Run(
+        [&] {
+            TThStyleManager manager(nullptr);
+            manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+            manager.IniCtrl->Common = true;
+            manager.IniCtrl->SetIniFile(file.string());
+            manager.IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
+            manager.Sections.Add("(Default)");
+            manager.Sections.Add("Muitas");
+            StyledControl control;
+            LoadStyle(&manager, &control, "Muitas", "");
+            TStringList temp;
+            manager.IniCtrl->ReadSectionValues("...Temp", &temp);
+            return control.ColorValue == clRed && control.HintValue == "muitas" && temp.GetCount() == 0 ? 0 : 1;
+        },
+        60);
+    EXPECT_EQ(code, 0);
+}
+
 // A line without a key in a style file ("=value") sets nothing; the rest of
 // the style still loads.
 TEST_F(ThFaceControllerTest, LineWithoutKeyInAStyleFileIsPassedOver) {

@@ -67,6 +67,17 @@ protected:
         Manager->IniCtrl->WriteString(section, key, value);
         if (Manager->Sections.IndexOf(section) < 0) Manager->Sections.Add(section);
     }
+    // A manager of the style file, held in memory, with the sections named.
+    static std::unique_ptr<TThStyleManager> ManagerOf(const std::filesystem::path& file,
+                                                      std::initializer_list<const char*> sections) {
+        auto manager = std::make_unique<TThStyleManager>(nullptr);
+        manager->IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+        manager->IniCtrl->Common = true;
+        manager->IniCtrl->SetIniFile(file.string());
+        manager->IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
+        for (const char* section : sections) manager->Sections.Add(section);
+        return manager;
+    }
     std::filesystem::path Dir;
     std::unique_ptr<TThStyleManager> Manager;
     TThFaceController Controller{nullptr};
@@ -202,24 +213,30 @@ TEST_F(ThFaceControllerTest, AncestorsMergeFromTheDefaultSectionDown) {
 }
 
 // A section name from a style file may hold any number of '|': its ancestors
-// are merged all the same, without running out of stack or time.
+// are merged all the same, without running out of stack or time (each
+// level's name was read from the style file and case-folded whole, so that
+// two hundred thousand levels took minutes).
 TEST_F(ThFaceControllerTest, DeeplyNestedSectionNameIsMerged) {
-    const int depth = 20000;
-    std::string deep = "Fundo";
-    for (int i = 0; i < depth; ++i) deep += "|x";
-    Style("(Default)", "Color:TColor", "clRed");
-    Style("Fundo", "Font.Height:Integer", "-25");
-    Style(deep, "Hint:String", "fundo");
-    const int code = childprocess::Run(
-        [&] {
-            StyledControl control;
-            LoadStyle(Manager.get(), &control, deep, "");
-            return control.ColorValue == clRed && control.FontValue.GetHeight() == -25 && control.HintValue == "fundo"
-                       ? 0
-                       : 1;
-        },
-        60, size_t(1) << 30);
-    EXPECT_EQ(code, 0);
+    for (const int depth : {20000, 200000}) {
+        SCOPED_TRACE(depth);
+        std::string deep = "Fundo";
+        for (int i = 0; i < depth; ++i) deep += "|x";
+        Style("(Default)", "Color:TColor", "clRed");
+        Style("Fundo", "Font.Height:Integer", "-25");
+        Style("Fundo|x|x", "Font.Color:TColor", "clNavy");
+        Style(deep, "Hint:String", "fundo");
+        const int code = childprocess::Run(
+            [&] {
+                StyledControl control;
+                LoadStyle(Manager.get(), &control, deep, "");
+                return control.ColorValue == clRed && control.FontValue.GetHeight() == -25 &&
+                               control.FontValue.GetColor() == clNavy && control.HintValue == "fundo"
+                           ? 0
+                           : 1;
+            },
+            60, size_t(1) << 30);
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // The ancestors of a name are found in any case, in an INI file read each
@@ -258,28 +275,6 @@ TEST_F(ThFaceControllerTest, AncestorsAreFoundInEveryKindOfStore) {
     }
 }
 
-// A name of hundreds of thousands of levels is merged at once: each level's
-// name was read from the style file, case-folded whole, which took minutes.
-TEST_F(ThFaceControllerTest, ANameOfManyLevelsIsMergedAtOnce) {
-    std::string deep = "Fundo";
-    for (int i = 0; i < 200000; ++i) deep += "|x";
-    Style("(Default)", "Color:TColor", "clRed");
-    Style("Fundo", "Font.Height:Integer", "-25");
-    Style("Fundo|x|x", "Hint:String", "raso");
-    Style(deep, "Font.Color:TColor", "clNavy");
-    const int code = childprocess::Run(
-        [&] {
-            StyledControl control;
-            LoadStyle(Manager.get(), &control, deep, "");
-            return control.ColorValue == clRed && control.FontValue.GetHeight() == -25 &&
-                           control.HintValue == "raso" && control.FontValue.GetColor() == clNavy
-                       ? 0
-                       : 1;
-        },
-        60, size_t(1) << 30);
-    EXPECT_EQ(code, 0);
-}
-
 // A style of twenty thousand keys loads at once: merging it wrote each key
 // into the work section, and each new key read the whole style file again,
 // so that restyling the control took minutes.
@@ -293,17 +288,11 @@ TEST_F(ThFaceControllerTest, AStyleOfManyKeysLoadsAtOnce) {
     }
     const int code = childprocess::Run(
         [&] {
-            TThStyleManager manager(nullptr);
-            manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
-            manager.IniCtrl->Common = true;
-            manager.IniCtrl->SetIniFile(file.string());
-            manager.IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
-            manager.Sections.Add("(Default)");
-            manager.Sections.Add("Muitas");
+            const auto manager = ManagerOf(file, {"(Default)", "Muitas"});
             StyledControl control;
-            LoadStyle(&manager, &control, "Muitas", "");
+            LoadStyle(manager.get(), &control, "Muitas", "");
             TStringList temp;
-            manager.IniCtrl->ReadSectionValues("...Temp", &temp);
+            manager->IniCtrl->ReadSectionValues("...Temp", &temp);
             return control.ColorValue == clRed && control.HintValue == "muitas" && temp.GetCount() == 0 ? 0 : 1;
         },
         60);
@@ -315,15 +304,9 @@ TEST_F(ThFaceControllerTest, AStyleOfManyKeysLoadsAtOnce) {
 TEST_F(ThFaceControllerTest, LineWithoutKeyInAStyleFileIsPassedOver) {
     const std::filesystem::path file = Dir / "sem-chave.ini";
     std::ofstream(file) << "[(Default)]\n=1\nColor:TColor=clRed\n[Blue]\n = x\nHint:String=azul\n";
-    TThStyleManager manager(nullptr);
-    manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
-    manager.IniCtrl->Common = true;
-    manager.IniCtrl->SetIniFile(file.string());
-    manager.IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
-    manager.Sections.Add("(Default)");
-    manager.Sections.Add("Blue");
+    const auto manager = ManagerOf(file, {"(Default)", "Blue"});
     StyledControl control;
-    EXPECT_NO_THROW(LoadStyle(&manager, &control, "Blue", ""));
+    EXPECT_NO_THROW(LoadStyle(manager.get(), &control, "Blue", ""));
     EXPECT_EQ(control.ColorValue, clRed);
     EXPECT_EQ(control.HintValue, "azul");
 }

@@ -36,6 +36,10 @@ std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     static std::map<std::string, std::weak_ptr<sqlite3>> open;
     std::lock_guard<std::mutex> guard(lock);
     if (databaseName.empty()) EngineError(DBIERR_INVALIDPARAM, "Nenhum banco de dados indicado");
+    // The engine reads the name up to a zero byte: "dados.db<zero byte>.bak"
+    // opened dados.db.
+    if (databaseName.find('\0') != std::string::npos)
+        EngineError(DBIERR_INVALIDPARAM, "O nome do banco de dados contém um byte zero");
     if (auto db = open[databaseName].lock()) return db;
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(databaseName.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {

@@ -493,6 +493,34 @@ TEST_F(DBTables, AStatementHoldingAZeroByteIsRefused) {
     EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
 }
 
+// A database name holding a zero byte is refused: the engine read it up to
+// that byte and opened another file ("dados.db<zero byte>.bak" opened
+// dados.db), and a statement run on it changed that file.
+TEST_F(DBTables, ADatabaseNameHoldingAZeroByteIsRefused) {
+    const std::string name = Db.Name() + std::string("\0.bak", 5);
+    Table->SetDatabaseName(name);
+    TQuery query(nullptr);
+    query.SetDatabaseName(name);
+    query.GetSQL()->SetText("DELETE FROM ALUNO");
+    const std::function<void()> uses[] = {
+        [&] { Table->Open(); },
+        [&] { query.ExecSQL(); },
+        [&] { ExecuteEngineStatement(name, "DELETE FROM ALUNO"); },
+    };
+    for (const auto& use : uses) {
+        try {
+            use();
+            ADD_FAILURE() << "opened";
+        } catch (const EDBEngineError& e) {
+            EXPECT_STREQ(e.what(), "O nome do banco de dados contém um byte zero");
+        }
+    }
+    EXPECT_FALSE(Table->GetActive());
+    Table->SetDatabaseName(Db.Name());
+    Table->Open();
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
+}
+
 }  // namespace
 
 // A column of bytes: its field gives the bytes, and Locate, Lookup and a key
@@ -1443,7 +1471,8 @@ TEST(DBTablesManyRows, APassOverManyRowsEnds) {
             for (TDataSet* data : {static_cast<TDataSet*>(&table), static_cast<TDataSet*>(&query)}) {
                 data->Open();
                 int64_t rows = 0, sum = 0;
-                for (data->First(); !data->GetEof(); data->Next(), ++rows) sum += data->FieldByName("N")->GetAsInteger();
+                for (data->First(); !data->GetEof(); data->Next(), ++rows)
+                    sum += data->FieldByName("N")->GetAsInteger();
                 if (rows != 400000 || sum != 1200003) return 2;
                 data->Last();
                 data->Prior();

@@ -425,7 +425,7 @@ void MergeSection(TThStyleManager* manager, const std::string& name, const std::
         }
     }
     const size_t nameBars = bars(name);
-    TStringList lines;
+    TStringList lines, merged;
     for (auto cut = chain.rbegin(); cut != chain.rend(); ++cut) {
         // The chain's entries have one '|' fewer each from the name on; the
         // default section has none.
@@ -433,15 +433,11 @@ void MergeSection(TThStyleManager* manager, const std::string& name, const std::
         if (filtered && !stored.count(bars)) continue;
         manager->IniCtrl->ReadSectionValues(*cut == defaultMark ? std::string(DefaultSection) : name.substr(0, *cut),
                                             &lines);
-        for (int i = 0; i < lines.GetCount(); ++i) {
-            const std::string line = lines.Get(i);
-            const size_t eq = line.find('=');
-            // A line without a key ("=value") names no property and cannot be
-            // written back.
-            if (eq == std::string::npos || eq == 0) continue;
-            manager->IniCtrl->WriteString(target, line.substr(0, eq), line.substr(eq + 1));
-        }
+        for (int i = 0; i < lines.GetCount(); ++i) merged.Add(lines.Get(i));
     }
+    // Written in one go, later lines over earlier ones; a line without a key
+    // ("=value") names no property and cannot be written back.
+    manager->IniCtrl->WriteSectionValues(target, &merged);
 }
 
 void ApplySection(TThStyleManager* manager, TControl* control, const std::string& section) {

@@ -275,28 +275,36 @@ TEST_F(ThFaceControllerTest, AncestorsAreFoundInEveryKindOfStore) {
     }
 }
 
-// A style of twenty thousand keys loads at once: merging it wrote each key
-// into the work section, and each new key read the whole style file again,
-// so that restyling the control took minutes.
+// A style of twenty thousand keys loads at once, from a style file held in
+// memory or read from disk: merging it wrote each key into the work
+// section, and each new key read the whole style file again (and, on disk,
+// wrote it), so that restyling the control took minutes.
 TEST_F(ThFaceControllerTest, AStyleOfManyKeysLoadsAtOnce) {
     const std::filesystem::path file = Dir / "muitas.ini";
-    {
-        std::ofstream out(file);
-        out << "[(Default)]\nColor:TColor=clRed\n[Muitas]\n";
-        for (int i = 0; i < 20000; ++i) out << "Chave" << i << ":String=" << i << "\n";
-        out << "Hint:String=muitas\n";
+    std::string text = "[(Default)]\nColor:TColor=clRed\nHint:String=padrão\n[Muitas]\n";
+    for (int i = 0; i < 20000; ++i) text += "Chave" + std::to_string(i) + ":String=" + std::to_string(i) + "\n";
+    text += "Hint:String=muitas\n";
+    std::ofstream(file) << text;
+    for (const TThIniTarget target : {TThIniTarget::itMemIniFile, TThIniTarget::itIniFile}) {
+        SCOPED_TRACE(target == TThIniTarget::itIniFile ? "ini" : "mem");
+        const int code = childprocess::Run(
+            [&] {
+                const auto manager = ManagerOf(file, {"(Default)", "Muitas"});
+                manager->IniCtrl->SetTarget(target);
+                StyledControl control;
+                LoadStyle(manager.get(), &control, "Muitas", "");
+                TStringList temp;
+                manager->IniCtrl->ReadSectionValues("...Temp", &temp);
+                return control.ColorValue == clRed && control.HintValue == "muitas" && temp.GetCount() == 0 ? 0 : 1;
+            },
+            60);
+        EXPECT_EQ(code, 0);
     }
-    const int code = childprocess::Run(
-        [&] {
-            const auto manager = ManagerOf(file, {"(Default)", "Muitas"});
-            StyledControl control;
-            LoadStyle(manager.get(), &control, "Muitas", "");
-            TStringList temp;
-            manager->IniCtrl->ReadSectionValues("...Temp", &temp);
-            return control.ColorValue == clRed && control.HintValue == "muitas" && temp.GetCount() == 0 ? 0 : 1;
-        },
-        60);
-    EXPECT_EQ(code, 0);
+    // The style file on disk keeps its sections, and no work section.
+    std::ifstream in(file);
+    const std::string after(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(after.compare(0, text.size(), text), 0);
+    EXPECT_EQ(after.find("...Temp"), std::string::npos);
 }
 
 // A line without a key in a style file ("=value") sets nothing; the rest of

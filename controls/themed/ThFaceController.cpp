@@ -361,8 +361,15 @@ void LoadStyle(TThStyleManager* manager, TControl* control, const std::string& s
     }
     manager->Visited.Clear();
     if (!subStyle.empty()) section += "|" + subStyle;
-    MergeSection(manager, section, TempSection);
-    ApplySection(manager, control, TempSection);
+    // The work section goes also when the style is refused (a picture
+    // beyond the bound): left behind, it stood in the style file.
+    try {
+        MergeSection(manager, section, TempSection);
+        ApplySection(manager, control, TempSection);
+    } catch (...) {
+        manager->IniCtrl->EraseSection(TempSection);
+        throw;
+    }
     manager->IniCtrl->EraseSection(TempSection);
 }
 
@@ -402,19 +409,35 @@ void MergeSection(TThStyleManager* manager, const std::string& name, const std::
             chain.push_back(defaultMark);
         break;
     }
-    TStringList lines;
-    for (auto cut = chain.rbegin(); cut != chain.rend(); ++cut) {
-        manager->IniCtrl->ReadSectionValues(*cut == defaultMark ? std::string(DefaultSection) : name.substr(0, *cut),
-                                            &lines);
-        for (int i = 0; i < lines.GetCount(); ++i) {
-            const std::string line = lines.Get(i);
-            const size_t eq = line.find('=');
-            // A line without a key ("=value") names no property and cannot be
-            // written back.
-            if (eq == std::string::npos || eq == 0) continue;
-            manager->IniCtrl->WriteString(target, line.substr(0, eq), line.substr(eq + 1));
+    // In an INI file only the ancestors with as many '|' as a section of the
+    // file holds are read: no other names one ('|' is the same character in
+    // any case). Each read case-folds its whole name, so reading every level
+    // of a name of tens of thousands took half a minute.
+    const auto bars = [](std::string_view text) { return size_t(std::count(text.begin(), text.end(), '|')); };
+    std::unordered_set<size_t> stored;
+    TStringList sections;
+    const bool filtered = manager->IniCtrl->ReadStoredSections(&sections);
+    if (filtered) {
+        const size_t own = bars(manager->IniCtrl->SectionName("|")) - 1;   // those of the user's prefix
+        for (int i = 0; i < sections.GetCount(); ++i) {
+            const size_t count = bars(sections.Get(i));
+            if (count >= own) stored.insert(count - own);
         }
     }
+    const size_t nameBars = bars(name);
+    TStringList lines, merged;
+    for (auto cut = chain.rbegin(); cut != chain.rend(); ++cut) {
+        // The chain's entries have one '|' fewer each from the name on; the
+        // default section has none.
+        const size_t bars = *cut == defaultMark ? 0 : nameBars - size_t(cut.base() - 1 - chain.begin());
+        if (filtered && !stored.count(bars)) continue;
+        manager->IniCtrl->ReadSectionValues(*cut == defaultMark ? std::string(DefaultSection) : name.substr(0, *cut),
+                                            &lines);
+        for (int i = 0; i < lines.GetCount(); ++i) merged.Add(lines.Get(i));
+    }
+    // Written in one go, later lines over earlier ones; a line without a key
+    // ("=value") names no property and cannot be written back.
+    manager->IniCtrl->WriteSectionValues(target, &merged);
 }
 
 void ApplySection(TThStyleManager* manager, TControl* control, const std::string& section) {
@@ -448,17 +471,35 @@ void ApplySection(TThStyleManager* manager, TControl* control, const std::string
         if (!p || !SameText(p->TypeName, typeName)) continue;
         switch (p->Kind) {
             case TThPropKind::pkInteger:
-            case TThPropKind::pkEnumeration:
+            case TThPropKind::pkEnumeration: {
                 if (!p->SetOrdinal) break;
-                p->SetOrdinal(SameText(p->TypeName, "TColor") ? StringToColor(value) : StrToInt(value));
+                // A value that is no colour or number sets nothing, as a line
+                // without a key does; it raised while the control was
+                // restyled, and the rest of the style was not applied.
+                int64_t ordinal = 0;
+                try {
+                    ordinal = SameText(p->TypeName, "TColor") ? StringToColor(value) : StrToInt(value);
+                } catch (const EConvertError&) {
+                    break;
+                }
+                p->SetOrdinal(ordinal);
                 break;
+            }
             case TThPropKind::pkChar:
             case TThPropKind::pkString:
                 if (p->SetText) p->SetText(value);
                 break;
-            case TThPropKind::pkFloat:
-                if (p->SetFloat) p->SetFloat(StrToFloat(value));
+            case TThPropKind::pkFloat: {
+                if (!p->SetFloat) break;
+                long double number = 0;
+                try {
+                    number = StrToFloat(value);
+                } catch (const EConvertError&) {
+                    break;
+                }
+                p->SetFloat(number);
                 break;
+            }
             case TThPropKind::pkSet:
                 if (p->SetText) p->SetText(value.empty() ? std::string("[]") : value);
                 break;

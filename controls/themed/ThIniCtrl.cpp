@@ -181,27 +181,53 @@ std::string TThIniCtrl::ReadString(const std::string& section, const std::string
     return Encoded ? DecodeString(raw) : raw;
 }
 
+std::string TThIniCtrl::StoredValue(const std::string& ident, const std::string& value) {
+    std::string stored = Encoded ? EncodeString(value) : value;
+    if (FEffectiveTarget == TThIniTarget::itRegistry || !Encoded) return stored;
+    // The keyed bytes are put in a form the file keeps; any other scrambled
+    // text that the file would change is refused.
+    if (CryptMode == TThIniCryptMode::icmKey) return ScrambledToIni(stored);
+    if (!IniKeepsText(stored))
+        throw EIniFileException(Format("O valor cifrado de '%s' não pode ser gravado no arquivo INI", ident));
+    return stored;
+}
+
 void TThIniCtrl::WriteString(const std::string& section, const std::string& ident,
                              const std::string& value) {
     const std::string name = SectionName(section);
-    std::string stored = Encoded ? EncodeString(value) : value;
-    if (FEffectiveTarget == TThIniTarget::itRegistry) {
-        OpenRegistry(true)->WriteString(name, ident, stored);
-        return;
+    const std::string stored = StoredValue(ident, value);
+    switch (FEffectiveTarget) {
+        case TThIniTarget::itIniFile: {
+            TIniFile ini(GetIniFileName());
+            ini.WriteString(name, ident, stored);
+            break;
+        }
+        case TThIniTarget::itMemIniFile: FMemIni->WriteString(name, ident, stored); break;
+        default: OpenRegistry(true)->WriteString(name, ident, stored); break;
     }
-    if (Encoded) {
-        // The keyed bytes are put in a form the file keeps; any other
-        // scrambled text that the file would change is refused.
-        if (CryptMode == TThIniCryptMode::icmKey) stored = ScrambledToIni(stored);
-        else if (!IniKeepsText(stored))
-            throw EIniFileException(Format("O valor cifrado de '%s' não pode ser gravado no arquivo INI", ident));
+}
+
+// The INI file or the registry is opened and written once for all the
+// lines: written line by line, each line read and wrote the whole file (or
+// registry) again, so that merging a style of two thousand keys into the
+// work section of a style file took seconds, one of twenty thousand minutes.
+void TThIniCtrl::WriteSectionValues(const std::string& section, const TStrings* lines) {
+    const std::string name = SectionName(section);
+    std::unique_ptr<TThRegIniFile> registry;
+    std::unique_ptr<TMemIniFile> file;
+    if (FEffectiveTarget == TThIniTarget::itRegistry) registry = OpenRegistry(true);
+    else if (FEffectiveTarget == TThIniTarget::itIniFile) file = std::make_unique<TMemIniFile>(GetIniFileName());
+    TCustomIniFile* ini = file ? file.get() : FMemIni.get();
+    for (int i = 0; i < lines->GetCount(); ++i) {
+        const std::string line = lines->Get(i);
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) continue;
+        const std::string ident = line.substr(0, eq);
+        const std::string stored = StoredValue(ident, line.substr(eq + 1));
+        if (registry) registry->WriteString(name, ident, stored);
+        else ini->WriteString(name, ident, stored);
     }
-    if (FEffectiveTarget == TThIniTarget::itIniFile) {
-        TIniFile ini(GetIniFileName());
-        ini.WriteString(name, ident, stored);
-    } else {
-        FMemIni->WriteString(name, ident, stored);
-    }
+    if (file) file->UpdateFile();
 }
 
 int32_t TThIniCtrl::ReadInteger(const std::string& section, const std::string& ident, int32_t def) {
@@ -230,6 +256,18 @@ void TThIniCtrl::ReadSectionValues(const std::string& section, TStrings* strings
         }
         case TThIniTarget::itMemIniFile: FMemIni->ReadSectionValues(name, strings); break;
         default: OpenRegistry(false)->ReadSectionValues(name, strings); break;
+    }
+}
+
+bool TThIniCtrl::ReadStoredSections(TStrings* strings) {
+    switch (FEffectiveTarget) {
+        case TThIniTarget::itIniFile: {
+            TIniFile ini(GetIniFileName());
+            ini.ReadSections(strings);
+            return true;
+        }
+        case TThIniTarget::itMemIniFile: FMemIni->ReadSections(strings); return true;
+        default: strings->Clear(); return false;
     }
 }
 

@@ -63,9 +63,15 @@ public:
 
     std::string ReadString(const std::string& section, const std::string& ident, const std::string& def);
     void WriteString(const std::string& section, const std::string& ident, const std::string& value);
+    // Writes each "key=value" line of lines into section, in their order, as
+    // WriteString would one by one (lines without a key are passed over).
+    void WriteSectionValues(const std::string& section, const TStrings* lines);
     int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def);
     long double ReadFloat(const std::string& section, const std::string& ident, long double def);
     void ReadSectionValues(const std::string& section, TStrings* strings);
+    // The names of the sections an INI file holds, as stored (SectionName);
+    // false, with none, for the registry, whose sections are keys.
+    bool ReadStoredSections(TStrings* strings);
     void EraseSection(const std::string& section);
 
     virtual std::string GetNetUserName();
@@ -100,6 +106,9 @@ public:
 
 private:
     std::unique_ptr<TThRegIniFile> OpenRegistry(bool writing);
+    // The value as the store keeps it (encoded, and put in a form the INI
+    // file keeps); raises where the file cannot keep it.
+    std::string StoredValue(const std::string& ident, const std::string& value);
     bool FNetUser = false;
     std::string FIniFile;
     std::string FLastSection;

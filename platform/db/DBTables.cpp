@@ -36,6 +36,10 @@ std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     static std::map<std::string, std::weak_ptr<sqlite3>> open;
     std::lock_guard<std::mutex> guard(lock);
     if (databaseName.empty()) EngineError(DBIERR_INVALIDPARAM, "Nenhum banco de dados indicado");
+    // The engine reads the name up to a zero byte: "dados.db<zero byte>.bak"
+    // opened dados.db.
+    if (databaseName.find('\0') != std::string::npos)
+        EngineError(DBIERR_INVALIDPARAM, "O nome do banco de dados contém um byte zero");
     if (auto db = open[databaseName].lock()) return db;
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(databaseName.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -168,6 +172,32 @@ Variant DateFromText(TFieldType type, const std::string& text) {
     return Variant::FromDate(type == ftDate ? date : date >= 0 ? date + time : date - time);
 }
 
+// A number in a date, time or date-time column is a Julian day number, as
+// the file's engine reads one (date(2460000.5) is 2023-02-25): the days
+// since noon of 24 November 4714 BC, read to the millisecond within the
+// days that engine reads. It read as days since 1899-12-30, so that the
+// day shown was thousands of years from the one the engine's own date
+// functions, and a filter using them, found there.
+Variant DateFromJulianDay(TFieldType type, double julianDay) {
+    constexpr double lastJulianDay = 5373484.499999;   // 9999-12-31 23:59:59.999
+    if (!(julianDay >= 0 && julianDay <= lastJulianDay)) return Variant::Null();
+    constexpr int64_t msPerDay = 86400000;
+    // From the midnight before Julian day 0.
+    const int64_t ms = static_cast<int64_t>(julianDay * msPerDay + 0.5) + msPerDay / 2;
+    const int64_t msOfDay = ms % msPerDay;
+    TDateTime time = 0;
+    if (!TryEncodeTime(static_cast<int>(msOfDay / 3600000), static_cast<int>(msOfDay / 60000 % 60),
+                       static_cast<int>(msOfDay / 1000 % 60), static_cast<int>(msOfDay % 1000), time))
+        return Variant::Null();
+    if (type == ftTime) return Variant::FromDate(time);
+    // 1899-12-30 starts at Julian day 2415018.5.
+    const double date = static_cast<double>(ms / msPerDay - 2415019);
+    TDateTime first = 0;
+    TryEncodeDate(1, 1, 1, first);
+    if (date < first) return Variant::Null();
+    return Variant::FromDate(type == ftDate ? date : date >= 0 ? date + time : date - time);
+}
+
 std::string DateToText(TFieldType type, TDateTime value) {
     int y, m, d, hh, mm, ss, ms;
     DecodeDateTime(value, y, m, d, hh, mm, ss, ms);
@@ -186,8 +216,13 @@ std::string DateToText(TFieldType type, TDateTime value) {
     return result;
 }
 
+bool IsDateType(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
+
 Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
-    switch (sqlite3_column_type(stmt, index)) {
+    const int kind = sqlite3_column_type(stmt, index);
+    if ((kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) && IsDateType(column.Type))
+        return DateFromJulianDay(column.Type, sqlite3_column_double(stmt, index));
+    switch (kind) {
         case SQLITE_NULL:
             return Variant::Null();
         case SQLITE_INTEGER:
@@ -198,8 +233,7 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
         default: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, index));
             std::string data(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
-            if (column.Type == ftDate || column.Type == ftTime || column.Type == ftDateTime)
-                return DateFromText(column.Type, data);
+            if (IsDateType(column.Type)) return DateFromText(column.Type, data);
             // A bytes field keeps its value as a byte array.
             if (column.Type == ftBytes || column.Type == ftVarBytes)
                 return Variant::FromBytes(std::vector<uint8_t>(data.begin(), data.end()));
@@ -423,6 +457,7 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenStatement(const std::string& databas
         for (int i = 0; i < count; ++i) r.Values.push_back(ReadValue(statement.Stmt, i, cursor->FColumns[i]));
         cursor->FRows.push_back(std::move(r));
     }
+    cursor->IndexRows();
     // A column of an expression declares no type: its first row's value gave
     // it one, which a later value may not fit (a whole number beyond 32 bits,
     // a fraction after whole numbers, a text), and such a value read as none
@@ -506,11 +541,34 @@ int32_t TBDECursor::SetToCursor(const TBDECursor& other) {
 
 int32_t TBDECursor::ResetRange() {
     if (!FHasRange) return DBIERR_NONE;
-    FHasRange = false;
-    FRangeLow.clear();
-    FRangeHigh.clear();
-    Reload();
+    ChangeReading([this] {
+        FHasRange = false;
+        FRangeLow.clear();
+        FRangeHigh.clear();
+    });
     return DBIERR_NONE;
+}
+
+// An order or range the engine cannot read the rows in (an index over a
+// column whose name holds the ";" between index fields) leaves the former
+// one with its rows: kept, it failed every later reading, so that no post
+// was stored and the table could not be refreshed until it was closed.
+void TBDECursor::ChangeReading(const std::function<void()>& change) {
+    std::vector<std::string> fields = FOrderFields;
+    const bool descending = FOrderDescending, noCase = FOrderNoCase, hasRange = FHasRange;
+    std::vector<Variant> low = FRangeLow, high = FRangeHigh;
+    change();
+    try {
+        Reload();
+    } catch (...) {
+        FOrderFields = std::move(fields);
+        FOrderDescending = descending;
+        FOrderNoCase = noCase;
+        FHasRange = hasRange;
+        FRangeLow = std::move(low);
+        FRangeHigh = std::move(high);
+        throw;
+    }
 }
 
 int32_t TBDECursor::AddFilter(TBDERowFilter filter, int& id) {
@@ -540,18 +598,20 @@ int TBDECursor::ColumnIndex(const std::string& name) const {
 
 void TBDECursor::SetOrder(std::vector<std::string> fields, bool descending, bool noCase) {
     if (fields == FOrderFields && descending == FOrderDescending && noCase == FOrderNoCase) return;
-    FOrderFields = std::move(fields);
-    FOrderDescending = descending;
-    FOrderNoCase = noCase;
-    FHasRange = false;
-    Reload();
+    ChangeReading([&] {
+        FOrderFields = std::move(fields);
+        FOrderDescending = descending;
+        FOrderNoCase = noCase;
+        FHasRange = false;
+    });
 }
 
 void TBDECursor::SetRange(std::vector<Variant> low, std::vector<Variant> high) {
-    FRangeLow = std::move(low);
-    FRangeHigh = std::move(high);
-    FHasRange = true;
-    Reload();
+    ChangeReading([&] {
+        FRangeLow = std::move(low);
+        FRangeHigh = std::move(high);
+        FHasRange = true;
+    });
 }
 
 namespace {
@@ -566,7 +626,9 @@ bool IsNameByte(char c) {
 // a parameter marker would change the rest of the statement, so that rows
 // outside the range, out of order or of another condition were shown.
 // Texts, quoted names and comments are passed over whole; a "--" comment
-// ends at the line's end, which the statement puts after the filter.
+// ends at the line's end, which the statement puts after the filter. A
+// common table expression ("WITH") is refused too: one that names itself
+// is read again and again, so that reading the rows never ended.
 void CheckFilterText(const std::string& text) {
     const auto refuse = [&] { EngineError(DBIERR_SQLERROR, Format("Filtro inválido: %s", text)); };
     int depth = 0;
@@ -613,6 +675,12 @@ void CheckFilterText(const std::string& text) {
                 if (i == 0 || !IsNameByte(text[i - 1])) refuse();
                 break;
             default:
+                if (IsNameByte(c)) {
+                    size_t wordEnd = i;
+                    while (wordEnd < text.size() && IsNameByte(text[wordEnd])) ++wordEnd;
+                    if (wordEnd - i == 4 && SameText(text.substr(i, 4), "WITH")) refuse();
+                    i = wordEnd - 1;
+                }
                 break;
         }
     }
@@ -699,7 +767,18 @@ std::string TBDECursor::SelectText() const {
 
 void TBDECursor::Reload() {
     if (FTableName.empty()) return;   // a statement's rows are read once
+    TakeRows(ReadRows());
+}
+
+void TBDECursor::TakeRows(std::vector<TBDERow> rows) {
     const int64_t currentId = Current >= 1 && Current <= GetRowCount() ? GetRow(Current).Id : 0;
+    FRows = std::move(rows);
+    IndexRows();
+    const int position = currentId ? PositionOf(currentId) : 0;
+    Current = position ? position : std::min(Current, GetRowCount() + 1);
+}
+
+std::vector<TBDERow> TBDECursor::ReadRows() const {
     TStatement statement(FDatabase.get(), SelectText());
     int bind = 1;
     if (FHasRange) {
@@ -729,9 +808,29 @@ void TBDECursor::Reload() {
         CheckRowIdKey(row);
         rows.push_back(std::move(row));
     }
-    FRows = std::move(rows);
-    const int position = currentId ? PositionOf(currentId) : 0;
-    Current = position ? position : std::min(Current, GetRowCount() + 1);
+    return rows;
+}
+
+// A change is stored together with the rows read after it: under a
+// savepoint, given up when they cannot be read (a row another program
+// added meanwhile whose key the table's field cannot hold). Stored and
+// still told failed, the change was made again by the user, and a new row
+// stored twice. Answers what change answers.
+int64_t TBDECursor::StoreChange(const std::function<int64_t()>& change) {
+    sqlite3* db = FDatabase.get();
+    ExecuteOn(db, "SAVEPOINT quorvia_change");
+    int64_t answer = 0;
+    std::vector<TBDERow> rows;
+    try {
+        answer = change();
+        rows = ReadRows();
+        ExecuteOn(db, "RELEASE quorvia_change");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO quorvia_change; RELEASE quorvia_change", nullptr, nullptr, nullptr);
+        throw;
+    }
+    TakeRows(std::move(rows));
+    return answer;
 }
 
 // The row id is kept in a 32-bit field (the searches go by its kind): a
@@ -747,10 +846,18 @@ void TBDECursor::CheckRowIdKey(const TBDERow& row) const {
     }
 }
 
+// The rows' positions by their ids: looked up at every move, a pass over the
+// rows from the first made reading a table of a few hundred thousand rows
+// from first to last take minutes.
+void TBDECursor::IndexRows() {
+    FPositions.clear();
+    FPositions.reserve(FRows.size());
+    for (size_t i = 0; i < FRows.size(); ++i) FPositions.emplace(FRows[i].Id, static_cast<int>(i) + 1);
+}
+
 int TBDECursor::PositionOf(int64_t id) const {
-    for (size_t i = 0; i < FRows.size(); ++i)
-        if (FRows[i].Id == id) return static_cast<int>(i) + 1;
-    return 0;
+    const auto found = FPositions.find(id);
+    return found == FPositions.end() ? 0 : found->second;
 }
 
 int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
@@ -766,29 +873,22 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
         names += (names.empty() ? "" : ", ") + QuoteName(FColumns[i].Name);
         marks += marks.empty() ? "?" : ", ?";
     }
-    TStatement statement(FDatabase.get(), "INSERT INTO " + QuoteName(FTableName) +
-                                              (given.empty() ? " DEFAULT VALUES"
-                                                             : " (" + names + ") VALUES (" + marks + ")"));
-    int bind = 1;
-    for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
-    // The row is stored only where its key reads back: under a savepoint,
-    // given up when the id the file gave it is beyond its field.
-    ExecuteOn(FDatabase.get(), "SAVEPOINT quorvia_insert");
-    int64_t id = 0;
-    try {
+    const std::string sql = "INSERT INTO " + QuoteName(FTableName) +
+                            (given.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
+    // The row is stored only where its key reads back: given up when the id
+    // the file gave it is beyond its field.
+    const int64_t id = StoreChange([&] {
+        TStatement statement(FDatabase.get(), sql);
+        int bind = 1;
+        for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
         statement.Step();
-        id = sqlite3_last_insert_rowid(FDatabase.get());
-        TBDERow row{id, std::vector<Variant>(FColumns.size(), Variant::Null())};
+        const int64_t stored = sqlite3_last_insert_rowid(FDatabase.get());
+        TBDERow row{stored, std::vector<Variant>(FColumns.size(), Variant::Null())};
         for (size_t c = 0; c < FColumns.size(); ++c)
-            if (FColumns[c].RowIdKey) row.Values[c] = Variant(static_cast<long long>(id));
+            if (FColumns[c].RowIdKey) row.Values[c] = Variant(static_cast<long long>(stored));
         CheckRowIdKey(row);
-    } catch (...) {
-        sqlite3_reset(statement.Stmt);
-        sqlite3_exec(FDatabase.get(), "ROLLBACK TO quorvia_insert; RELEASE quorvia_insert", nullptr, nullptr, nullptr);
-        throw;
-    }
-    ExecuteOn(FDatabase.get(), "RELEASE quorvia_insert");
-    Reload();
+        return stored;
+    });
     Current = PositionOf(id);
     return id;
 }
@@ -821,35 +921,42 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
                                  (*stored)[changed[k]]))
                 DatabaseError(SRecordChanged);
     }
-    if (!changed.empty()) {
+    if (changed.empty()) {
+        Reload();
+    } else {
         std::string sets;
         for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
-        TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets +
-                                                  " WHERE " + FRowIdName + " = ? RETURNING " + FRowIdName);
-        int bind = 1;
-        for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
-        sqlite3_bind_int64(statement.Stmt, bind, id);
-        // A row another table object (or program) deleted meanwhile takes
-        // no change: the edit is refused, not lost as if it were stored.
-        if (!statement.Step()) DatabaseError(SRecordNotFound);
-        // The row keeps its place under the id it now has (an edit of its
-        // INTEGER PRIMARY KEY gives it another).
-        id = sqlite3_column_int64(statement.Stmt, 0);
-        while (statement.Step()) {
-        }
+        const std::string sql = "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE " + FRowIdName +
+                                " = ? RETURNING " + FRowIdName;
+        id = StoreChange([&] {
+            TStatement statement(FDatabase.get(), sql);
+            int bind = 1;
+            for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
+            sqlite3_bind_int64(statement.Stmt, bind, id);
+            // A row another table object (or program) deleted meanwhile takes
+            // no change: the edit is refused, not lost as if it were stored.
+            if (!statement.Step()) DatabaseError(SRecordNotFound);
+            // The row keeps its place under the id it now has (an edit of its
+            // INTEGER PRIMARY KEY gives it another).
+            const int64_t now = sqlite3_column_int64(statement.Stmt, 0);
+            while (statement.Step()) {
+            }
+            return now;
+        });
     }
-    Reload();
     Current = PositionOf(id);
 }
 
 void TBDECursor::DeleteRow(int64_t id) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
-    TStatement statement(FDatabase.get(),
-                         "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?");
-    sqlite3_bind_int64(statement.Stmt, 1, id);
-    statement.Step();
     const int at = Current;
-    Reload();
+    StoreChange([&] {
+        TStatement statement(FDatabase.get(),
+                             "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?");
+        sqlite3_bind_int64(statement.Stmt, 1, id);
+        statement.Step();
+        return id;
+    });
     Current = std::min(at, GetRowCount());
 }
 
@@ -1219,6 +1326,35 @@ bool TBDEDataSet::ReadFieldData(TField* field, void* buffer) {
     return true;
 }
 
+bool TBDEDataSet::ReadFieldTextView(TField* field, std::string_view& text) {
+    const TFieldType type = field->GetDataType();
+    if (type != ftString && type != ftFixedChar && type != ftGuid) return false;
+    // The value as ReadFieldData finds it.
+    const Variant* value = nullptr;
+    if (GetState() == dsOldValue) {
+        TRecord* record = RecordOf(ActiveBuffer());
+        const int position = record ? FHandle->PositionOf(record->Id) : 0;
+        const int column = field->GetFieldNo();
+        if (position > 0 && column >= 1) value = &FHandle->GetRow(position).Values[column - 1];
+    } else if (TRecord* record = StateRecord()) {
+        value = &record->Values[field->GetIndex()];
+    }
+    text = {};
+    if (!value || value->IsNull() || value->IsEmpty()) return true;
+    std::string_view whole;
+    if (value->BaseType() == varString && !value->IsArray()) {
+        whole = value->RawString();
+    } else {
+        FFieldText = value->ToString();
+        whole = FFieldText;
+    }
+    // At most the field's size in characters, as its buffer holds them.
+    const int32_t size = field->GetSize();
+    whole = whole.substr(0, StringByteRoom(size));
+    text = std::string_view(whole.data(), CharactersLength(whole.data(), whole.size(), size));
+    return true;
+}
+
 void TBDEDataSet::WriteFieldData(TField* field, const void* buffer) {
     const TDataSetState state = GetState();
     if (state != dsEdit && state != dsInsert && state != dsSetKey && state != dsCalcFields && state != dsFilter &&
@@ -1335,7 +1471,11 @@ int TBDEDataSet::FindRow(const std::string& keyFields, const Variant& keyValues,
             const Variant key = keys.size() == 1 ? keyValues : keyValues.GetElement(static_cast<int>(k));
             const int column = keys[k]->GetFieldNo();
             if (column < 1) return 0;
-            const Variant& value = row.Values[column - 1];
+            // What the key field cannot hold is none, as the field reads it
+            // (2.5 in a whole-number column is found by no number).
+            static const Variant none = Variant::Null();
+            const Variant& stored = row.Values[column - 1];
+            const Variant& value = FieldCanHold(keys[k]->GetDataType(), stored) ? stored : none;
             if (key.IsNull() || key.IsEmpty() || value.IsNull()) {
                 match = (key.IsNull() || key.IsEmpty()) && value.IsNull();
             } else if (keys[k]->GetDataType() == ftString || keys[k]->GetDataType() == ftMemo) {

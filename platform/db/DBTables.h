@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/DB.h"
@@ -124,6 +125,18 @@ public:
 private:
     TBDECursor() = default;
     std::string SelectText() const;
+    // The rows of the table as SelectText reads them, and taking them as
+    // this cursor's, keeping its row where it is still there.
+    std::vector<TBDERow> ReadRows() const;
+    void TakeRows(std::vector<TBDERow> rows);
+    // Finds the rows' positions by their ids again (see the source).
+    void IndexRows();
+    // Changes the order or range by change and reads the rows so; keeps
+    // the former ones where they cannot be read (see the source).
+    void ChangeReading(const std::function<void()>& change);
+    // Runs a change of the table and reads the rows after it, all or
+    // nothing (see the source).
+    int64_t StoreChange(const std::function<int64_t()>& change);
     // Sizes the text columns to the rows read (see the source).
     void WidenTextColumns();
     // Raises where the row's row-id key is beyond its field (see the source).
@@ -143,6 +156,7 @@ private:
     std::vector<std::pair<int, TBDERowFilter>> FFilters;
     int FNextFilterId = 1;
     std::vector<TBDERow> FRows;
+    std::unordered_map<int64_t, int> FPositions;   // of FRows, by id
 };
 using hDBICur = std::shared_ptr<TBDECursor>;
 
@@ -223,6 +237,11 @@ protected:
     bool IsBookmarkValid(const TBookmark& bookmark) override;
     int CompareBookmarkPositions(const TBookmark& a, const TBookmark& b) override;
     bool ReadFieldData(TField* field, void* buffer) override;
+    // A text field's text where its record holds it: whole, a zero byte
+    // inside it too, as a lookup answers it, and without a buffer of four
+    // bytes a character of the field's size (a field widened to a long
+    // text took one at every read).
+    bool ReadFieldTextView(TField* field, std::string_view& text) override;
     void WriteFieldData(TField* field, const void* buffer) override;
     std::unique_ptr<TStream> OpenBlobStream(TField* field, TBlobStreamMode mode) override;
     // A text field of the application's own, narrower than the texts its
@@ -268,6 +287,7 @@ private:
     std::unique_ptr<TRecord> FKeys[kiCount];
     std::vector<std::pair<TField*, int32_t>> FWidenedFields;   // field, its own size
     TRecord* FFilterRecord = nullptr;
+    std::string FFieldText;   // the text ReadFieldTextView lends of a value that is no text
     TKeyIndex FKeyIndex = kiLookup;
 };
 

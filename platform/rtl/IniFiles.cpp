@@ -90,7 +90,7 @@ const TCustomIniFile::TSectionPlace* TCustomIniFile::FindSection(std::string_vie
                 filling = added ? &place->second : nullptr;
                 if (filling) filling->Header = i, filling->First = filling->Last = i + 1;
             } else if (filling && KeyOfLine(FLines[i], name)) {
-                filling->Keys.try_emplace(qv_utf8::CaselessKey(name), i);
+                filling->Keys.try_emplace(qv_utf8::CaselessKey(name), i - filling->First);
             }
         }
         if (filling) filling->Last = FLines.size();
@@ -100,9 +100,29 @@ const TCustomIniFile::TSectionPlace* TCustomIniFile::FindSection(std::string_vie
     return place == FSections.end() ? nullptr : &place->second;
 }
 
+// The places stay found, moved past the new line: found again from the
+// lines, every new key read the whole file once more, so that writing a
+// section of twenty thousand keys took minutes. Only the lines from at on
+// move: the sections after the key's, whose keys keep their places in their
+// bodies. The key's section, the one place that starts before at and ends
+// at it or after, ends a line later; its keys all stand before at (only
+// blank lines follow its last key).
+void TCustomIniFile::KeyLineInserted(size_t at, std::string_view ident) {
+    for (auto& [name, place] : FSections) {
+        if (place.Header >= at) {
+            ++place.Header;
+            ++place.First;
+            ++place.Last;
+        } else if (place.Last >= at) {
+            ++place.Last;
+            place.Keys.try_emplace(qv_utf8::CaselessKey(TrimView(ident)), at - place.First);
+        }
+    }
+}
+
 long TCustomIniFile::FindKey(const TSectionPlace& place, std::string_view ident) {
     const auto key = place.Keys.find(qv_utf8::CaselessKey(TrimView(ident)));
-    return key == place.Keys.end() ? -1 : static_cast<long>(key->second);
+    return key == place.Keys.end() ? -1 : static_cast<long>(place.First + key->second);
 }
 
 std::string TCustomIniFile::ValueOf(const std::string& line) const {
@@ -210,7 +230,7 @@ void TCustomIniFile::WriteString(std::string_view section, std::string_view iden
             size_t at = place->Last;
             while (at > place->First && TrimView(FLines[at - 1]).empty()) --at;
             FLines.insert(FLines.begin() + static_cast<long>(at), line);
-            LinesChanged();
+            KeyLineInserted(at, ident);
         }
     } else {
         if (!FLines.empty() && !TrimView(FLines.back()).empty()) FLines.emplace_back();

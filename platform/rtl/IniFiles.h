@@ -74,8 +74,8 @@ protected:
 
 private:
     // The first section of a name: its header's line, the range [First,
-    // Last) of its body, and the first line of each key in it, by the
-    // keys' caseless form (qv_utf8::CaselessKey).
+    // Last) of its body, and the first line of each key in it (counted from
+    // First), by the keys' caseless form (qv_utf8::CaselessKey).
     struct TSectionPlace {
         size_t Header = 0, First = 0, Last = 0;
         std::unordered_map<std::string, size_t> Keys;
@@ -83,6 +83,9 @@ private:
     // The section's place, null when absent. The places are found in one
     // pass over the lines, when first asked for after a change.
     const TSectionPlace* FindSection(std::string_view section);
+    // Keeps the places found after the line of a new key was inserted at
+    // index at, in its section's body (see the source).
+    void KeyLineInserted(size_t at, std::string_view ident);
     // Index of the key's first line in the section, or -1.
     static long FindKey(const TSectionPlace& place, std::string_view ident);
     std::string ValueOf(const std::string& line) const;

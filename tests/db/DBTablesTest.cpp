@@ -493,6 +493,34 @@ TEST_F(DBTables, AStatementHoldingAZeroByteIsRefused) {
     EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
 }
 
+// A database name holding a zero byte is refused: the engine read it up to
+// that byte and opened another file ("dados.db<zero byte>.bak" opened
+// dados.db), and a statement run on it changed that file.
+TEST_F(DBTables, ADatabaseNameHoldingAZeroByteIsRefused) {
+    const std::string name = Db.Name() + std::string("\0.bak", 5);
+    Table->SetDatabaseName(name);
+    TQuery query(nullptr);
+    query.SetDatabaseName(name);
+    query.GetSQL()->SetText("DELETE FROM ALUNO");
+    const std::function<void()> uses[] = {
+        [&] { Table->Open(); },
+        [&] { query.ExecSQL(); },
+        [&] { ExecuteEngineStatement(name, "DELETE FROM ALUNO"); },
+    };
+    for (const auto& use : uses) {
+        try {
+            use();
+            ADD_FAILURE() << "opened";
+        } catch (const EDBEngineError& e) {
+            EXPECT_STREQ(e.what(), "O nome do banco de dados contém um byte zero");
+        }
+    }
+    EXPECT_FALSE(Table->GetActive());
+    Table->SetDatabaseName(Db.Name());
+    Table->Open();
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
+}
+
 }  // namespace
 
 // A column of bytes: its field gives the bytes, and Locate, Lookup and a key
@@ -1189,4 +1217,269 @@ TEST_F(DBTables, ARefusedFilterLeavesTheFormerOne) {
     EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
     Table->Refresh();
     EXPECT_EQ(Table->GetRecordCount(), 4);
+}
+
+// Another program adds a row whose row-id key the table's field cannot
+// hold while the table is open: a post, an edit or a delete is refused with
+// the message naming that key, and the file keeps what it held. The change
+// was stored and still told failed, so the user made it again and a new
+// row was stored twice.
+TEST(DBTablesWholeNumbers, AChangeToldFailedIsNotStored) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(8));"
+                        "INSERT INTO T VALUES (1, 'a');");
+    auto table = OpenTable(db, "T");
+    db.Run("INSERT INTO T VALUES (-2147483649, 'x');");
+    const std::string message =
+        "Tabela 'T': -2147483649 não é um valor válido para o campo 'ID'. O intervalo permitido é de -2147483648 "
+        "até 2147483647";
+    const std::string before = "-2147483649x|1a";
+    const std::function<void()> changes[] = {
+        [&] {
+            if (table->GetState() != dsInsert) table->Append();
+            table->FieldByName("N")->SetAsString("novo");
+            table->Post();
+        },
+        [&] {
+            if (table->GetState() != dsEdit) table->Edit();
+            table->FieldByName("N")->SetAsString("outro");
+            table->Post();
+        },
+        [&] { table->Delete(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        // Told failed twice, stored neither time.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                changes[i]();
+                ADD_FAILURE() << "stored";
+            } catch (const EDBEngineError& e) {
+                EXPECT_EQ(e.what(), message);
+            }
+            EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T ORDER BY ID"), before);
+        }
+        table->Cancel();
+        EXPECT_EQ(table->FieldByName("N")->GetAsString(), "a");
+    }
+    // Once the other program's row is gone, the changes are stored.
+    db.Run("DELETE FROM T WHERE ID < 0;");
+    table->Refresh();
+    changes[0]();
+    table->First();
+    changes[1]();
+    EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T ORDER BY ID"), "1outro|2novo");
+}
+
+// A filter holding a common table expression is refused with "Filtro
+// inválido": one that names itself without end read the rows for ever. The
+// rows of the filter before stay; the word in a text or a quoted name is no
+// such expression.
+TEST_F(DBTables, AFilterHoldingATableExpressionIsRefused) {
+    Table->SetFilter("NOTA >= 5");
+    Table->SetFiltered(true);
+    Table->Open();
+    const std::string refused[] = {
+        "EXISTS (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT 1 FROM C WHERE X < 0)",
+        "ID IN (with c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)",
+        "ID IN (SELECT ID FROM ALUNO)AND EXISTS(With/**/C(X)AS(SELECT 1 UNION ALL SELECT X FROM C)SELECT 1 FROM C)",
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        const int code = childprocess::Run(
+            [&] {
+                try {
+                    Table->SetFilter(text);
+                } catch (const EDBEngineError& e) {
+                    if (e.what() != "Filtro inválido: " + text) return 2;
+                    return Table->GetFilter() == "NOTA >= 5" && Column(Table.get(), "ID") == "1,2,3" ? 0 : 3;
+                }
+                return 1;
+            },
+            20);
+        EXPECT_EQ(code, 0);
+    }
+    for (const char* text : {"NOME <> 'with' AND \"NOTA\" > 0", "NOME NOT LIKE 'WITH%' AND [NOTA] <> 0"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NO_THROW(Table->SetFilter(text));
+        EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
+    }
+}
+
+// A text field of a set size widened to a long text of its column reads it
+// without a buffer of four bytes a character of its size: a text of 64 MiB
+// took 256 MiB more at each read, beyond what the reading may take here.
+TEST(DBTablesLongTexts, AWidenedFieldReadsWithoutRoomForFourBytesACharacter) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, printf('%.67108864c', 'x') || 'fim');");
+    TTable table(nullptr);
+    table.SetDatabaseName(db.Name());
+    table.SetTableName("T");
+    auto* text = new TStringField(&table);
+    text->SetFieldName("C");
+    text->SetSize(4);
+    text->SetDataSet(&table);
+    table.Open();
+    const size_t length = (size_t(64) << 20) + 3;
+    ASSERT_EQ(text->GetSize(), static_cast<int32_t>(length));
+    const int code = childprocess::Run(
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                {
+                    const std::string read = text->GetAsString();
+                    if (read.size() != length || read.compare(length - 4, 4, "xfim") != 0) return 2;
+                }
+                if (text->GetAsVariant().RawString().size() != length) return 3;
+            }
+            return 0;
+        },
+        60, size_t(160) << 20);
+    EXPECT_EQ(code, 0);
+}
+
+// A text holding a zero byte reads whole through its field, as a lookup and
+// a locate find it: the field read it up to that byte ("ab" of "ab\0cd").
+TEST(DBTablesLongTexts, ATextHoldingAZeroByteReadsWhole) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, C VARCHAR(8), N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'um', 'a'), (2, 'ab' || char(0) || 'cd', 'a');");
+    auto table = OpenTable(db, "T");
+    const std::string whole("ab\0cd", 5);
+    ASSERT_TRUE(table->Locate("C", Variant(whole), {}));
+    EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 2);
+    EXPECT_EQ(table->FieldByName("C")->GetAsString(), whole);
+    EXPECT_EQ(table->FieldByName("C")->GetAsVariant().ToString(), whole);
+    EXPECT_EQ(table->Lookup("ID", Variant(2), "C").ToString(), whole);
+    // An edit of another column leaves it as the file holds it.
+    table->Edit();
+    table->FieldByName("N")->SetAsString("b");
+    table->Post();
+    EXPECT_EQ(QuotedRows(db, "T WHERE ID = 2", "hex(C) || N"), "6162006364b");
+}
+
+// A value a whole-number field cannot hold reads as none, and a locate finds
+// it as none: a locate for 2.5 found the row whose INT field showed empty.
+TEST(DBTablesWholeNumbers, ALocateFindsWhatTheFieldReads) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, I INT, S SMALLINT);"
+                        "INSERT INTO T VALUES (1, 2.5, 100000), (2, 2, 7), (3, NULL, NULL);");
+    auto table = OpenTable(db, "T");
+    const struct {
+        const char* Field;
+        Variant Key;
+        int Found;   // the ID, 0 none
+    } cases[] = {
+        {"I", Variant(2.5), 0},          {"I", Variant(2), 2},           {"I", Variant::Null(), 1},
+        {"S", Variant(100000), 0},       {"S", Variant::Null(), 1},      {"S", Variant(7), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Key.ToString());
+        table->First();
+        EXPECT_EQ(table->Locate(c.Field, c.Key, {}), c.Found != 0);
+        if (c.Found) {
+            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), c.Found);
+        }
+        EXPECT_EQ(table->Lookup(c.Field, c.Key, "ID").IsNull(), c.Found == 0);
+    }
+}
+
+// A number another program stored in a date, time or date-time column is
+// a Julian day number, as the file's engine reads it: the field shows the
+// moment the engine's own strftime gives for it (2460000.5 read as the
+// 2460000th day after 1899-12-30, in the year 8634). A number outside the
+// days it reads is no value; an edit of another column leaves the numbers
+// in the file.
+TEST(DBTablesDates, ANumberInADateColumnIsAJulianDay) {
+    const char* const numbers[] = {"2460000.5", "2451545.0", "2415018.5", "2415018.25", "1721425.5",
+                                   "2460000",   "0.75",      "5373484.49", "2460000.123456789",
+                                   "-1",        "1e10",      "45000.5"};
+    std::string rows;
+    for (size_t i = 0; i < std::size(numbers); ++i)
+        rows += Format("INSERT INTO T VALUES (%d, %s, %s, %s, 'a');", static_cast<int>(i + 1), numbers[i],
+                       numbers[i], numbers[i]);
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, Q DATETIME, D DATE, H TIME, N VARCHAR(4));" + rows);
+    auto table = OpenTable(db, "T");
+    TQuery engine(nullptr);
+    engine.SetDatabaseName(db.Name());
+    engine.GetSQL()->SetText("SELECT strftime('%Y-%m-%d %H:%M:%f', Q) AS Q, strftime('%Y-%m-%d', D) AS D, "
+                             "strftime('%H:%M:%f', H) AS H FROM T ORDER BY ID");
+    engine.Open();
+    const auto shown = [](TField* field, const char* format) {
+        return field->IsNull() ? std::string() : FormatDateTime(format, field->GetAsDateTime());
+    };
+    for (const char* number : numbers) {
+        SCOPED_TRACE(number);
+        // Years before the first the fields hold read as none.
+        std::string q = engine.FieldByName("Q")->GetAsString(), d = engine.FieldByName("D")->GetAsString();
+        if (q.empty() || q[0] == '-' || q.compare(0, 4, "0000") == 0) q.clear(), d.clear();
+        EXPECT_EQ(shown(table->FieldByName("Q"), "yyyy-mm-dd hh:nn:ss.zzz"), q);
+        EXPECT_EQ(shown(table->FieldByName("D"), "yyyy-mm-dd"), d);
+        EXPECT_EQ(shown(table->FieldByName("H"), "hh:nn:ss.zzz"), engine.FieldByName("H")->GetAsString());
+        table->Edit();
+        table->FieldByName("N")->SetAsString("b");
+        table->Post();
+        table->Next();
+        engine.Next();
+    }
+    EXPECT_EQ(table->Lookup("ID", Variant(1), "D").ToDateTime(), EncodeDate(2023, 2, 25));
+    EXPECT_EQ(CommittedRows(db, "SELECT group_concat(Q = D AND D = H AND N = 'b', '') FROM T"),
+              std::string(std::size(numbers), '1'));
+}
+
+// An index the engine cannot read the rows by (over a column whose name
+// holds the ";" between index fields) is refused and the table stays in
+// its order and range, with its rows: the refused order stayed in force
+// under the rows, so that every post and refresh failed until the table was
+// closed.
+TEST(DBTablesDamagedFiles, ARefusedIndexLeavesTheTableAsItWas) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, \"a;b\" VARCHAR(4), N VARCHAR(4));"
+                        "CREATE INDEX PARTES ON T (\"a;b\"); CREATE INDEX NOMES ON T (N);"
+                        "INSERT INTO T VALUES (1, 'z', 'c'), (2, 'y', 'a'), (3, 'x', 'b');");
+    auto table = OpenTable(db, "T");
+    table->SetIndexName("NOMES");
+    table->SetRange({Variant("a")}, {Variant("b")});
+    ASSERT_EQ(Column(table.get(), "ID"), "2,3");
+    for (const bool byName : {true, false}) {
+        SCOPED_TRACE(byName);
+        EXPECT_THROW(byName ? table->SetIndexName("PARTES") : table->SetIndexFieldNames("a;b"), EDBEngineError);
+        EXPECT_EQ(table->GetIndexName(), "NOMES");
+        EXPECT_EQ(Column(table.get(), "ID"), "2,3");
+        table->First();
+        table->Edit();
+        table->FieldByName("a;b")->SetAsString(byName ? "p" : "q");
+        table->Post();
+        table->Refresh();
+        EXPECT_EQ(Column(table.get(), "ID"), "2,3");
+    }
+    EXPECT_EQ(CommittedRows(db, "SELECT \"a;b\" FROM T ORDER BY ID"), "z|q|x");
+    table->CancelRange();
+    EXPECT_EQ(Column(table.get(), "ID"), "2,3,1");
+}
+
+// A table or a statement of a few hundred thousand rows is read from first
+// to last at once: each move looked its row up from the first, so that the
+// pass took minutes.
+TEST(DBTablesManyRows, APassOverManyRowsEnds) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INT);"
+                        "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 400000) "
+                        "INSERT INTO T SELECT X, X % 7 FROM C;");
+    const int code = childprocess::Run(
+        [&] {
+            TTable table(nullptr);
+            table.SetDatabaseName(db.Name());
+            table.SetTableName("T");
+            TQuery query(nullptr);
+            query.SetDatabaseName(db.Name());
+            query.GetSQL()->SetText("SELECT N FROM T ORDER BY ID DESC");
+            for (TDataSet* data : {static_cast<TDataSet*>(&table), static_cast<TDataSet*>(&query)}) {
+                data->Open();
+                int64_t rows = 0, sum = 0;
+                for (data->First(); !data->GetEof(); data->Next(), ++rows)
+                    sum += data->FieldByName("N")->GetAsInteger();
+                if (rows != 400000 || sum != 1200003) return 2;
+                data->Last();
+                data->Prior();
+                if (data->GetRecNo() != 399999) return 3;
+            }
+            return 0;
+        },
+        60);
+    EXPECT_EQ(code, 0);
 }

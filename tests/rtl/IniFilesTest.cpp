@@ -231,4 +231,48 @@ TEST(MemIniFile, ALargeFileReadsInMoments) {
     EXPECT_EQ(code, 0);
 }
 
+// Writing new keys takes a time that grows with the keys, not with their
+// square: sixty thousand new keys into a section in the middle of the
+// file, one before a later section of the same name, and into a new section
+// at its end, are written in moments (a minute's limit; each new key read
+// the whole file again, and twenty thousand took minutes). Every key reads
+// back from its own section and the file holds each where it belongs.
+TEST(MemIniFile, ManyNewKeysAreWrittenInMoments) {
+    constexpr int Keys = 60000;
+    TempDir dir;
+    const std::string name = dir.File("novas.ini");
+    WriteAll(name, "[A]\nk=0\n\n\n[B]\nb=1\n[a]\ndup=2\n");
+    const int code = childprocess::Run(
+        [&] {
+            TMemIniFile ini(name);
+            for (int i = 0; i < Keys; ++i) {
+                const std::string n = std::to_string(i);
+                ini.WriteString(i % 3 == 0 ? "A" : i % 3 == 1 ? "b" : "C", "K" + n, n);
+                // A key already there takes its new value in its place.
+                if (i % 1000 == 0) ini.WriteString("a", "k", n);
+            }
+            for (int i = 0; i < Keys; ++i) {
+                const std::string n = std::to_string(i);
+                for (const char* section : {"A", "B", "C"}) {
+                    const bool own = section[0] == (i % 3 == 0 ? 'A' : i % 3 == 1 ? 'B' : 'C');
+                    if (ini.ReadString(section, "k" + n, "-") != (own ? n : "-")) return 1;
+                }
+            }
+            if (ini.ReadString("A", "dup", "-") != "-" || ini.ReadString("B", "b", "-") != "1") return 2;
+            TStringList list;
+            ini.ReadSectionValues("C", &list);
+            if (list.GetCount() != Keys / 3 || list[0] != "K2=2" || list[Keys / 3 - 1] != "K59999=59999") return 3;
+            std::string text = "[A]\nk=59000\n";
+            for (int i = 0; i < Keys; i += 3) text += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+            text += "\n\n[B]\nb=1\n";
+            for (int i = 1; i < Keys; i += 3) text += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+            text += "[a]\ndup=2\n\n[C]\n";
+            for (int i = 2; i < Keys; i += 3) text += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+            ini.UpdateFile();
+            return ReadAll(name) == text ? 0 : 4;
+        },
+        60);
+    EXPECT_EQ(code, 0);
+}
+
 }  // namespace

@@ -67,6 +67,17 @@ protected:
         Manager->IniCtrl->WriteString(section, key, value);
         if (Manager->Sections.IndexOf(section) < 0) Manager->Sections.Add(section);
     }
+    // A manager of the style file, held in memory, with the sections named.
+    static std::unique_ptr<TThStyleManager> ManagerOf(const std::filesystem::path& file,
+                                                      std::initializer_list<const char*> sections) {
+        auto manager = std::make_unique<TThStyleManager>(nullptr);
+        manager->IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+        manager->IniCtrl->Common = true;
+        manager->IniCtrl->SetIniFile(file.string());
+        manager->IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
+        for (const char* section : sections) manager->Sections.Add(section);
+        return manager;
+    }
     std::filesystem::path Dir;
     std::unique_ptr<TThStyleManager> Manager;
     TThFaceController Controller{nullptr};
@@ -202,24 +213,98 @@ TEST_F(ThFaceControllerTest, AncestorsMergeFromTheDefaultSectionDown) {
 }
 
 // A section name from a style file may hold any number of '|': its ancestors
-// are merged all the same, without running out of stack or time.
+// are merged all the same, without running out of stack or time (each
+// level's name was read from the style file and case-folded whole, so that
+// two hundred thousand levels took minutes).
 TEST_F(ThFaceControllerTest, DeeplyNestedSectionNameIsMerged) {
-    const int depth = 20000;
-    std::string deep = "Fundo";
-    for (int i = 0; i < depth; ++i) deep += "|x";
-    Style("(Default)", "Color:TColor", "clRed");
-    Style("Fundo", "Font.Height:Integer", "-25");
-    Style(deep, "Hint:String", "fundo");
-    const int code = childprocess::Run(
-        [&] {
-            StyledControl control;
-            LoadStyle(Manager.get(), &control, deep, "");
-            return control.ColorValue == clRed && control.FontValue.GetHeight() == -25 && control.HintValue == "fundo"
-                       ? 0
-                       : 1;
-        },
-        60, size_t(1) << 30);
-    EXPECT_EQ(code, 0);
+    for (const int depth : {20000, 200000}) {
+        SCOPED_TRACE(depth);
+        std::string deep = "Fundo";
+        for (int i = 0; i < depth; ++i) deep += "|x";
+        Style("(Default)", "Color:TColor", "clRed");
+        Style("Fundo", "Font.Height:Integer", "-25");
+        Style("Fundo|x|x", "Font.Color:TColor", "clNavy");
+        Style(deep, "Hint:String", "fundo");
+        const int code = childprocess::Run(
+            [&] {
+                StyledControl control;
+                LoadStyle(Manager.get(), &control, deep, "");
+                return control.ColorValue == clRed && control.FontValue.GetHeight() == -25 &&
+                               control.FontValue.GetColor() == clNavy && control.HintValue == "fundo"
+                           ? 0
+                           : 1;
+            },
+            60, size_t(1) << 30);
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// The ancestors of a name are found in any case, in an INI file read each
+// time or held in memory, under the user's own prefix too (one holding a
+// '|' itself); an ancestor missing from the chain is passed over.
+TEST_F(ThFaceControllerTest, AncestorsAreFoundInEveryKindOfStore) {
+    const struct {
+        TThIniTarget Target;
+        bool Common;
+        const char* User;
+    } stores[] = {
+        {TThIniTarget::itMemIniFile, true, ""},
+        {TThIniTarget::itIniFile, true, ""},
+        {TThIniTarget::itMemIniFile, false, "ana"},
+        {TThIniTarget::itIniFile, false, "a|b"},
+    };
+    int serial = 0;
+    for (const auto& store : stores) {
+        SCOPED_TRACE(std::string(store.User) + (store.Target == TThIniTarget::itIniFile ? " ini" : " mem"));
+        TThStyleManager manager(nullptr);
+        manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+        manager.IniCtrl->SetIniFile((Dir / ("lojas" + std::to_string(++serial) + ".ini")).string());
+        manager.IniCtrl->SetTarget(store.Target);
+        manager.IniCtrl->Common = store.Common;
+        manager.IniCtrl->User = store.User;
+        manager.IniCtrl->WriteString("(Default)", "Color:TColor", "clRed");
+        manager.IniCtrl->WriteString("(Default)", "Hint:String", "padrão");
+        manager.IniCtrl->WriteString("azul", "Font.Height:Integer", "-25");
+        manager.IniCtrl->WriteString("Azul|Grande|x", "Hint:String", "grande");
+        manager.IniCtrl->WriteString("Outro|Grande", "Color:TColor", "clLime");
+        StyledControl control;
+        LoadStyle(&manager, &control, "AZUL|grande", "X");
+        EXPECT_EQ(control.ColorValue, clRed);
+        EXPECT_EQ(control.FontValue.GetHeight(), -25);
+        EXPECT_EQ(control.HintValue, "grande");
+    }
+}
+
+// A style of twenty thousand keys loads at once, from a style file held in
+// memory or read from disk: merging it wrote each key into the work
+// section, and each new key read the whole style file again (and, on disk,
+// wrote it), so that restyling the control took minutes.
+TEST_F(ThFaceControllerTest, AStyleOfManyKeysLoadsAtOnce) {
+    const std::filesystem::path file = Dir / "muitas.ini";
+    std::string text = "[(Default)]\nColor:TColor=clRed\nHint:String=padrão\n[Muitas]\n";
+    for (int i = 0; i < 20000; ++i) text += "Chave" + std::to_string(i) + ":String=" + std::to_string(i) + "\n";
+    text += "Hint:String=muitas\n";
+    std::ofstream(file) << text;
+    for (const TThIniTarget target : {TThIniTarget::itMemIniFile, TThIniTarget::itIniFile}) {
+        SCOPED_TRACE(target == TThIniTarget::itIniFile ? "ini" : "mem");
+        const int code = childprocess::Run(
+            [&] {
+                const auto manager = ManagerOf(file, {"(Default)", "Muitas"});
+                manager->IniCtrl->SetTarget(target);
+                StyledControl control;
+                LoadStyle(manager.get(), &control, "Muitas", "");
+                TStringList temp;
+                manager->IniCtrl->ReadSectionValues("...Temp", &temp);
+                return control.ColorValue == clRed && control.HintValue == "muitas" && temp.GetCount() == 0 ? 0 : 1;
+            },
+            60);
+        EXPECT_EQ(code, 0);
+    }
+    // The style file on disk keeps its sections, and no work section.
+    std::ifstream in(file);
+    const std::string after(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(after.compare(0, text.size(), text), 0);
+    EXPECT_EQ(after.find("...Temp"), std::string::npos);
 }
 
 // A line without a key in a style file ("=value") sets nothing; the rest of
@@ -227,15 +312,9 @@ TEST_F(ThFaceControllerTest, DeeplyNestedSectionNameIsMerged) {
 TEST_F(ThFaceControllerTest, LineWithoutKeyInAStyleFileIsPassedOver) {
     const std::filesystem::path file = Dir / "sem-chave.ini";
     std::ofstream(file) << "[(Default)]\n=1\nColor:TColor=clRed\n[Blue]\n = x\nHint:String=azul\n";
-    TThStyleManager manager(nullptr);
-    manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
-    manager.IniCtrl->Common = true;
-    manager.IniCtrl->SetIniFile(file.string());
-    manager.IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
-    manager.Sections.Add("(Default)");
-    manager.Sections.Add("Blue");
+    const auto manager = ManagerOf(file, {"(Default)", "Blue"});
     StyledControl control;
-    EXPECT_NO_THROW(LoadStyle(&manager, &control, "Blue", ""));
+    EXPECT_NO_THROW(LoadStyle(manager.get(), &control, "Blue", ""));
     EXPECT_EQ(control.ColorValue, clRed);
     EXPECT_EQ(control.HintValue, "azul");
 }
@@ -281,6 +360,47 @@ TEST_F(ThFaceControllerTest, PicturesOfAStyleAreHeldToTheBound) {
     Style("Small", "Glyph:TBitmap", Hex(crafted::RunLengthBmp(20, 10)));
     LoadStyle(Manager.get(), &control, "Small", "");
     EXPECT_EQ(control.GlyphValue.GetWidth(), 20);
+}
+
+// A value that is no colour or number sets nothing, as a line without a key
+// does, and the rest of the style applies: it raised while the control was
+// restyled, and the work section stayed in the style file. A style refused
+// (a picture beyond the bound) leaves no work section either.
+TEST_F(ThFaceControllerTest, AValueThatIsNoColourOrNumberIsPassedOver) {
+    Style("(Default)", "Hint:String", "padrão");
+    Style("Ruim", "Color:TColor", "notacolour");
+    Style("Ruim", "Font.Color:TColor", "$zz");
+    Style("Ruim", "Font.Height:Integer", "alto");
+    Style("Ruim|Pior", "Font.Height:Integer", "99999999999");
+    Style("Ruim|Pior", "Font.Style:TFontStyles", "[fsBold]");
+    StyledControl control;
+    control.ColorValue = clBlue;
+    control.FontValue.SetColor(clNavy);
+    control.FontValue.SetHeight(-15);
+    EXPECT_NO_THROW(LoadStyle(Manager.get(), &control, "Ruim", "Pior"));
+    EXPECT_EQ(control.ColorValue, clBlue);
+    EXPECT_EQ(control.FontValue.GetColor(), clNavy);
+    EXPECT_EQ(control.FontValue.GetHeight(), -15);
+    EXPECT_TRUE(control.FontValue.GetStyle().Contains(TFontStyle::fsBold));
+    EXPECT_EQ(control.HintValue, "padrão");
+    TStringList temp;
+    Manager->IniCtrl->ReadSectionValues("...Temp", &temp);
+    EXPECT_EQ(temp.GetCount(), 0);
+
+    Style("Grande", "Glyph:TBitmap", Hex(crafted::RunLengthBmp(8192, 8192)));
+    const int code = childprocess::Run(
+        [&] {
+            try {
+                LoadStyle(Manager.get(), &control, "Grande", "");
+            } catch (const EGraphicTooLarge&) {
+                TStringList left;
+                Manager->IniCtrl->ReadSectionValues("...Temp", &left);
+                return left.GetCount() == 0 ? 0 : 2;
+            }
+            return 1;
+        },
+        60, size_t(256) << 20);
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(ThFaceControllerTest, StateStylesAndClassSections) {

@@ -181,6 +181,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                      "CREATE TABLE V (K BIGINT, S SMALLINT, Q DATETIME, H TIME, C VARCHAR(2));"
                      "INSERT INTO V VALUES (9223372036854775807, 40000, '2024-03-01 10:20:30.125', '25:00', "
                      "'\xF0\x9F\x98\x80\xC3\xA7');"),
+            MadeFile("CREATE TABLE W (ID INTEGER PRIMARY KEY, \"a;b\" VARCHAR(2), D DATE, T TEXT);"
+                     "CREATE INDEX WAB ON W (\"a;b\"); CREATE INDEX WD ON W (D);"
+                     "INSERT INTO W VALUES (1, 'x', 2460000.5, 'um' || char(0) || 'dois');"
+                     "INSERT INTO W VALUES (2, 'y', -1, NULL), (3, 'z', '2024-01-02', '');"),
         });
     }
     return 0;

@@ -81,6 +81,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::string("1) ORDER BY ID DESC; --"),
         std::string("NOTA > ? OR NOTA > :n OR NOTA > $x"),
         std::string("NOTA >= 5\0) OR (1", 17),
+        std::string("EXISTS (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT 1 FROM C "
+                    "WHERE X < 0)"),
+        std::string("NOME <> 'with' AND [with] IS NULL"),
     });
     return 0;
 }

@@ -1,9 +1,10 @@
 // Any text, bytes or number in the date-time, time and date columns, in
 // the whole-number and real columns and in a narrow text column of a desktop
 // table: the fields read without a fault (a date the engine cannot read
-// raises or reads as null, a number reads as itself or, where no field of
+// raises or reads as null, a number in a date column reads as the Julian
+// day it is or as null, a number reads as itself or, where no field of
 // its column holds it (a fraction in a whole-number one among them), as
-// null, a text reads whole up to a zero byte); an edit of another column
+// null, a text reads whole, a zero byte inside it too); an edit of another column
 // leaves the seven as the file held them; and a moment or number a field
 // reads, written back, reads as the same.
 #include <sqlite3.h>
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::string("T2024-03-01T10:20:30\nBsem hora\nT-5-1-1"),
         std::string("T1899-12-29 06:00:00.5\nT99999999999:1:1\nT2024-02-30"),
         std::string("R45000.5\nR0.75\nI-693593"),
+        std::string("R2460000.123456789\nR5373484.499999\nI1721426"),
         std::string("R1e308\nR-1e308\nI9223372036854775807"),
         std::string("N\nN\nN\nI9223372036854775807\nI-32768\nR2.5"),
         std::string("N\nN\nN\nR1e20\nI100000\nTabc"),
@@ -151,12 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line[0] == 'I' && i != 2) Check(numbers[i].ToInt64() == integer);
         if (line[0] == 'R') Check(numbers[i].ToDouble() == std::strtod(line.c_str() + 1, nullptr));
     }
-    // A text reads whole, whatever size its column declares, up to a zero
-    // byte, which a text field's value cannot carry.
+    // A text reads whole, whatever size its column declares, a zero byte
+    // inside it too, as a lookup answers it.
     const std::string& text = lines[6];
     if (!text.empty() && text[0] != 'N' && text[0] != 'I' && text[0] != 'R' && text[0] != 'B') {
-        const std::string value = text.substr(1);
-        Check(table.FieldByName("X")->GetAsString() == value.substr(0, value.find('\0')));
+        Check(table.FieldByName("X")->GetAsString() == text.substr(1));
+        Check(table.Lookup("ID", Variant(1), "X").ToString() == text.substr(1));
     }
     table.Edit();
     table.FieldByName("N")->SetAsString("b");

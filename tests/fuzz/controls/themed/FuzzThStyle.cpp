@@ -1,13 +1,14 @@
 // Style definitions of the themed framework: any bytes as the style file,
 // every section (up to a bound) loaded onto a control with and without a
 // sub-style, merged with its ancestors and applied. Every load ends, setting
-// what it can or raising the platform's conversion error (a value that is no
-// number); nothing else.
+// what it can and passing over what it cannot (a value that is no number),
+// without raising, and leaves no work section behind.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -42,10 +43,11 @@ public:
 
 void Load(TThStyleManager& manager, const std::string& style, const std::string& subStyle, bool merge) {
     StyledControl control;
-    try {
-        LoadStyle(&manager, &control, style, subStyle, merge);
-    } catch (const EConvertError&) {
-    }
+    LoadStyle(&manager, &control, style, subStyle, merge);
+    if (!merge) return;
+    TStringList left;
+    manager.IniCtrl->ReadSectionValues("...Temp", &left);
+    if (left.GetCount() != 0) std::abort();
 }
 
 }  // namespace
@@ -58,6 +60,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         "[Base|Quente]\nColor:TColor=notacolour\nFont.Size:Integer=x\n[|||]\nHint=\n[A||B|]\nColor=1\n",
         "[(default)]\nFont.Style:TFontStyles=[fsBold]\n[(Default)|X|Y]\nFont.Name:TFontName=Arial\n"
         "[Font.Height]\n.:=\n[...Temp]\nColor:TColor=clLime\n",
+        "[(Default)]\nColor:TColor=notacolour\nFont.Height:Integer=99999999999\nFont.Color:TColor=$zz\n"
+        "[Big]\nFont.Size:Integer=grande\nHint:String=ok\n",
     });
     return 0;
 }

@@ -361,8 +361,9 @@ void LoadStyle(TThStyleManager* manager, TControl* control, const std::string& s
     }
     manager->Visited.Clear();
     if (!subStyle.empty()) section += "|" + subStyle;
-    // The work section goes also when the style is refused (a picture
-    // beyond the bound): left behind, it stood in the style file.
+    // The work section goes also when the style is refused (a value that
+    // is no colour or number, a picture beyond the bound): left behind, it
+    // stood in the style file.
     try {
         MergeSection(manager, section, TempSection);
         ApplySection(manager, control, TempSection);
@@ -471,35 +472,17 @@ void ApplySection(TThStyleManager* manager, TControl* control, const std::string
         if (!p || !SameText(p->TypeName, typeName)) continue;
         switch (p->Kind) {
             case TThPropKind::pkInteger:
-            case TThPropKind::pkEnumeration: {
+            case TThPropKind::pkEnumeration:
                 if (!p->SetOrdinal) break;
-                // A value that is no colour or number sets nothing, as a line
-                // without a key does; it raised while the control was
-                // restyled, and the rest of the style was not applied.
-                int64_t ordinal = 0;
-                try {
-                    ordinal = SameText(p->TypeName, "TColor") ? StringToColor(value) : StrToInt(value);
-                } catch (const EConvertError&) {
-                    break;
-                }
-                p->SetOrdinal(ordinal);
+                p->SetOrdinal(SameText(p->TypeName, "TColor") ? StringToColor(value) : StrToInt(value));
                 break;
-            }
             case TThPropKind::pkChar:
             case TThPropKind::pkString:
                 if (p->SetText) p->SetText(value);
                 break;
-            case TThPropKind::pkFloat: {
-                if (!p->SetFloat) break;
-                long double number = 0;
-                try {
-                    number = StrToFloat(value);
-                } catch (const EConvertError&) {
-                    break;
-                }
-                p->SetFloat(number);
+            case TThPropKind::pkFloat:
+                if (p->SetFloat) p->SetFloat(StrToFloat(value));
                 break;
-            }
             case TThPropKind::pkSet:
                 if (p->SetText) p->SetText(value.empty() ? std::string("[]") : value);
                 break;

@@ -362,30 +362,23 @@ TEST_F(ThFaceControllerTest, PicturesOfAStyleAreHeldToTheBound) {
     EXPECT_EQ(control.GlyphValue.GetWidth(), 20);
 }
 
-// A value that is no colour or number sets nothing, as a line without a key
-// does, and the rest of the style applies: it raised while the control was
-// restyled, and the work section stayed in the style file. A style refused
-// (a picture beyond the bound) leaves no work section either.
-TEST_F(ThFaceControllerTest, AValueThatIsNoColourOrNumberIsPassedOver) {
+// A value that is no colour or number raises the platform's conversion
+// error to the caller, and the work section goes with it (it stayed in the
+// style file); so for a style refused for a picture beyond the bound.
+TEST_F(ThFaceControllerTest, ARefusedStyleLeavesNoWorkSection) {
     Style("(Default)", "Hint:String", "padrão");
-    Style("Ruim", "Color:TColor", "notacolour");
-    Style("Ruim", "Font.Color:TColor", "$zz");
-    Style("Ruim", "Font.Height:Integer", "alto");
-    Style("Ruim|Pior", "Font.Height:Integer", "99999999999");
-    Style("Ruim|Pior", "Font.Style:TFontStyles", "[fsBold]");
+    const std::pair<const char*, const char*> ruins[] = {
+        {"Color:TColor", "notacolour"}, {"Font.Color:TColor", "$zz"}, {"Font.Height:Integer", "alto"}};
     StyledControl control;
-    control.ColorValue = clBlue;
-    control.FontValue.SetColor(clNavy);
-    control.FontValue.SetHeight(-15);
-    EXPECT_NO_THROW(LoadStyle(Manager.get(), &control, "Ruim", "Pior"));
-    EXPECT_EQ(control.ColorValue, clBlue);
-    EXPECT_EQ(control.FontValue.GetColor(), clNavy);
-    EXPECT_EQ(control.FontValue.GetHeight(), -15);
-    EXPECT_TRUE(control.FontValue.GetStyle().Contains(TFontStyle::fsBold));
-    EXPECT_EQ(control.HintValue, "padrão");
-    TStringList temp;
-    Manager->IniCtrl->ReadSectionValues("...Temp", &temp);
-    EXPECT_EQ(temp.GetCount(), 0);
+    for (const auto& [chave, valor] : ruins) {
+        SCOPED_TRACE(chave);
+        Style("Ruim", chave, valor);
+        EXPECT_THROW(LoadStyle(Manager.get(), &control, "Ruim", ""), EConvertError);
+        TStringList temp;
+        Manager->IniCtrl->ReadSectionValues("...Temp", &temp);
+        EXPECT_EQ(temp.GetCount(), 0);
+        Manager->IniCtrl->EraseSection("Ruim");
+    }
 
     Style("Grande", "Glyph:TBitmap", Hex(crafted::RunLengthBmp(8192, 8192)));
     const int code = childprocess::Run(

@@ -1,8 +1,8 @@
 // Style definitions of the themed framework: any bytes as the style file,
 // every section (up to a bound) loaded onto a control with and without a
 // sub-style, merged with its ancestors and applied. Every load ends, setting
-// what it can and passing over what it cannot (a value that is no number),
-// without raising, and leaves no work section behind.
+// what it can or raising the platform's conversion error (a value that is no
+// number), nothing else, and leaves no work section behind.
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,7 +43,10 @@ public:
 
 void Load(TThStyleManager& manager, const std::string& style, const std::string& subStyle, bool merge) {
     StyledControl control;
-    LoadStyle(&manager, &control, style, subStyle, merge);
+    try {
+        LoadStyle(&manager, &control, style, subStyle, merge);
+    } catch (const EConvertError&) {
+    }
     if (!merge) return;
     TStringList left;
     manager.IniCtrl->ReadSectionValues("...Temp", &left);

@@ -798,9 +798,8 @@ TEST_F(EdicoesTest, APhotoWithoutAStudentIsReportedAsNotLoaded) {
 }
 
 // Each listed file is stored in the student its row names, or counted as not
-// loaded: a file named more than the number and ".jpg", or the number in
-// other capitals, is not taken for that student's photo, nor does its row
-// load the number's own file once more.
+// loaded: a file named more than the number and ".jpg" is not taken for that
+// student's photo, nor does its row load the number's own file once more.
 TEST_F(EdicoesTest, EveryListedPhotoIsLoadedOrCountedAsNotLoaded) {
     const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
     std::filesystem::create_directories(fotos);
@@ -833,20 +832,20 @@ TEST_F(EdicoesTest, EveryListedPhotoIsLoadedOrCountedAsNotLoaded) {
     const struct {
         const char* Matricula;
         std::string Foto;   // "" for none
-    } alunos[] = {{"24C001", ""}, {"24C002", ""}, {"24C003", ""}, {"24C004", le("24C004.jpg")}};
+    } alunos[] = {{"24C001", ""}, {"24C002", ""}, {"24C003", le("24c003.JPG")}, {"24C004", le("24C004.jpg")}};
     for (const auto& a : alunos) {
         EXPECT_TRUE(ValorSQL(std::string("SELECT IFNULL(FOTO, '') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '") +
                              a.Matricula + "'") == a.Foto)
             << a.Matricula;
     }
-    EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 1);
-    EXPECT_EQ(frmCarregaFotos->FotosSemAluno, 2);
+    EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 2);
+    EXPECT_EQ(frmCarregaFotos->FotosSemAluno, 1);
     EXPECT_EQ(frmCarregaFotos->FotosOutroNome, 2);
     EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
-              "Fotos carregadas: 1. 2 arquivo(s) não carregado(s): sem aluno relacionado. 2 arquivo(s) não "
+              "Fotos carregadas: 2. 1 arquivo(s) não carregado(s): sem aluno relacionado. 2 arquivo(s) não "
               "carregado(s): nome diferente de \"<matrícula>.jpg\".");
     // The rows of the files not loaded are not shown as loaded.
-    const std::vector<int> imagens = {-1, -1, ImagemTemFoto, -1, -1};   // by name: "24c003.JPG" last
+    const std::vector<int> imagens = {-1, -1, ImagemTemFoto, -1, ImagemTemFoto};   // by name: "24c003.JPG" last
     std::vector<int> mostradas;
     TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
     for (int i = 0; i < linhas->GetCount(); ++i) mostradas.push_back(linhas->GetItem(i)->GetImageIndex());

@@ -379,6 +379,11 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
             std::dynamic_pointer_cast<TDsGenericCachedResolver>(Sender->GetNativeResolver());
         try {
             std::vector<int32_t> storedOtherwise;
+            // Whether every statement run told its count of rows, and how
+            // many rows they reached together.
+            int32_t executed = 0;
+            bool countsKnown = true;
+            int64_t reached = 0;
             for (int32_t i = 0; i < list->GetParsedCount(); ++i) {
                 const TDsSQLStatement& parsed = list->ParsedAt(i);
                 const IDsPreparedStatementPtr prepared =
@@ -389,7 +394,13 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
                 bool execute = true;
                 if (*beforeStatement) (*beforeStatement)(this, i, execute);
                 if (!execute) continue;
-                prepared->ExecutePrepared();
+                const bool gaveRows = prepared->ExecutePrepared();
+                ++executed;
+                const int64_t count = gaveRows ? -1 : prepared->GetUpdateCount();
+                if (count < 0)
+                    countsKnown = false;
+                else
+                    reached += native ? native->RowsReached(parsed.GetText(), count) : count;
                 // Asked before any other statement runs. A new row takes the
                 // key the server generated for it, as the rows the driver posts
                 // itself do: of the first statement that generated one, where
@@ -422,6 +433,13 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
                     UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
                                               GetResolver());
             }
+            // Statements that reached no row stored nothing of the change:
+            // told so, not as stored (the row was changed or deleted by
+            // another user meanwhile, or a new row was refused quietly).
+            if (executed > 0 && countsKnown && reached == 0)
+                throw EDsSQLException(UpdateType == utModified   ? SRowNotFoundForUpdate
+                                      : UpdateType == utDeleted ? SRowNotFoundForDelete
+                                                                : SRowNotInserted);
             if (native && !storedOtherwise.empty()) native->ReadBackColumns(*NewRowAccessor, storedOtherwise);
             if (UpdateType == utModified || UpdateType == utInserted)
                 RefreshRow(Sender, UpdateType, OldRowAccessor, NewRowAccessor, calcDefaults);

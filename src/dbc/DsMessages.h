@@ -11,6 +11,8 @@ inline constexpr char SRowNotFoundForUpdate[] =
     "The row to update was not found: it was changed or deleted by another user";
 inline constexpr char SRowNotFoundForDelete[] =
     "The row to delete was not found: it was changed or deleted by another user";
+inline constexpr char SRowNotInserted[] =
+    "The new row was not stored: the statements that insert it stored no row";
 inline constexpr char SKeyNotExact[] =
     "The row cannot be found: its key %s holds a value the dataset does not keep exactly (a number of "
     "more digits than it keeps, or a value its column's type does not hold)";

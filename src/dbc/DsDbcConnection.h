@@ -111,6 +111,10 @@ public:
     void NoteStatementRun() override { ++FStatementsRun; }
     uint64_t GetStatementsAtTransactionEnd() override { return FStatementsAtTransactionEnd; }
     void NoteTransactionEnded() override { FStatementsAtTransactionEnd = FStatementsRun; }
+    // Not followed: false.
+    bool TextTransactionOpen() override { return false; }
+    void SetTextTransactionLost(bool Value) override { FTextTransactionLost = Value; }
+    bool GetTextTransactionLost() override { return FTextTransactionLost; }
     uint64_t GetSessionChanges() override { return FSessionChanges; }
     void NoteSessionChange() override { ++FSessionChanges; }
     int32_t PingServer() override;
@@ -159,6 +163,7 @@ protected:
     IDsDatabaseMetadataPtr FMetadata;
     uint64_t FStatementsRun = 0;
     uint64_t FStatementsAtTransactionEnd = 0;
+    bool FTextTransactionLost = false;
     uint64_t FSessionChanges = 0;
 };
 

@@ -616,6 +616,24 @@ void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view S
 
 void NoteStatementRun(IDsConnection* Connection, std::string_view SQL) {
     if (!Connection) return;
+    // A transaction begun by text went with the session before this one:
+    // its COMMIT would store only what ran since, as if it were the whole.
+    if (Connection->GetTextTransactionLost()) {
+        TDdlReader begins(SQL);
+        if ((begins.Word("START") && begins.Word("TRANSACTION")) || TDdlReader(SQL).Word("BEGIN"))
+            Connection->SetTextTransactionLost(false);
+        TDdlReader reader(SQL);
+        const bool commits = reader.Word("COMMIT") || reader.Word("END");
+        const bool rollsBack = !commits && (reader.Word("ROLLBACK") || reader.Word("ABORT"));
+        if (commits || rollsBack) {
+            if (!reader.Word("WORK")) reader.Word("TRANSACTION");
+            // Not the end of this transaction: of a savepoint, or of one
+            // prepared for a two-phase commit.
+            const bool whole = !reader.Word("TO") && !reader.Word("PREPARED");
+            if (commits && whole) throw EDsSQLException(STransactionLostWithConnection);
+            if (whole) Connection->SetTextTransactionLost(false);
+        }
+    }
     Connection->NoteStatementRun();
     // The text is read once for both, and once only while it is kept.
     TStatementReading own;

@@ -231,6 +231,7 @@ void TDsMySQLConnection::Close() {
     FPlainDriver->ClearHandle(FHandle);
     FRolledBackByServer = false;
     FTextTransaction = false;
+    FTextTransactionOpen = false;
     FLinkLost = false;
     FLastCommandNotSent = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
@@ -312,6 +313,7 @@ void TDsMySQLConnection::NoteServerStatus() {
     // runs as well, from its first statement on.
     FTextTransaction = FAutoCommit && known &&
                        ((status & StatusInTransaction) != 0 || (status & StatusAutoCommit) == 0);
+    FTextTransactionOpen = FAutoCommit && known && (status & StatusInTransaction) != 0;
     // Out of auto-commit, a transaction the server holds no more was ended
     // by the statement (a COMMIT in any words, or one the server makes
     // before a statement that changes the schema): what ran before it is

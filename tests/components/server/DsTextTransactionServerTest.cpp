@@ -6,6 +6,7 @@
 
 #include "DsServerSupport.h"
 #include "components/DsSqlUpdate.h"
+#include "dbc/DsMessages.h"
 #include "support/ChildProcess.h"
 
 using Strings = std::vector<std::string>;
@@ -218,6 +219,59 @@ TEST(DsTextTransaction, AStatementTheServerCommitsBeforeEndsTheTransactionForThe
             60);
         // 1: Commit told the transaction lost, or not; 2: not stored as the
         // server committed it.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A transaction begun by text, its session then lost (killed, or after a
+// statement failed on it) or closed: once connected anew, the COMMIT sent
+// as SQL is refused as the transaction lost, not reported done with the
+// caller's row gone; the ROLLBACK sent as SQL ends it, and the next
+// transaction begun by text commits as ever. One committed before the
+// session went lost nothing.
+TEST(DsTextTransaction, ACommitByTextAfterItsSessionWasLostIsRefused) {
+    enum TEnd { Killed, KilledStatementFirst, Closed, CommittedThenKilled };
+    const TEnd ends[] = {Killed, KilledStatementFirst, Closed, CommittedThenKilled};
+    for (const TEnd end : ends) {
+        SCOPED_TRACE(static_cast<int>(end));
+        const int code = childprocess::Run(
+            [end] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTextTransactionTables(*connection);
+                RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_names VALUES (10, 'mine')"});
+                if (end == CommittedThenKilled) RunSQL(*connection, {"COMMIT"});
+                if (end != Closed) {
+                    auto killer = MakeServerConnection();
+                    killer->Connect();
+                    RunSQL(*killer,
+                           {("KILL CONNECTION " + ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0)).c_str()});
+                }
+                if (end == KilledStatementFirst)
+                    ErrorOf<std::exception>([&] { RunSQL(*connection, {"INSERT INTO dst_names VALUES (11, 'x')"}); });
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                RunSQL(*connection, {"INSERT INTO dst_names VALUES (12, 'since')"});
+                int failed = 0;
+                const bool lost = end != CommittedThenKilled;
+                const std::string error = ErrorOf<std::exception>([&] { RunSQL(*connection, {"COMMIT"}); });
+                if (error != (lost ? std::string(STransactionLostWithConnection) : "(no error)")) failed |= 1;
+                if (ErrorOf<std::exception>([&] { RunSQL(*connection, {"ROLLBACK"}); }) != "(no error)") failed |= 2;
+                RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_notes VALUES ('after')", "COMMIT"});
+                const Strings after = lost ? Strings{"1:a", "2:b", "12:since", "note after", "note taken"}
+                                           : Strings{"1:a", "2:b", "10:mine", "12:since", "note after", "note taken"};
+                if (TextTransactionRows() != after) failed |= 4;
+                // Nothing lost is carried to the connection made after.
+                connection->Disconnect();
+                connection->Connect();
+                if (ErrorOf<std::exception>([&] { RunSQL(*connection, {"COMMIT"}); }) != "(no error)") failed |= 8;
+                if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+                return failed;
+            },
+            60);
+        // 1: the COMMIT was not refused as the transaction lost (or was,
+        // nothing lost); 2: the ROLLBACK failed; 4: the rows are not those
+        // stored; 8: the next connection refused a COMMIT.
         EXPECT_EQ(code, 0);
     }
 }

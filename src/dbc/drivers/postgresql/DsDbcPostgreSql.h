@@ -118,6 +118,8 @@ public:
     // auto-commit, as the server told after the last statement: what runs
     // then is stored by that block's COMMIT, not as it runs.
     bool GetAutoCommit() override;
+    // Such a block, as the server told after the last statement.
+    bool TextTransactionOpen() override { return FTextTransaction; }
 
     // A failed open raises and leaves the connection closed.
     void Open() override;

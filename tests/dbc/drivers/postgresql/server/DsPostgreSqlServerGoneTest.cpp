@@ -6,6 +6,7 @@
 #include "components/DsSqlUpdate.h"
 #include "components/ExactValueChecks.h"
 #include "dbc/DsDbcLogging.h"
+#include "dbc/DsMessages.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestConnection.h"
 #include "support/ChildProcess.h"
@@ -160,6 +161,40 @@ TEST(PgServerGone, APostInsideABlockBegunByTextOnALostSessionIsToldNotStored) {
         // 1: told done, or as perhaps stored; 2: the COMMIT after it was
         // told done; 4: something was stored; 8: not stored once after a
         // reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// Without a level, a block begun by text whose session the server ended:
+// once connected anew, the COMMIT sent as SQL (in any of its words) is
+// refused as the transaction lost, not reported done with the caller's row
+// gone; the ROLLBACK sent as SQL ends it, and a block begun after commits.
+TEST(PgServerGone, ACommitByTextAfterItsBlockWentWithTheSessionIsRefused) {
+    for (const char* commit : {"COMMIT", "end transaction;"}) {
+        SCOPED_TRACE(commit);
+        const int code = childprocess::Run(
+            [commit] {
+                TOneRowTable t(tiNone, "qv_gone_text_commit");
+                t.Values->Run("BEGIN");
+                t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+                EndSession(t.Connection);
+                ErrorOf([&] { t.Connection.Disconnect(); });
+                t.Connection.Connect();
+                t.Values->Run("INSERT INTO " + t.Table + " VALUES (12, 'since')");
+                int failed = 0;
+                const std::string error = ErrorOf([&] { t.Values->Run(commit); });
+                if (error != STransactionLostWithConnection) failed |= 1;
+                if (ErrorOf([&] { t.Values->Run("ROLLBACK"); }) != "no error") failed |= 2;
+                t.Values->Run("BEGIN");
+                t.Values->Run("INSERT INTO " + t.Table + " VALUES (13, 'after')");
+                t.Values->Run(commit);
+                if (t.Stored() != "1:a,12:since,13:after") failed |= 4;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), t.Stored().c_str());
+                return failed;
+            },
+            60);
+        // 1: the COMMIT was not refused as the transaction lost; 2: the
+        // ROLLBACK failed; 4: the rows are not those stored.
         EXPECT_EQ(code, 0);
     }
 }

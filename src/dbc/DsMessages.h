@@ -70,6 +70,11 @@ inline constexpr char SPendingUpdatesOnDisconnect[] =
 inline constexpr char SCommitNotConfirmed[] =
     "The commit of the cached changes was not confirmed (%s): they may have been stored; look at the "
     "stored rows before applying them again";
+inline constexpr char SChangeNotConfirmed[] =
+    "The change of row %d was not confirmed (%s): it may have been stored; look at the stored row "
+    "before applying it again";
+inline constexpr char SChangesBeforeStored[] = "; the %d change(s) applied before it are stored";
+inline constexpr char SChangesAfterNotSent[] = "; the %d change(s) after it were not sent and stay pending";
 inline constexpr char STransactionCommitNotConfirmed[] =
     "The commit was not confirmed (%s): the changes of the transaction may have been stored; look at "
     "the stored rows before making them again";

@@ -199,6 +199,49 @@ TEST(PgServerGone, ACommitByTextAfterItsBlockWentWithTheSessionIsRefused) {
     }
 }
 
+// Without a level, where each change is stored as it runs, an apply of
+// three edits whose session ends as the second is sent (a trigger ends it):
+// the apply says the second may have been stored, the first stored and the
+// third not sent, not that all of them may have been; the second and third
+// stay pending.
+TEST(PgServerGone, ASessionEndedMidApplyWithoutALevelTellsEachChangeWhatIsKnown) {
+    const int code = childprocess::Run(
+        [] {
+            TOneRowTable t(tiNone, "qv_gone_apply_each");
+            t.Values->Run("INSERT INTO " + t.Table + " VALUES (2, 'b'), (3, 'c')");
+            t.Values->Run("CREATE OR REPLACE FUNCTION " + t.Table + "_end() RETURNS trigger AS $$ BEGIN "
+                          "IF NEW.n = 'end' THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                          "RETURN NEW; END $$ LANGUAGE plpgsql");
+            t.Values->Run("CREATE TRIGGER " + t.Table + "_end BEFORE UPDATE ON " + t.Table +
+                          " FOR EACH ROW EXECUTE PROCEDURE " + t.Table + "_end()");
+            t.Query.SetCachedUpdates(true);
+            t.Query.Open();
+            for (const char* n : {"one", "end", "three"}) {
+                t.Query.Edit();
+                t.Query.FieldByName("n")->SetAsString(n);
+                t.Query.Post();
+                t.Query.Next();
+            }
+            const std::string error = ErrorOf([&] { t.Query.SetCachedUpdates(false); });
+            int failed = 0;
+            for (const char* told : {"The change of row 2 was not confirmed", "it may have been stored",
+                                     "the 1 change(s) applied before it are stored",
+                                     "the 1 change(s) after it were not sent and stay pending"})
+                if (error.find(told) == std::string::npos) failed |= 1;
+            std::string statuses;
+            for (t.Query.First(); !t.Query.GetEof(); t.Query.Next()) statuses += "umid"[t.Query.UpdateStatus()];
+            if (!t.Query.GetCachedUpdates() || statuses != "umm") failed |= 2;
+            if (t.Stored() != "1:one,2:b,3:c") failed |= 4;
+            if (failed) std::fprintf(stderr, "%s | %s | %s\n", error.c_str(), statuses.c_str(), t.Stored().c_str());
+            return failed;
+        },
+        60);
+    // 1: the error does not tell each change what is known of it; 2: the
+    // changes not confirmed or not sent left the cache; 4: not stored as
+    // the session left it.
+    EXPECT_EQ(code, 0);
+}
+
 // A post with no level (each statement stored as it runs), or the Commit
 // of a transaction, on a link found lost already (a statement before
 // failed with it): the client sends nothing ("no connection to the

@@ -1,6 +1,7 @@
 #include "components/DsSqlUpdate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "components/DsAbstractDataset.h"
@@ -33,6 +34,19 @@ std::string ReplaceOldMarker(IDsTokenizer& Tokenizer, const std::string& Text,
         result += tokens[i].Value;
     }
     return result;
+}
+
+// Whether SQL is a statement whose count of rows tells the rows it wrote:
+// one that begins with INSERT, UPDATE, DELETE, REPLACE or MERGE. Others (a
+// procedure's CALL, whose count is of whatever the procedure ran last, a
+// statement behind a comment) tell nothing sure.
+bool CountsRowsWritten(const std::string& SQL) {
+    size_t first = 0;
+    while (first < SQL.size() && std::isspace(static_cast<unsigned char>(SQL[first]))) ++first;
+    size_t end = first;
+    while (end < SQL.size() && std::isalpha(static_cast<unsigned char>(SQL[end]))) ++end;
+    const std::string word = UpperCase(SQL.substr(first, end - first));
+    return word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "REPLACE" || word == "MERGE";
 }
 
 // Drops a "NEW_" or "OLD_" prefix (any case) from Name; Old tells which.
@@ -396,7 +410,8 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
                 if (!execute) continue;
                 const bool gaveRows = prepared->ExecutePrepared();
                 ++executed;
-                const int64_t count = gaveRows ? -1 : prepared->GetUpdateCount();
+                const int64_t count =
+                    gaveRows || !CountsRowsWritten(parsed.GetText()) ? -1 : prepared->GetUpdateCount();
                 if (count < 0)
                     countsKnown = false;
                 else

@@ -622,6 +622,11 @@ TEST_F(DsEditServer, UpdateSQLThatReachedNoRowIsRefused) {
         // One of two statements reached its row.
         {Modify, "UPDATE ds10_nomeed SET NOTE = 'x' WHERE ID = -1; UPDATE ds10_nomeed SET NOTE = :NOTE WHERE ID = :OLD_ID",
          "", nullptr, {"1:abc:-", "2:John:new", "3:JOSE:-", "4:Ana:-"}},
+        // A procedure's count is of what it ran last: it tells nothing.
+        {Modify, "CALL ds10_note(:OLD_ID, :NOTE)",
+         "CREATE OR REPLACE PROCEDURE ds10_note(IN I INT, IN N VARCHAR(40)) BEGIN "
+         "UPDATE ds10_nomeed SET NOTE = N WHERE ID = I; DELETE FROM ds10_nomeed WHERE ID = 0; END",
+         nullptr, {"1:abc:-", "2:John:new", "3:JOSE:-", "4:Ana:-"}},
         {Insert, "INSERT IGNORE INTO ds10_nomeed (ID, NAME, NOTE) VALUES (:ID, :NAME, :NOTE)", "", SRowNotInserted,
          asBefore},
         {Insert, "INSERT INTO ds10_nomeed (ID, NAME, NOTE) SELECT :ID, :NAME, :NOTE FROM DUAL WHERE :ID > 1", "",

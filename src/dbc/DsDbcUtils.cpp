@@ -608,6 +608,12 @@ bool EndsTransaction(std::string_view SQL) {
     return reader.AtEnd();
 }
 
+bool BeginsTransaction(std::string_view SQL) {
+    TDdlReader reader(SQL);
+    if (reader.Word("START")) return reader.Word("TRANSACTION");
+    return reader.Word("BEGIN") && !reader.Word("NOT");
+}
+
 void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL) {
     if (!Connection) return;
     const int schemaWords = ReadStatementWords(SQL).Schema;
@@ -619,9 +625,7 @@ void NoteStatementRun(IDsConnection* Connection, std::string_view SQL) {
     // A transaction begun by text went with the session before this one:
     // its COMMIT would store only what ran since, as if it were the whole.
     if (Connection->GetTextTransactionLost()) {
-        TDdlReader begins(SQL);
-        if ((begins.Word("START") && begins.Word("TRANSACTION")) || TDdlReader(SQL).Word("BEGIN"))
-            Connection->SetTextTransactionLost(false);
+        if (BeginsTransaction(SQL)) Connection->SetTextTransactionLost(false);
         TDdlReader reader(SQL);
         const bool commits = reader.Word("COMMIT") || reader.Word("END");
         const bool rollsBack = !commits && (reader.Word("ROLLBACK") || reader.Word("ABORT"));

@@ -167,7 +167,7 @@ void TDsPostgreSQLConnection::StartTransactionBlock() {
                             : "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
 }
 
-void TDsPostgreSQLConnection::KeepTransactionBlock() {
+void TDsPostgreSQLConnection::KeepTransactionBlock(const std::string& SQL) {
     constexpr int TransactionIdle = 0;
     constexpr int TransactionOpen = 2;
     constexpr int TransactionFailed = 3;
@@ -178,7 +178,13 @@ void TDsPostgreSQLConnection::KeepTransactionBlock() {
         return;
     }
     if (!FBeginRequired) return;
-    if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) return;
+    if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) {
+        // The block stands open for every statement at a level: one the
+        // caller begins by text in auto-commit is the caller's from here.
+        if (FAutoCommit && BeginsTransaction(SQL)) FTextTransaction = true;
+        return;
+    }
+    FTextTransaction = false;
     NoteTransactionEnded();
     StartNextTransactionBlock();
 }

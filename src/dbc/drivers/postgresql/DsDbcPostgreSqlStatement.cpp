@@ -77,7 +77,7 @@ PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
     RaiseOnPostgreSQLError(FConnection.get(), FPlainDriver, handle, lcExecute, SQL, queryHandle);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
     try {
-        PostgreSQLConnection(FConnection)->KeepTransactionBlock();
+        PostgreSQLConnection(FConnection)->KeepTransactionBlock(SQL);
     } catch (...) {
         if (queryHandle) FPlainDriver->Clear(queryHandle);
         throw;

@@ -165,16 +165,17 @@ TEST(PgServerGone, APostInsideABlockBegunByTextOnALostSessionIsToldNotStored) {
     }
 }
 
-// Without a level, a block begun by text whose session the server ended:
+// A block begun by text whose session the server ended:
 // once connected anew, the COMMIT sent as SQL (in any of its words) is
 // refused as the transaction lost, not reported done with the caller's row
 // gone; the ROLLBACK sent as SQL ends it, and a block begun after commits.
 TEST(PgServerGone, ACommitByTextAfterItsBlockWentWithTheSessionIsRefused) {
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted})
     for (const char* commit : {"COMMIT", "end transaction;"}) {
-        SCOPED_TRACE(commit);
+        SCOPED_TRACE(std::string(commit) + " at level " + std::to_string(level));
         const int code = childprocess::Run(
-            [commit] {
-                TOneRowTable t(tiNone, "qv_gone_text_commit");
+            [commit, level] {
+                TOneRowTable t(level, "qv_gone_text_commit");
                 t.Values->Run("BEGIN");
                 t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
                 EndSession(t.Connection);
@@ -347,6 +348,38 @@ TEST(PgServerGone, ASessionEndedJustAfterACommitReportsItDone) {
     EXPECT_EQ(code, 0);
 }
 
+// A block begun by text (BEGIN, START TRANSACTION) in auto-commit, at every
+// level, holds what runs in it, a row inserted and a post of the dataset,
+// until its own COMMIT or ROLLBACK: nothing is stored before, and the
+// ROLLBACK undoes both (at a level, each was committed as it ran, and the
+// ROLLBACK reported done undid nothing). After it, a statement is stored as
+// it runs again.
+TEST(PgTextBlock, HoldsItsWorkUntilItsOwnCommitOrRollbackAtEveryLevel) {
+    struct Case {
+        TDsTransactIsolationLevel Level;
+        const char* Begin;
+        const char* End;
+        const char* After;
+    };
+    const Case cases[] = {
+        {tiNone, "BEGIN", "ROLLBACK", "1:a,11:auto"},
+        {tiReadCommitted, "BEGIN", "ROLLBACK", "1:a,11:auto"},
+        {tiReadCommitted, "start transaction", "COMMIT", "1:changed,10:mine,11:auto"},
+        {tiSerializable, "BEGIN WORK", "ROLLBACK", "1:a,11:auto"},
+        {tiSerializable, "BEGIN", "COMMIT", "1:changed,10:mine,11:auto"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Begin) + " " + c.End + " at level " + std::to_string(c.Level));
+        TOneRowTable t(c.Level, "qv_text_block");
+        t.Query.Open();
+        t.Values->Run(c.Begin);
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+        t.Change();
+        EXPECT_EQ(t.Stored(), "1:a");
+        t.Values->Run(c.End);
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (11, 'auto')");
+        EXPECT_EQ(t.Stored(), c.After);
+    }
+}
+
 }  // namespace
-
-

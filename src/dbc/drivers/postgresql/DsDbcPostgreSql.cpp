@@ -244,6 +244,8 @@ void TDsPostgreSQLConnection::Close() {
 
 void TDsPostgreSQLConnection::Commit() {
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
+    // The block ends here, one begun by text too.
+    FTextTransaction = false;
     // On a link found lost before, the client sends nothing: the
     // transaction went with the session.
     const bool lostBefore = FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD;
@@ -275,6 +277,7 @@ void TDsPostgreSQLConnection::Rollback() {
         if (!FAutoCommit) throw EDsSQLException(SNoTransactionToRollBack);
         return;
     }
+    FTextTransaction = false;
     RunControlStatement("ROLLBACK");
     StartNextTransactionBlock();
 }
@@ -330,7 +333,10 @@ void TDsPostgreSQLConnection::RollbackPrepared(const std::string& TransactionId)
 void TDsPostgreSQLConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
     if (Level == tiReadUncommitted || Level == tiRepeatableRead)
         throw EDsSQLException(SIsolationIsNotSupported);
-    if (FTransactIsolationLevel != tiNone && !IsClosed()) RunControlStatement("END");
+    if (FTransactIsolationLevel != tiNone && !IsClosed()) {
+        FTextTransaction = false;
+        RunControlStatement("END");
+    }
     TDsAbstractConnection::SetTransactionIsolation(Level);
     if (!IsClosed()) StartTransactionBlock();
 }

@@ -380,6 +380,16 @@ TEST(PgTextBlock, HoldsItsWorkUntilItsOwnCommitOrRollbackAtEveryLevel) {
         t.Values->Run("INSERT INTO " + t.Table + " VALUES (11, 'auto')");
         EXPECT_EQ(t.Stored(), c.After);
     }
+    // Ended by the connection's own Commit instead, a post after it is
+    // stored as it runs.
+    TOneRowTable t(tiReadCommitted, "qv_text_block");
+    t.Query.Open();
+    t.Values->Run("BEGIN");
+    t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+    t.Connection.StartTransaction();
+    t.Connection.Commit();
+    t.Change();
+    EXPECT_EQ(t.Stored(), "1:changed,10:mine");
 }
 
 }  // namespace

@@ -608,6 +608,13 @@ bool EndsTransaction(std::string_view SQL) {
     return reader.AtEnd();
 }
 
+bool CommitsTransaction(std::string_view SQL) {
+    TDdlReader reader(SQL);
+    if (!reader.Word("COMMIT") && !reader.Word("END")) return false;
+    if (!reader.Word("WORK")) reader.Word("TRANSACTION");
+    return !reader.Word("PREPARED");
+}
+
 bool BeginsTransaction(std::string_view SQL) {
     TDdlReader reader(SQL);
     if (reader.Word("START")) return reader.Word("TRANSACTION");
@@ -626,16 +633,13 @@ void NoteStatementRun(IDsConnection* Connection, std::string_view SQL) {
     // its COMMIT would store only what ran since, as if it were the whole.
     if (Connection->GetTextTransactionLost()) {
         if (BeginsTransaction(SQL)) Connection->SetTextTransactionLost(false);
+        if (CommitsTransaction(SQL)) throw EDsSQLException(STransactionLostWithConnection);
         TDdlReader reader(SQL);
-        const bool commits = reader.Word("COMMIT") || reader.Word("END");
-        const bool rollsBack = !commits && (reader.Word("ROLLBACK") || reader.Word("ABORT"));
-        if (commits || rollsBack) {
+        if (reader.Word("ROLLBACK") || reader.Word("ABORT")) {
             if (!reader.Word("WORK")) reader.Word("TRANSACTION");
             // Not the end of this transaction: of a savepoint, or of one
             // prepared for a two-phase commit.
-            const bool whole = !reader.Word("TO") && !reader.Word("PREPARED");
-            if (commits && whole) throw EDsSQLException(STransactionLostWithConnection);
-            if (whole) Connection->SetTextTransactionLost(false);
+            if (!reader.Word("TO") && !reader.Word("PREPARED")) Connection->SetTextTransactionLost(false);
         }
     }
     Connection->NoteStatementRun();

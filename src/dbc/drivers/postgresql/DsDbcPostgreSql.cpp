@@ -246,6 +246,9 @@ void TDsPostgreSQLConnection::Commit() {
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
     // The block ends here, one begun by text too.
     FTextTransaction = false;
+    // A block the server aborted after an error of one of its statements
+    // stores nothing: its COMMIT rolls it back.
+    const bool aborted = FHandle && FPlainDriver->TransactionStatus(FHandle) == PgTransactionFailed;
     // On a link found lost before, the client sends nothing: the
     // transaction went with the session.
     const bool lostBefore = FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD;
@@ -267,6 +270,7 @@ void TDsPostgreSQLConnection::Commit() {
         throw;
     }
     StartNextTransactionBlock();
+    if (aborted) throw EDsSQLException(STransactionRolledBack);
 }
 
 void TDsPostgreSQLConnection::Rollback() {

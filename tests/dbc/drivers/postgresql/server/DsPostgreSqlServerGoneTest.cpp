@@ -392,4 +392,47 @@ TEST(PgTextBlock, HoldsItsWorkUntilItsOwnCommitOrRollbackAtEveryLevel) {
     EXPECT_EQ(t.Stored(), "1:changed,10:mine");
 }
 
+// A transaction in which a statement failed, which the server then aborts
+// whole: its commit, the connection's own or a COMMIT sent as SQL, says the
+// transaction was rolled back, where it reported done with the row inserted
+// before the failure not stored. The next transaction stores its work.
+TEST(PgAbortedBlock, ItsCommitSaysItWasRolledBack) {
+    enum THeld { Text, Started, Manual };
+    struct Case {
+        TDsTransactIsolationLevel Level;
+        THeld Held;
+        bool TextCommit;
+    };
+    const Case cases[] = {
+        {tiNone, Text, true},         {tiReadCommitted, Text, true},   {tiSerializable, Text, true},
+        {tiReadCommitted, Started, false}, {tiReadCommitted, Manual, false}, {tiReadCommitted, Started, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.Level) + ", held " + std::to_string(c.Held) +
+                     (c.TextCommit ? ", COMMIT sent" : ", Commit"));
+        TOneRowTable t(c.Level, "qv_aborted_block");
+        const auto begin = [&] {
+            if (c.Held == Text) t.Values->Run("BEGIN");
+            if (c.Held == Started) t.Connection.StartTransaction();
+            if (c.Held == Manual && t.Connection.GetAutoCommit()) t.Connection.SetAutoCommit(false);
+        };
+        const auto commit = [&] {
+            if (c.TextCommit)
+                t.Values->Run("COMMIT");
+            else
+                t.Connection.Commit();
+        };
+        begin();
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+        EXPECT_NE(ErrorOf([&] { t.Values->Run("INSERT INTO " + t.Table + " VALUES (1, 'taken')"); }), "no error");
+        EXPECT_EQ(ErrorOf(commit), STransactionRolledBack);
+        EXPECT_EQ(t.Stored(), "1:a");
+        if (c.Held == Started && c.TextCommit) t.Connection.Rollback();
+        begin();
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (11, 'new')");
+        commit();
+        EXPECT_EQ(t.Stored(), "1:a,11:new");
+    }
+}
+
 }  // namespace

@@ -168,7 +168,7 @@ void TDsConnection::Disconnect() {
     // So does a transaction begun by SQL text, with what it held.
     const bool textTransactionLost =
         FAutoCommit && FExplicitTransactionCounter == 0 &&
-        (FConnection->TextTransactionOpen() || FConnection->GetTextTransactionLost());
+        (FConnection->TextTransactionOpen() || FConnection->TextCommitRefusal() != nullptr);
     // Closing a dataset drops the changes it keeps back (cached updates not
     // applied): the disconnect goes on, as it must for a link already lost,
     // and then says which datasets lost changes.

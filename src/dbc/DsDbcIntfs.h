@@ -237,7 +237,10 @@ public:
     // (STransactionLostWithConnection), nothing sent, until a ROLLBACK sent
     // as SQL ends the transaction, or one sent begins another.
     virtual void SetTextTransactionLost(bool Value) = 0;
-    virtual bool GetTextTransactionLost() = 0;
+    // The message such a COMMIT is refused with (the transaction lost with
+    // the session before, or rolled back by the server after an error);
+    // null when it is not refused.
+    virtual const char* TextCommitRefusal() = 0;
     // A count that moves whenever the session's own settings (its isolation
     // level, its variables) may have changed: at each Open and Close, at
     // each SetTransactionIsolation, and as each statement whose text may set

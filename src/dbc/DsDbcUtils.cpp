@@ -629,11 +629,12 @@ void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view S
 
 void NoteStatementRun(IDsConnection* Connection, std::string_view SQL) {
     if (!Connection) return;
-    // A transaction begun by text went with the session before this one:
-    // its COMMIT would store only what ran since, as if it were the whole.
-    if (Connection->GetTextTransactionLost()) {
+    // A transaction begun by text went with the session before this one,
+    // or the server rolled it back whole: its COMMIT would store only what
+    // ran since, as if it were the whole.
+    if (const char* refusal = Connection->TextCommitRefusal()) {
         if (BeginsTransaction(SQL)) Connection->SetTextTransactionLost(false);
-        if (CommitsTransaction(SQL)) throw EDsSQLException(STransactionLostWithConnection);
+        if (CommitsTransaction(SQL)) throw EDsSQLException(refusal);
         TDdlReader reader(SQL);
         if (reader.Word("ROLLBACK") || reader.Word("ABORT")) {
             if (!reader.Word("WORK")) reader.Word("TRANSACTION");

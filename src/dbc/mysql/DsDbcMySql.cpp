@@ -241,6 +241,10 @@ void TDsMySQLConnection::Close() {
 void TDsMySQLConnection::NoteServerError(int32_t ErrorCode) {
     constexpr int32_t LockDeadlock = 1213;
     if (ErrorCode == LockDeadlock && !FAutoCommit) FRolledBackByServer = true;
+    // One begun by text (or the session's own, out of auto-commit by SQL)
+    // is the caller's: its COMMIT sent as SQL would store only what ran
+    // after the rollback, as if it were the whole.
+    if (ErrorCode == LockDeadlock && FTextTransaction) RefuseTextCommit(STransactionRolledBack);
 }
 
 void TDsMySQLConnection::NoteTransactionEnded() {

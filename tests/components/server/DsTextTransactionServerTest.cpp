@@ -4,6 +4,11 @@
 // ROLLBACK sent as SQL ends; neither a post nor an apply ends it for it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "DsServerSupport.h"
 #include "components/DsSqlUpdate.h"
 #include "dbc/DsMessages.h"
@@ -274,6 +279,78 @@ TEST(DsTextTransaction, ACommitByTextAfterItsSessionWasLostIsRefused) {
         // stored; 8: the next connection refused a COMMIT.
         EXPECT_EQ(code, 0);
     }
+}
+
+// A transaction begun by text that the server rolls back whole as the
+// victim of a deadlock (another session, holding more, waits for its row
+// while it waits for the other's): the COMMIT sent as SQL after it says so,
+// where it reported done with the row inserted before the deadlock gone;
+// the ROLLBACK sent as SQL ends it, and the next transaction commits.
+TEST(DsTextTransaction, ACommitByTextAfterADeadlockRolledItBackIsRefused) {
+    const int code = childprocess::Run(
+        [] {
+            MakeTextTransactionTables(*[] {
+                auto maker = MakeServerConnection();
+                maker->Connect();
+                return maker;
+            }());
+            // The other session runs in a process of its own, told by a byte
+            // through a pipe when to go on.
+            int ready[2], go[2];
+            if (pipe(ready) != 0 || pipe(go) != 0) return 32;
+            char byte = 0;
+            const pid_t otherPid = fork();
+            if (otherPid == 0) {
+                int result = 1;
+                try {
+                    auto other = MakeServerConnection();
+                    other->Connect();
+                    RunSQL(*other, {"START TRANSACTION",
+                                    "INSERT INTO dst_notes SELECT CONCAT('heavy ', seq) FROM seq_1_to_50",
+                                    "UPDATE dst_names SET NAME = 'x1' WHERE ID = 1"});
+                    if (write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+                    RunSQL(*other, {"UPDATE dst_names SET NAME = 'x2' WHERE ID = 2", "COMMIT"});
+                    result = 0;
+                } catch (...) {
+                }
+                _exit(result);
+            }
+            if (otherPid < 0 || read(ready[0], &byte, 1) != 1) return 32;
+            auto connection = MakeServerConnection();
+            connection->Connect();
+            RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_names VALUES (10, 'mine')",
+                                 "UPDATE dst_names SET NAME = 'y2' WHERE ID = 2"});
+            if (write(go[1], "g", 1) != 1) return 32;
+            auto watcher = MakeServerConnection();
+            watcher->Connect();
+            while (ColumnOf(*watcher, "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE "
+                                      "trx_state = 'LOCK WAIT'")
+                       .at(0) != "1")
+                std::this_thread::yield();
+            const std::string deadlock = ErrorOf<std::exception>(
+                [&] { RunSQL(*connection, {"UPDATE dst_names SET NAME = 'y1' WHERE ID = 1"}); });
+            int status = 0;
+            while (waitpid(otherPid, &status, 0) < 0) {
+            }
+            int failed = 0;
+            if (deadlock.find("Deadlock") == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                failed |= 16;
+            RunSQL(*connection, {"INSERT INTO dst_names VALUES (12, 'since')"});
+            const std::string error = ErrorOf<std::exception>([&] { RunSQL(*connection, {"COMMIT"}); });
+            if (error != STransactionRolledBack) failed |= 1;
+            if (ErrorOf<std::exception>([&] { RunSQL(*connection, {"ROLLBACK"}); }) != "(no error)") failed |= 2;
+            RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_names VALUES (13, 'after')", "COMMIT"});
+            if (ColumnOf(*watcher, "SELECT CONCAT(ID, ':', NAME) FROM dst_names ORDER BY ID") !=
+                Strings{"1:x1", "2:x2", "12:since", "13:after"})
+                failed |= 4;
+            if (failed) std::fprintf(stderr, "%s | %s\n", deadlock.c_str(), error.c_str());
+            return failed;
+        },
+        60);
+    // 1: the COMMIT was not refused as the transaction rolled back; 2: the
+    // ROLLBACK failed; 4: the rows are not those stored; 16: no deadlock
+    // made as meant.
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

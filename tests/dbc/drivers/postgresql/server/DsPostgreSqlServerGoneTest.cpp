@@ -165,10 +165,10 @@ TEST(PgServerGone, APostInsideABlockBegunByTextOnALostSessionIsToldNotStored) {
     }
 }
 
-// A block begun by text whose session the server ended:
-// once connected anew, the COMMIT sent as SQL (in any of its words) is
-// refused as the transaction lost, not reported done with the caller's row
-// gone; the ROLLBACK sent as SQL ends it, and a block begun after commits.
+// A block begun by text whose session the server ended: once connected
+// anew, the COMMIT sent as SQL (in any of its words) is refused as the
+// transaction lost, not reported done with the caller's row gone; the
+// ROLLBACK sent as SQL ends it, and a block begun after commits.
 TEST(PgServerGone, ACommitByTextAfterItsBlockWentWithTheSessionIsRefused) {
     for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted})
     for (const char* commit : {"COMMIT", "end transaction;"}) {

@@ -289,11 +289,16 @@ TEST(DsTextTransaction, ACommitByTextAfterItsSessionWasLostIsRefused) {
 TEST(DsTextTransaction, ACommitByTextAfterADeadlockRolledItBackIsRefused) {
     const int code = childprocess::Run(
         [] {
-            MakeTextTransactionTables(*[] {
+            // Tables of its own: the locks it holds reach no other test's rows.
+            RunSQL(*[] {
                 auto maker = MakeServerConnection();
                 maker->Connect();
                 return maker;
-            }());
+            }(),
+                   {"DROP TABLE IF EXISTS dst_locked, dst_heavy",
+                    "CREATE TABLE dst_locked (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                    "CREATE TABLE dst_heavy (NOTE VARCHAR(20) PRIMARY KEY)",
+                    "INSERT INTO dst_locked VALUES (1, 'a'), (2, 'b')"});
             // The other session runs in a process of its own, told by a byte
             // through a pipe when to go on.
             int ready[2], go[2];
@@ -305,11 +310,11 @@ TEST(DsTextTransaction, ACommitByTextAfterADeadlockRolledItBackIsRefused) {
                 try {
                     auto other = MakeServerConnection();
                     other->Connect();
-                    RunSQL(*other, {"START TRANSACTION",
-                                    "INSERT INTO dst_notes SELECT CONCAT('heavy ', seq) FROM seq_1_to_50",
-                                    "UPDATE dst_names SET NAME = 'x1' WHERE ID = 1"});
+                    RunSQL(*other, {"SET SESSION innodb_lock_wait_timeout = 20", "START TRANSACTION",
+                                    "INSERT INTO dst_heavy SELECT CONCAT('heavy ', seq) FROM seq_1_to_50",
+                                    "UPDATE dst_locked SET NAME = 'x1' WHERE ID = 1"});
                     if (write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
-                    RunSQL(*other, {"UPDATE dst_names SET NAME = 'x2' WHERE ID = 2", "COMMIT"});
+                    RunSQL(*other, {"UPDATE dst_locked SET NAME = 'x2' WHERE ID = 2", "COMMIT"});
                     result = 0;
                 } catch (...) {
                 }
@@ -318,29 +323,35 @@ TEST(DsTextTransaction, ACommitByTextAfterADeadlockRolledItBackIsRefused) {
             if (otherPid < 0 || read(ready[0], &byte, 1) != 1) return 32;
             auto connection = MakeServerConnection();
             connection->Connect();
-            RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_names VALUES (10, 'mine')",
-                                 "UPDATE dst_names SET NAME = 'y2' WHERE ID = 2"});
+            RunSQL(*connection, {"SET SESSION innodb_lock_wait_timeout = 20", "START TRANSACTION",
+                                 "INSERT INTO dst_locked VALUES (10, 'mine')",
+                                 "UPDATE dst_locked SET NAME = 'y2' WHERE ID = 2"});
             if (write(go[1], "g", 1) != 1) return 32;
             auto watcher = MakeServerConnection();
             watcher->Connect();
+            // Until the other session waits for row 2.
             while (ColumnOf(*watcher, "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE "
-                                      "trx_state = 'LOCK WAIT'")
-                       .at(0) != "1")
+                                      "trx_state = 'LOCK WAIT' AND trx_query LIKE '%dst_locked SET NAME = ''x2''%'")
+                       .at(0) != "1") {
+                // Nor is it waited for when the other session ended first.
+                int status = 0;
+                if (waitpid(otherPid, &status, WNOHANG) == otherPid) return 64;
                 std::this_thread::yield();
+            }
             const std::string deadlock = ErrorOf<std::exception>(
-                [&] { RunSQL(*connection, {"UPDATE dst_names SET NAME = 'y1' WHERE ID = 1"}); });
+                [&] { RunSQL(*connection, {"UPDATE dst_locked SET NAME = 'y1' WHERE ID = 1"}); });
             int status = 0;
             while (waitpid(otherPid, &status, 0) < 0) {
             }
             int failed = 0;
             if (deadlock.find("Deadlock") == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
                 failed |= 16;
-            RunSQL(*connection, {"INSERT INTO dst_names VALUES (12, 'since')"});
+            RunSQL(*connection, {"INSERT INTO dst_locked VALUES (12, 'since')"});
             const std::string error = ErrorOf<std::exception>([&] { RunSQL(*connection, {"COMMIT"}); });
             if (error != STransactionRolledBack) failed |= 1;
             if (ErrorOf<std::exception>([&] { RunSQL(*connection, {"ROLLBACK"}); }) != "(no error)") failed |= 2;
-            RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_names VALUES (13, 'after')", "COMMIT"});
-            if (ColumnOf(*watcher, "SELECT CONCAT(ID, ':', NAME) FROM dst_names ORDER BY ID") !=
+            RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_locked VALUES (13, 'after')", "COMMIT"});
+            if (ColumnOf(*watcher, "SELECT CONCAT(ID, ':', NAME) FROM dst_locked ORDER BY ID") !=
                 Strings{"1:x1", "2:x2", "12:since", "13:after"})
                 failed |= 4;
             if (failed) std::fprintf(stderr, "%s | %s\n", deadlock.c_str(), error.c_str());
@@ -348,8 +359,8 @@ TEST(DsTextTransaction, ACommitByTextAfterADeadlockRolledItBackIsRefused) {
         },
         60);
     // 1: the COMMIT was not refused as the transaction rolled back; 2: the
-    // ROLLBACK failed; 4: the rows are not those stored; 16: no deadlock
-    // made as meant.
+    // ROLLBACK failed; 4: the rows are not those stored; 16, 32, 64: no
+    // deadlock made as meant.
     EXPECT_EQ(code, 0);
 }
 

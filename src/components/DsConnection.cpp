@@ -147,6 +147,9 @@ void TDsConnection::Connect() {
             throw;
         }
         FStatementsAtTransactionStart = FConnection->GetStatementsRun();
+        // The COMMIT sent as SQL of a transaction begun by text and lost
+        // with the session before is refused.
+        if (FTextTransactionLost && FAutoCommit) FConnection->SetTextTransactionLost(true);
     }
     if (FConnection && !FConnection->IsClosed()) FireEvent(AfterConnect);
 }
@@ -162,6 +165,10 @@ void TDsConnection::Disconnect() {
         !FAutoCommit && FExplicitTransactionCounter == 0 &&
         FConnection->GetStatementsRun() !=
             std::max(FStatementsAtTransactionStart, FConnection->GetStatementsAtTransactionEnd());
+    // So does a transaction begun by SQL text, with what it held.
+    const bool textTransactionLost =
+        FAutoCommit && FExplicitTransactionCounter == 0 &&
+        (FConnection->TextTransactionOpen() || FConnection->TextCommitRefusal() != nullptr);
     // Closing a dataset drops the changes it keeps back (cached updates not
     // applied): the disconnect goes on, as it must for a link already lost,
     // and then says which datasets lost changes.
@@ -198,6 +205,7 @@ void TDsConnection::Disconnect() {
         // the whole transaction stored.
         if ((FExplicitTransactionCounter > 0 || manualWorkPending) && FConnection->HoldsTransactions())
             FTransactionLost = true;
+        FTextTransactionLost = textTransactionLost;
         IDsConnectionPtr connection = std::move(FConnection);
         FConnection.reset();
         try {

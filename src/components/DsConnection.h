@@ -186,6 +186,10 @@ private:
     // The explicit transaction open now was open on a connection that has
     // been let go since: what it did there is gone.
     bool FTransactionLost = false;
+    // Likewise a transaction begun by SQL text in auto-commit (START
+    // TRANSACTION), not ended by a ROLLBACK sent as SQL since: the
+    // connection made next refuses its COMMIT sent as SQL.
+    bool FTextTransactionLost = false;
     // The held connection's statement count (GetStatementsRun) when its
     // transaction last began: auto-commit left, a commit or a rollback.
     uint64_t FStatementsAtTransactionStart = 0;

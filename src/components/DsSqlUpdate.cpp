@@ -1,6 +1,7 @@
 #include "components/DsSqlUpdate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "components/DsAbstractDataset.h"
@@ -33,6 +34,19 @@ std::string ReplaceOldMarker(IDsTokenizer& Tokenizer, const std::string& Text,
         result += tokens[i].Value;
     }
     return result;
+}
+
+// Whether SQL is a statement whose count of rows tells the rows it wrote:
+// one that begins with INSERT, UPDATE, DELETE, REPLACE or MERGE. Others (a
+// procedure's CALL, whose count is of whatever the procedure ran last, a
+// statement behind a comment) tell nothing sure.
+bool CountsRowsWritten(const std::string& SQL) {
+    size_t first = 0;
+    while (first < SQL.size() && std::isspace(static_cast<unsigned char>(SQL[first]))) ++first;
+    size_t end = first;
+    while (end < SQL.size() && std::isalpha(static_cast<unsigned char>(SQL[end]))) ++end;
+    const std::string word = UpperCase(SQL.substr(first, end - first));
+    return word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "REPLACE" || word == "MERGE";
 }
 
 // Drops a "NEW_" or "OLD_" prefix (any case) from Name; Old tells which.
@@ -379,6 +393,11 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
             std::dynamic_pointer_cast<TDsGenericCachedResolver>(Sender->GetNativeResolver());
         try {
             std::vector<int32_t> storedOtherwise;
+            // Whether every statement run told its count of rows, and how
+            // many rows they reached together.
+            int32_t executed = 0;
+            bool countsKnown = true;
+            int64_t reached = 0;
             for (int32_t i = 0; i < list->GetParsedCount(); ++i) {
                 const TDsSQLStatement& parsed = list->ParsedAt(i);
                 const IDsPreparedStatementPtr prepared =
@@ -389,7 +408,14 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
                 bool execute = true;
                 if (*beforeStatement) (*beforeStatement)(this, i, execute);
                 if (!execute) continue;
-                prepared->ExecutePrepared();
+                const bool gaveRows = prepared->ExecutePrepared();
+                ++executed;
+                const int64_t count =
+                    gaveRows || !CountsRowsWritten(parsed.GetText()) ? -1 : prepared->GetUpdateCount();
+                if (count < 0)
+                    countsKnown = false;
+                else
+                    reached += native ? native->RowsReached(parsed.GetText(), count) : count;
                 // Asked before any other statement runs. A new row takes the
                 // key the server generated for it, as the rows the driver posts
                 // itself do: of the first statement that generated one, where
@@ -422,6 +448,13 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
                     UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
                                               GetResolver());
             }
+            // Statements that reached no row stored nothing of the change:
+            // told so, not as stored (the row was changed or deleted by
+            // another user meanwhile, or a new row was refused quietly).
+            if (executed > 0 && countsKnown && reached == 0)
+                throw EDsSQLException(UpdateType == utModified   ? SRowNotFoundForUpdate
+                                      : UpdateType == utDeleted ? SRowNotFoundForDelete
+                                                                : SRowNotInserted);
             if (native && !storedOtherwise.empty()) native->ReadBackColumns(*NewRowAccessor, storedOtherwise);
             if (UpdateType == utModified || UpdateType == utInserted)
                 RefreshRow(Sender, UpdateType, OldRowAccessor, NewRowAccessor, calcDefaults);

@@ -625,12 +625,16 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         // Inside the caller's transaction, or where every statement is
         // stored as it runs: what was posted stays posted, and leaves the
         // pending changes so that it is not posted again.
+        const size_t pending = FInitialRowsList.size();
         try {
             PostUpdates();
         } catch (const std::exception& E) {
             // A change stored as it ran whose answer was lost stays
-            // pending, told as perhaps stored, as an unconfirmed commit.
-            if (dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E)) RaiseMayBeStored(E);
+            // pending, told as perhaps stored, as an unconfirmed commit;
+            // those stored before it are no longer pending, and those after
+            // it were not sent.
+            if (dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E))
+                RaiseMayBeStored(E, pending - FInitialRowsList.size());
             RaisePendingError(0, E);
         }
         FCommitNotConfirmed = false;
@@ -692,25 +696,37 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
     ReleaseUpdateRows();
 }
 
-void TDsAbstractCachedResultSet::RaiseMayBeStored(const std::exception& E) {
+void TDsAbstractCachedResultSet::RaiseMayBeStored(const std::exception& E, std::optional<size_t> Stored) {
     FCommitNotConfirmed = true;
     const auto* unconfirmed = dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E);
     const std::string message = unconfirmed                          ? unconfirmed->GetCause()
                                 : dynamic_cast<const Exception*>(&E) ? dynamic_cast<const Exception&>(E).Message()
                                                                      : std::string(E.what());
-    const std::string text = Format(SCommitNotConfirmed, message);
+    std::string text;
+    const int32_t rowNo = Stored && !FInitialRowsList.empty() ? PendingRowNo(0) : 0;
+    if (rowNo > 0) {
+        text = Format(SChangeNotConfirmed, rowNo, message);
+        if (*Stored > 0) text += Format(SChangesBeforeStored, static_cast<int32_t>(*Stored));
+        if (FInitialRowsList.size() > 1)
+            text += Format(SChangesAfterNotSent, static_cast<int32_t>(FInitialRowsList.size() - 1));
+    } else {
+        text = Format(SCommitNotConfirmed, message);
+    }
     if (const auto* sql = dynamic_cast<const EDsSQLThrowable*>(&E))
         throw EDsSQLException::Create(text, sql->GetErrorCode(), sql->GetStatusCode());
     throw EDsSQLException(text);
 }
 
+int32_t TDsAbstractCachedResultSet::PendingRowNo(size_t Entry) const {
+    if (Entry >= FCurrentRowsList.size()) return 0;
+    const int32_t index = FCurrentRowsList[Entry]->Index;
+    for (size_t i = 0; i < FRowsList.size(); ++i)
+        if (FRowsList[i]->Index == index) return static_cast<int32_t>(i + 1);
+    return 0;
+}
+
 void TDsAbstractCachedResultSet::RaisePendingError(size_t Entry, const std::exception& E) {
-    int32_t rowNo = 0;
-    if (Entry < FCurrentRowsList.size()) {
-        const int32_t index = FCurrentRowsList[Entry]->Index;
-        for (size_t i = 0; i < FRowsList.size() && rowNo == 0; ++i)
-            if (FRowsList[i]->Index == index) rowNo = static_cast<int32_t>(i + 1);
-    }
+    const int32_t rowNo = PendingRowNo(Entry);
     const std::string message = dynamic_cast<const Exception*>(&E)
                                     ? dynamic_cast<const Exception&>(E).Message()
                                     : std::string(E.what());

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -262,7 +263,12 @@ protected:
     // The error of changes that may have been stored, their answer lost
     // (a commit, or a change stored as it ran): they stay pending, and
     // CommitNotConfirmed tells it until they are applied or dropped.
-    [[noreturn]] void RaiseMayBeStored(const std::exception& E);
+    // With Stored given: E lost the answer of the first pending change alone,
+    // each stored as it ran, after Stored changes before it were stored; the
+    // error says so of it, of those and of the pending ones after it.
+    [[noreturn]] void RaiseMayBeStored(const std::exception& E, std::optional<size_t> Stored = std::nullopt);
+    // The number of the row (from 1) of pending entry Entry; 0 when none.
+    int32_t PendingRowNo(size_t Entry) const;
     // The checks before changing the current row: open, a current row, and
     // updatable (the read-only error otherwise).
     void CheckRowEditable();

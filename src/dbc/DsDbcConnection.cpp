@@ -126,6 +126,10 @@ IDsSequencePtr TDsAbstractConnection::CreateSequence(const std::string& Name, in
 std::string TDsAbstractConnection::NativeSQL(const std::string& SQL) { return SQL; }
 
 void TDsAbstractConnection::SetAutoCommit(bool Value) { FAutoCommit = Value; }
+
+void TDsAbstractConnection::SetTextTransactionLost(bool Value) {
+    FTextCommitRefusal = Value ? STransactionLostWithConnection : nullptr;
+}
 bool TDsAbstractConnection::GetAutoCommit() { return FAutoCommit; }
 
 void TDsAbstractConnection::Commit() { RaiseUnsupportedException(); }

@@ -111,6 +111,10 @@ public:
     void NoteStatementRun() override { ++FStatementsRun; }
     uint64_t GetStatementsAtTransactionEnd() override { return FStatementsAtTransactionEnd; }
     void NoteTransactionEnded() override { FStatementsAtTransactionEnd = FStatementsRun; }
+    // Not followed: false.
+    bool TextTransactionOpen() override { return false; }
+    void SetTextTransactionLost(bool Value) override;
+    const char* TextCommitRefusal() override { return FTextCommitRefusal; }
     uint64_t GetSessionChanges() override { return FSessionChanges; }
     void NoteSessionChange() override { ++FSessionChanges; }
     int32_t PingServer() override;
@@ -144,6 +148,10 @@ protected:
     const std::string& GetUser() const { return FUser; }
     const std::string& GetPassword() const { return FPassword; }
     TStrings* GetInfo() const { return FInfo.get(); }
+    // A transaction begun by text that the server rolled back whole (after
+    // a deadlock): its COMMIT sent as SQL is refused with Message, as
+    // SetTextTransactionLost refuses it.
+    void RefuseTextCommit(const char* Message) { FTextCommitRefusal = Message; }
 
     IDsDriverPtr FDriver;
     std::string FHostName;
@@ -159,6 +167,7 @@ protected:
     IDsDatabaseMetadataPtr FMetadata;
     uint64_t FStatementsRun = 0;
     uint64_t FStatementsAtTransactionEnd = 0;
+    const char* FTextCommitRefusal = nullptr;
     uint64_t FSessionChanges = 0;
 };
 

@@ -199,6 +199,12 @@ public:
     // value for it, writes that value into Row and answers true. False, Row
     // as it was, where the driver learns none, as here.
     virtual bool TakeGeneratedKey(TDsRowAccessor& /*Row*/) { return false; }
+    // For the statement SQL that just ran on this resolver's connection and
+    // counted UpdateCount rows, asked before any other statement runs: the
+    // rows it reached. Where the server counts the rows a statement changed,
+    // a row written with the values it held counts 0 though it was reached;
+    // the count as given here.
+    virtual int64_t RowsReached(const std::string& /*SQL*/, int64_t UpdateCount) { return UpdateCount; }
     // For a change that failed with E on this resolver's connection: where
     // the server stores each statement as it runs (no transaction holds it)
     // and the link is found dead, raises the error of a commit not confirmed,

@@ -227,6 +227,20 @@ public:
     // is no part of the transaction open now.
     virtual uint64_t GetStatementsAtTransactionEnd() = 0;
     virtual void NoteTransactionEnded() = 0;
+    // Whether a transaction begun by a statement's own text (START
+    // TRANSACTION, BEGIN), or the session's own once out of auto-commit by
+    // SQL, holds work the server has not committed, as the server told at
+    // its last answer; false where the driver does not follow it.
+    virtual bool TextTransactionOpen() = 0;
+    // Set on a connection made anew after such a transaction ended with the
+    // session before it (lost or closed): a COMMIT sent as SQL is refused
+    // (STransactionLostWithConnection), nothing sent, until a ROLLBACK sent
+    // as SQL ends the transaction, or one sent begins another.
+    virtual void SetTextTransactionLost(bool Value) = 0;
+    // The message such a COMMIT is refused with (the transaction lost with
+    // the session before, or rolled back by the server after an error);
+    // null when it is not refused.
+    virtual const char* TextCommitRefusal() = 0;
     // A count that moves whenever the session's own settings (its isolation
     // level, its variables) may have changed: at each Open and Close, at
     // each SetTransactionIsolation, and as each statement whose text may set

@@ -608,6 +608,19 @@ bool EndsTransaction(std::string_view SQL) {
     return reader.AtEnd();
 }
 
+bool CommitsTransaction(std::string_view SQL) {
+    TDdlReader reader(SQL);
+    if (!reader.Word("COMMIT") && !reader.Word("END")) return false;
+    if (!reader.Word("WORK")) reader.Word("TRANSACTION");
+    return !reader.Word("PREPARED");
+}
+
+bool BeginsTransaction(std::string_view SQL) {
+    TDdlReader reader(SQL);
+    if (reader.Word("START")) return reader.Word("TRANSACTION");
+    return reader.Word("BEGIN") && !reader.Word("NOT");
+}
+
 void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view SQL) {
     if (!Connection) return;
     const int schemaWords = ReadStatementWords(SQL).Schema;
@@ -616,6 +629,20 @@ void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view S
 
 void NoteStatementRun(IDsConnection* Connection, std::string_view SQL) {
     if (!Connection) return;
+    // A transaction begun by text went with the session before this one,
+    // or the server rolled it back whole: its COMMIT would store only what
+    // ran since, as if it were the whole.
+    if (const char* refusal = Connection->TextCommitRefusal()) {
+        if (BeginsTransaction(SQL)) Connection->SetTextTransactionLost(false);
+        if (CommitsTransaction(SQL)) throw EDsSQLException(refusal);
+        TDdlReader reader(SQL);
+        if (reader.Word("ROLLBACK") || reader.Word("ABORT")) {
+            if (!reader.Word("WORK")) reader.Word("TRANSACTION");
+            // Not the end of this transaction: of a savepoint, or of one
+            // prepared for a two-phase commit.
+            if (!reader.Word("TO") && !reader.Word("PREPARED")) Connection->SetTextTransactionLost(false);
+        }
+    }
     Connection->NoteStatementRun();
     // The text is read once for both, and once only while it is kept.
     TStatementReading own;

@@ -114,6 +114,14 @@ void ForgetCatalogueOnSchemaChange(IDsConnection* Connection, std::string_view S
 // after it) that ends the transaction as a whole; false for any other
 // text (a ROLLBACK TO a savepoint, a chain, more statements after it).
 bool EndsTransaction(std::string_view SQL);
+// Whether SQL commits the transaction by its own text: COMMIT or END (any
+// case, [WORK] or [TRANSACTION] and whatever follows), but not COMMIT
+// PREPARED, which ends another, prepared for a two-phase commit.
+bool CommitsTransaction(std::string_view SQL);
+// Whether SQL begins a transaction by its own text: BEGIN (not a compound
+// statement's BEGIN NOT ATOMIC) or START TRANSACTION, any case, with
+// whatever words follow.
+bool BeginsTransaction(std::string_view SQL);
 // What a driver does as it sends SQL on Connection: counts the statement
 // (IDsConnection::NoteStatementRun), counts a change of the session where
 // it may set it (MaySetSession, IDsConnection::NoteSessionChange) and

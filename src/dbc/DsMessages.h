@@ -11,6 +11,8 @@ inline constexpr char SRowNotFoundForUpdate[] =
     "The row to update was not found: it was changed or deleted by another user";
 inline constexpr char SRowNotFoundForDelete[] =
     "The row to delete was not found: it was changed or deleted by another user";
+inline constexpr char SRowNotInserted[] =
+    "The new row was not stored: the statements that insert it stored no row";
 inline constexpr char SKeyNotExact[] =
     "The row cannot be found: its key %s holds a value the dataset does not keep exactly (a number of "
     "more digits than it keeps, or a value its column's type does not hold)";
@@ -68,6 +70,11 @@ inline constexpr char SPendingUpdatesOnDisconnect[] =
 inline constexpr char SCommitNotConfirmed[] =
     "The commit of the cached changes was not confirmed (%s): they may have been stored; look at the "
     "stored rows before applying them again";
+inline constexpr char SChangeNotConfirmed[] =
+    "The change of row %d was not confirmed (%s): it may have been stored; look at the stored row "
+    "before applying it again";
+inline constexpr char SChangesBeforeStored[] = "; the %d change(s) applied before it are stored";
+inline constexpr char SChangesAfterNotSent[] = "; the %d change(s) after it were not sent and stay pending";
 inline constexpr char STransactionCommitNotConfirmed[] =
     "The commit was not confirmed (%s): the changes of the transaction may have been stored; look at "
     "the stored rows before making them again";

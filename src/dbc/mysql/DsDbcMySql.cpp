@@ -231,6 +231,7 @@ void TDsMySQLConnection::Close() {
     FPlainDriver->ClearHandle(FHandle);
     FRolledBackByServer = false;
     FTextTransaction = false;
+    FTextTransactionOpen = false;
     FLinkLost = false;
     FLastCommandNotSent = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
@@ -240,6 +241,10 @@ void TDsMySQLConnection::Close() {
 void TDsMySQLConnection::NoteServerError(int32_t ErrorCode) {
     constexpr int32_t LockDeadlock = 1213;
     if (ErrorCode == LockDeadlock && !FAutoCommit) FRolledBackByServer = true;
+    // One begun by text (or the session's own, out of auto-commit by SQL)
+    // is the caller's: its COMMIT sent as SQL would store only what ran
+    // after the rollback, as if it were the whole.
+    if (ErrorCode == LockDeadlock && FTextTransaction) RefuseTextCommit(STransactionRolledBack);
 }
 
 void TDsMySQLConnection::NoteTransactionEnded() {
@@ -312,6 +317,7 @@ void TDsMySQLConnection::NoteServerStatus() {
     // runs as well, from its first statement on.
     FTextTransaction = FAutoCommit && known &&
                        ((status & StatusInTransaction) != 0 || (status & StatusAutoCommit) == 0);
+    FTextTransactionOpen = FAutoCommit && known && (status & StatusInTransaction) != 0;
     // Out of auto-commit, a transaction the server holds no more was ended
     // by the statement (a COMMIT in any words, or one the server makes
     // before a statement that changes the schema): what ran before it is

@@ -82,6 +82,9 @@ public:
     // auto-commit by SQL, as the server told at its last answer: what runs
     // then is stored by a COMMIT, not as it runs.
     bool GetAutoCommit() override;
+    // In auto-commit, the server said at its last answer that a transaction
+    // stands open.
+    bool TextTransactionOpen() override { return FTextTransactionOpen; }
     // Reads from the server's last answer whether it holds a transaction
     // open, and whether the session is in auto-commit: each statement calls
     // it once answered.
@@ -157,6 +160,8 @@ private:
     // A transaction begun by text stands open in auto-commit, or the
     // session left auto-commit by SQL.
     bool FTextTransaction = false;
+    // And it holds work: the server is in a transaction.
+    bool FTextTransactionOpen = false;
     // Sets the client options and connect flags of the properties; returns the flags.
     unsigned long ApplyClientOptions();
     void ConnectToServer(unsigned long ClientFlags, const std::string& LogMessage);

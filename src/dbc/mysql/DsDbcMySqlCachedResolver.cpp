@@ -1,6 +1,9 @@
 #include "dbc/mysql/DsDbcMySqlCachedResolver.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "dbc/DsDbcConnection.h"
@@ -370,6 +373,27 @@ void TDsMySQLCachedResolver::RaiseIfStoredAsItRan(const std::exception& E) {
     const auto* mysql = dynamic_cast<const TDsMySQLConnection*>(connection.get());
     if (mysql && mysql->LastCommandNotSent()) return;
     if (connection->PingServer() != 0) RaiseCommitNotConfirmed(E);
+}
+
+int64_t TDsMySQLCachedResolver::RowsReached(const std::string& SQL, int64_t UpdateCount) {
+    // Asked of the handle the statement ran on: the connection's own.
+    auto* mysql = dynamic_cast<TDsMySQLConnection*>(GetConnection().get());
+    const PMYSQL handle = mysql ? mysql->GetConnectionHandle() : nullptr;
+    if (UpdateCount != 0 || !handle) return UpdateCount;
+    const char* info = FPlainDriver->Info(handle);
+    const auto countAfter = [info](const char* Label) -> std::optional<int64_t> {
+        const size_t length = std::strlen(Label);
+        if (!info || std::strncmp(info, Label, length) != 0) return std::nullopt;
+        return std::strtoll(info + length, nullptr, 10);
+    };
+    if (const auto matched = countAfter("Rows matched:")) return *matched;
+    if (const auto records = countAfter("Records:")) return *records;
+    size_t first = 0;
+    while (first < SQL.size() && std::isspace(static_cast<unsigned char>(SQL[first]))) ++first;
+    const bool insert = SQL.size() >= first + 6 && SameText(SQL.substr(first, 6), "INSERT") &&
+                        (SQL.size() == first + 6 || !std::isalnum(static_cast<unsigned char>(SQL[first + 6])));
+    if (!info && insert && FPlainDriver->WarningCount(handle) == 0) return 1;
+    return UpdateCount;
 }
 
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,

@@ -29,6 +29,11 @@ public:
     // generated none (an id of 0) leaves the column as it is.
     // In auto-commit, a link found dead by a ping.
     void RaiseIfStoredAsItRan(const std::exception& E) override;
+    // The server counts the rows changed: of an UPDATE that changed none,
+    // the rows it matched, as the server tells them; an INSERT that changed
+    // none without a warning met its key and found the row holding the
+    // values (ON DUPLICATE KEY UPDATE), one ignored says why.
+    int64_t RowsReached(const std::string& SQL, int64_t UpdateCount) override;
     void UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                                    TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
                                    const IDsCachedResolverPtr& Resolver) override;

@@ -73,6 +73,10 @@ unsigned int TDsMySQLAbstractPlainDriver::WarningCount(PMYSQL Handle) {
     return FAPI.mysql_warning_count ? FAPI.mysql_warning_count(Handle) : 0;
 }
 
+const char* TDsMySQLAbstractPlainDriver::Info(PMYSQL Handle) {
+    return FAPI.mysql_info ? FAPI.mysql_info(Handle) : nullptr;
+}
+
 void TDsMySQLAbstractPlainDriver::Close(PMYSQL Handle) {
     QV_BOUND(mysql_close)(Handle);
 }

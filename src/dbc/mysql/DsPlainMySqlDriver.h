@@ -28,6 +28,9 @@ public:
     virtual int64_t AffectedRows(PMYSQL Handle) = 0;
     // The warnings of the last statement; 0 where the library has no count.
     virtual unsigned int WarningCount(PMYSQL Handle) = 0;
+    // The server's text about the last statement ("Rows matched: 1  Changed:
+    // 0  Warnings: 0" after an UPDATE); null when it gave none.
+    virtual const char* Info(PMYSQL Handle) = 0;
     virtual void Close(PMYSQL Handle) = 0;
     virtual PMYSQL Connect(PMYSQL Handle, const char* Host, const char* User,
                            const char* Password) = 0;
@@ -165,6 +168,7 @@ public:
     void ClearHandle(PMYSQL& Handle) override;
     int64_t AffectedRows(PMYSQL Handle) override;
     unsigned int WarningCount(PMYSQL Handle) override;
+    const char* Info(PMYSQL Handle) override;
     void Close(PMYSQL Handle) override;
     PMYSQL Connect(PMYSQL Handle, const char* Host, const char* User,
                    const char* Password) override;

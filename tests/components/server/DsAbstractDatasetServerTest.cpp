@@ -594,3 +594,82 @@ TEST_F(DsEditServer, UpdateSQLRefusesAnOldValueItWouldBindAsAnother) {
     Query->Post();
     EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_oldkey ORDER BY ID"), (Strings{"edited", "b"}));
 }
+
+// An update object's statements that reached no row stored nothing: the post
+// is refused and the record stays as typed. A statement that found its row
+// holding the values already (the server counts it changed 0) reached it.
+// Row 2 'John' is edited, inserted as row 1 or deleted, after another user
+// ran Meanwhile.
+TEST_F(DsEditServer, UpdateSQLThatReachedNoRowIsRefused) {
+    enum TChange { Modify, Insert, Delete };
+    struct Case {
+        TChange Change;
+        const char* Statements;
+        const char* Meanwhile;
+        const char* Refusal;   // null: stored
+        Strings After;
+    };
+    const Strings asBefore{"1:abc:-", "2:John:-", "3:JOSE:-", "4:Ana:-"};
+    const Case cases[] = {
+        {Modify, "UPDATE ds10_nomeed SET NOTE = :NOTE WHERE ID = :OLD_ID", "DELETE FROM ds10_nomeed WHERE ID = 2",
+         SRowNotFoundForUpdate, {"1:abc:-", "3:JOSE:-", "4:Ana:-"}},
+        {Modify, "UPDATE ds10_nomeed SET NOTE = :NOTE WHERE ID = :OLD_ID AND NAME = :OLD_NAME",
+         "UPDATE ds10_nomeed SET NAME = 'Jon' WHERE ID = 2", SRowNotFoundForUpdate,
+         {"1:abc:-", "2:Jon:-", "3:JOSE:-", "4:Ana:-"}},
+        // Written already by the other user: found, nothing to change.
+        {Modify, "UPDATE ds10_nomeed SET NOTE = :NOTE WHERE ID = :OLD_ID",
+         "UPDATE ds10_nomeed SET NOTE = 'new' WHERE ID = 2", nullptr, {"1:abc:-", "2:John:new", "3:JOSE:-", "4:Ana:-"}},
+        // One of two statements reached its row.
+        {Modify, "UPDATE ds10_nomeed SET NOTE = 'x' WHERE ID = -1; UPDATE ds10_nomeed SET NOTE = :NOTE WHERE ID = :OLD_ID",
+         "", nullptr, {"1:abc:-", "2:John:new", "3:JOSE:-", "4:Ana:-"}},
+        // A procedure's count is of what it ran last: it tells nothing.
+        {Modify, "CALL ds10_note(:OLD_ID, :NOTE)",
+         "CREATE OR REPLACE PROCEDURE ds10_note(IN I INT, IN N VARCHAR(40)) BEGIN "
+         "UPDATE ds10_nomeed SET NOTE = N WHERE ID = I; DELETE FROM ds10_nomeed WHERE ID = 0; END",
+         nullptr, {"1:abc:-", "2:John:new", "3:JOSE:-", "4:Ana:-"}},
+        {Insert, "INSERT IGNORE INTO ds10_nomeed (ID, NAME, NOTE) VALUES (:ID, :NAME, :NOTE)", "", SRowNotInserted,
+         asBefore},
+        {Insert, "INSERT INTO ds10_nomeed (ID, NAME, NOTE) SELECT :ID, :NAME, :NOTE FROM DUAL WHERE :ID > 1", "",
+         SRowNotInserted, asBefore},
+        // The row stood already as inserted.
+        {Insert,
+         "INSERT INTO ds10_nomeed (ID, NAME, NOTE) VALUES (:ID, :NAME, :NOTE) ON DUPLICATE KEY UPDATE NOTE = "
+         "VALUES(NOTE)",
+         "UPDATE ds10_nomeed SET NOTE = 'new' WHERE ID = 1", nullptr, {"1:abc:new", "2:John:-", "3:JOSE:-", "4:Ana:-"}},
+        {Delete, "DELETE FROM ds10_nomeed WHERE ID = :OLD_ID AND NAME = :OLD_NAME",
+         "UPDATE ds10_nomeed SET NAME = 'Jon' WHERE ID = 2", SRowNotFoundForDelete,
+         {"1:abc:-", "2:Jon:-", "3:JOSE:-", "4:Ana:-"}},
+        {Delete, "DELETE FROM ds10_nomeed WHERE ID = :OLD_ID", "", nullptr, {"1:abc:-", "3:JOSE:-", "4:Ana:-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Statements);
+        SetUp();
+        TDsUpdateSQL& update = UseUpdateSQL();
+        (c.Change == Modify ? update.GetModifySQL() : c.Change == Insert ? update.GetInsertSQL() : update.GetDeleteSQL())
+            ->SetText(c.Statements);
+        Query->Open();
+        ASSERT_TRUE(Query->Locate("ID", Variant(2), {}));
+        auto other = MakeServerConnection();
+        if (*c.Meanwhile) RunSQL(*other, {c.Meanwhile});
+        const std::string error = ErrorOf<Exception>([&] {
+            if (c.Change == Delete) return Query->Delete();
+            if (c.Change == Modify) {
+                Query->Edit();
+            } else {
+                Query->Append();
+                Query->FieldByName("ID")->SetAsInteger(1);
+                Query->FieldByName("NAME")->SetAsString("abc");
+            }
+            Query->FieldByName("NOTE")->SetAsString("new");
+            Query->Post();
+        });
+        EXPECT_EQ(error, c.Refusal ? c.Refusal : "(no error)");
+        if (c.Refusal && c.Change != Delete) {
+            EXPECT_NE(Query->GetState(), dsBrowse);
+            EXPECT_EQ(Query->FieldByName("NOTE")->GetAsString(), "new");
+        }
+        EXPECT_EQ(ServerRows(), c.After);
+        Query.reset();
+        Update.reset();
+    }
+}

@@ -4,8 +4,14 @@
 // ROLLBACK sent as SQL ends; neither a post nor an apply ends it for it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "DsServerSupport.h"
 #include "components/DsSqlUpdate.h"
+#include "dbc/DsMessages.h"
 #include "support/ChildProcess.h"
 
 using Strings = std::vector<std::string>;
@@ -220,6 +226,142 @@ TEST(DsTextTransaction, AStatementTheServerCommitsBeforeEndsTheTransactionForThe
         // server committed it.
         EXPECT_EQ(code, 0);
     }
+}
+
+// A transaction begun by text, its session then lost (killed, or after a
+// statement failed on it) or closed: once connected anew, the COMMIT sent
+// as SQL is refused as the transaction lost, not reported done with the
+// caller's row gone; the ROLLBACK sent as SQL ends it, and the next
+// transaction begun by text commits as ever. One committed before the
+// session went lost nothing.
+TEST(DsTextTransaction, ACommitByTextAfterItsSessionWasLostIsRefused) {
+    enum TEnd { Killed, KilledStatementFirst, Closed, CommittedThenKilled };
+    const TEnd ends[] = {Killed, KilledStatementFirst, Closed, CommittedThenKilled};
+    for (const TEnd end : ends) {
+        SCOPED_TRACE(static_cast<int>(end));
+        const int code = childprocess::Run(
+            [end] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTextTransactionTables(*connection);
+                RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_names VALUES (10, 'mine')"});
+                if (end == CommittedThenKilled) RunSQL(*connection, {"COMMIT"});
+                if (end != Closed) {
+                    auto killer = MakeServerConnection();
+                    killer->Connect();
+                    RunSQL(*killer,
+                           {("KILL CONNECTION " + ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0)).c_str()});
+                }
+                if (end == KilledStatementFirst)
+                    ErrorOf<std::exception>([&] { RunSQL(*connection, {"INSERT INTO dst_names VALUES (11, 'x')"}); });
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                RunSQL(*connection, {"INSERT INTO dst_names VALUES (12, 'since')"});
+                int failed = 0;
+                const bool lost = end != CommittedThenKilled;
+                const std::string error = ErrorOf<std::exception>([&] { RunSQL(*connection, {"COMMIT"}); });
+                if (error != (lost ? std::string(STransactionLostWithConnection) : "(no error)")) failed |= 1;
+                if (ErrorOf<std::exception>([&] { RunSQL(*connection, {"ROLLBACK"}); }) != "(no error)") failed |= 2;
+                RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_notes VALUES ('after')", "COMMIT"});
+                const Strings after = lost ? Strings{"1:a", "2:b", "12:since", "note after", "note taken"}
+                                           : Strings{"1:a", "2:b", "10:mine", "12:since", "note after", "note taken"};
+                if (TextTransactionRows() != after) failed |= 4;
+                // Nothing lost is carried to the connection made after.
+                connection->Disconnect();
+                connection->Connect();
+                if (ErrorOf<std::exception>([&] { RunSQL(*connection, {"COMMIT"}); }) != "(no error)") failed |= 8;
+                if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+                return failed;
+            },
+            60);
+        // 1: the COMMIT was not refused as the transaction lost (or was,
+        // nothing lost); 2: the ROLLBACK failed; 4: the rows are not those
+        // stored; 8: the next connection refused a COMMIT.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A transaction begun by text that the server rolls back whole as the
+// victim of a deadlock (another session, holding more, waits for its row
+// while it waits for the other's): the COMMIT sent as SQL after it says so,
+// where it reported done with the row inserted before the deadlock gone;
+// the ROLLBACK sent as SQL ends it, and the next transaction commits.
+TEST(DsTextTransaction, ACommitByTextAfterADeadlockRolledItBackIsRefused) {
+    const int code = childprocess::Run(
+        [] {
+            // Tables of its own: the locks it holds reach no other test's rows.
+            RunSQL(*[] {
+                auto maker = MakeServerConnection();
+                maker->Connect();
+                return maker;
+            }(),
+                   {"DROP TABLE IF EXISTS dst_locked, dst_heavy",
+                    "CREATE TABLE dst_locked (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                    "CREATE TABLE dst_heavy (NOTE VARCHAR(20) PRIMARY KEY)",
+                    "INSERT INTO dst_locked VALUES (1, 'a'), (2, 'b')"});
+            // The other session runs in a process of its own, told by a byte
+            // through a pipe when to go on.
+            int ready[2], go[2];
+            if (pipe(ready) != 0 || pipe(go) != 0) return 32;
+            char byte = 0;
+            const pid_t otherPid = fork();
+            if (otherPid == 0) {
+                int result = 1;
+                try {
+                    auto other = MakeServerConnection();
+                    other->Connect();
+                    RunSQL(*other, {"SET SESSION innodb_lock_wait_timeout = 20", "START TRANSACTION",
+                                    "INSERT INTO dst_heavy SELECT CONCAT('heavy ', seq) FROM seq_1_to_50",
+                                    "UPDATE dst_locked SET NAME = 'x1' WHERE ID = 1"});
+                    if (write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+                    RunSQL(*other, {"UPDATE dst_locked SET NAME = 'x2' WHERE ID = 2", "COMMIT"});
+                    result = 0;
+                } catch (...) {
+                }
+                _exit(result);
+            }
+            if (otherPid < 0 || read(ready[0], &byte, 1) != 1) return 32;
+            auto connection = MakeServerConnection();
+            connection->Connect();
+            RunSQL(*connection, {"SET SESSION innodb_lock_wait_timeout = 20", "START TRANSACTION",
+                                 "INSERT INTO dst_locked VALUES (10, 'mine')",
+                                 "UPDATE dst_locked SET NAME = 'y2' WHERE ID = 2"});
+            if (write(go[1], "g", 1) != 1) return 32;
+            auto watcher = MakeServerConnection();
+            watcher->Connect();
+            // Until the other session waits for row 2.
+            while (ColumnOf(*watcher, "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE "
+                                      "trx_state = 'LOCK WAIT' AND trx_query LIKE '%dst_locked SET NAME = ''x2''%'")
+                       .at(0) != "1") {
+                // Nor is it waited for when the other session ended first.
+                int status = 0;
+                if (waitpid(otherPid, &status, WNOHANG) == otherPid) return 64;
+                std::this_thread::yield();
+            }
+            const std::string deadlock = ErrorOf<std::exception>(
+                [&] { RunSQL(*connection, {"UPDATE dst_locked SET NAME = 'y1' WHERE ID = 1"}); });
+            int status = 0;
+            while (waitpid(otherPid, &status, 0) < 0) {
+            }
+            int failed = 0;
+            if (deadlock.find("Deadlock") == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                failed |= 16;
+            RunSQL(*connection, {"INSERT INTO dst_locked VALUES (12, 'since')"});
+            const std::string error = ErrorOf<std::exception>([&] { RunSQL(*connection, {"COMMIT"}); });
+            if (error != STransactionRolledBack) failed |= 1;
+            if (ErrorOf<std::exception>([&] { RunSQL(*connection, {"ROLLBACK"}); }) != "(no error)") failed |= 2;
+            RunSQL(*connection, {"START TRANSACTION", "INSERT INTO dst_locked VALUES (13, 'after')", "COMMIT"});
+            if (ColumnOf(*watcher, "SELECT CONCAT(ID, ':', NAME) FROM dst_locked ORDER BY ID") !=
+                Strings{"1:x1", "2:x2", "12:since", "13:after"})
+                failed |= 4;
+            if (failed) std::fprintf(stderr, "%s | %s\n", deadlock.c_str(), error.c_str());
+            return failed;
+        },
+        60);
+    // 1: the COMMIT was not refused as the transaction rolled back; 2: the
+    // ROLLBACK failed; 4: the rows are not those stored; 16, 32, 64: no
+    // deadlock made as meant.
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

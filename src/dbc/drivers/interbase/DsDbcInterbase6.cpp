@@ -252,7 +252,11 @@ void TDsInterbase6Connection::Commit() {
         // A commit that failed on a link lost may have reached the server
         // and been stored, only its answer lost: it is not told as failed,
         // so that its work is not made twice.
-        if (E.GetErrorCode() == FbLostLinkSqlCode) RaiseCommitNotConfirmed(E);
+        // One the server answered itself, the attachment shut (ended by
+        // another attachment, or the database shut down), was not made:
+        // the transaction went with the attachment.
+        if (E.GetErrorCode() == FbLostLinkSqlCode && FStatusVector[1] != FbAttachmentShutDown)
+            RaiseCommitNotConfirmed(E);
         throw;
     }
     LogMessage(lcTransaction, "TRANSACTION COMMIT");

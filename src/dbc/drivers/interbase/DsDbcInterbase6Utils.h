@@ -80,6 +80,9 @@ void DropStatement(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handl
 // The SQL code of the errors after which the attachment runs nothing more
 // (a network link lost, a server shut down).
 inline constexpr int32_t FbLostLinkSqlCode = -902;
+// The status code of a request the server refused because the attachment
+// was shut ("connection shutdown"): the link stands, the server answered.
+inline constexpr ISC_STATUS FbAttachmentShutDown = 335544856;
 
 // Where a statement handle lives from its allocation to its drop. The client
 // keeps the address a handle was allocated into and clears the handle there

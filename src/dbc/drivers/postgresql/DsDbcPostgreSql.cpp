@@ -167,7 +167,7 @@ void TDsPostgreSQLConnection::StartTransactionBlock() {
                             : "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
 }
 
-void TDsPostgreSQLConnection::KeepTransactionBlock() {
+void TDsPostgreSQLConnection::KeepTransactionBlock(const std::string& SQL) {
     constexpr int TransactionIdle = 0;
     constexpr int TransactionOpen = 2;
     constexpr int TransactionFailed = 3;
@@ -178,7 +178,13 @@ void TDsPostgreSQLConnection::KeepTransactionBlock() {
         return;
     }
     if (!FBeginRequired) return;
-    if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) return;
+    if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) {
+        // The block stands open for every statement at a level: one the
+        // caller begins by text in auto-commit is the caller's from here.
+        if (FAutoCommit && BeginsTransaction(SQL)) FTextTransaction = true;
+        return;
+    }
+    FTextTransaction = false;
     NoteTransactionEnded();
     StartNextTransactionBlock();
 }
@@ -238,6 +244,11 @@ void TDsPostgreSQLConnection::Close() {
 
 void TDsPostgreSQLConnection::Commit() {
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
+    // The block ends here, one begun by text too.
+    FTextTransaction = false;
+    // A block the server aborted after an error of one of its statements
+    // stores nothing: its COMMIT rolls it back.
+    const bool aborted = FHandle && FPlainDriver->TransactionStatus(FHandle) == PgTransactionFailed;
     // On a link found lost before, the client sends nothing: the
     // transaction went with the session.
     const bool lostBefore = FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD;
@@ -259,6 +270,7 @@ void TDsPostgreSQLConnection::Commit() {
         throw;
     }
     StartNextTransactionBlock();
+    if (aborted) throw EDsSQLException(STransactionRolledBack);
 }
 
 void TDsPostgreSQLConnection::Rollback() {
@@ -269,6 +281,7 @@ void TDsPostgreSQLConnection::Rollback() {
         if (!FAutoCommit) throw EDsSQLException(SNoTransactionToRollBack);
         return;
     }
+    FTextTransaction = false;
     RunControlStatement("ROLLBACK");
     StartNextTransactionBlock();
 }
@@ -324,7 +337,10 @@ void TDsPostgreSQLConnection::RollbackPrepared(const std::string& TransactionId)
 void TDsPostgreSQLConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
     if (Level == tiReadUncommitted || Level == tiRepeatableRead)
         throw EDsSQLException(SIsolationIsNotSupported);
-    if (FTransactIsolationLevel != tiNone && !IsClosed()) RunControlStatement("END");
+    if (FTransactIsolationLevel != tiNone && !IsClosed()) {
+        FTextTransaction = false;
+        RunControlStatement("END");
+    }
     TDsAbstractConnection::SetTransactionIsolation(Level);
     if (!IsClosed()) StartTransactionBlock();
 }

@@ -38,7 +38,10 @@ public:
     // to stand open and the statement's own text ended it (a COMMIT or
     // ROLLBACK sent as SQL), the end is noted (NoteTransactionEnded) and the
     // next block begins, so that what follows is not stored as it runs.
-    virtual void KeepTransactionBlock() = 0;
+    // SQL, the statement's text, beginning a block (BEGIN, START
+    // TRANSACTION) in auto-commit, makes the block the caller's: held until
+    // its own COMMIT or ROLLBACK, not committed after each statement.
+    virtual void KeepTransactionBlock(const std::string& SQL) = 0;
     // Before a statement of the connection is sent: whether the link was
     // found lost already, so that the client will not send it ("no
     // connection to the server"). Kept for LastStatementNotSent.
@@ -118,6 +121,8 @@ public:
     // auto-commit, as the server told after the last statement: what runs
     // then is stored by that block's COMMIT, not as it runs.
     bool GetAutoCommit() override;
+    // Such a block, as the server told after the last statement.
+    bool TextTransactionOpen() override { return FTextTransaction; }
 
     // A failed open raises and leaves the connection closed.
     void Open() override;
@@ -138,7 +143,7 @@ public:
     int32_t ServerMajorVersion() override;
     int32_t ServerMinorVersion() override;
     uint8_t CharacterSetCode() override;
-    void KeepTransactionBlock() override;
+    void KeepTransactionBlock(const std::string& SQL) override;
     void NoteStatementSending() override;
     bool LastStatementNotSent() override { return FLastStatementNotSent; }
 

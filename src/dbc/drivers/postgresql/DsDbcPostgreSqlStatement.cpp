@@ -73,11 +73,16 @@ PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
     PPGconn handle = Handle();
     NoteStatementRun(FConnection.get(), SQL);
     PostgreSQLConnection(FConnection)->NoteStatementSending();
+    // The COMMIT sent as SQL of a block the server aborted rolls it back,
+    // and the server says no more than that it ended.
+    const bool rollsBack =
+        FPlainDriver->TransactionStatus(handle) == PgTransactionFailed && CommitsTransaction(SQL);
     PPGresult queryHandle = FPlainDriver->Exec(handle, SQL.c_str());
     RaiseOnPostgreSQLError(FConnection.get(), FPlainDriver, handle, lcExecute, SQL, queryHandle);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
     try {
-        PostgreSQLConnection(FConnection)->KeepTransactionBlock();
+        PostgreSQLConnection(FConnection)->KeepTransactionBlock(SQL);
+        if (rollsBack) throw EDsSQLException(STransactionRolledBack);
     } catch (...) {
         if (queryHandle) FPlainDriver->Clear(queryHandle);
         throw;

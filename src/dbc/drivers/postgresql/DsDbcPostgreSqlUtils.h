@@ -11,6 +11,10 @@
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/drivers/postgresql/DsPlainPostgreSqlDriver.h"
 
+// The client's transaction status of a block the server aborted after an
+// error of one of its statements: its COMMIT rolls it back.
+inline constexpr int PgTransactionFailed = 3;
+
 // The code of a client character-set name: an exact match (letter case
 // ignored) of one of the 38 names, else the longest name found inside Name
 // (letter case counting; the later of two equally long ones), else 38

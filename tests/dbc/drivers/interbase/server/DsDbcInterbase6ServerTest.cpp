@@ -685,7 +685,11 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
             query.Next();
         }
         KillSession(component.GetDbcConnection());
-        EXPECT_NE(ErrorOf([&] { component.Commit(); }), "no error");
+        // Told failed, as it is: the server answered that the attachment
+        // was shut, not that the commit may have been stored.
+        const std::string error = ErrorOf([&] { component.Commit(); });
+        EXPECT_NE(error, "no error");
+        EXPECT_EQ(error.find("may have been stored"), std::string::npos) << error;
         EXPECT_EQ(stored(), "one,two");
         ErrorOf([&] { component.Disconnect(); });
         component.Connect();

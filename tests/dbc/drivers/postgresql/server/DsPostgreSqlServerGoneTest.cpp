@@ -6,6 +6,7 @@
 #include "components/DsSqlUpdate.h"
 #include "components/ExactValueChecks.h"
 #include "dbc/DsDbcLogging.h"
+#include "dbc/DsMessages.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestConnection.h"
 #include "support/ChildProcess.h"
@@ -164,6 +165,84 @@ TEST(PgServerGone, APostInsideABlockBegunByTextOnALostSessionIsToldNotStored) {
     }
 }
 
+// A block begun by text whose session the server ended: once connected
+// anew, the COMMIT sent as SQL (in any of its words) is refused as the
+// transaction lost, not reported done with the caller's row gone; the
+// ROLLBACK sent as SQL ends it, and a block begun after commits.
+TEST(PgServerGone, ACommitByTextAfterItsBlockWentWithTheSessionIsRefused) {
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted})
+    for (const char* commit : {"COMMIT", "end transaction;"}) {
+        SCOPED_TRACE(std::string(commit) + " at level " + std::to_string(level));
+        const int code = childprocess::Run(
+            [commit, level] {
+                TOneRowTable t(level, "qv_gone_text_commit");
+                t.Values->Run("BEGIN");
+                t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+                EndSession(t.Connection);
+                ErrorOf([&] { t.Connection.Disconnect(); });
+                t.Connection.Connect();
+                t.Values->Run("INSERT INTO " + t.Table + " VALUES (12, 'since')");
+                int failed = 0;
+                const std::string error = ErrorOf([&] { t.Values->Run(commit); });
+                if (error != STransactionLostWithConnection) failed |= 1;
+                if (ErrorOf([&] { t.Values->Run("ROLLBACK"); }) != "no error") failed |= 2;
+                t.Values->Run("BEGIN");
+                t.Values->Run("INSERT INTO " + t.Table + " VALUES (13, 'after')");
+                t.Values->Run(commit);
+                if (t.Stored() != "1:a,12:since,13:after") failed |= 4;
+                if (failed) std::fprintf(stderr, "%s | %s\n", error.c_str(), t.Stored().c_str());
+                return failed;
+            },
+            60);
+        // 1: the COMMIT was not refused as the transaction lost; 2: the
+        // ROLLBACK failed; 4: the rows are not those stored.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// Without a level, where each change is stored as it runs, an apply of
+// three edits whose session ends as the second is sent (a trigger ends it):
+// the apply says the second may have been stored, the first stored and the
+// third not sent, not that all of them may have been; the second and third
+// stay pending.
+TEST(PgServerGone, ASessionEndedMidApplyWithoutALevelTellsEachChangeWhatIsKnown) {
+    const int code = childprocess::Run(
+        [] {
+            TOneRowTable t(tiNone, "qv_gone_apply_each");
+            t.Values->Run("INSERT INTO " + t.Table + " VALUES (2, 'b'), (3, 'c')");
+            t.Values->Run("CREATE OR REPLACE FUNCTION " + t.Table + "_end() RETURNS trigger AS $$ BEGIN "
+                          "IF NEW.n = 'end' THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                          "RETURN NEW; END $$ LANGUAGE plpgsql");
+            t.Values->Run("CREATE TRIGGER " + t.Table + "_end BEFORE UPDATE ON " + t.Table +
+                          " FOR EACH ROW EXECUTE PROCEDURE " + t.Table + "_end()");
+            t.Query.SetCachedUpdates(true);
+            t.Query.Open();
+            for (const char* n : {"one", "end", "three"}) {
+                t.Query.Edit();
+                t.Query.FieldByName("n")->SetAsString(n);
+                t.Query.Post();
+                t.Query.Next();
+            }
+            const std::string error = ErrorOf([&] { t.Query.SetCachedUpdates(false); });
+            int failed = 0;
+            for (const char* told : {"The change of row 2 was not confirmed", "it may have been stored",
+                                     "the 1 change(s) applied before it are stored",
+                                     "the 1 change(s) after it were not sent and stay pending"})
+                if (error.find(told) == std::string::npos) failed |= 1;
+            std::string statuses;
+            for (t.Query.First(); !t.Query.GetEof(); t.Query.Next()) statuses += "umid"[t.Query.UpdateStatus()];
+            if (!t.Query.GetCachedUpdates() || statuses != "umm") failed |= 2;
+            if (t.Stored() != "1:one,2:b,3:c") failed |= 4;
+            if (failed) std::fprintf(stderr, "%s | %s | %s\n", error.c_str(), statuses.c_str(), t.Stored().c_str());
+            return failed;
+        },
+        60);
+    // 1: the error does not tell each change what is known of it; 2: the
+    // changes not confirmed or not sent left the cache; 4: not stored as
+    // the session left it.
+    EXPECT_EQ(code, 0);
+}
+
 // A post with no level (each statement stored as it runs), or the Commit
 // of a transaction, on a link found lost already (a statement before
 // failed with it): the client sends nothing ("no connection to the
@@ -269,6 +348,91 @@ TEST(PgServerGone, ASessionEndedJustAfterACommitReportsItDone) {
     EXPECT_EQ(code, 0);
 }
 
+// A block begun by text (BEGIN, START TRANSACTION) in auto-commit, at every
+// level, holds what runs in it, a row inserted and a post of the dataset,
+// until its own COMMIT or ROLLBACK: nothing is stored before, and the
+// ROLLBACK undoes both (at a level, each was committed as it ran, and the
+// ROLLBACK reported done undid nothing). After it, a statement is stored as
+// it runs again.
+TEST(PgTextBlock, HoldsItsWorkUntilItsOwnCommitOrRollbackAtEveryLevel) {
+    struct Case {
+        TDsTransactIsolationLevel Level;
+        const char* Begin;
+        const char* End;
+        const char* After;
+    };
+    const Case cases[] = {
+        {tiNone, "BEGIN", "ROLLBACK", "1:a,11:auto"},
+        {tiReadCommitted, "BEGIN", "ROLLBACK", "1:a,11:auto"},
+        {tiReadCommitted, "start transaction", "COMMIT", "1:changed,10:mine,11:auto"},
+        {tiSerializable, "BEGIN WORK", "ROLLBACK", "1:a,11:auto"},
+        {tiSerializable, "BEGIN", "COMMIT", "1:changed,10:mine,11:auto"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Begin) + " " + c.End + " at level " + std::to_string(c.Level));
+        TOneRowTable t(c.Level, "qv_text_block");
+        t.Query.Open();
+        t.Values->Run(c.Begin);
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+        t.Change();
+        EXPECT_EQ(t.Stored(), "1:a");
+        t.Values->Run(c.End);
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (11, 'auto')");
+        EXPECT_EQ(t.Stored(), c.After);
+    }
+    // Ended by the connection's own Commit instead, a post after it is
+    // stored as it runs.
+    TOneRowTable t(tiReadCommitted, "qv_text_block");
+    t.Query.Open();
+    t.Values->Run("BEGIN");
+    t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+    t.Connection.StartTransaction();
+    t.Connection.Commit();
+    t.Change();
+    EXPECT_EQ(t.Stored(), "1:changed,10:mine");
+}
+
+// A transaction in which a statement failed, which the server then aborts
+// whole: its commit, the connection's own or a COMMIT sent as SQL, says the
+// transaction was rolled back, where it reported done with the row inserted
+// before the failure not stored. The next transaction stores its work.
+TEST(PgAbortedBlock, ItsCommitSaysItWasRolledBack) {
+    enum THeld { Text, Started, Manual };
+    struct Case {
+        TDsTransactIsolationLevel Level;
+        THeld Held;
+        bool TextCommit;
+    };
+    const Case cases[] = {
+        {tiNone, Text, true},         {tiReadCommitted, Text, true},   {tiSerializable, Text, true},
+        {tiReadCommitted, Started, false}, {tiReadCommitted, Manual, false}, {tiReadCommitted, Started, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.Level) + ", held " + std::to_string(c.Held) +
+                     (c.TextCommit ? ", COMMIT sent" : ", Commit"));
+        TOneRowTable t(c.Level, "qv_aborted_block");
+        const auto begin = [&] {
+            if (c.Held == Text) t.Values->Run("BEGIN");
+            if (c.Held == Started) t.Connection.StartTransaction();
+            if (c.Held == Manual && t.Connection.GetAutoCommit()) t.Connection.SetAutoCommit(false);
+        };
+        const auto commit = [&] {
+            if (c.TextCommit)
+                t.Values->Run("COMMIT");
+            else
+                t.Connection.Commit();
+        };
+        begin();
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+        EXPECT_NE(ErrorOf([&] { t.Values->Run("INSERT INTO " + t.Table + " VALUES (1, 'taken')"); }), "no error");
+        EXPECT_EQ(ErrorOf(commit), STransactionRolledBack);
+        EXPECT_EQ(t.Stored(), "1:a");
+        if (c.Held == Started && c.TextCommit) t.Connection.Rollback();
+        begin();
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (11, 'new')");
+        commit();
+        EXPECT_EQ(t.Stored(), "1:a,11:new");
+    }
+}
+
 }  // namespace
-
-

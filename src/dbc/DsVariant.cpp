@@ -367,6 +367,11 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
             // float does: neither below nor above, it was equal to every date.
             const double left = DateTimeToDays(Value1.DateTimeValue);
             const double right = DateTimeToDays(GetAsDateTime(Value2));
+            // A text that is no moment is refused, not compared as the
+            // 1899-12-30 it reads as.
+            if (TDateTime typed = 0; (Value2.Kind == vtString || Value2.Kind == vtUnicodeString) &&
+                                     !TryTextToDateTime(TextOf(Value2), typed))
+                StrToDateTime(TextOf(Value2));
             if (left != left || right != right) return int(left != left) - int(right != right);
             return CompareValues(left, right);
         }
@@ -770,7 +775,9 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                     break;
                 default:
                     if (!isText) RaiseTypeMismatchError();
-                    result.DateTimeValue = AnsiSqlDateToDateTime(TextOf(Value));
+                    // A text that is no moment in either form is read as
+                    // the SQL form reads it.
+                    TryTextToDateTime(TextOf(Value), result.DateTimeValue);
             }
             break;
         case vtPointer:

@@ -10,6 +10,15 @@
 
 namespace {
 
+// The texts of column N of the rows Filter shows, joined by ",".
+std::string FilteredNames(TDsQuery& Query, const char* Filter) {
+    Query.SetFilter(Filter);
+    Query.SetFiltered(true);
+    std::string names;
+    for (const std::string& name : FieldValues(Query, "N")) names += (names.empty() ? "" : ",") + name;
+    return names;
+}
+
 class DsEdgeValuesServer : public ::testing::TestWithParam<TDsWhereMode> {
 protected:
     void SetUp() override {
@@ -709,11 +718,7 @@ TEST_P(DsEdgeValuesServer, ADoubleIsFoundByTheNumberItWasStoredAs) {
     };
     for (const auto& f : filters) {
         SCOPED_TRACE(f.Filter);
-        query.SetFilter(f.Filter);
-        query.SetFiltered(true);
-        std::string names;
-        for (const std::string& name : FieldValues(query, "N")) names += (names.empty() ? "" : ",") + name;
-        EXPECT_EQ(names, f.Names);
+        EXPECT_EQ(FilteredNames(query, f.Filter), f.Names);
     }
 }
 
@@ -743,11 +748,7 @@ TEST_P(DsEdgeValuesServer, ADateTypedInTheShortFormatFindsItsRows) {
     };
     for (const auto& f : filters) {
         SCOPED_TRACE(f.Filter);
-        query.SetFilter(f.Filter);
-        query.SetFiltered(true);
-        std::string names;
-        for (const std::string& name : FieldValues(query, "N")) names += (names.empty() ? "" : ",") + name;
-        EXPECT_EQ(names, f.Names);
+        EXPECT_EQ(FilteredNames(query, f.Filter), f.Names);
     }
     query.SetFiltered(false);
     query.SetFilter("");

@@ -781,6 +781,31 @@ TEST_P(DsEdgeValuesServer, ADateTypedInTheShortFormatFindsItsRows) {
         EConvertError);
 }
 
+// A TIME, read as its text, is sorted by its duration: beyond a day and
+// below zero too, where the texts put '100:00:00' before '20:00:00' and
+// '-01:00:00' before '-10:00:00'. An edit of another column leaves it as
+// stored.
+TEST_P(DsEdgeValuesServer, DurationsAreSortedByTheirLength) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1), N VARCHAR(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), "
+                "(3, '-01:00:00', 'c'), (4, '-10:00:00', 'd'), (5, '00:00:00', 'e'), (6, '838:59:59', 'f'), "
+                "(7, '20:00:00.5', 'g'), (8, NULL, 'h')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    const std::vector<std::string> ascending = {"", "-10:00:00.0", "-01:00:00.0", "00:00:00.0", "20:00:00.0",
+                                                "20:00:00.5", "100:00:00.0", "838:59:59.0"};
+    query.SetIndexFieldNames("T");
+    EXPECT_EQ(FieldValues(query, "T"), ascending);
+    query.SetIndexFieldNames("T DESC");
+    EXPECT_EQ(FieldValues(query, "T"), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+    query.First();
+    query.Edit();
+    query.FieldByName("N")->SetAsString("edited");
+    query.Post();
+    EXPECT_EQ(Values->Plain("SELECT CONCAT(T, ':', N) FROM " + table + " WHERE ID = 6"), "838:59:59.0:edited");
+}
+
 // A BINARY value shorter than its column, given to a new row or an edit,
 // is stored padded with zero bytes: the row shows it so, and the next edit
 // and the deletion of that row find it by the key and by every column, posted

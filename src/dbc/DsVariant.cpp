@@ -354,11 +354,16 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
                 return CompareDecimals(Value1.DecimalValue, right);
             return CompareFloatValues(DecimalToFloat(Value1.DecimalValue), GetAsFloat(Value2));
         case vtString:
+            // A text beside a moment is read as a moment, as on the other
+            // side: as text, "31/12/2020" never equalled the moment's
+            // "2020-12-31 00:00:00".
+            if (Value2.Kind == vtDateTime) return -Compare(Value2, Value1);
             // Two 8-bit texts are compared where they are, without a copy.
             if (Value2.Kind == vtString)
                 return CompareSign(AnsiCompareStr(Value1.StringValue, Value2.StringValue));
             return CompareSign(AnsiCompareStr(Value1.StringValue, GetAsString(Value2)));
         case vtUnicodeString:
+            if (Value2.Kind == vtDateTime) return -Compare(Value2, Value1);
             return CompareSign(AnsiCompareStr(Utf16ToUtf8(Value1.UnicodeValue), GetAsString(Value2)));
         case vtDateTime: {
             // On the line of days: before 1899-12-30 the time of day counts

@@ -127,10 +127,15 @@ TEST(DsVariantSoft, ReadsMomentsTypedInTheShortDateFormat) {
     EXPECT_LT(Soft().Compare(Date(EncodeDate(2020, 12, 30)), Str("31/12/2020")), 0);
     EXPECT_EQ(Soft().Compare(Date(0), Str("30/12/1899")), 0);
     EXPECT_EQ(Soft().Compare(Date(0), Str("0000-00-00")), 0);
+    // A text on the left beside a moment is read as a moment too.
+    EXPECT_EQ(Soft().Compare(Str("31/12/2020"), Date(EncodeDate(2020, 12, 31))), 0);
+    EXPECT_GT(Soft().Compare(Wide(u"31/12/2020"), Date(EncodeDate(2020, 12, 30))), 0);
+    EXPECT_LT(Soft().Compare(Str("2020-12-30"), Date(EncodeDate(2020, 12, 31))), 0);
     for (const char* text : {"nonsense", "31/13/2020", "2020/31/12"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(Soft().Compare(Date(0), Str(text)), EConvertError);
         EXPECT_THROW(Soft().Compare(Date(EncodeDate(2020, 12, 31)), Wide(Utf8ToUtf16(text))), EConvertError);
+        EXPECT_THROW(Soft().Compare(Str(text), Date(0)), EConvertError);
     }
 }
 

@@ -745,6 +745,8 @@ TEST_P(DsEdgeValuesServer, ADateTypedInTheShortFormatFindsItsRows) {
         {"T = '31/12/2020 13:45:00'", "eve"},
         {"T < '31/12/2020 13:45'", "zero"},
         {"D = '30/12/1899'", "zero"},
+        {"'31/12/2020' = D", "eve"},
+        {"'31/12/2020' < D", "new"},
     };
     for (const auto& f : filters) {
         SCOPED_TRACE(f.Filter);

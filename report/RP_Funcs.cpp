@@ -266,12 +266,21 @@ void TrpStdFunctionLibrary::DoFunction(int FNo, Variant& p1, Variant& p2, Varian
         case fnFormatDateTime: {
             // A null value (an empty field) shows as nothing, as the field
             // does; a moment outside the calendar (after 9999 or before year
-            // 1) shows its day number, as a date display format shows it.
+            // 1) shows its day number, as a date display format shows it. A
+            // text that is no moment (a duration beyond a day, "100:00:00",
+            // or below zero) shows as it stands.
             const std::string format = Eval(p1);
             const Variant value = rpParser->Calc(p2.ToString());
             std::string text;
             if (!value.IsNull()) {
-                const TDateTime moment = value.ToDateTime();
+                TDateTime moment = 0;
+                try {
+                    moment = value.ToDateTime();
+                } catch (const EVariantError&) {
+                    if (!value.IsStringType()) throw;
+                    Val = Quoted(value.ToString());
+                    return;
+                }
                 text = moment > MinDateTimeBound && moment < MaxDateTimeBound ? FormatDateTime(format, moment)
                                                                               : FloatToStr(moment);
             }

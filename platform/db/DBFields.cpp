@@ -556,6 +556,8 @@ void DateTimeToExchange(TFieldType type, TDateTime value, void* buffer) {
         return true;
     }
     std::memcpy(&moment, slot + 1, sizeof(moment));
+    // A server's moment past its day's last millisecond reads in its day.
+    moment = KeptInItsDay(moment);
     return true;
 }
 

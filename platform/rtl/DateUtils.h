@@ -124,6 +124,23 @@ inline int64_t KeptInCalendar(int64_t msecs, TDateTime value) {
 inline int64_t DateTimeToRoundedMSecs(TDateTime value) {
     return KeptInCalendar(std::llround(value * MSecsPerDay), value);
 }
+// A moment a server holds finer than a millisecond, past its day's last
+// millisecond (23:59:59.9995 to .9999), as that millisecond: rounded, it
+// would be the next day's midnight. A moment within a twentieth of a
+// millisecond of that midnight (the float error of a sum, a hair short of
+// it) is left to round there; so is every other moment.
+inline TDateTime KeptInItsDay(TDateTime value) {
+    constexpr int64_t msecsPerDay = 86400000;
+    if (!(value > -2e9 && value < 2e9)) return value;
+    const int64_t ms = DateTimeToRoundedMSecs(value);
+    if (ms == 0 || ms % msecsPerDay != 0) return value;
+    // Short of the midnight towards the day the moment lies in: below it
+    // from 1899-12-30 on, above it before.
+    const double shortBy = ms > 0 ? static_cast<double>(ms) - value * MSecsPerDay
+                                  : value * MSecsPerDay - static_cast<double>(ms);
+    if (!(shortBy >= 0.05)) return value;
+    return static_cast<TDateTime>(ms > 0 ? ms - 1 : ms + 1) / MSecsPerDay;
+}
 // A moment whose day number a time stamp cannot hold (or no number) raises
 // EConvertError.
 inline void CheckTimeStampRange(TDateTime value) {

@@ -1827,7 +1827,8 @@ bool TDsAbstractRODataset::ReadFieldData(TField* Field, void* Buffer) {
         }
         case ftDate:
         case ftDateTime: {
-            const TDateTime value = accessor.GetTimestamp(column, isNull);
+            // A moment past its day's last millisecond shows in its day.
+            const TDateTime value = KeptInItsDay(accessor.GetTimestamp(column, isNull));
             if (!isNull) DateTimeToFieldBuffer(type, value, Buffer);
             break;
         }

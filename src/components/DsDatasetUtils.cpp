@@ -742,7 +742,13 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
             case stDate:
             case stTime:
             case stTimestamp:
-                value = manager->Convert(value, vtDateTime);
+                // A text that is no moment is the key of no row (read as
+                // a date it would be 1899-12-30).
+                if (TDateTime moment = 0; (value.Kind == vtString || value.Kind == vtUnicodeString) &&
+                                          !TryTextToDateTime(manager->GetAsString(value), moment))
+                    matchable = false;
+                else
+                    value = manager->Convert(value, vtDateTime);
                 break;
             case stUnicodeString:
                 if (!CaseInsensitive) {

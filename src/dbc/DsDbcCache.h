@@ -895,6 +895,8 @@ private:
         // For a BigDecimal or Date column, compact in a packed row: 1 + its
         // place in FCompactSlots; 0 for the others.
         int32_t Compact = 0;
+        // A String column of durations (TDsColumnInfo::Duration).
+        bool Duration = false;
     };
     // Copying between the full and the packed layout: runs of fixed columns,
     // alike in both, and the variable columns, from slot to reference.

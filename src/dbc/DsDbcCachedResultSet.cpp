@@ -870,6 +870,12 @@ void TDsCachedResultSet::Open() {
         FRowAccessor = FCachedColumns->Rows->WithSameLayout();
     } else {
         DescribeColumns(*FResultSet->GetMetadata(), FColumnsInfo);
+        // Columns of durations, as the driver tells them, are sorted so.
+        if (auto* native = dynamic_cast<TDsAbstractResultSet*>(FResultSet.get())) {
+            const TDsColumnInfoList& described = native->GetColumnsInfo();
+            for (int32_t i = 0; i < FColumnsInfo.GetCount() && i < described.GetCount(); ++i)
+                FColumnsInfo[i].Duration = described[i].Duration && FColumnsInfo[i].ColumnType == stString;
+        }
         FRowAccessor.reset();
     }
     FNativeReader = dynamic_cast<TDsAbstractResultSet*>(FResultSet.get());

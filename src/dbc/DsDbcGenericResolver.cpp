@@ -33,7 +33,8 @@ int32_t MSecOfSecond(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
         const int64_t msecs = std::llround(Row.GetTime(Column, isNull) * MSecsPerDay);
         return msecs >= 0 ? static_cast<int32_t>(msecs % 1000) : -1;
     }
-    const TDateTime value = Row.GetTimestamp(Column, isNull);
+    // One past its day's last millisecond is shown, and so changed, at it.
+    const TDateTime value = KeptInItsDay(Row.GetTimestamp(Column, isNull));
     if (!(value > MinDateTimeBound && value < MaxDateTimeBound)) return -1;
     return static_cast<int32_t>(static_cast<int64_t>(DateTimeToMSecs(value)) % 1000);
 }

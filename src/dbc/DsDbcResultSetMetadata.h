@@ -43,6 +43,9 @@ public:
     bool DefinitelyWritable = false;
     // The column default as SQL text.
     std::string DefaultValue;
+    // A text column of signed durations, "[-]h:mm:ss[.f]" (a MySQL TIME,
+    // beyond a day and below zero): rows are ordered by the duration.
+    bool Duration = false;
 
     // "Boolean" .. "BinaryStream", "Unknown".
     std::string GetColumnTypeName() const;

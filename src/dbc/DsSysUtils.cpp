@@ -455,6 +455,15 @@ TDateTime AnsiSqlDateToDateTime(std::string_view Str) {
     return result;
 }
 
+bool TryTextToDateTime(std::string_view Str, TDateTime& Value) {
+    Value = AnsiSqlDateToDateTime(Str);
+    if (IsMatch("????" "-??" "-??*", Str) || IsMatch("??:??*", Str)) return true;
+    TDateTime typed = 0;
+    if (!TryStrToDateTime(Str, typed, FormatSettings())) return false;
+    Value = typed;
+    return true;
+}
+
 TDateTime TimestampStrToDateTime(std::string_view Str) {
     const int length = static_cast<int>(Str.size());
     int year = 0;

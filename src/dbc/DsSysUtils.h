@@ -136,6 +136,14 @@ std::string DequoteString(std::string_view Str, char Quote);
 // optional fraction of a second (kept to the millisecond); invalid parts
 // give 0.
 TDateTime AnsiSqlDateToDateTime(std::string_view Str);
+
+// A moment given as text by a caller (a filter's or a search's value, a
+// parameter): "yyyy-mm-dd[ hh:nn:ss]" or "hh:nn[:ss]" as AnsiSqlDateToDateTime
+// reads them, otherwise as typed in the short date format of the format
+// settings ("31/12/2020", "31/12/2020 13:45"). False for a text that is
+// neither, with Value what AnsiSqlDateToDateTime makes of it.
+bool TryTextToDateTime(std::string_view Str, TDateTime& Value);
+
 namespace dbc_dates {
 
 // Eight characters where a pattern such as "0000-00-" wants a digit at each

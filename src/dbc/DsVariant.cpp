@@ -354,11 +354,16 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
                 return CompareDecimals(Value1.DecimalValue, right);
             return CompareFloatValues(DecimalToFloat(Value1.DecimalValue), GetAsFloat(Value2));
         case vtString:
+            // A text beside a moment is read as a moment, as on the other
+            // side: as text, "31/12/2020" never equalled the moment's
+            // "2020-12-31 00:00:00".
+            if (Value2.Kind == vtDateTime) return -Compare(Value2, Value1);
             // Two 8-bit texts are compared where they are, without a copy.
             if (Value2.Kind == vtString)
                 return CompareSign(AnsiCompareStr(Value1.StringValue, Value2.StringValue));
             return CompareSign(AnsiCompareStr(Value1.StringValue, GetAsString(Value2)));
         case vtUnicodeString:
+            if (Value2.Kind == vtDateTime) return -Compare(Value2, Value1);
             return CompareSign(AnsiCompareStr(Utf16ToUtf8(Value1.UnicodeValue), GetAsString(Value2)));
         case vtDateTime: {
             // On the line of days: before 1899-12-30 the time of day counts
@@ -367,6 +372,11 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
             // float does: neither below nor above, it was equal to every date.
             const double left = DateTimeToDays(Value1.DateTimeValue);
             const double right = DateTimeToDays(GetAsDateTime(Value2));
+            // A text that is no moment is refused, not compared as the
+            // 1899-12-30 it reads as.
+            if (TDateTime typed = 0; (Value2.Kind == vtString || Value2.Kind == vtUnicodeString) &&
+                                     !TryTextToDateTime(TextOf(Value2), typed))
+                StrToDateTime(TextOf(Value2));
             if (left != left || right != right) return int(left != left) - int(right != right);
             return CompareValues(left, right);
         }
@@ -770,7 +780,9 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                     break;
                 default:
                     if (!isText) RaiseTypeMismatchError();
-                    result.DateTimeValue = AnsiSqlDateToDateTime(TextOf(Value));
+                    // A text that is no moment in either form is read as
+                    // the SQL form reads it.
+                    TryTextToDateTime(TextOf(Value), result.DateTimeValue);
             }
             break;
         case vtPointer:

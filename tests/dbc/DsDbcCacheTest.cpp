@@ -392,6 +392,46 @@ TEST_F(RowAccessor, BigDecimalKeepsEveryDigitOfItsText) {
     EXPECT_EQ(compare("100000000000000000000000000000000000000000", "99999999999999999999999999999999999999"), 1);
 }
 
+// A text column of durations compares by the duration: beyond a day and
+// below zero too, to the microsecond; a text that is no duration beside it
+// compares as text. A column of plain texts compares its texts.
+TEST_F(RowAccessor, DurationsCompareByTheirLength) {
+    TDsColumnInfoList columns = MakeColumns({{"T", stString, 20}, {"S", stString, 20}});
+    columns[0].Duration = true;
+    Accessor = std::make_unique<TDsRowAccessor>(columns);
+    Main = Accessor->Alloc();
+    TDsRowBuffer* a = NewBuffer();
+    TDsRowBuffer* b = NewBuffer();
+    const auto compare = [&](int Column, const char* First, const char* Second) {
+        Accessor->SetRowBuffer(a);
+        Accessor->SetString(Column, First);
+        Accessor->SetRowBuffer(b);
+        Accessor->SetString(Column, Second);
+        return Accessor->CompareBuffers(a, b, {Column}, {true});
+    };
+    const struct {
+        const char* First;
+        const char* Second;
+        int Duration;  // sign, as durations
+        int Text;      // sign, as texts
+    } cases[] = {
+        {"100:00:00", "20:00:00", 1, -1},
+        {"-01:00:00", "-10:00:00", 1, -1},
+        {"-00:00:01", "00:00:00", -1, -1},
+        {"-00:00:00", "00:00:00", 0, -1},
+        {"838:59:59", "838:59:58.999999", 1, 1},
+        {"20:00:00.5", "20:00:00.50", 0, -1},
+        {"9:00:00", "10:00:00", -1, 1},
+        {"abc", "10:00:00", 1, 1},
+        {"10:00", "9:00:00", -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.First) + " " + c.Second);
+        EXPECT_EQ(compare(1, c.First, c.Second), c.Duration);
+        EXPECT_EQ(compare(2, c.First, c.Second), c.Text);
+    }
+}
+
 TEST_F(RowAccessor, CompareBuffers) {
     Use({{"I", stInteger}, {"S", stString, 10}});
     TDsRowBuffer* a = NewBuffer();

@@ -101,6 +101,44 @@ TEST(DsVariantSoft, ConvertsThroughText) {
         EXPECT_EQ(VariantError(refused), STypesMismatch);
 }
 
+// A moment given as text is read in the SQL form or as typed in the short
+// date format (dd/mm/yyyy here); it was read as the SQL form alone, so that
+// "31/12/2020" became 1899-12-30. Beside a date-time, a text that is no
+// moment in either form is refused, not compared as 1899-12-30.
+TEST(DsVariantSoft, ReadsMomentsTypedInTheShortDateFormat) {
+    const struct {
+        const char* Text;
+        TDateTime Expected;
+    } cases[] = {
+        {"2020-12-31", EncodeDate(2020, 12, 31)},
+        {"31/12/2020", EncodeDate(2020, 12, 31)},
+        {"01/02/2021", EncodeDate(2021, 2, 1)},
+        {"31/12/2020 13:45:10", EncodeDate(2020, 12, 31) + EncodeTime(13, 45, 10, 0)},
+        {"13:45:10", EncodeTime(13, 45, 10, 0)},
+        {"0000-00-00", 0},
+        {"nonsense", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_DOUBLE_EQ(Soft().GetAsDateTime(Str(c.Text)), c.Expected);
+        EXPECT_DOUBLE_EQ(Soft().GetAsDateTime(Wide(Utf8ToUtf16(c.Text))), c.Expected);
+    }
+    EXPECT_EQ(Soft().Compare(Date(EncodeDate(2020, 12, 31)), Str("31/12/2020")), 0);
+    EXPECT_LT(Soft().Compare(Date(EncodeDate(2020, 12, 30)), Str("31/12/2020")), 0);
+    EXPECT_EQ(Soft().Compare(Date(0), Str("30/12/1899")), 0);
+    EXPECT_EQ(Soft().Compare(Date(0), Str("0000-00-00")), 0);
+    // A text on the left beside a moment is read as a moment too.
+    EXPECT_EQ(Soft().Compare(Str("31/12/2020"), Date(EncodeDate(2020, 12, 31))), 0);
+    EXPECT_GT(Soft().Compare(Wide(u"31/12/2020"), Date(EncodeDate(2020, 12, 30))), 0);
+    EXPECT_LT(Soft().Compare(Str("2020-12-30"), Date(EncodeDate(2020, 12, 31))), 0);
+    for (const char* text : {"nonsense", "31/13/2020", "2020/31/12"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(Soft().Compare(Date(0), Str(text)), EConvertError);
+        EXPECT_THROW(Soft().Compare(Date(EncodeDate(2020, 12, 31)), Wide(Utf8ToUtf16(text))), EConvertError);
+        EXPECT_THROW(Soft().Compare(Str(text), Date(0)), EConvertError);
+    }
+}
+
 struct CompareCase {
     const char* Name;
     TDsVariant Left;

@@ -150,6 +150,37 @@ TEST(Dates, TheLastDaysLastMomentsStayInYear9999) {
     EXPECT_EQ(MSecsToDateTime(DateTimeToMSecs(lastDay + 86399999.9 / MSecsPerDay)), lastMs);
 }
 
+// A server's moment past its day's last millisecond (23:59:59.9995 to
+// .9999) is kept at that millisecond, in its day, on both sides of day
+// zero; a moment a hair short of midnight (a sum's float error) is that
+// midnight, and every other moment is left as it is.
+TEST(Dates, AServersMomentPastItsDaysLastMillisecondIsKeptInItsDay) {
+    const TDateTime day = EncodeDate(2020, 1, 1);
+    const TDateTime before = EncodeDate(1850, 6, 30);
+    const struct {
+        TDateTime Moment;
+        const char* Shown;
+    } cases[] = {
+        {day + 86399999.9 / MSecsPerDay, "2020-01-01 23:59:59.999"},
+        {day + 86399999.5 / MSecsPerDay, "2020-01-01 23:59:59.999"},
+        {day + 86399999.4 / MSecsPerDay, "2020-01-01 23:59:59.999"},
+        {day + 0.9999999999, "2020-01-02 00:00:00.000"},
+        {std::nextafter(day + 1, 0.0), "2020-01-02 00:00:00.000"},
+        {day + 1, "2020-01-02 00:00:00.000"},
+        {day + 0.5, "2020-01-01 12:00:00.000"},
+        {EncodeDate(9999, 12, 30) + 86399999.9 / MSecsPerDay, "9999-12-30 23:59:59.999"},
+        {before - 86399999.6 / MSecsPerDay, "1850-06-30 23:59:59.999"},
+        {before - 0.9999999999, "1850-07-01 00:00:00.000"},
+        {-86399999.9 / MSecsPerDay, "1899-12-30 23:59:59.999"},
+        {86399999.9 / MSecsPerDay, "1899-12-30 23:59:59.999"},
+        {0, "1899-12-30 00:00:00.000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", KeptInItsDay(c.Moment)), c.Shown) << c.Moment;
+    EXPECT_TRUE(std::isnan(KeptInItsDay(std::nan(""))));
+    EXPECT_EQ(KeptInItsDay(1e300), 1e300);
+}
+
 // A time of day alone past its last millisecond (a server's 23:59:59.9999)
 // is the day's end: kept at 23:59:59.999, where rounding showed the next
 // day's midnight, 00:00:00. A moment of another day still rounds into the

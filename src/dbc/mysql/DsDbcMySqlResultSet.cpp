@@ -24,6 +24,8 @@ constexpr unsigned int AUTO_INCREMENT_FLAG = 512;
 constexpr unsigned int TIMESTAMP_FLAG = 1024;
 // The field type of a BIT column, whose values come as their bytes.
 constexpr int MySQLBitType = 16;
+// The field type of a TIME column, read as its text.
+constexpr int MySQLTimeType = 11;
 
 IDsDatabaseMetadataPtr StatementDatabaseMetadata(const IDsStatementPtr& Statement) {
     IDsConnectionPtr connection = Statement ? Statement->GetConnection() : nullptr;
@@ -552,6 +554,7 @@ void TDsMySQLResultSet::DescribeColumns() {
         info.TableName = table ? table : "";
         info.ReadOnly = table == nullptr;
         info.ColumnType = ConvertMySQLHandleToSQLType(FPlainDriver, field, flags);
+        info.Duration = info.ColumnType == stString && FPlainDriver->FieldType(field) == MySQLTimeType;
         if (FPlainDriver->FieldType(field) == MySQLBitType) FBitColumns.push_back(i);
         const unsigned long length = FPlainDriver->FieldLength(field);
         // A result read through by use result has no maximum lengths:

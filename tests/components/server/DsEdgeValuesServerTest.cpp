@@ -10,6 +10,15 @@
 
 namespace {
 
+// The texts of column N of the rows Filter shows, joined by ",".
+std::string FilteredNames(TDsQuery& Query, const char* Filter) {
+    Query.SetFilter(Filter);
+    Query.SetFiltered(true);
+    std::string names;
+    for (const std::string& name : FieldValues(Query, "N")) names += (names.empty() ? "" : ",") + name;
+    return names;
+}
+
 class DsEdgeValuesServer : public ::testing::TestWithParam<TDsWhereMode> {
 protected:
     void SetUp() override {
@@ -709,12 +718,94 @@ TEST_P(DsEdgeValuesServer, ADoubleIsFoundByTheNumberItWasStoredAs) {
     };
     for (const auto& f : filters) {
         SCOPED_TRACE(f.Filter);
-        query.SetFilter(f.Filter);
-        query.SetFiltered(true);
-        std::string names;
-        for (const std::string& name : FieldValues(query, "N")) names += (names.empty() ? "" : ",") + name;
-        EXPECT_EQ(names, f.Names);
+        EXPECT_EQ(FilteredNames(query, f.Filter), f.Names);
     }
+}
+
+// A date in a filter or a Locate written as the user types it (dd/mm/yyyy)
+// finds the rows of that date; it was read as 1899-12-30, so the filter
+// showed no row, or that day's row, and the Locate found nothing or that
+// row. A text that is no date finds no row by Locate and is refused by a
+// filter.
+TEST_P(DsEdgeValuesServer, ADateTypedInTheShortFormatFindsItsRows) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, D DATE, T DATETIME, N VARCHAR(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '1899-12-30', '1899-12-30 00:00:00', 'zero'), "
+                "(2, '2020-12-31', '2020-12-31 13:45:00', 'eve'), (3, '2021-01-01', '2021-01-01 00:00:00', 'new')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, D, T, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    const struct {
+        const char* Filter;
+        const char* Names;
+    } filters[] = {
+        {"D = '31/12/2020'", "eve"},
+        {"D = '2020-12-31'", "eve"},
+        {"D > '31/12/2020'", "new"},
+        {"D <> '31/12/2020'", "zero,new"},
+        {"T = '31/12/2020 13:45:00'", "eve"},
+        {"T < '31/12/2020 13:45'", "zero"},
+        {"D = '30/12/1899'", "zero"},
+        {"'31/12/2020' = D", "eve"},
+        {"'31/12/2020' < D", "new"},
+    };
+    for (const auto& f : filters) {
+        SCOPED_TRACE(f.Filter);
+        EXPECT_EQ(FilteredNames(query, f.Filter), f.Names);
+    }
+    query.SetFiltered(false);
+    query.SetFilter("");
+    const struct {
+        const char* Field;
+        const char* Value;
+        const char* Name;  // empty: no row
+    } searches[] = {
+        {"D", "31/12/2020", "eve"},
+        {"D", "2020-12-31", "eve"},
+        {"T", "31/12/2020 13:45:00", "eve"},
+        {"D", "01/01/2021", "new"},
+        {"D", "no date", ""},
+        {"T", "31/12/2020 25:00", ""},
+    };
+    for (const auto& c : searches) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Value);
+        query.First();
+        EXPECT_EQ(query.Locate(c.Field, Variant(std::string(c.Value)), TLocateOptions{}), *c.Name != 0);
+        if (*c.Name != 0) {
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), c.Name);
+        }
+    }
+    query.SetFilter("D = 'no date'");
+    EXPECT_THROW(
+        {
+            query.SetFiltered(true);
+            FieldValues(query, "N");
+        },
+        EConvertError);
+}
+
+// A TIME, read as its text, is sorted by its duration: beyond a day and
+// below zero too, where the texts put '100:00:00' before '20:00:00' and
+// '-01:00:00' before '-10:00:00'. An edit of another column leaves it as
+// stored.
+TEST_P(DsEdgeValuesServer, DurationsAreSortedByTheirLength) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1), N VARCHAR(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), "
+                "(3, '-01:00:00', 'c'), (4, '-10:00:00', 'd'), (5, '00:00:00', 'e'), (6, '838:59:59', 'f'), "
+                "(7, '20:00:00.5', 'g'), (8, NULL, 'h')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    const std::vector<std::string> ascending = {"", "-10:00:00.0", "-01:00:00.0", "00:00:00.0", "20:00:00.0",
+                                                "20:00:00.5", "100:00:00.0", "838:59:59.0"};
+    query.SetIndexFieldNames("T");
+    EXPECT_EQ(FieldValues(query, "T"), ascending);
+    query.SetIndexFieldNames("T DESC");
+    EXPECT_EQ(FieldValues(query, "T"), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+    query.First();
+    query.Edit();
+    query.FieldByName("N")->SetAsString("edited");
+    query.Post();
+    EXPECT_EQ(Values->Plain("SELECT CONCAT(T, ':', N) FROM " + table + " WHERE ID = 6"), "838:59:59.0:edited");
 }
 
 // A BINARY value shorter than its column, given to a new row or an edit,

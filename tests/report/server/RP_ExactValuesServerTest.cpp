@@ -302,4 +302,19 @@ TEST_F(ExactValuesServer, PicturesShowEveryDigitAndTheEndsOfTheCalendar)
                                         "-12.345.678.901.234.567.890.123.456.789.012.345,12", " ", " ", " "}));
 }
 
+// A TIME beyond a day or below zero is shown by FORMATDATETIME as the server
+// gives it, and the report goes on; it raised a conversion error that
+// stopped the report. A time of day is formatted as before.
+TEST_F(ExactValuesServer, DurationsBeyondADayShowAsTheyAre)
+{
+    Run({"DROP TABLE IF EXISTS rpx_duracoes", "CREATE TABLE rpx_duracoes (id INT PRIMARY KEY, t TIME)",
+         "INSERT INTO rpx_duracoes VALUES (1, '20:30:00'), (2, '100:00:00'), (3, '-01:00:00'), "
+         "(4, '838:59:59'), (5, NULL)"});
+    Query("Q", "SELECT t FROM rpx_duracoes ORDER BY id");
+    Band(btMasterData, 20, {"[FORMATDATETIME('hh:nn', [Q.T])]"}, "rpQ");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(rptest::PrintedTexts(report),
+              (std::vector<std::string>{"20:30", "100:00:00", "-01:00:00", "838:59:59", ""}));
+}
+
 }  // namespace

@@ -103,6 +103,9 @@ TEST_F(FirebirdServerExact, AMomentChangedKeepsItsTenThousandthsWhereItsMillisec
                 {"TIMESTAMP", "'2020-01-01 12:00:00.1236'", moved(-1), "2019-12-31 12:00:00.1236"},
                 {"TIMESTAMP", "'2020-01-01 12:00:00.9999'", moved(1), "2020-01-02 12:00:00.9999"},
                 {"TIMESTAMP", "'9999-12-30 23:59:59.9989'", moved(1), "9999-12-31 23:59:59.9989"},
+                {"TIMESTAMP", "'9999-12-30 23:59:59.9999'", moved(1), "9999-12-31 23:59:59.9999"},
+                {"TIMESTAMP", "'2020-01-01 23:59:59.9995'", moved(1), "2020-01-02 23:59:59.9995"},
+                {"TIMESTAMP", "'1850-06-30 23:59:59.9996'", moved(-1), "1850-06-29 23:59:59.9996"},
                 {"TIMESTAMP", "'0001-01-02 00:00:00.0004'", moved(-1), "0001-01-01 00:00:00.0004"},
                 {"TIMESTAMP", "'2020-01-01 12:00:00.1234'", set(EncodeDate(2020, 1, 2) + EncodeTime(12, 0, 0, 500)),
                  "2020-01-02 12:00:00.5000"},
@@ -132,6 +135,43 @@ TEST_F(FirebirdServerExact, ATimePastTheDaysLastMillisecondShowsAsTheDaysEnd) {
     query.Next();
     EXPECT_EQ(time->GetAsString(), "00:00:00");
     EXPECT_LT(time->GetAsDateTime(), end);
+}
+
+// A time stamp past its day's last millisecond stays in its day: it shows
+// 23:59:59 of that day, before the next day's midnight, where it showed
+// that midnight.
+TEST_F(FirebirdServerExact, ATimeStampPastItsDaysLastMillisecondStaysInItsDay) {
+    ExactValues values(*Connection, "QV_STAMP_END");
+    const std::string table = values.NewTable("ID INTEGER NOT NULL PRIMARY KEY, V TIMESTAMP");
+    const struct {
+        const char* Stored;
+        const char* Shown;
+    } cases[] = {
+        {"2020-01-01 23:59:59.9999", "01/01/2020 23:59:59.999"},
+        {"2020-01-02 00:00:00.0000", "02/01/2020 00:00:00.000"},
+        {"2020-01-01 23:59:59.9995", "01/01/2020 23:59:59.999"},
+        {"2020-01-01 23:59:59.9994", "01/01/2020 23:59:59.999"},
+        {"1850-06-30 23:59:59.9996", "30/06/1850 23:59:59.999"},
+    };
+    int id = 0;
+    for (const auto& c : cases)
+        values.Run("INSERT INTO " + table + " (ID, V) VALUES (" + std::to_string(++id) + ", '" + c.Stored + "')");
+    TDsQuery query(nullptr);
+    values.Prepare(query, wmWhereKeyOnly, "SELECT ID, V FROM " + table + " ORDER BY ID");
+    query.Open();
+    TField* stamp = query.FieldByName("V");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", stamp->GetAsDateTime()), c.Shown);
+        query.Next();
+    }
+    query.First();
+    const TDateTime end = stamp->GetAsDateTime();
+    query.Next();
+    EXPECT_LT(end, stamp->GetAsDateTime());
+    EXPECT_EQ(stamp->GetAsString(), "02/01/2020");
+    query.First();
+    EXPECT_EQ(stamp->GetAsString(), "01/01/2020 23:59:59");
 }
 
 // A row keeps a time stamp or a time to the millisecond, the server to the

@@ -202,7 +202,9 @@ int32_t TrpBand::CalcHeight()
 bool TrpBand::CheckPageBreak(int32_t ay, int32_t ady, bool checkOnly)
 {
     const bool notFit = Parent->CurBottomY < ay + ady + Parent->BandHeight(btColumnFooter);
-    if (notFit && !checkOnly && Parent->CanBreakAt(ay)) Parent->NewColumn(this);
+    // A column footer ends its column: it starts no break of its own (the
+    // break would show it on the column it leaves, and again on the next).
+    if (notFit && !checkOnly && Typ != btColumnFooter && Parent->CanBreakAt(ay)) Parent->NewColumn(this);
     return notFit;
 }
 
@@ -442,7 +444,7 @@ void TrpBand::DrawPageBreak()
         v->Selected = 1;   // not yet output
     }
     const int32_t height = CalculatedHeight >= 0 ? CalculatedHeight : dy;
-    if (!CheckPageBreak(y, height, true) || Parent->BreakDepth > 0) {
+    if (!CheckPageBreak(y, height, true) || Parent->BreakDepth > 0 || Typ == btColumnFooter) {
         DrawObjects();
         Parent->CurY = y + height;
     } else {
@@ -1148,7 +1150,7 @@ void TrpPage::NewPage(TrpDataset* source, const TrpRecordMark* ended)
     TBreakScope scope(this);
     OnPrintedRecord(
         [this] {
-            ShowBand(Bands[btColumnFooter]);
+            if (!FColumnFooterDone) ShowBand(Bands[btColumnFooter]);
             ShowPageFooters();
         },
         source, ended);
@@ -1167,7 +1169,7 @@ void TrpPage::NewColumn(TrpBand* band)
     if (MasterTerminated()) return;
     TBreakScope scope(this);
     if (CurColumn < ColCount - 1) {
-        OnPrintedRecord([this] { ShowBand(Bands[btColumnFooter]); });
+        if (!FColumnFooterDone) OnPrintedRecord([this] { ShowBand(Bands[btColumnFooter]); });
         ++CurColumn;
         XAdjust += ColWidth + ColGap;
         CurY = ColumnTopY;
@@ -1328,6 +1330,7 @@ void TrpPage::DoLoop(int level)
 void TrpPage::FormPage()
 {
     FPrinted.clear();   // no record printed yet
+    FColumnFooterDone = false;
     if (Recording) {
         // A sub-report page only records its title and data loop.
         ShowBand(Bands[btReportTitle]);
@@ -1369,8 +1372,12 @@ void TrpPage::FormPage()
     }
     OnPrintedRecord([this] {
         ShowBand(Bands[btColumnFooter]);
+        // The data's last column has its footer: a summary that moves on
+        // to another page or column does not show it again.
+        FColumnFooterDone = true;
         ShowBand(Bands[btReportSummary]);
     });
+    FColumnFooterDone = false;
     SavedCurY = CurColumn > 0 ? BottomMargin() : CurY;
     SavedCurBottomY = CurBottomY;
     CurColumn = 0;

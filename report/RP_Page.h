@@ -242,6 +242,9 @@ private:
                          const TrpRecordMark* ended = nullptr);
     int FMaxLevel = 0;
     bool FHasGroups = false;
+    // The column footer after the data was shown: breaks after it (in the
+    // summary) do not show it again.
+    bool FColumnFooterDone = false;
 };
 
 class TrpPages : public TObject {

@@ -1247,6 +1247,13 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& la
     if (data->HeaderBand) ShowBand(data->HeaderBand);
     data->LineNo = 1;
     if (Recording) RecordBand(data, rpActionRestartLine);
+    // Headers of the new group that went on to a page of their own: that
+    // page holds nothing of the record printed before them, and its footers
+    // show the record the headers were printed on.
+    if (rpCurReport)
+        std::erase_if(FPrinted, [&](const TPrinted& p) {
+            return p.Source == ds && p.Pages < rpCurReport->EMFPages->GetCount();
+        });
 }
 
 void TrpPage::DoLoop(int level)
@@ -1416,7 +1423,7 @@ void TrpPage::SetPrinted(TrpDataset* source, const TrpRecordMark& mark)
     std::erase_if(FPrinted, [&](const TPrinted& p) {
         return p.Source == source || (LevelOf(p.Source) > level && FollowsItsMaster(p.Source));
     });
-    FPrinted.push_back({source, mark});
+    FPrinted.push_back({source, mark, rpCurReport ? rpCurReport->EMFPages->GetCount() : 0});
 }
 
 void TrpPage::ClearPrinted(TrpDataset* source)

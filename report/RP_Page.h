@@ -229,6 +229,7 @@ private:
     struct TPrinted {
         TrpDataset* Source;
         TrpRecordMark Mark;
+        int Pages = 0;   // the prepared pages when it was printed
     };
     std::vector<TPrinted> FPrinted;
     // The sources of the data loops running, the outermost first.

@@ -1421,14 +1421,37 @@ void TrpPage::SetPrinted(TrpDataset* source, const TrpRecordMark& mark)
 {
     const std::size_t level = LevelOf(source);
     std::erase_if(FPrinted, [&](const TPrinted& p) {
-        return p.Source == source || (LevelOf(p.Source) > level && FollowsItsMaster(p.Source));
+        return p.Source == source ||
+               (LevelOf(p.Source) > level && FollowsItsMaster(p.Source) &&
+                (static_cast<TrpDBDataSet*>(p.Source)->RangeBegin != TRangeBegin::rbFirst || p.Mark.RecNo < 0));
     });
+    for (TPrinted& p : FPrinted)
+        if (LevelOf(p.Source) > level && FollowsItsMaster(p.Source)) {
+            p.ByPlace = true;
+            p.At = 0;
+        }
     FPrinted.push_back({source, mark, rpCurReport ? rpCurReport->EMFPages->GetCount() : 0});
 }
 
 void TrpPage::ClearPrinted(TrpDataset* source)
 {
-    std::erase_if(FPrinted, [source](const TPrinted& p) { return p.Source == source; });
+    const std::size_t level = LevelOf(source);
+    std::erase_if(FPrinted, [&](const TPrinted& p) {
+        return p.Source == source || (LevelOf(p.Source) > level && FollowsItsMaster(p.Source));
+    });
+}
+
+bool TrpPage::GotoPlace(TrpDataset* source, int32_t place, const TrpRecordMark& counters)
+{
+    TDataSet* ds = static_cast<TrpDBDataSet*>(source)->GetDataSet();
+    if (!ds->GetActive()) return false;
+    ds->First();
+    if (ds->MoveBy(place) != place) return false;
+    TrpRecordMark mark = source->Mark();
+    mark.RecNo = counters.RecNo;
+    mark.RangeEnded = counters.RangeEnded;
+    source->GotoMark(mark);
+    return true;
 }
 
 void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* source, const TrpRecordMark* ended)
@@ -1441,14 +1464,37 @@ void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* sou
     // The outermost first, and back in the same order.
     std::stable_sort(back.begin(), back.end(),
                      [this](const TPrinted& a, const TPrinted& b) { return LevelOf(a.Source) < LevelOf(b.Source); });
+    // Where they stand, before any of them moves (a master that moves reads
+    // its linked details again).
     std::vector<TrpRecordMark> moved;
     moved.reserve(back.size());
-    for (const TPrinted& p : back) {
-        moved.push_back(p.Source->Mark());
-        p.Source->GotoMark(p.Mark);
+    for (const TPrinted& p : back) moved.push_back(p.Source->Mark());
+    // A linked detail found by its place goes back to where it stood by
+    // its place too: its master goes back there and reads it again.
+    const auto placeOf = [this](const TrpDataset* source) -> int32_t* {
+        for (TPrinted& p : FPrinted)
+            if (p.Source == source && p.ByPlace) return &p.At;
+        return nullptr;
+    };
+    std::vector<int32_t> stoodAt(back.size(), 0);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        const TPrinted& p = back[i];
+        if (!p.ByPlace) {
+            p.Source->GotoMark(p.Mark);
+        } else if (int32_t* at = placeOf(p.Source)) {
+            stoodAt[i] = *at;
+            if (GotoPlace(p.Source, p.Mark.RecNo, p.Mark)) *at = p.Mark.RecNo;
+        }
     }
     show();
-    for (std::size_t i = 0; i < back.size(); ++i) back[i].Source->GotoMark(moved[i]);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        if (!back[i].ByPlace) {
+            back[i].Source->GotoMark(moved[i]);
+            continue;
+        }
+        GotoPlace(back[i].Source, stoodAt[i], moved[i]);
+        if (int32_t* at = placeOf(back[i].Source)) *at = stoodAt[i];
+    }
 }
 
 void TrpPage::FormDataLoop()

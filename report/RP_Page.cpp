@@ -202,7 +202,9 @@ int32_t TrpBand::CalcHeight()
 bool TrpBand::CheckPageBreak(int32_t ay, int32_t ady, bool checkOnly)
 {
     const bool notFit = Parent->CurBottomY < ay + ady + Parent->BandHeight(btColumnFooter);
-    if (notFit && !checkOnly && Parent->CanBreakAt(ay)) Parent->NewColumn(this);
+    // A column footer ends its column: it starts no break of its own (the
+    // break would show it on the column it leaves, and again on the next).
+    if (notFit && !checkOnly && Typ != btColumnFooter && Parent->CanBreakAt(ay)) Parent->NewColumn(this);
     return notFit;
 }
 
@@ -442,7 +444,7 @@ void TrpBand::DrawPageBreak()
         v->Selected = 1;   // not yet output
     }
     const int32_t height = CalculatedHeight >= 0 ? CalculatedHeight : dy;
-    if (!CheckPageBreak(y, height, true) || Parent->BreakDepth > 0) {
+    if (!CheckPageBreak(y, height, true) || Parent->BreakDepth > 0 || Typ == btColumnFooter) {
         DrawObjects();
         Parent->CurY = y + height;
     } else {
@@ -1148,7 +1150,7 @@ void TrpPage::NewPage(TrpDataset* source, const TrpRecordMark* ended)
     TBreakScope scope(this);
     OnPrintedRecord(
         [this] {
-            ShowBand(Bands[btColumnFooter]);
+            if (!FColumnFooterDone) ShowBand(Bands[btColumnFooter]);
             ShowPageFooters();
         },
         source, ended);
@@ -1167,7 +1169,7 @@ void TrpPage::NewColumn(TrpBand* band)
     if (MasterTerminated()) return;
     TBreakScope scope(this);
     if (CurColumn < ColCount - 1) {
-        OnPrintedRecord([this] { ShowBand(Bands[btColumnFooter]); });
+        if (!FColumnFooterDone) OnPrintedRecord([this] { ShowBand(Bands[btColumnFooter]); });
         ++CurColumn;
         XAdjust += ColWidth + ColGap;
         CurY = ColumnTopY;
@@ -1245,6 +1247,13 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd, const TrpRecordMark& la
     if (data->HeaderBand) ShowBand(data->HeaderBand);
     data->LineNo = 1;
     if (Recording) RecordBand(data, rpActionRestartLine);
+    // Headers of the new group that went on to a page of their own: that
+    // page holds nothing of the record printed before them, and its footers
+    // show the record the headers were printed on.
+    if (rpCurReport)
+        std::erase_if(FPrinted, [&](const TPrinted& p) {
+            return p.Source == ds && p.Pages < rpCurReport->EMFPages->GetCount();
+        });
 }
 
 void TrpPage::DoLoop(int level)
@@ -1328,6 +1337,7 @@ void TrpPage::DoLoop(int level)
 void TrpPage::FormPage()
 {
     FPrinted.clear();   // no record printed yet
+    FColumnFooterDone = false;
     if (Recording) {
         // A sub-report page only records its title and data loop.
         ShowBand(Bands[btReportTitle]);
@@ -1369,8 +1379,12 @@ void TrpPage::FormPage()
     }
     OnPrintedRecord([this] {
         ShowBand(Bands[btColumnFooter]);
+        // The data's last column has its footer: a summary that moves on
+        // to another page or column does not show it again.
+        FColumnFooterDone = true;
         ShowBand(Bands[btReportSummary]);
     });
+    FColumnFooterDone = false;
     SavedCurY = CurColumn > 0 ? BottomMargin() : CurY;
     SavedCurBottomY = CurBottomY;
     CurColumn = 0;
@@ -1407,14 +1421,37 @@ void TrpPage::SetPrinted(TrpDataset* source, const TrpRecordMark& mark)
 {
     const std::size_t level = LevelOf(source);
     std::erase_if(FPrinted, [&](const TPrinted& p) {
-        return p.Source == source || (LevelOf(p.Source) > level && FollowsItsMaster(p.Source));
+        return p.Source == source ||
+               (LevelOf(p.Source) > level && FollowsItsMaster(p.Source) &&
+                (static_cast<TrpDBDataSet*>(p.Source)->RangeBegin != TRangeBegin::rbFirst || p.Mark.RecNo < 0));
     });
-    FPrinted.push_back({source, mark});
+    for (TPrinted& p : FPrinted)
+        if (LevelOf(p.Source) > level && FollowsItsMaster(p.Source)) {
+            p.ByPlace = true;
+            p.At = 0;
+        }
+    FPrinted.push_back({source, mark, rpCurReport ? rpCurReport->EMFPages->GetCount() : 0});
 }
 
 void TrpPage::ClearPrinted(TrpDataset* source)
 {
-    std::erase_if(FPrinted, [source](const TPrinted& p) { return p.Source == source; });
+    const std::size_t level = LevelOf(source);
+    std::erase_if(FPrinted, [&](const TPrinted& p) {
+        return p.Source == source || (LevelOf(p.Source) > level && FollowsItsMaster(p.Source));
+    });
+}
+
+bool TrpPage::GotoPlace(TrpDataset* source, int32_t place, const TrpRecordMark& counters)
+{
+    TDataSet* ds = static_cast<TrpDBDataSet*>(source)->GetDataSet();
+    if (!ds->GetActive()) return false;
+    ds->First();
+    if (ds->MoveBy(place) != place) return false;
+    TrpRecordMark mark = source->Mark();
+    mark.RecNo = counters.RecNo;
+    mark.RangeEnded = counters.RangeEnded;
+    source->GotoMark(mark);
+    return true;
 }
 
 void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* source, const TrpRecordMark* ended)
@@ -1427,14 +1464,37 @@ void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* sou
     // The outermost first, and back in the same order.
     std::stable_sort(back.begin(), back.end(),
                      [this](const TPrinted& a, const TPrinted& b) { return LevelOf(a.Source) < LevelOf(b.Source); });
+    // Where they stand, before any of them moves (a master that moves reads
+    // its linked details again).
     std::vector<TrpRecordMark> moved;
     moved.reserve(back.size());
-    for (const TPrinted& p : back) {
-        moved.push_back(p.Source->Mark());
-        p.Source->GotoMark(p.Mark);
+    for (const TPrinted& p : back) moved.push_back(p.Source->Mark());
+    // A linked detail found by its place goes back to where it stood by
+    // its place too: its master goes back there and reads it again.
+    const auto placeOf = [this](const TrpDataset* source) -> int32_t* {
+        for (TPrinted& p : FPrinted)
+            if (p.Source == source && p.ByPlace) return &p.At;
+        return nullptr;
+    };
+    std::vector<int32_t> stoodAt(back.size(), 0);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        const TPrinted& p = back[i];
+        if (!p.ByPlace) {
+            p.Source->GotoMark(p.Mark);
+        } else if (int32_t* at = placeOf(p.Source)) {
+            stoodAt[i] = *at;
+            if (GotoPlace(p.Source, p.Mark.RecNo, p.Mark)) *at = p.Mark.RecNo;
+        }
     }
     show();
-    for (std::size_t i = 0; i < back.size(); ++i) back[i].Source->GotoMark(moved[i]);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        if (!back[i].ByPlace) {
+            back[i].Source->GotoMark(moved[i]);
+            continue;
+        }
+        GotoPlace(back[i].Source, stoodAt[i], moved[i]);
+        if (int32_t* at = placeOf(back[i].Source)) *at = stoodAt[i];
+    }
 }
 
 void TrpPage::FormDataLoop()

@@ -223,25 +223,39 @@ private:
     // the next one (or past its end) and until that band prints again: one
     // for each source (a detail's source stays on the record after its last
     // printed one while its master's next record prints).
-    // A source whose records follow its master's (a linked detail) keeps
-    // its record only until a source around it moves on: its records are
-    // then read again, and the marks of the old ones lead nowhere.
+    // A source whose records follow its master's (a linked detail) has its
+    // records read again whenever a source around it moves: once one has
+    // moved on, the detail's record is found by its place among its
+    // master's records (the marks of the old ones lead nowhere), until a
+    // source around it prints its next record.
     struct TPrinted {
         TrpDataset* Source;
         TrpRecordMark Mark;
+        int Pages = 0;        // the prepared pages when it was printed
+        bool ByPlace = false; // Mark.RecNo records after the first
+        int32_t At = 0;       // by place: where it stands now (read again, on the first)
     };
     std::vector<TPrinted> FPrinted;
     // The sources of the data loops running, the outermost first.
     std::vector<TrpDataset*> FLoopSources;
     std::size_t LevelOf(const TrpDataset* source) const;
     void SetPrinted(TrpDataset* source, const TrpRecordMark& mark);
+    // A data band of source prints: its record and those of its linked
+    // details are no more the last printed.
     void ClearPrinted(TrpDataset* source);
+    // Takes a linked detail, its records read again, place records after
+    // its first one, with the record counter and end of counters; false
+    // when its records do not reach that far.
+    static bool GotoPlace(TrpDataset* source, int32_t place, const TrpRecordMark& counters);
     // Runs show with those sources back on those records; source and ended,
     // when given, take that source back to ended instead.
     void OnPrintedRecord(const std::function<void()>& show, TrpDataset* source = nullptr,
                          const TrpRecordMark* ended = nullptr);
     int FMaxLevel = 0;
     bool FHasGroups = false;
+    // The column footer after the data was shown: breaks after it (in the
+    // summary) do not show it again.
+    bool FColumnFooterDone = false;
 };
 
 class TrpPages : public TObject {

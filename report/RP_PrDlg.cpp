@@ -1,7 +1,6 @@
 #include "report/RP_PrDlg.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "gui/Printers.h"
 #include "report/RP_Prntr.h"
@@ -29,6 +28,7 @@ TrpPrintForm::TrpPrintForm(TComponent* owner) : TForm(owner)
     Label1->SetCaption("&Copies:");
     E1 = rpNewControl<TEdit>(this, this, "E1", 80, 68, 40, 21);
     E1->SetText("1");
+    E1->SetMaxLength(static_cast<int>(std::to_string(rpMaxCopies).size()));
     rpSpeedButton1 = rpNewControl<TrpSpeedButton>(this, this, "rpSpeedButton1", 121, 68, 16, 11);
     rpSpeedButton1->SetCaption("+");
     rpSpeedButton2 = rpNewControl<TrpSpeedButton>(this, this, "rpSpeedButton2", 121, 79, 16, 11);
@@ -90,10 +90,9 @@ void TrpPrintForm::PropButtonClick(TObject*)
 
 void TrpPrintForm::rpSpeedButton1Click(TObject*)
 {
-    // The count stops at the largest one the dialog reads: one more would
-    // wrap round to a negative count.
+    // The count stops at the most copies the dialog takes.
     const int copies = StrToIntDef(E1->GetText(), 0);
-    E1->SetText(std::to_string(copies < std::numeric_limits<int>::max() ? copies + 1 : copies));
+    E1->SetText(std::to_string(copies < rpMaxCopies ? copies + 1 : std::min(copies, rpMaxCopies)));
 }
 
 void TrpPrintForm::rpSpeedButton2Click(TObject*)

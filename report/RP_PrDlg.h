@@ -6,6 +6,11 @@
 #include "gui/StdCtrls.h"
 #include "report/RP_Ctrls.h"
 
+// The most copies the dialog takes: a count past what any printer run
+// makes (a slip of the keyboard) would print for hours or fill the disk
+// with a PDF file.
+constexpr int rpMaxCopies = 9999;
+
 class TrpPrintForm : public TForm {
 public:
     explicit TrpPrintForm(TComponent* owner);

@@ -655,6 +655,9 @@ void TrpPreviewForm::PrintBtnClick(TObject*)
     // The copy count is read before the pages are handed over, so a bad
     // count leaves the window holding its pages.
     const int copies = DecimalStrToInt(dialog->E1->GetText());
+    if (copies > rpMaxCopies)
+        throw EConvertError("'" + dialog->E1->GetText() + "' is too many copies: at most " +
+                            std::to_string(rpMaxCopies) + " are printed at a time");
     TrpReport* report = FReport;
     WithPagesReturned([&] { report->PrintPreparedReportDlg(pages, copies); });
 }

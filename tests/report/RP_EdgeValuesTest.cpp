@@ -386,7 +386,10 @@ TEST_F(EdgeValuesTest, APageLeftByALinkedDetailKeepsTheDetailsOfItsMaster)
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     std::vector<std::string> printed = Printed();
     ASSERT_EQ(printed.size(), 11u);
-    printed.pop_back();   // the last page's footer
+    // The last page's footer, after the master reached its end (which read
+    // the detail query again): the detail record printed last.
+    EXPECT_EQ(printed.back(), "pf Carla c2");
+    printed.pop_back();
     EXPECT_EQ(printed, (std::vector<std::string>{"Ana", "Ana a1", "Ana a2", "Bruno", "pf Bruno b1", "Bruno b1",
                                                  "Carla", "Carla c1", "pf Carla c1", "Carla c2"}));
 }
@@ -614,4 +617,45 @@ TEST_F(EdgeValuesTest, TextsOfMegabytesWrapOverPagesWhole)
         delete owner.FindComponent("rpT");
         delete owner.FindComponent("T");
     }
+}
+
+// Details that follow their master over three levels, a page left by the
+// next master and the footers after the data: the footers show each
+// detail's last printed record, which its query, read again as its master
+// moved on or reached its end, is taken back to. They showed the
+// previous master's first detail, or the last master's.
+TEST_F(EdgeValuesTest, FootersShowTheLastPrintedRecordsOfLinkedDetails)
+{
+    Run("CREATE TABLE aluno (id integer PRIMARY KEY, nome text)");
+    Run("CREATE TABLE nota (id integer PRIMARY KEY, aluno integer, nota text)");
+    Run("CREATE TABLE obs (id integer PRIMARY KEY, nota integer, obs text)");
+    Run("INSERT INTO aluno VALUES (1, 'Ana'), (2, 'Bruno')");
+    Run("INSERT INTO nota VALUES (1, 1, 'a1'), (2, 1, 'a2'), (3, 2, 'b1'), (4, 2, 'b2')");
+    Run("INSERT INTO obs VALUES (1, 1, 'o1'), (2, 2, 'o2'), (3, 2, 'o3'), (4, 3, 'o4'), (5, 4, 'o5'), (6, 4, 'o6')");
+    Query("A", "SELECT id, nome FROM aluno ORDER BY id");
+    const auto linked = [&](const std::string& name, const std::string& sql, const char* master) {
+        TDsQuery* query = rptest::AddQuery(&owner, Database, name, sql);
+        auto* source = new TDataSource(&owner);
+        source->SetDataSet(static_cast<TDataSet*>(owner.FindComponent(master)));
+        query->SetDataSource(source);
+    };
+    linked("N", "SELECT id, nota FROM nota WHERE aluno = :ID ORDER BY id", "A");
+    linked("O", "SELECT obs FROM obs WHERE nota = :ID ORDER BY id", "N");
+    Band(btMasterData, 20, 20, "rpA");
+    Text(5, 22, "[A.NOME]");
+    Band(btDetailData, 60, 20, "rpN");
+    Text(5, 62, "[A.NOME] [N.NOTA]");
+    Band(btSubDetailData, 100, 500, "rpO");
+    Text(5, 102, "[A.NOME] [N.NOTA] [O.OBS]");
+    Band(btMasterFooter, 640, 20);
+    Text(5, 642, "mf [A.NOME] [N.NOTA] [O.OBS]");
+    Band(btPageFooter, 1400, 20);
+    Text(5, 1402, "pf [A.NOME] [N.NOTA] [O.OBS]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{
+                             "Ana", "Ana a1", "Ana a1 o1", "Ana a2", "pf Ana a2 o2",                 // page 1
+                             "Ana a2 o2", "Ana a2 o3", "pf Ana a2 o3",                               // page 2
+                             "Bruno", "Bruno b1", "Bruno b1 o4", "Bruno b2", "pf Bruno b2 o5",       // page 3
+                             "Bruno b2 o5", "Bruno b2 o6", "pf Bruno b2 o6",                         // page 4
+                             "mf Bruno b2 o6", "pf Bruno b2 o6"}));                                  // page 5
 }

@@ -658,3 +658,41 @@ TEST(RpObjects, GeometryRoundsAsNearbyint)
                            -1e6 - 0.5, 12345.49999999, 1e9 + 0.5, 2147483646.5, -2147483647.5})
         EXPECT_EQ(rpNearestInt(v), static_cast<int32_t>(std::nearbyint(v))) << v;
 }
+
+// The column footer ends each column once: at the end of the data it
+// started a page break of its own where it did not fit twice over (its
+// height counted again as the room it keeps), or at all, and was shown on
+// the page it left and again alone on a new page; a summary that went on
+// to the next page showed it a second time on the page it left.
+TEST_F(FormingTest, TheColumnFooterEndsTheLastColumnOnce)
+{
+    const struct {
+        int Rows, FooterHeight;
+        bool Summary;
+        std::vector<std::string> Printed;
+    } cases[] = {
+        // Nine rows of 100 leave less than twice the footer's height.
+        {9, 100, false, {"1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:cf"}},
+        {10, 100, false, {"1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:cf",
+                          "2:row", "2:cf"}},
+        // Taller than the page: placed on each page, cut to it.
+        {2, 1200, false, {"1:row", "1:cf", "2:row", "2:cf"}},
+        {9, 100, true, {"1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:row", "1:cf",
+                        "2:sum"}},
+        {1, 1200, true, {"1:row", "1:cf", "2:sum"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Rows) + " rows, footer " + std::to_string(c.FooterHeight));
+        page->Clear();
+        Band(btMasterData, 60, 100, std::to_string(c.Rows));
+        Text(62, "row");
+        Band(btColumnFooter, 800, c.FooterHeight);
+        Text(802, "cf");
+        if (c.Summary) {
+            Band(btReportSummary, 300, 100);
+            Text(302, "sum");
+        }
+        ASSERT_TRUE(report.PrepareReport());
+        EXPECT_EQ(Output(), c.Printed);
+    }
+}

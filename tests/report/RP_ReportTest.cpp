@@ -1821,3 +1821,31 @@ TEST_F(CrossTabTest, ARowOfMorePagesThanKeptInMemory)
 }
 
 }  // namespace
+
+// Records taller than a page under a group header: the next group's header
+// goes on to a page of its own, and that page's footer shows the record the
+// header was printed on, not the previous group's record (none of which is
+// on that page).
+TEST_F(ReportTest, APageHoldingOnlyTheNextGroupsHeaderShowsItsRecordInItsFooter)
+{
+    for (const bool onAllPages : {false, true}) {
+        SCOPED_TRACE(onAllPages);
+        page->Clear();
+        Band(page, btGroupHeader, 20, 20, "[Alunos.NOME]")->Flags = onAllPages ? flShowOnAllPages : 0;
+        Text(page, 20, 22, "G [Alunos.NOME]");
+        Band(page, btMasterData, 60, 3000, "rpAluno");
+        Text(page, 20, 62, "[NOME]");
+        Band(page, btPageFooter, 1400, 20);
+        Text(page, 20, 1402, "pf [Alunos.NOME]");
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        std::vector<std::string> expected{"1:G Ana", "1:pf Ana", "2:G Ana", "2:Ana", "2:pf Ana", "3:G Bruno",
+                                          "3:pf Bruno", "4:G Bruno", "4:Bruno", "4:pf Bruno", "5:G Carla",
+                                          "5:pf Carla", "6:G Carla", "6:Carla", "6:pf Carla"};
+        // Without it the header comes only before its group's first record.
+        if (!onAllPages)
+            std::erase_if(expected, [](const std::string& s) {
+                return s == "2:G Ana" || s == "4:G Bruno" || s == "6:G Carla";
+            });
+        EXPECT_EQ(Output(report), expected);
+    }
+}

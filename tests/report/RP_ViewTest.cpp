@@ -496,17 +496,28 @@ TEST_F(RpPreviewTest, PrintDialogCancelOrABadCopyCountKeepsThePages)
     EXPECT_EQ(shown, "Print");
     EXPECT_EQ(f->GetPages()->GetCount(), 2);
 
-    // A typed "$2" or "0x2" is no count either (it printed 2 copies).
-    for (const char* copies : {"dois", "$2", "0x2"}) {
+    // A typed "$2" or "0x2" is no count either (it printed 2 copies), and
+    // a count past the most copies the dialog takes is refused (any count
+    // was printed, two thousand million copies of each page for a slip of
+    // the keyboard).
+    for (const char* copies : {"dois", "$2", "0x2", "10000"}) {
         SCOPED_TRACE(copies);
-        responder.Responder.OnModal = [copies](TCustomForm* form) {
+        bool printing = false;
+        responder.Responder.OnModal = [copies, &printing](TCustomForm* form) {
             auto* dialog = dynamic_cast<TrpPrintForm*>(form);
+            if (!dialog) {
+                // The progress window of a print that started.
+                printing = true;
+                form->SetModalResult(mrCancel);
+                return;
+            }
             dialog->RB3->SetChecked(true);
             dialog->E2->SetText("2");
             dialog->E1->SetText(copies);
             dialog->SetModalResult(mrOk);
         };
         EXPECT_THROW(f->PrintBtnClick(f), EConvertError);
+        EXPECT_FALSE(printing);
         EXPECT_EQ(f->GetPages()->GetCount(), 2) << "the window still holds its pages";
         EXPECT_EQ(report->EMFPages->GetCount(), 0);
     }
@@ -601,10 +612,11 @@ TEST_F(RpPreviewTest, PrintDialogCopiesAndRange)
     EXPECT_EQ(dialog.E1->GetText(), "3");
     for (int i = 0; i < 4; ++i) dialog.rpSpeedButton2->Click();
     EXPECT_EQ(dialog.E1->GetText(), "1") << "never below one copy";
-    dialog.E1->SetText("2147483646");
+    dialog.E1->SetText("9998");
     dialog.rpSpeedButton1->Click();
     dialog.rpSpeedButton1->Click();
-    EXPECT_EQ(dialog.E1->GetText(), "2147483647") << "never past the largest count";
+    EXPECT_EQ(dialog.E1->GetText(), "9999") << "never past the most copies the dialog takes";
+    EXPECT_EQ(dialog.E1->GetMaxLength(), 4) << "no more digits are typed";
     dialog.E2Click(&dialog);
     EXPECT_TRUE(dialog.RB3->GetChecked());
     EXPECT_EQ(dialog.CB1->GetItems()->GetCount(), Printer()->GetPrinters()->GetCount());

@@ -150,13 +150,24 @@ void TfrmTrancaDisciplinas::CarregaDisciplinas(const std::string& Numero) {
     CreditosMatriculados = CreditosTrancados = DisciplinasMarcadas = 0;
     Matricula->SetText(Numero);
     FNumeroListado = Numero;
+    FSemestreListado = semestre;
+    FAnoListado = ano;
 
-    // The list reads the transcript's temporary tables: they are built for
-    // this student unless a transcript of another one is on screen.
+    // The list reads the transcript's temporary tables: they are built anew
+    // for this student, from his rows as stored now (a class, year or
+    // semester just saved in the row editor is listed, and locked, as
+    // saved), unless a transcript of another one is on screen. A transcript
+    // of his on screen stays on the row it showed.
     const bool outroNaTela = frmHistorico->GetVisible() && frmHistorico->NumeroAluno() != Numero;
-    if (!frmHistorico->TabelasDe(Numero) && !outroNaTela) {
+    if (!outroNaTela) {
         GaranteConexao(Bases->BD);
+        TDsQuery* historico = Bases->Query2;
+        TField* item = frmHistorico->TabelasDe(Numero) && historico->GetActive() ? historico->FindField("ITEM")
+                                                                                  : nullptr;
+        const bool naLinha = item && !item->IsNull();
+        const Variant mostrado = naLinha ? item->GetValue() : Variant();
         frmHistorico->MontaHistorico(Numero);
+        if (naLinha) historico->Locate("ITEM", mostrado, {});
     }
     TDsQuery* query = Bases->Query;
     if (!AbreSQL(query,
@@ -245,15 +256,8 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
     texto += "\r\nConfirma?";
     if (Application->MessageBox(texto, "Atenção!", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
 
-    std::string semestre, ano;
-    if (ChamadoDaEdicao) {
-        ano = Bases->Query2->FieldByName("ANO")->GetAsString();
-        semestre = Bases->Query2->FieldByName("SEMESTRE")->GetAsString().substr(0, 1);
-    } else {
-        const TDateTime hoje = Date();
-        ano = AnoAtual(hoje);
-        semestre = SemestreAtual(hoje);
-    }
+    // The rows are locked in the semester and year they were listed for.
+    const std::string semestre = FSemestreListado, ano = FAnoListado;
     // The checked subjects are locked together or not at all. A class the
     // row does not have is listed empty, and matched so.
     bool trancadas = false;

@@ -686,6 +686,54 @@ TEST_F(HistoricoEdicaoTest, LockingASubjectBeingTakenGoesThroughTheLockWindowIns
     EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'DCC301'"), "C");
 }
 
+// A subject whose class (or year, or semester) was corrected and saved in
+// the editor, then locked from it: the lock window lists the row as stored
+// and locks it, not a row as it was before the save (which no longer is).
+TEST_F(HistoricoEdicaoTest, ASubjectLockedFromTheEditorAfterASavedChangeIsLockedAsStored) {
+    struct Caso {
+        const char* Campo;
+        const char* Valor;
+    };
+    const Caso casos[] = {{"TURMA", "B"}, {"ANO", "2011"}, {"SEMESTRE", "2"}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Campo);
+        CarregaBaseDemo();
+        ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET SEMESTRE = '1', ANO = '2010', TURMA = 'A' WHERE MATRICULA = "
+                        "'23C001' AND COD_DISC = 'DCC301'");
+        Jan_Inicial->AbreHistorico("23C001");
+        VaiPara("DCC301");
+        std::string listadas;
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            if (auto* tranca = dynamic_cast<TfrmTrancaDisciplinas*>(form)) {
+                for (int i = 0; i < tranca->Disciplinas->GetItems()->GetCount(); ++i) {
+                    TListItem* linha = tranca->Disciplinas->GetItems()->GetItem(i);
+                    listadas += linha->GetCaption() + "/" + linha->GetSubItems()->Get(0) + " ";
+                }
+                Click(tranca->Trancar);
+                return;
+            }
+            auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+            ASSERT_NE(editor, nullptr);
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            Bases->Notas->FieldByName(caso.Campo)->SetAsString(caso.Valor);
+            Click(editor->DBNavigator1->GetButton(nbPost));
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            editor->XcDBComboBox3->SetItemIndex(5);
+            editor->XcDBComboBox3->Perform(CN_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+            editor->Close();
+        };
+        frmHistorico->BitBtn1->Click();
+        EXPECT_EQ(listadas, std::string("DCC301/") + (std::string(caso.Campo) == "TURMA" ? "B" : "A") + " ");
+        EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'DCC301'"),
+                  "T");
+        VaiPara("DCC301");
+        EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Trancou");
+        frmHistorico->Close();
+    }
+    CarregaBaseDemo();
+}
+
 TEST_F(HistoricoEdicaoTest, NewEquivalenceNoteBelongsToTheStudentAndJoinsTheCodeList) {
     Jan_Inicial->AbreHistorico("24C001");
     VaiPara("MAT101");

@@ -65,7 +65,7 @@ TEST_F(TrancaDisciplinasTest, ListsTheSemestersSubjectsOfTheTranscriptStudent) {
 }
 
 TEST_F(TrancaDisciplinasTest, NoSubjectThisSemesterWarnsAndLeavesTheListEmpty) {
-    ExecutaSQLTeste("DELETE FROM HISTORICO");
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET STATUS = 'A' WHERE MATRICULA = '24C004' AND STATUS = 'C'");
     frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
     ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
     EXPECT_EQ(Dialogos.Responder.Messages[0].Text,

@@ -665,8 +665,11 @@ void TfrmHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
 void TfrmHistorico::DBEdit1Change(TObject* Sender) {
     TField* item = Bases->Query2->GetActive() ? Bases->Query2->FindField("ITEM") : nullptr;
     ItemAtual = item && !item->IsNull() ? item->GetAsInteger() : 0;
+    // Only a stored row is edited, the internship's too: left as the row
+    // before it left it, "Editar" stayed off on the student's internship,
+    // or opened nothing on one not taken and said it had been removed.
+    BitBtn1->SetEnabled(ItemAtual > 0);
     if (DBEdit1->GetText() != Cod_Estagio) {
-        BitBtn1->SetEnabled(ItemAtual > 0);
         BitBtn2->SetEnabled(ItemAtual > 0);
         BitBtn3->SetEnabled(ItemAtual >= 0);
     } else {

@@ -194,6 +194,35 @@ TEST_F(HistoricoTest, CurrentRowDecidesColoursAndCommands) {
     EXPECT_EQ(frmHistorico->Matricula->GetDataField(), "");
 }
 
+// The internship's row is edited when the student has it, whatever row the
+// list stood on before: its "Editar" follows the row as every other row's
+// does (never removed nor added again), and a subject not taken opens no
+// editor that would say the row was removed by another user.
+TEST_F(HistoricoTest, TheInternshipsRowIsEditableExactlyWhenTheStudentHasIt) {
+    Cod_Estagio = "EST900";
+    struct Caso {
+        const char* Antes;   // the row the list stood on
+        bool Feito;          // the student has an internship row
+    };
+    const Caso casos[] = {{"DCC301", false}, {"DCC303", false}, {"DCC301", true}, {"DCC303", true}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(std::string(caso.Antes) + (caso.Feito ? " feito" : " não feito"));
+        ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'EST900'");
+        if (caso.Feito)
+            ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) VALUES "
+                            "('23C001', 'EST900', '1', '2024', 'A', 'C')");
+        Jan_Inicial->AbreHistorico("23C001");
+        VaiPara(caso.Antes);
+        VaiPara("EST900");
+        EXPECT_EQ(frmHistorico->BitBtn1->GetEnabled(), caso.Feito);
+        EXPECT_EQ(frmHistorico->pmEditar->GetEnabled(), caso.Feito);
+        EXPECT_FALSE(frmHistorico->BitBtn2->GetEnabled());
+        EXPECT_FALSE(frmHistorico->BitBtn3->GetEnabled());
+        frmHistorico->Close();
+    }
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'EST900'");
+}
+
 // The header's edits, given another student's texts while the window is
 // painted from kept pictures, show them to the keyboard: tabbing through
 // the header reaches each edit, which shows its text, selects it whole

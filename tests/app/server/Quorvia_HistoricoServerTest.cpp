@@ -571,6 +571,17 @@ TEST_F(HistoricoTest, PrerequisiteAnswers) {
                                          "mas os caracteres 2 a 4 não formam o número de créditos necessários.",
                                          malformado)));
     }
+    // A requirement that quotes no code and gives no credits (codes typed
+    // without their quotes, a quote left open, a word) names itself as
+    // malformed too: it stopped every addition of the subject with the
+    // server's syntax error.
+    for (const char* malformado : {"DCC101", "DCC101, MAT101", "\"DCC101", "nenhum", "-"}) {
+        SCOPED_TRACE(malformado);
+        EXPECT_NO_THROW(EXPECT_EQ(frmSelecionaDisciplina->VerificaPreRequisitos("23C002", malformado, 300),
+                                  Format("O pré-requisito \"%s\" desta disciplina não é válido: ele não traz códigos "
+                                         "de disciplinas entre aspas nem o número de créditos necessários.",
+                                         malformado)));
+    }
 }
 
 class HistoricoEdicaoTest : public HistoricoTest {};

@@ -408,6 +408,33 @@ TEST_F(HistoricoAdicaoTest, AddingTheCurrentSubjectChecksPrerequisitesClassAndCr
     CrMax = 30;
 }
 
+// The subject added while the user answered a question (here the credit
+// limit's) by another station, for the same student and semester: it is not
+// stored a second time as being taken, and the user is told why.
+TEST_F(HistoricoAdicaoTest, ASubjectAnotherStationAddedWhileTheUserAnsweredIsNotAddedTwice) {
+    const std::string sem = SemestreAtual();
+    const std::string ano = AnoAtual();
+    CrMax = 14;
+    Jan_Inicial->AbreHistorico("24C004");
+    VaiPara("DCC301");
+    const std::string antes = ValorSQL("SELECT MAX(ITEM) FROM quorvdb.NOTAS");
+    Dialogos.Responder.MessageAnswers = {mrYes, mrYes, mrOk};
+    Dialogos.Responder.OnMessage = [&](const TMessageRequest& Pergunta) {
+        if (Pergunta.Text.find("Continua mesmo assim?") == std::string::npos) return;
+        ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) VALUES "
+                        "('24C004', 'DCC301', '" + sem + "', '" + ano + "', 'B', 'C')");
+    };
+    RespondeTurma({sem, ano, "A"});
+    frmHistorico->BitBtn3->Click();
+    Dialogos.Responder.OnMessage = nullptr;
+    CrMax = 30;
+    EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(TURMA) FROM quorvdb.NOTAS WHERE ITEM > " + antes), "B");
+    ASSERT_FALSE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(Dialogos.Responder.Messages.back().Text,
+              "A disciplina \"Engenharia de Software\" já está sendo cursada no " + sem + "º semestre de " + ano + ".");
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE ITEM > " + antes);
+}
+
 TEST_F(HistoricoAdicaoTest, PrerequisitesNotPassedAreNamedBeforeTheUserDecides) {
     Jan_Inicial->AbreHistorico("23C003");
     VaiPara("DCC303");   // needs DCC201 (not taken) and DCC102 (locked)

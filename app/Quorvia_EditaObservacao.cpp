@@ -5,6 +5,7 @@
 #include "Quorvia_Controles.h"
 #include "Quorvia_EditaHistorico.h"
 #include "Quorvia_Historico.h"
+#include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
 TfrmEditaObservacao* frmEditaObservacao = nullptr;
@@ -79,17 +80,7 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
             return;
         }
         if (botao != nbPost) return;
-        Bases->Obs_Eqv->FieldByName("COD_EQV")->SetAsString(DBEditSeq->GetText());
-        // On a live connection: one the server ended is made again first (the
-        // note comes back with what was typed, the editor's lists and the
-        // transcript are read again). A note the server cannot take now stays
-        // in the window, the user told.
-        try {
-            frmEditaHistorico->GaranteConexaoDaLinha();
-        } catch (const std::exception& e) {
-            if (!ConexaoPerdida(e)) throw;
-        }
-        GravaEdicao(Bases->Obs_Eqv);
+        GravaNota();
         // The post is done (or told about): the navigator does not post again.
         throw EAbort("Gravação feita pela janela");
     };
@@ -108,9 +99,69 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
                               {"CH", "C.H.", TFaixaDeValor::Contagem},
                               {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
     };
+    OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     DBNavigator2 = CriaControle<TDBNavigator>(this, this, "DBNavigator2", 420, 374, 132, 28);
     DBNavigator2->SetDataSource(ds);
     DBNavigator2->SetVisibleButtons({nbFirst, nbPrior, nbNext, nbLast});
+}
+
+bool TfrmEditaObservacao::GravaNota() {
+    Bases->Obs_Eqv->FieldByName("COD_EQV")->SetAsString(DBEditSeq->GetText());
+    // On a live connection: one the server ended is made again first (the
+    // note comes back with what was typed, the editor's lists and the
+    // transcript are read again). A note the server cannot take now stays
+    // in the window, the user told.
+    try {
+        frmEditaHistorico->GaranteConexaoDaLinha();
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) throw;
+    }
+    return GravaEdicao(Bases->Obs_Eqv);
+}
+
+void TfrmEditaObservacao::FormCloseQuery(TObject* Sender, bool& CanClose) {
+    TDsQuery* notas = Bases->Obs_Eqv;
+    if (!notas->GetActive() || (notas->GetState() != dsEdit && notas->GetState() != dsInsert)) return;
+    // What the edits hold counts as typed too.
+    try {
+        notas->UpdateRecord();
+    } catch (const Exception& e) {
+        CanClose = false;
+        Application->ShowException(e);
+        return;
+    }
+    // A new note holds what was typed in it; its student, set by the
+    // insert, is none of that.
+    bool digitado = notas->GetModified();
+    if (notas->GetState() == dsInsert) {
+        digitado = false;
+        TFields* campos = notas->GetFields();
+        for (int i = 0; i < campos->GetCount() && !digitado; ++i) {
+            TField* campo = campos->GetField(i);
+            digitado = campo->GetFieldName() != "MATRICULA" && !campo->IsNull();
+        }
+    }
+    if (!digitado) {
+        DesisteDaEdicao(notas);
+        return;
+    }
+    const TModalResult resposta =
+        MessageDlg("As alterações desta observação de equivalência ainda não foram gravadas.\r\nGravar antes de "
+                   "fechar?",
+                   TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+    if (resposta == mrYes) {
+        try {
+            // Not stored: the window stays open on what was typed.
+            CanClose = GravaNota();
+        } catch (const Exception& e) {
+            CanClose = false;
+            Application->ShowException(e);
+        }
+    } else if (resposta == mrNo) {
+        DesisteDaEdicao(notas);
+    } else {
+        CanClose = false;
+    }
 }
 
 void TfrmEditaObservacao::CarregaCodigosEquivalencia() {

@@ -801,6 +801,67 @@ TEST_F(HistoricoEdicaoTest, ASubjectLockedFromTheEditorAfterASavedChangeIsLocked
     CarregaBaseDemo();
 }
 
+// An equivalence note typed and not saved is asked about when its window
+// closes, as a transcript row is (it was dropped unasked): saved, given up,
+// or the window stays on it; a new note nothing was typed in closes unasked.
+TEST_F(HistoricoEdicaoTest, AnEquivalenceNoteTypedAndNotSavedIsAskedAboutOnClosing) {
+    struct Caso {
+        const char* Nome;
+        bool Digita;
+        std::deque<TModalResult> Respostas;
+        bool Fecha;
+        int Guardadas;   // new notes stored
+    };
+    const Caso casos[] = {{"saved", true, {mrYes}, true, 1},
+                          {"given up", true, {mrNo}, true, 0},
+                          {"kept open", true, {mrCancel}, false, 0},
+                          {"nothing typed", false, {}, true, 0}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Jan_Inicial->AbreHistorico("24C001");
+        VaiPara("MAT101");
+        const std::string antes = ValorSQL("SELECT MAX(ITEM) FROM quorvdb.OBS_EQUIVALENCIA");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = caso.Respostas;
+        bool fechou = false;
+        TDataSetState depois = dsInactive;
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            if (auto* notas = dynamic_cast<TfrmEditaObservacao*>(form)) {
+                Click(notas->DBNavigator1->GetButton(nbInsert));
+                if (caso.Digita) {
+                    TypeText(notas->DBEditSeq, "eq3");
+                    TypeText(notas->DBEditObs, "Geometria cursada na UFMG");
+                }
+                fechou = notas->CloseQuery();
+                depois = Bases->Obs_Eqv->GetState();
+                if (!fechou) Bases->Obs_Eqv->Cancel();
+                return;
+            }
+            auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+            ASSERT_NE(editor, nullptr);
+            Click(editor->BitBtn1);
+            editor->Close();
+        };
+        frmHistorico->BitBtn1->Click();
+        EXPECT_EQ(fechou, caso.Fecha);
+        EXPECT_EQ(depois, caso.Fecha ? dsBrowse : dsInsert);
+        EXPECT_EQ(Dialogos.Responder.Messages.size(), caso.Respostas.size());
+        if (!Dialogos.Responder.Messages.empty())
+            EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+                      "As alterações desta observação de equivalência ainda não foram gravadas.\r\nGravar antes de "
+                      "fechar?");
+        EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.OBS_EQUIVALENCIA WHERE ITEM > " + antes),
+                  IntToStr(caso.Guardadas));
+        if (caso.Guardadas > 0) {
+            EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', MATRICULA, COD_EQV, SEQ_EQUIV, OBS) FROM "
+                               "quorvdb.OBS_EQUIVALENCIA WHERE ITEM > " + antes),
+                      "24C001|EQ3|EQ3|Geometria cursada na UFMG");
+        }
+        ExecutaSQLTeste("DELETE FROM quorvdb.OBS_EQUIVALENCIA WHERE ITEM > " + antes);
+        frmHistorico->Close();
+    }
+}
+
 TEST_F(HistoricoEdicaoTest, NewEquivalenceNoteBelongsToTheStudentAndJoinsTheCodeList) {
     Jan_Inicial->AbreHistorico("24C001");
     VaiPara("MAT101");

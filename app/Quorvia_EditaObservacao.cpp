@@ -120,48 +120,11 @@ bool TfrmEditaObservacao::GravaNota() {
 }
 
 void TfrmEditaObservacao::FormCloseQuery(TObject* Sender, bool& CanClose) {
-    TDsQuery* notas = Bases->Obs_Eqv;
-    if (!notas->GetActive() || (notas->GetState() != dsEdit && notas->GetState() != dsInsert)) return;
-    // What the edits hold counts as typed too.
-    try {
-        notas->UpdateRecord();
-    } catch (const Exception& e) {
-        CanClose = false;
-        Application->ShowException(e);
-        return;
-    }
-    // A new note holds what was typed in it; its student, set by the
-    // insert, is none of that.
-    bool digitado = notas->GetModified();
-    if (notas->GetState() == dsInsert) {
-        digitado = false;
-        TFields* campos = notas->GetFields();
-        for (int i = 0; i < campos->GetCount() && !digitado; ++i) {
-            TField* campo = campos->GetField(i);
-            digitado = campo->GetFieldName() != "MATRICULA" && !campo->IsNull();
-        }
-    }
-    if (!digitado) {
-        DesisteDaEdicao(notas);
-        return;
-    }
-    const TModalResult resposta =
-        MessageDlg("As alterações desta observação de equivalência ainda não foram gravadas.\r\nGravar antes de "
-                   "fechar?",
-                   TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
-    if (resposta == mrYes) {
-        try {
-            // Not stored: the window stays open on what was typed.
-            CanClose = GravaNota();
-        } catch (const Exception& e) {
-            CanClose = false;
-            Application->ShowException(e);
-        }
-    } else if (resposta == mrNo) {
-        DesisteDaEdicao(notas);
-    } else {
-        CanClose = false;
-    }
+    // A new note's student, set by the insert, is nothing typed.
+    CanClose = PodeFecharEdicao(Bases->Obs_Eqv,
+                                "As alterações desta observação de equivalência ainda não foram gravadas.\r\nGravar "
+                                "antes de fechar?",
+                                [this] { return GravaNota(); }, "MATRICULA");
 }
 
 void TfrmEditaObservacao::CarregaCodigosEquivalencia() {

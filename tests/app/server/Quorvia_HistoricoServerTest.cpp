@@ -590,24 +590,24 @@ TEST_F(HistoricoTest, PrerequisiteAnswers) {
     ExecutaSQLTeste("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'CRI101'");
     EXPECT_EQ(ListaDeCodigosSQL("\"MAT101\", \"A'B\\\""), "\"MAT101\", \"A\\'B\\\\\"");
     // A credit requirement whose characters 2 to 4 are no number names
-    // itself as malformed (it raised a conversion error on every addition).
-    for (const char* malformado : {"(x CR)", "CR", "(2 4CR)", "($10 CR)", "(0x1 CR)"}) {
+    // itself as malformed (it raised a conversion error on every addition);
+    // so does one that quotes no code and gives no credits (codes typed
+    // without their quotes, a quote left open, a word), which stopped every
+    // addition of the subject with the server's syntax error.
+    const std::string semCreditos = "ele contém \"CR\", mas os caracteres 2 a 4 não formam o número de créditos "
+                                    "necessários.";
+    const std::string semCodigos = "ele não traz códigos de disciplinas entre aspas nem o número de créditos "
+                                   "necessários.";
+    const std::pair<const char*, const std::string*> malformados[] = {
+        {"(x CR)", &semCreditos}, {"CR", &semCreditos},         {"(2 4CR)", &semCreditos},
+        {"($10 CR)", &semCreditos}, {"(0x1 CR)", &semCreditos}, {"DCC101", &semCodigos},
+        {"DCC101, MAT101", &semCodigos}, {"\"DCC101", &semCodigos}, {"nenhum", &semCodigos},
+        {"-", &semCodigos}};
+    for (const auto& [malformado, motivo] : malformados) {
         SCOPED_TRACE(malformado);
-        EXPECT_NO_THROW(EXPECT_EQ(frmSelecionaDisciplina->VerificaPreRequisitos("23C002", malformado, 300),
-                                  Format("O pré-requisito \"%s\" desta disciplina não é válido: ele contém \"CR\", "
-                                         "mas os caracteres 2 a 4 não formam o número de créditos necessários.",
-                                         malformado)));
-    }
-    // A requirement that quotes no code and gives no credits (codes typed
-    // without their quotes, a quote left open, a word) names itself as
-    // malformed too: it stopped every addition of the subject with the
-    // server's syntax error.
-    for (const char* malformado : {"DCC101", "DCC101, MAT101", "\"DCC101", "nenhum", "-"}) {
-        SCOPED_TRACE(malformado);
-        EXPECT_NO_THROW(EXPECT_EQ(frmSelecionaDisciplina->VerificaPreRequisitos("23C002", malformado, 300),
-                                  Format("O pré-requisito \"%s\" desta disciplina não é válido: ele não traz códigos "
-                                         "de disciplinas entre aspas nem o número de créditos necessários.",
-                                         malformado)));
+        EXPECT_NO_THROW(EXPECT_EQ(
+            frmSelecionaDisciplina->VerificaPreRequisitos("23C002", malformado, 300),
+            Format("O pré-requisito \"%s\" desta disciplina não é válido: ", malformado) + *motivo));
     }
 }
 

@@ -992,6 +992,44 @@ void DesisteDaEdicao(TDataSet* Dados) {
     EdicaoDesistida = anterior;
 }
 
+bool PodeFecharEdicao(TDataSet* Dados, const std::string& Pergunta, const std::function<bool()>& Grava,
+                      const std::string& Chave) {
+    if (!Dados->GetActive() || (Dados->GetState() != dsEdit && Dados->GetState() != dsInsert)) return true;
+    try {
+        Dados->UpdateRecord();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+        return false;
+    }
+    bool digitado = Dados->GetModified();
+    if (Dados->GetState() == dsInsert) {
+        digitado = false;
+        TFields* campos = Dados->GetFields();
+        for (int i = 0; i < campos->GetCount() && !digitado; ++i) {
+            TField* campo = campos->GetField(i);
+            digitado = campo->GetFieldName() != Chave && !campo->IsNull();
+        }
+    }
+    if (!digitado) {
+        DesisteDaEdicao(Dados);
+        return true;
+    }
+    const TModalResult resposta = MessageDlg(Pergunta, TMsgDlgType::mtConfirmation,
+                                             {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+    if (resposta == mrNo) {
+        DesisteDaEdicao(Dados);
+        return true;
+    }
+    if (resposta != mrYes) return false;
+    try {
+        // Not stored: the window stays open on what was typed.
+        return Grava();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+        return false;
+    }
+}
+
 void ConfereRemocoes(TDsAbstractRODataset* Dados) {
     Dados->BeforeDelete = [Dados](TDataSet*) {
         // The deletion RemoveRegistro makes, once the row was checked.

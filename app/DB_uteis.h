@@ -124,6 +124,16 @@ void AvisaNaoGravado();
 // what is stored cannot be read.
 void DesisteDaEdicao(TDataSet* Dados);
 
+// Whether a window over Dados may close, asked as it closes: what its edits
+// hold is taken into the record first; a record nothing was typed in (one
+// unchanged, or a new one whose only value is Chave, set for it) is given
+// up unasked; otherwise the user is asked Pergunta: Yes runs Grava (the
+// window closes only when it stored the record), No gives the record up,
+// Cancel keeps the window on it. An error taking the edits is shown, and
+// the window stays.
+bool PodeFecharEdicao(TDataSet* Dados, const std::string& Pergunta, const std::function<bool()>& Grava,
+                      const std::string& Chave);
+
 // A value another user stored in a column, as the user is told it among
 // Alterados below: "label: stored value", "(vazio)" for none; what was
 // typed in a column is told alike.

@@ -108,13 +108,17 @@ void TfrmCalculaCRA::Edit1Change(TObject* Sender) { BitBtn1->SetEnabled(Preenchi
 void TfrmCalculaCRA::BitBtn1Click(TObject* Sender) {
     if (Individual->GetChecked()) {
         // A mistyped number would get a row of zeros: it is reported instead.
-        const std::string numero = Trim(Edit1->GetText());
+        std::string numero = Trim(Edit1->GetText());
         if (!AbreSQL(Bases->Query, Format("SELECT MATRICULA FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
                                           TextoSQL(numero)))) {
             MessageDlg(Format("Número de matrícula \"%s\" não encontrado!", numero), TMsgDlgType::mtError,
                        {TMsgDlgBtn::mbOK});
             return;
         }
+        // The student the server found (a number typed with an accent the
+        // comparison ignores is his): his figures go under his number as
+        // stored, not a row under the number typed.
+        numero = Bases->Query->FieldByName("MATRICULA")->GetAsString();
         try {
             Jan_Inicial->AtualizaCRA(numero);
         } catch (const EFigurasIncertas&) {

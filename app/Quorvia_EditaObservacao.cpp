@@ -5,6 +5,7 @@
 #include "Quorvia_Controles.h"
 #include "Quorvia_EditaHistorico.h"
 #include "Quorvia_Historico.h"
+#include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
 TfrmEditaObservacao* frmEditaObservacao = nullptr;
@@ -79,17 +80,7 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
             return;
         }
         if (botao != nbPost) return;
-        Bases->Obs_Eqv->FieldByName("COD_EQV")->SetAsString(DBEditSeq->GetText());
-        // On a live connection: one the server ended is made again first (the
-        // note comes back with what was typed, the editor's lists and the
-        // transcript are read again). A note the server cannot take now stays
-        // in the window, the user told.
-        try {
-            frmEditaHistorico->GaranteConexaoDaLinha();
-        } catch (const std::exception& e) {
-            if (!ConexaoPerdida(e)) throw;
-        }
-        GravaEdicao(Bases->Obs_Eqv);
+        GravaNota();
         // The post is done (or told about): the navigator does not post again.
         throw EAbort("Gravação feita pela janela");
     };
@@ -108,9 +99,32 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
                               {"CH", "C.H.", TFaixaDeValor::Contagem},
                               {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
     };
+    OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     DBNavigator2 = CriaControle<TDBNavigator>(this, this, "DBNavigator2", 420, 374, 132, 28);
     DBNavigator2->SetDataSource(ds);
     DBNavigator2->SetVisibleButtons({nbFirst, nbPrior, nbNext, nbLast});
+}
+
+bool TfrmEditaObservacao::GravaNota() {
+    Bases->Obs_Eqv->FieldByName("COD_EQV")->SetAsString(DBEditSeq->GetText());
+    // On a live connection: one the server ended is made again first (the
+    // note comes back with what was typed, the editor's lists and the
+    // transcript are read again). A note the server cannot take now stays
+    // in the window, the user told.
+    try {
+        frmEditaHistorico->GaranteConexaoDaLinha();
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) throw;
+    }
+    return GravaEdicao(Bases->Obs_Eqv);
+}
+
+void TfrmEditaObservacao::FormCloseQuery(TObject* Sender, bool& CanClose) {
+    // A new note's student, set by the insert, is nothing typed.
+    CanClose = PodeFecharEdicao(Bases->Obs_Eqv,
+                                "As alterações desta observação de equivalência ainda não foram gravadas.\r\nGravar "
+                                "antes de fechar?",
+                                [this] { return GravaNota(); }, "MATRICULA");
 }
 
 void TfrmEditaObservacao::CarregaCodigosEquivalencia() {

@@ -27,6 +27,14 @@ public:
     // Fills the row editor's equivalence-code list with the codes of the
     // transcript's student.
     void CarregaCodigosEquivalencia();
+
+private:
+    // Saves the note being inserted or edited (its code is the "Seqüência"
+    // typed); true when it was stored, else it stays in edit with what was
+    // typed, the user told why.
+    bool GravaNota();
+    // A note typed and not saved is asked about before the window closes.
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
 };
 
 extern TfrmEditaObservacao* frmEditaObservacao;

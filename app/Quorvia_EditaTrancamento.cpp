@@ -153,6 +153,20 @@ TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
     Fecha->OnClick = [this](TObject* s) { FechaClick(s); };
 
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+}
+
+void TfrmTrancamento::FormCloseQuery(TObject* Sender, bool& CanClose) {
+    // Saved as the navigator's post saves it; a new row's student, set by
+    // its link to the record, is nothing typed.
+    CanClose = PodeFecharEdicao(Bases->Inf_Trancamento,
+                                "As alterações deste trancamento ainda não foram gravadas.\r\nGravar antes de fechar?",
+                                [this] {
+                                    if (!GravaEdicao(Bases->Inf_Trancamento)) return false;
+                                    DBNavigator1Click(this, nbPost);
+                                    return true;
+                                },
+                                "MATRICULA");
 }
 
 void TfrmTrancamento::FormShow(TObject* Sender) {

@@ -71,6 +71,9 @@ public:
     void FechaClick(TObject* Sender);
 
 private:
+    // A lock row typed in the grid and not saved is asked about before the
+    // window closes.
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
     // After a lock or its reopening of student Numero was stored: the
     // window, the record and the student's figures and transcript follow
     // it; when they cannot (the server gone right after), the user is told

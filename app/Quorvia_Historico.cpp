@@ -665,8 +665,11 @@ void TfrmHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
 void TfrmHistorico::DBEdit1Change(TObject* Sender) {
     TField* item = Bases->Query2->GetActive() ? Bases->Query2->FindField("ITEM") : nullptr;
     ItemAtual = item && !item->IsNull() ? item->GetAsInteger() : 0;
+    // Only a stored row is edited, the internship's too: left as the row
+    // before it left it, "Editar" stayed off on the student's internship,
+    // or opened nothing on one not taken and said it had been removed.
+    BitBtn1->SetEnabled(ItemAtual > 0);
     if (DBEdit1->GetText() != Cod_Estagio) {
-        BitBtn1->SetEnabled(ItemAtual > 0);
         BitBtn2->SetEnabled(ItemAtual > 0);
         BitBtn3->SetEnabled(ItemAtual >= 0);
     } else {
@@ -860,7 +863,17 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
             // dialog opens again on what was typed.
             TDsConnection* conexao = Bases->BD;
             const TConexaoGarantida garantida(conexao);
-            if (TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] { InsereNota(Query, Codigo); })) break;
+            // Looked for again as it is stored: another station may have
+            // added the subject to the semester while the user answered
+            // the questions above.
+            bool segunda = false;
+            if (TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] {
+                    segunda = SegundaCursando(Codigo, Nome);
+                    if (!segunda) InsereNota(Query, Codigo);
+                })) {
+                if (segunda) return false;
+                break;
+            }
             dados->MantemDigitado = true;
             continue;
         } catch (const std::exception& e) {
@@ -876,15 +889,20 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
 bool TfrmHistorico::VerificaAdicao(const std::string& Codigo, const std::string& Nome) {
     const int turma = ConfirmaTurma(Codigo);
     if (turma == 0 || turma == 2) return false;
-    const std::string semestre = frmInsereDadosTurma->SemestreEscolhido();
-    const std::string ano = frmInsereDadosTurma->AnoDigitado();
+    if (SegundaCursando(Codigo, Nome)) return false;
+    return ConfirmaLimiteCreditos(Codigo, frmInsereDadosTurma->SemestreEscolhido(),
+                                  frmInsereDadosTurma->AnoDigitado());
+}
+
+bool TfrmHistorico::SegundaCursando(const std::string& Codigo, const std::string& Nome) {
+    TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+    const std::string semestre = dados->SemestreEscolhido();
+    const std::string ano = dados->AnoDigitado();
     // A second "Cursando" row of the same subject in one semester is refused.
-    if (turma != 3 && JaMatriculada(Codigo, semestre, ano)) {
-        MessageDlg(Format("A disciplina \"%s\" já está sendo cursada no %sº semestre de %s.", Nome, semestre, ano),
-                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-        return false;
-    }
-    return ConfirmaLimiteCreditos(Codigo, semestre, ano);
+    if (dados->Equiv->GetChecked() || !JaMatriculada(Codigo, semestre, ano)) return false;
+    MessageDlg(Format("A disciplina \"%s\" já está sendo cursada no %sº semestre de %s.", Nome, semestre, ano),
+               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    return true;
 }
 
 bool TfrmHistorico::JaMatriculada(const std::string& Codigo, const std::string& Semestre, const std::string& Ano) {

@@ -149,6 +149,13 @@ std::string TfrmSelecionaDisciplina::VerificaPreRequisitos(const std::string& Ma
                           CreditosCursados, PreRequisitos);
         return "OK!";
     }
+    // Nor does one that quotes no code (codes typed without their quotes,
+    // a quote left open, a word): an empty list of codes would stop every
+    // addition of the subject with the server's syntax error.
+    if (CodigosDaLista(PreRequisitos).empty())
+        return Format("O pré-requisito \"%s\" desta disciplina não é válido: ele não traz códigos de disciplinas "
+                      "entre aspas nem o número de créditos necessários.",
+                      PreRequisitos);
     TDsQuery* q = Bases->Query;
     const std::string n = TextoSQL(Matricula);
     const std::string lista = ListaDeCodigosSQL(PreRequisitos);

@@ -150,13 +150,24 @@ void TfrmTrancaDisciplinas::CarregaDisciplinas(const std::string& Numero) {
     CreditosMatriculados = CreditosTrancados = DisciplinasMarcadas = 0;
     Matricula->SetText(Numero);
     FNumeroListado = Numero;
+    FSemestreListado = semestre;
+    FAnoListado = ano;
 
-    // The list reads the transcript's temporary tables: they are built for
-    // this student unless a transcript of another one is on screen.
+    // The list reads the transcript's temporary tables: they are built anew
+    // for this student, from his rows as stored now (a class, year or
+    // semester just saved in the row editor is listed, and locked, as
+    // saved), unless a transcript of another one is on screen. A transcript
+    // of his on screen stays on the row it showed.
     const bool outroNaTela = frmHistorico->GetVisible() && frmHistorico->NumeroAluno() != Numero;
-    if (!frmHistorico->TabelasDe(Numero) && !outroNaTela) {
+    if (!outroNaTela) {
         GaranteConexao(Bases->BD);
+        TDsQuery* historico = Bases->Query2;
+        TField* item = frmHistorico->TabelasDe(Numero) && historico->GetActive() ? historico->FindField("ITEM")
+                                                                                  : nullptr;
+        const bool naLinha = item && !item->IsNull();
+        const Variant mostrado = naLinha ? item->GetValue() : Variant();
         frmHistorico->MontaHistorico(Numero);
+        if (naLinha) historico->Locate("ITEM", mostrado, {});
     }
     TDsQuery* query = Bases->Query;
     if (!AbreSQL(query,
@@ -245,18 +256,13 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
     texto += "\r\nConfirma?";
     if (Application->MessageBox(texto, "Atenção!", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
 
-    std::string semestre, ano;
-    if (ChamadoDaEdicao) {
-        ano = Bases->Query2->FieldByName("ANO")->GetAsString();
-        semestre = Bases->Query2->FieldByName("SEMESTRE")->GetAsString().substr(0, 1);
-    } else {
-        const TDateTime hoje = Date();
-        ano = AnoAtual(hoje);
-        semestre = SemestreAtual(hoje);
-    }
+    // The rows are locked in the semester and year they were listed for.
+    const std::string semestre = FSemestreListado, ano = FAnoListado;
     // The checked subjects are locked together or not at all. A class the
     // row does not have is listed empty, and matched so.
     bool trancadas = false;
+    // Each checked row, by its conditions, and as the confirmation named it.
+    std::vector<std::pair<std::string, std::string>> escolhidas;
     try {
         std::vector<std::string> travas;
         // The locked rows of the student in that semester: a lock whose
@@ -270,8 +276,12 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
                 "SEMESTRE = \"%s\"",
                 TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
                 TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre));
-            travas.push_back("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE " + linhaDaTrava);
+            // Only a row still being taken: one another station gave its
+            // result since it was listed keeps it.
+            travas.push_back("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE " + linhaDaTrava + " AND STATUS = \"C\"");
             conta += (conta.empty() ? "" : " OR ") + ("(" + linhaDaTrava + ")");
+            escolhidas.emplace_back(linhaDaTrava, Format(" %s (Turma: %s)", linha->GetSubItems()->Get(cdNome),
+                                                       linha->GetSubItems()->Get(cdTurma)));
         }
         // The figures are owed from before the subjects are locked.
         FigurasDevidas(FNumeroListado);
@@ -296,6 +306,19 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
     // user was told, and the list stays as checked, to be locked again.
     if (!trancadas) return;
     DadosAlterados = true;
+    // The checked rows another station changed since they were listed, left
+    // as it stored them.
+    std::vector<std::string> naoTrancadas;
+    try {
+        for (const auto& [linhaDaTrava, descricao] : escolhidas)
+            if (!AbreSQL(Bases->Query, "SELECT ITEM FROM quorvdb.NOTAS WHERE STATUS = \"T\" AND " + linhaDaTrava))
+                naoTrancadas.push_back(descricao);
+        Bases->Query->Close();
+    } catch (const std::exception& e) {
+        // The server gone: the list and the figures below tell it.
+        if (!ConexaoPerdida(e)) throw;
+        naoTrancadas.clear();
+    }
 
     LimpaTela();
     // The figures and the list of the student just locked; the subjects are
@@ -309,6 +332,16 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
     } catch (const std::exception& e) {
         AvisaFigurasNaoAtualizadas(numero, e);
+    }
+    if (!naoTrancadas.empty()) {
+        std::string aviso = naoTrancadas.size() < 2
+                                ? "Esta disciplina não foi trancada: outro usuário alterou a situação dela depois que "
+                                  "ela foi listada."
+                                : "Estas disciplinas não foram trancadas: outro usuário alterou a situação delas "
+                                  "depois que elas foram listadas.";
+        aviso += " O histórico foi lido de novo; confira.";
+        for (const std::string& descricao : naoTrancadas) aviso += "\r\n" + descricao;
+        MessageDlg(aviso, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     }
     Close();
 }

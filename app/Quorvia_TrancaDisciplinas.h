@@ -59,8 +59,9 @@ private:
     // The semester and year of the subjects shown.
     void SemestreEAno(std::string& Semestre, std::string& Ano) const;
 
-    // The student whose subjects are listed, and so the one locked.
-    std::string FNumeroListado;
+    // The student whose subjects are listed, and so the one locked; the
+    // semester and year they are listed for, and so locked in.
+    std::string FNumeroListado, FSemestreListado, FAnoListado;
 };
 
 extern TfrmTrancaDisciplinas* frmTrancaDisciplinas;

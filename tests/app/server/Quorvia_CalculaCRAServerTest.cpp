@@ -285,4 +285,23 @@ TEST_F(CalculaCRAJanelaTest, IndividualRunComputesTheTypedNumber) {
     ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
 }
 
+// A number the server matches to a student by ignoring accents or blanks
+// at its end is that student's: his figures are stored under his number as
+// stored, not under the one typed (which no student has).
+TEST_F(CalculaCRAJanelaTest, AnIndividualRunStoresTheFiguresUnderTheStudentsStoredNumber) {
+    for (const char* digitado : {"23Ç002", "23C002  "}) {
+        SCOPED_TRACE(digitado);
+        ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+        frmCalculaCRA->Show();
+        Click(frmCalculaCRA->Individual);
+        frmCalculaCRA->Edit1->SetText(digitado);
+        Click(frmCalculaCRA->BitBtn1);
+        EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+        EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(HEX(MATRICULA)) FROM quorvdb.CRA"), ValorSQL("SELECT HEX('23C002')"));
+        EXPECT_EQ(Figuras("23C002"), "5.5 5.5 3 360 24 0 0 8 120 56");
+        frmCalculaCRA->Close();
+    }
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+}
+
 }  // namespace

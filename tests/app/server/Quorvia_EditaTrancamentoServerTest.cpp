@@ -408,4 +408,62 @@ TEST_F(TrancamentoTest, ALockOrReopeningTheServerRefusesHalfwayChangesNothing) {
     ExecutaSQLTeste("DROP TRIGGER quorvdb.recusa_situacao");
 }
 
+// A lock row changed or added in the grid and not saved is asked about when
+// the window closes ("Sair"), where it was left in edit behind the closed
+// window and dropped unasked with the record: saved, given up, or the
+// window stays on it; a new row with nothing typed closes unasked.
+TEST_F(TrancamentoTest, ALockRowTypedAndNotSavedIsAskedAboutOnClosing) {
+    struct Caso {
+        const char* Nome;
+        bool Nova;        // a row added with the navigator, else the one there changed
+        bool Digita;
+        std::deque<TModalResult> Respostas;
+        bool Fecha;
+        const char* Guardado;   // the student's locks' periods as stored after
+    };
+    const Caso casos[] = {{"changed, saved", false, true, {mrYes}, true, "3"},
+                          {"changed, given up", false, true, {mrNo}, true, "1"},
+                          {"changed, kept open", false, true, {mrCancel}, false, "1"},
+                          {"added, saved", true, true, {mrYes}, true, "1,2"},
+                          {"added, nothing typed", true, false, {}, true, "1"}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        ExecutaSQLTeste("DELETE FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"24M002\"");
+        InsereTrava("\"1\", \"2008\", 1, \"A\", NULL, NULL");
+        Bases->Inf_Trancamento->Close();
+        ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
+        Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = caso.Respostas;
+        bool fechou = false;
+        TDataSetState depois = dsInactive;
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancamento);
+            TDataSet* travas = Bases->Inf_Trancamento;
+            Click(frmTrancamento->DBNavigator1->GetButton(caso.Nova ? nbInsert : nbEdit));
+            if (caso.Digita && caso.Nova) {
+                travas->FieldByName("SEMESTRE")->SetAsString("2");
+                travas->FieldByName("ANO")->SetAsString("2090");
+                travas->FieldByName("PERIODOS")->SetAsInteger(2);
+                travas->FieldByName("STATUS")->SetAsString("A");
+            } else if (caso.Digita) {
+                travas->FieldByName("PERIODOS")->SetAsInteger(3);
+            }
+            fechou = frmTrancamento->CloseQuery();
+            depois = travas->GetState();
+            if (!fechou) travas->Cancel();
+        };
+        Jan_Inicial->mpTrancamentoMatricula->Click();
+        EXPECT_EQ(fechou, caso.Fecha);
+        EXPECT_EQ(depois, caso.Fecha ? dsBrowse : (caso.Nova ? dsInsert : dsEdit));
+        ASSERT_EQ(Dialogos.Responder.Messages.size(), caso.Respostas.size());
+        if (!caso.Respostas.empty())
+            EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+                      "As alterações deste trancamento ainda não foram gravadas.\r\nGravar antes de fechar?");
+        EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(PERIODOS ORDER BY ANO) FROM quorvdb.INF_TRANCAMENTO WHERE "
+                           "MATRICULA = \"24M002\""),
+                  caso.Guardado);
+    }
+}
+
 }  // namespace

@@ -194,6 +194,35 @@ TEST_F(HistoricoTest, CurrentRowDecidesColoursAndCommands) {
     EXPECT_EQ(frmHistorico->Matricula->GetDataField(), "");
 }
 
+// The internship's row is edited when the student has it, whatever row the
+// list stood on before: its "Editar" follows the row as every other row's
+// does (never removed nor added again), and a subject not taken opens no
+// editor that would say the row was removed by another user.
+TEST_F(HistoricoTest, TheInternshipsRowIsEditableExactlyWhenTheStudentHasIt) {
+    Cod_Estagio = "EST900";
+    struct Caso {
+        const char* Antes;   // the row the list stood on
+        bool Feito;          // the student has an internship row
+    };
+    const Caso casos[] = {{"DCC301", false}, {"DCC303", false}, {"DCC301", true}, {"DCC303", true}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(std::string(caso.Antes) + (caso.Feito ? " feito" : " não feito"));
+        ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'EST900'");
+        if (caso.Feito)
+            ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) VALUES "
+                            "('23C001', 'EST900', '1', '2024', 'A', 'C')");
+        Jan_Inicial->AbreHistorico("23C001");
+        VaiPara(caso.Antes);
+        VaiPara("EST900");
+        EXPECT_EQ(frmHistorico->BitBtn1->GetEnabled(), caso.Feito);
+        EXPECT_EQ(frmHistorico->pmEditar->GetEnabled(), caso.Feito);
+        EXPECT_FALSE(frmHistorico->BitBtn2->GetEnabled());
+        EXPECT_FALSE(frmHistorico->BitBtn3->GetEnabled());
+        frmHistorico->Close();
+    }
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'EST900'");
+}
+
 // The header's edits, given another student's texts while the window is
 // painted from kept pictures, show them to the keyboard: tabbing through
 // the header reaches each edit, which shows its text, selects it whole
@@ -379,6 +408,33 @@ TEST_F(HistoricoAdicaoTest, AddingTheCurrentSubjectChecksPrerequisitesClassAndCr
     CrMax = 30;
 }
 
+// The subject added while the user answered a question (here the credit
+// limit's) by another station, for the same student and semester: it is not
+// stored a second time as being taken, and the user is told why.
+TEST_F(HistoricoAdicaoTest, ASubjectAnotherStationAddedWhileTheUserAnsweredIsNotAddedTwice) {
+    const std::string sem = SemestreAtual();
+    const std::string ano = AnoAtual();
+    CrMax = 14;
+    Jan_Inicial->AbreHistorico("24C004");
+    VaiPara("DCC301");
+    const std::string antes = ValorSQL("SELECT MAX(ITEM) FROM quorvdb.NOTAS");
+    Dialogos.Responder.MessageAnswers = {mrYes, mrYes, mrOk};
+    Dialogos.Responder.OnMessage = [&](const TMessageRequest& Pergunta) {
+        if (Pergunta.Text.find("Continua mesmo assim?") == std::string::npos) return;
+        ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) VALUES "
+                        "('24C004', 'DCC301', '" + sem + "', '" + ano + "', 'B', 'C')");
+    };
+    RespondeTurma({sem, ano, "A"});
+    frmHistorico->BitBtn3->Click();
+    Dialogos.Responder.OnMessage = nullptr;
+    CrMax = 30;
+    EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(TURMA) FROM quorvdb.NOTAS WHERE ITEM > " + antes), "B");
+    ASSERT_FALSE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(Dialogos.Responder.Messages.back().Text,
+              "A disciplina \"Engenharia de Software\" já está sendo cursada no " + sem + "º semestre de " + ano + ".");
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE ITEM > " + antes);
+}
+
 TEST_F(HistoricoAdicaoTest, PrerequisitesNotPassedAreNamedBeforeTheUserDecides) {
     Jan_Inicial->AbreHistorico("23C003");
     VaiPara("DCC303");   // needs DCC201 (not taken) and DCC102 (locked)
@@ -534,13 +590,24 @@ TEST_F(HistoricoTest, PrerequisiteAnswers) {
     ExecutaSQLTeste("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'CRI101'");
     EXPECT_EQ(ListaDeCodigosSQL("\"MAT101\", \"A'B\\\""), "\"MAT101\", \"A\\'B\\\\\"");
     // A credit requirement whose characters 2 to 4 are no number names
-    // itself as malformed (it raised a conversion error on every addition).
-    for (const char* malformado : {"(x CR)", "CR", "(2 4CR)", "($10 CR)", "(0x1 CR)"}) {
+    // itself as malformed (it raised a conversion error on every addition);
+    // so does one that quotes no code and gives no credits (codes typed
+    // without their quotes, a quote left open, a word), which stopped every
+    // addition of the subject with the server's syntax error.
+    const std::string semCreditos = "ele contém \"CR\", mas os caracteres 2 a 4 não formam o número de créditos "
+                                    "necessários.";
+    const std::string semCodigos = "ele não traz códigos de disciplinas entre aspas nem o número de créditos "
+                                   "necessários.";
+    const std::pair<const char*, const std::string*> malformados[] = {
+        {"(x CR)", &semCreditos}, {"CR", &semCreditos},         {"(2 4CR)", &semCreditos},
+        {"($10 CR)", &semCreditos}, {"(0x1 CR)", &semCreditos}, {"DCC101", &semCodigos},
+        {"DCC101, MAT101", &semCodigos}, {"\"DCC101", &semCodigos}, {"nenhum", &semCodigos},
+        {"-", &semCodigos}};
+    for (const auto& [malformado, motivo] : malformados) {
         SCOPED_TRACE(malformado);
-        EXPECT_NO_THROW(EXPECT_EQ(frmSelecionaDisciplina->VerificaPreRequisitos("23C002", malformado, 300),
-                                  Format("O pré-requisito \"%s\" desta disciplina não é válido: ele contém \"CR\", "
-                                         "mas os caracteres 2 a 4 não formam o número de créditos necessários.",
-                                         malformado)));
+        EXPECT_NO_THROW(EXPECT_EQ(
+            frmSelecionaDisciplina->VerificaPreRequisitos("23C002", malformado, 300),
+            Format("O pré-requisito \"%s\" desta disciplina não é válido: ", malformado) + *motivo));
     }
 }
 
@@ -684,6 +751,115 @@ TEST_F(HistoricoEdicaoTest, LockingASubjectBeingTakenGoesThroughTheLockWindowIns
     frmHistorico->BitBtn1->Click();
     EXPECT_EQ(marcadas, "DCC301 ");
     EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'DCC301'"), "C");
+}
+
+// A subject whose class (or year, or semester) was corrected and saved in
+// the editor, then locked from it: the lock window lists the row as stored
+// and locks it, not a row as it was before the save (which no longer is).
+TEST_F(HistoricoEdicaoTest, ASubjectLockedFromTheEditorAfterASavedChangeIsLockedAsStored) {
+    struct Caso {
+        const char* Campo;
+        const char* Valor;
+    };
+    const Caso casos[] = {{"TURMA", "B"}, {"ANO", "2011"}, {"SEMESTRE", "2"}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Campo);
+        CarregaBaseDemo();
+        ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET SEMESTRE = '1', ANO = '2010', TURMA = 'A' WHERE MATRICULA = "
+                        "'23C001' AND COD_DISC = 'DCC301'");
+        Jan_Inicial->AbreHistorico("23C001");
+        VaiPara("DCC301");
+        std::string listadas;
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            if (auto* tranca = dynamic_cast<TfrmTrancaDisciplinas*>(form)) {
+                for (int i = 0; i < tranca->Disciplinas->GetItems()->GetCount(); ++i) {
+                    TListItem* linha = tranca->Disciplinas->GetItems()->GetItem(i);
+                    listadas += linha->GetCaption() + "/" + linha->GetSubItems()->Get(0) + " ";
+                }
+                Click(tranca->Trancar);
+                return;
+            }
+            auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+            ASSERT_NE(editor, nullptr);
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            Bases->Notas->FieldByName(caso.Campo)->SetAsString(caso.Valor);
+            Click(editor->DBNavigator1->GetButton(nbPost));
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            editor->XcDBComboBox3->SetItemIndex(5);
+            editor->XcDBComboBox3->Perform(CN_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+            editor->Close();
+        };
+        frmHistorico->BitBtn1->Click();
+        EXPECT_EQ(listadas, std::string("DCC301/") + (std::string(caso.Campo) == "TURMA" ? "B" : "A") + " ");
+        EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'DCC301'"),
+                  "T");
+        VaiPara("DCC301");
+        EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Trancou");
+        frmHistorico->Close();
+    }
+    CarregaBaseDemo();
+}
+
+// An equivalence note typed and not saved is asked about when its window
+// closes, as a transcript row is (it was dropped unasked): saved, given up,
+// or the window stays on it; a new note nothing was typed in closes unasked.
+TEST_F(HistoricoEdicaoTest, AnEquivalenceNoteTypedAndNotSavedIsAskedAboutOnClosing) {
+    struct Caso {
+        const char* Nome;
+        bool Digita;
+        std::deque<TModalResult> Respostas;
+        bool Fecha;
+        int Guardadas;   // new notes stored
+    };
+    const Caso casos[] = {{"saved", true, {mrYes}, true, 1},
+                          {"given up", true, {mrNo}, true, 0},
+                          {"kept open", true, {mrCancel}, false, 0},
+                          {"nothing typed", false, {}, true, 0}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Jan_Inicial->AbreHistorico("24C001");
+        VaiPara("MAT101");
+        const std::string antes = ValorSQL("SELECT MAX(ITEM) FROM quorvdb.OBS_EQUIVALENCIA");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = caso.Respostas;
+        bool fechou = false;
+        TDataSetState depois = dsInactive;
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            if (auto* notas = dynamic_cast<TfrmEditaObservacao*>(form)) {
+                Click(notas->DBNavigator1->GetButton(nbInsert));
+                if (caso.Digita) {
+                    TypeText(notas->DBEditSeq, "eq3");
+                    TypeText(notas->DBEditObs, "Geometria cursada na UFMG");
+                }
+                fechou = notas->CloseQuery();
+                depois = Bases->Obs_Eqv->GetState();
+                if (!fechou) Bases->Obs_Eqv->Cancel();
+                return;
+            }
+            auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+            ASSERT_NE(editor, nullptr);
+            Click(editor->BitBtn1);
+            editor->Close();
+        };
+        frmHistorico->BitBtn1->Click();
+        EXPECT_EQ(fechou, caso.Fecha);
+        EXPECT_EQ(depois, caso.Fecha ? dsBrowse : dsInsert);
+        EXPECT_EQ(Dialogos.Responder.Messages.size(), caso.Respostas.size());
+        if (!Dialogos.Responder.Messages.empty())
+            EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+                      "As alterações desta observação de equivalência ainda não foram gravadas.\r\nGravar antes de "
+                      "fechar?");
+        EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.OBS_EQUIVALENCIA WHERE ITEM > " + antes),
+                  IntToStr(caso.Guardadas));
+        if (caso.Guardadas > 0) {
+            EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', MATRICULA, COD_EQV, SEQ_EQUIV, OBS) FROM "
+                               "quorvdb.OBS_EQUIVALENCIA WHERE ITEM > " + antes),
+                      "24C001|EQ3|EQ3|Geometria cursada na UFMG");
+        }
+        ExecutaSQLTeste("DELETE FROM quorvdb.OBS_EQUIVALENCIA WHERE ITEM > " + antes);
+        frmHistorico->Close();
+    }
 }
 
 TEST_F(HistoricoEdicaoTest, NewEquivalenceNoteBelongsToTheStudentAndJoinsTheCodeList) {

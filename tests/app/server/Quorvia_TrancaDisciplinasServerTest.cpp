@@ -65,7 +65,7 @@ TEST_F(TrancaDisciplinasTest, ListsTheSemestersSubjectsOfTheTranscriptStudent) {
 }
 
 TEST_F(TrancaDisciplinasTest, NoSubjectThisSemesterWarnsAndLeavesTheListEmpty) {
-    ExecutaSQLTeste("DELETE FROM HISTORICO");
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET STATUS = 'A' WHERE MATRICULA = '24C004' AND STATUS = 'C'");
     frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
     ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
     EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
@@ -133,6 +133,33 @@ TEST_F(TrancaDisciplinasTest, LockingConfirmedChangesOnlyTheCheckedRowsOfTheStud
     EXPECT_EQ(frmTrancaDisciplinas->Disciplinas->GetItems()->GetCount(), 0);
     // The transcript was rebuilt: the subject is no longer being taken.
     EXPECT_EQ(ValorSQL("SELECT STATUS FROM HISTORICO WHERE COD_DISC = \"DCC201\""), "T");
+}
+
+// A subject another station gave its result (or locked) while the list was
+// open is not locked over that result: the others checked are locked, and
+// the user is told which one was not.
+TEST_F(TrancaDisciplinasTest, ASubjectAnotherStationGradedMeanwhileIsNotLockedOverItsResult) {
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    frmTrancaDisciplinas->Show();
+    Marca("DCC201");
+    Marca("DCC202");
+    Dialogos.Responder.MessageAnswers = {mrYes, mrOk};
+    Dialogos.Responder.OnMessage = [](const TMessageRequest& Pergunta) {
+        if (Pergunta.Caption != "Atenção!") return;
+        ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET STATUS = 'A', NOTA = 8 WHERE MATRICULA = '24C004' AND COD_DISC = "
+                        "'DCC202' AND STATUS = 'C'");
+    };
+    Click(frmTrancaDisciplinas->Trancar);
+    Dialogos.Responder.OnMessage = nullptr;
+    EXPECT_EQ(StatusDe(Aluno, "DCC201"), "T");
+    EXPECT_EQ(StatusDe(Aluno, "DCC202"), "A");
+    EXPECT_EQ(StatusDe(Aluno, "EST201"), "C");
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_EQ(Dialogos.Responder.Messages[1].Text,
+              "Esta disciplina não foi trancada: outro usuário alterou a situação dela depois que ela foi listada. "
+              "O histórico foi lido de novo; confira.\r\n Banco de Dados (Turma: A)");
+    EXPECT_FALSE(frmTrancaDisciplinas->GetVisible());
+    EXPECT_EQ(ValorSQL("SELECT STATUS FROM HISTORICO WHERE COD_DISC = \"DCC202\""), "A");
 }
 
 TEST_F(TrancaDisciplinasTest, AQuoteInTheNumberCannotWidenTheLock) {

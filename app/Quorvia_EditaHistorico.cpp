@@ -245,7 +245,7 @@ void TfrmEditaHistorico::XcDBComboBox3Change(TObject* Sender) {
     Bases->Notas->Cancel();
     ChamadoDaEdicao = true;
     try {
-        if (TrancaDisciplinaDaEdicao) TrancaDisciplinaDaEdicao(frmHistorico->NumeroAluno(), Edit1->GetText());
+        if (TrancaDisciplinaDaEdicao) TrancaDisciplinaDaEdicao(frmHistorico->NumeroAluno(), CodigoDisciplina);
         if (DadosAlterados) Bases->Notas->Refresh();
     } catch (...) {
         ChamadoDaEdicao = false;

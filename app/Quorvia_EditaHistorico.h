@@ -26,6 +26,9 @@ public:
 
     TEdit* Edit1;
     TEdit* Edit2;
+    // The code of the subject being edited, as stored; Edit1 shows it with
+    // the sign for a zero character, where an edit's text would end.
+    std::string CodigoDisciplina;
     TDBEdit* DBEditNota;
     TDBEdit* DBEditNota2;
     TDBEdit* DBEditFreq;

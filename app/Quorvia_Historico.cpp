@@ -1097,7 +1097,8 @@ void TfrmHistorico::BitBtn1Click(TObject* Sender) {
                                    TextoGuardadoSQL(Bases->Notas->FieldByName("COD_EQV")->GetAsString())));
     Bases->Inst_origem->Open();
     frmEditaObservacao->CarregaCodigosEquivalencia();
-    frmEditaHistorico->Edit1->SetText(Bases->Query2->FieldByName("COD_DISC")->GetAsString());
+    frmEditaHistorico->CodigoDisciplina = Bases->Query2->FieldByName("COD_DISC")->GetAsString();
+    frmEditaHistorico->Edit1->SetText(TextoVisivel(frmEditaHistorico->CodigoDisciplina));
     frmEditaHistorico->Edit2->SetText(TextoVisivel(Bases->Query2->FieldByName("NOME")->GetAsString()));
     frmEditaHistorico->ShowModal();
     Bases->Obs_Eqv->Close();

@@ -234,14 +234,18 @@ void TfrmSelecionaDisciplina::AbreSelecao(const std::string& Tipo, const std::st
     FMatricula = Matricula;
     SetCaption(Tipo == "O" ? "Seleciona Disciplina Optativa" : "Seleciona Disciplina Extra-curricular");
     // Nothing picked yet in this list: the boxes do not show the last pick.
+    FCodigo.clear();
+    FNome.clear();
     Edit1->SetText("");
     Edit2->SetText("");
     ShowModal();
 }
 
 void TfrmSelecionaDisciplina::GdDBGrid1CellClick(TColumn* Column) {
-    Edit1->SetText(Bases->Query3->FieldByName("COD_DISC")->GetAsString());
-    Edit2->SetText(Bases->Query3->FieldByName("NOME")->GetAsString());
+    FCodigo = Bases->Query3->FieldByName("COD_DISC")->GetAsString();
+    FNome = Bases->Query3->FieldByName("NOME")->GetAsString();
+    Edit1->SetText(TextoVisivel(FCodigo));
+    Edit2->SetText(TextoVisivel(FNome));
 }
 
 void TfrmSelecionaDisciplina::BitBtn1Click(TObject* Sender) {
@@ -254,7 +258,7 @@ void TfrmSelecionaDisciplina::BitBtn1Click(TObject* Sender) {
     // the list moves to it. Nothing picked, or a pick from another list:
     // nothing to add.
     TDsQuery* lista = Bases->Query3;
-    const std::string codigo = Edit1->GetText();
+    const std::string codigo = FCodigo;
     const bool naLinha = !lista->IsEmpty() && lista->FieldByName("COD_DISC")->GetAsString() == codigo;
     if (Vazio(codigo) || (!naLinha && !lista->Locate("COD_DISC", Variant(codigo), {}))) {
         MessageDlg("Nenhuma disciplina foi selecionada: clique na disciplina que será adicionada.",
@@ -265,10 +269,10 @@ void TfrmSelecionaDisciplina::BitBtn1Click(TObject* Sender) {
     TratamentoAluno = Bases->Query1->FieldByName("SEXO")->GetAsString() == "M" ? "do aluno" : "da aluna";
     if (MessageDlg(Format("Você irá adicionar a Disciplina \r\r\"%s\" \r\rno Histórico Escolar %s:\r\r %s. "
                           "\r\rContinua?",
-                          Edit2->GetText(), TratamentoAluno, historico->DBEdit2->GetText()),
+                          TextoVisivel(FNome), TratamentoAluno, historico->DBEdit2->GetText()),
                    TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
         return;
-    if (!historico->AdicionaDisciplina(Bases->Query, codigo, Edit2->GetText(), preRequisitos)) return;
+    if (!historico->AdicionaDisciplina(Bases->Query, codigo, FNome, preRequisitos)) return;
     historico->MontaHistorico(historico->NumeroAluno());
     historico->LocalizaCursando(codigo);
 }

@@ -53,6 +53,11 @@ private:
     // What the list was opened for, to read it again after a lost connection.
     std::string FTipo;
     std::string FMatricula;
+    // The subject last picked in the list, as stored: the boxes show its
+    // code and name with the sign for a zero character, where an edit's
+    // text would end.
+    std::string FCodigo;
+    std::string FNome;
 };
 
 extern TfrmSelecionaDisciplina* frmSelecionaDisciplina;

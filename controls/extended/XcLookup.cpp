@@ -53,6 +53,20 @@ std::string DropLastChar(const std::string& s) {
     return s.substr(0, end);
 }
 
+// The number of (UTF-8) characters of s; a byte of no character counts as one.
+size_t CharCount(std::string_view s) {
+    size_t count = 0;
+    for (size_t i = 0; i < s.size(); ++count) qv_utf8::Decode(s, i);
+    return count;
+}
+
+// The bytes of the first count characters of s (all of s where it has fewer).
+size_t PrefixOfChars(std::string_view s, size_t count) {
+    size_t i = 0;
+    for (; i < s.size() && count > 0; --count) qv_utf8::Decode(s, i);
+    return i;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -454,10 +468,11 @@ bool TXcLookupControl::SearchDisplayText(std::string& text) {
         return true;
     }
     if (!LocateInLookup(FDisplayField, text, false)) return false;
-    // The search text takes the case of the data.
+    // The search text takes the case of the data, character for character:
+    // a letter's two cases may differ in length ("\u212A" and "k").
     const std::string found = FDisplayField->GetAsString();
     SelectCurrentKey();
-    text = found.substr(0, text.size());
+    text = found.substr(0, PrefixOfChars(found, CharCount(text)));
     return true;
 }
 

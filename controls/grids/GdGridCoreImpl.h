@@ -2110,8 +2110,15 @@ void TGdGridCore<B, C>::UpdateCellHint(int x, int y) {
     this->FDataLink->SetActiveRecord(oldActive);
     TCanvas* canvas = this->GetCanvas();
     canvas->SetFont(column->GetFont());
-    if (text.empty() || this->GetEditorMode() || column->GetWidth() >= canvas->TextWidth(text) + 2 ||
-        this->IsDesigning()) {
+    // Only what could show is measured, at each move: the start of the text
+    // a hint window half the screen wide and the screen high can hold, and
+    // of that the start the one-line cell can hold (a text cut there is
+    // wider than the cell).
+    const int lineHeight = std::max(1, canvas->TextHeight("Wg"));
+    text.resize(gdgrid::CellTextShown(text, Screen->GetWidth() / 2, Screen->GetHeight(), lineHeight).size());
+    const std::string_view inCell = gdgrid::CellTextShown(text, column->GetWidth(), lineHeight, lineHeight);
+    if (text.empty() || this->GetEditorMode() ||
+        (inCell.size() == text.size() && column->GetWidth() >= canvas->TextWidth(text) + 2) || this->IsDesigning()) {
         CellHintHide();
         return;
     }

@@ -746,6 +746,40 @@ TEST_F(EdicoesTest, ThePickerChecksThePrerequisiteOfTheSubjectBeingAdded) {
               Dialogos.Responder.ModalForms.end());
 }
 
+// A subject whose stored code holds a zero character (another program's
+// row): the boxes showed its code up to that character, and adding took
+// the code as the box gave it back, so the subject of the cut code (LET101)
+// was added in place of the one picked and confirmed by its name.
+TEST_F(EdicoesTest, ThePickerNeverAddsAnotherSubjectThanThePickedOne) {
+    ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES "
+                    "(CONCAT('LET101', CHAR(0), 'B'), 'Inglês Avançado', 'Inglês B', 30, 2)");
+    ExecutaSQLTeste("INSERT INTO quorvdb.GRADE_CURRICULAR (COD_GRADE, COD_DISC, CH, CR, PRE_REQ, PERIODO, TIPO) "
+                    "VALUES ('CC2019', CONCAT('LET101', CHAR(0), 'B'), 30, 2, '', 22, 'O')");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    std::string codigoMostrado;
+    NaJanela = [&codigoMostrado](TCustomForm* form) {
+        if (form == frmInsereDadosTurma) {
+            frmInsereDadosTurma->Semestre->SetItemIndex(0);
+            TypeText(frmInsereDadosTurma->Ano, "2020");
+            TypeText(frmInsereDadosTurma->Turma, "A");
+            Click(frmInsereDadosTurma->BitBtn1);
+            return;
+        }
+        ASSERT_EQ(form, frmSelecionaDisciplina);
+        ASSERT_TRUE(Bases->Query3->Locate("NOME", Variant(std::string("Inglês Avançado")), {}));
+        frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+        codigoMostrado = frmSelecionaDisciplina->Edit1->GetText();
+        Click(frmSelecionaDisciplina->BitBtn1);
+        Click(frmSelecionaDisciplina->BitBtn2);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrYes, mrYes};
+    Escolhe(Jan_Inicial->Optativa1);
+    EXPECT_EQ(codigoMostrado, "LET101\u2400B");
+    ASSERT_FALSE(Mensagens().empty());
+    EXPECT_NE(Mensagens()[0].find("\"Inglês Avançado\""), std::string::npos) << Mensagens()[0];
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'LET101'"), "0");
+}
+
 TEST_F(EdicoesTest, TransferInProposesTheNumberOfTheDatesYearAndChecksItAgainOnOK) {
     NaJanela = [](TCustomForm* form) {
         if (form != frmMatriculaExOficio) return;

@@ -6,6 +6,7 @@
 
 #include "controls/extended/XcLookup.h"
 #include "gui/DBTestSupport.h"
+#include "rtl/Utf8.h"
 
 using namespace guitest;
 
@@ -22,8 +23,17 @@ protected:
         const std::string wanted = keyValues.IsNull() ? std::string() : keyValues.ToString();
         for (int row = 1; row <= RowCount(); ++row) {
             std::string text = Stored(row, keyFields).ToString();
-            if (options.Contains(loPartialKey)) text = text.substr(0, wanted.size());
-            const bool match = options.Contains(loCaseInsensitive) ? AnsiSameText(text, wanted) : text == wanted;
+            // A partial key is a prefix of as many characters, case folded
+            // character by character.
+            if (options.Contains(loPartialKey)) {
+                size_t chars = 0, end = 0;
+                for (size_t i = 0; i < wanted.size(); ++chars) qv_utf8::Decode(wanted, i);
+                for (; end < text.size() && chars > 0; --chars) qv_utf8::Decode(text, end);
+                text.resize(end);
+            }
+            const bool match = options.Contains(loCaseInsensitive)
+                                   ? qv_utf8::FoldCase(text) == qv_utf8::FoldCase(wanted)
+                                   : text == wanted;
             if (match) return TMemDataSet::LocateRecord(keyFields, Stored(row, keyFields), {});
         }
         return TMemDataSet::LocateRecord(keyFields, Variant("\x01"), {});
@@ -145,6 +155,34 @@ TEST_F(XcLookupTest, TypingOpensTheListAndEnterTakesTheFoundRecord) {
     PressKey(combo, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
     EXPECT_FALSE(combo->GetListVisible());
     EXPECT_EQ(Field("UF")->GetAsString(), "RS");
+}
+
+// The search text takes the data's case a whole character at a time, where
+// the two cases of a letter differ in length.
+TEST_F(XcLookupTest, TheSearchTextTakesTheDataCaseByCharacters) {
+    struct TCase {
+        const char* Stored;
+        const char* Typed;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"\u212Aaiap\u00F3", "kai", "\u212Aai"},  // Kelvin sign, 3 bytes, for "k"
+        {"\u00DFerra", "\u1E9Ee", "\u00DFe"},       // "ß" (2 bytes) typed as "ẞ" (3)
+        {"\u1E9Eolo", "\u00DFo", "\u1E9Eo"},        // and the other way round
+    };
+    States->AddRow({Variant("K1"), Variant(cases[0].Stored)});
+    States->AddRow({Variant("K2"), Variant(cases[1].Stored)});
+    States->AddRow({Variant("K3"), Variant(cases[2].Stored)});
+    TXcDBLookupCombo* combo = MakeCombo(true);
+    const char* codes[] = {"K1", "K2", "K3"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Typed);
+        TypeText(combo, cases[i].Typed);
+        ASSERT_TRUE(combo->GetListVisible());
+        EXPECT_EQ(combo->GetDataList()->GetSearchText(), cases[i].Shown);
+        EXPECT_EQ(combo->GetDataList()->GetValue(), codes[i]);
+        PressKey(combo, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    }
 }
 
 TEST_F(XcLookupTest, EscapeClearsTheFieldAndShowsTheEmptyText) {

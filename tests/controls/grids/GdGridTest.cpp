@@ -758,6 +758,28 @@ TYPED_TEST(GdGridTest, CellHintsShowATextHoldingABarWhole) {
     EXPECT_EQ(this->Grid->GetCellHintWindow()->GetCaption(), text);
 }
 
+// A cell of megabytes gives its hint the start of its text that a hint can
+// show: the whole text was measured and laid out at every mouse move.
+TYPED_TEST(GdGridTest, CellHintsOfMegabytesHoldWhatAHintShows) {
+    std::string text;
+    for (int i = 0; text.size() < (4u << 20); ++i) text += "palavra" + std::to_string(i % 10) + "ção ";
+    this->Open(3);
+    this->Data->Edit();
+    this->Field("NOTES")->SetAsString(text);
+    this->Data->Post();
+    this->Grid->SetCellHints(true);
+    for (const char* other : {"ID", "NAME", "ACTIVE", "FLAG", "BORN", "PHOTO"}) this->Column(other)->SetWidth(20);
+    this->Column("NOTES")->SetWidth(40);
+    const TPoint clipped = this->CellCenter(this->Column("NOTES")->GetIndex(), 0);
+    MoveMouse(this->Grid, clipped.X, clipped.Y);
+    ASSERT_TRUE(this->Grid->GetCellHint().Visible);
+    const std::string& shown = this->Grid->GetCellHint().Text;
+    EXPECT_GT(shown.size(), 1000u);
+    EXPECT_LT(shown.size(), text.size() / 2);
+    EXPECT_EQ(text.compare(0, shown.size(), shown), 0);
+    EXPECT_EQ(this->Grid->GetCellHintWindow()->GetCaption(), shown);
+}
+
 TYPED_TEST(GdGridTest, ScrollHintTellsTheRecord) {
     for (int i = 1; i <= 250; ++i) this->AddRow(i, "N", Variant(true), "1");
     this->ShowForm();

@@ -128,6 +128,7 @@ private:
     // The rows of the table as SelectText reads them, and taking them as
     // this cursor's, keeping its row where it is still there.
     std::vector<TBDERow> ReadRows() const;
+    std::vector<TBDERow> ReadRowsOnce() const;
     void TakeRows(std::vector<TBDERow> rows);
     // Finds the rows' positions by their ids again (see the source).
     void IndexRows();

@@ -1483,3 +1483,126 @@ TEST(DBTablesManyRows, APassOverManyRowsEnds) {
         60);
     EXPECT_EQ(code, 0);
 }
+
+// A default of a file from elsewhere that makes one value of a gigabyte is
+// refused when a row is appended, with the table named; nothing is stored
+// and the table stays open: a new row took and stored the gigabyte. A
+// text the engine formats stops at the bound (the library gives it empty).
+TEST(DBTablesDamagedFiles, AValueBeyondWhatAFieldHoldsIsRefused) {
+    const struct {
+        const char* Default;
+        bool Refused;
+    } cases[] = {
+        {"zeroblob(999999999)", true},
+        {"randomblob(999999999)", true},
+        {"printf('%.*c', 999999999, 'x')", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Default);
+        TBDETestDatabase db(std::string("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INT, B BLOB DEFAULT (") +
+                            c.Default + "));");
+        const int code = childprocess::Run(
+            [&] {
+                TTable table(nullptr);
+                table.SetDatabaseName(db.Name());
+                table.SetTableName("T");
+                table.Open();
+                table.Append();
+                table.FieldByName("N")->SetAsInteger(7);
+                try {
+                    table.Post();
+                } catch (const EDBEngineError& e) {
+                    if (!c.Refused ||
+                        std::string(e.what()) != "Tabela 'T': um valor passa de 268435456 bytes, o maior que um "
+                                                 "campo guarda")
+                        return 2;
+                    table.Cancel();
+                    return table.GetRecordCount() == 0 ? 0 : 3;
+                }
+                return !c.Refused && table.GetRecordCount() == 1 && table.FieldByName("B")->GetAsString().empty()
+                           ? 0
+                           : 1;
+            },
+            60, size_t(512) << 20);
+        EXPECT_EQ(code, 0);
+        EXPECT_LT(std::filesystem::file_size(db.Name()), 1u << 20);
+    }
+}
+
+// A filter that asks for hours of work (many copies of the table joined, a
+// view of the file that names itself) is stopped and refused; the former
+// filter stays. A row whose trigger would run for ever is not stored.
+TEST(DBTablesDamagedFiles, WorkWithoutEndIsStopped) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INT);"
+                        "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 200) "
+                        "INSERT INTO T SELECT X, X % 7 FROM C;"
+                        "CREATE VIEW V AS WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) "
+                        "SELECT X FROM C;"
+                        "CREATE TABLE L (ID INTEGER PRIMARY KEY, X INT);"
+                        "CREATE TRIGGER L_SEM_FIM AFTER INSERT ON L BEGIN "
+                        "SELECT COUNT(*) FROM V WHERE X < 0; END;");
+    const std::string refused[] = {
+        "ID IN (SELECT A.ID FROM T A, T B, T C, T D, T E, T F WHERE A.N + B.N + C.N + D.N + E.N + F.N < 0)",
+        "EXISTS (SELECT 1 FROM V WHERE X < 0)",
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        const int code = childprocess::Run(
+            [&] {
+                TTable table(nullptr);
+                table.SetDatabaseName(db.Name());
+                table.SetTableName("T");
+                table.SetFilter("N = 3");
+                table.SetFiltered(true);
+                table.Open();
+                try {
+                    table.SetFilter(text);
+                } catch (const EDBEngineError& e) {
+                    if (e.what() != "Filtro inválido: " + text) return 2;
+                    return table.GetFilter() == "N = 3" && table.GetRecordCount() == 29 ? 0 : 3;
+                }
+                return 1;
+            },
+            60);
+        EXPECT_EQ(code, 0);
+    }
+    const int code = childprocess::Run(
+        [&] {
+            TTable table(nullptr);
+            table.SetDatabaseName(db.Name());
+            table.SetTableName("L");
+            table.Open();
+            table.Append();
+            table.FieldByName("X")->SetAsInteger(1);
+            try {
+                table.Post();
+            } catch (const EDBEngineError& e) {
+                if (std::string(e.what()).rfind("Tabela 'L': ", 0) != 0) return 2;
+                table.Cancel();
+                table.Refresh();
+                return table.GetRecordCount() == 0 ? 0 : 3;
+            }
+            return 1;
+        },
+        60);
+    EXPECT_EQ(code, 0);
+}
+
+// A filter over a table of many rows still reads them all.
+TEST(DBTablesManyRows, AFilterOverManyRowsReadsThemAll) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INT);"
+                        "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 1000000) "
+                        "INSERT INTO T SELECT X, X % 7 FROM C;");
+    const int code = childprocess::Run(
+        [&] {
+            TTable table(nullptr);
+            table.SetDatabaseName(db.Name());
+            table.SetTableName("T");
+            table.SetFilter("N IN (SELECT N FROM T WHERE ID < 3) AND ID % 2 = 0");
+            table.SetFiltered(true);
+            table.Open();
+            return table.GetRecordCount() == 142858 ? 0 : 2;
+        },
+        300);
+    EXPECT_EQ(code, 0);
+}

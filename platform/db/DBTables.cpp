@@ -51,8 +51,13 @@ std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     if (databaseName.find('\0') != std::string::npos)
         EngineError(DBIERR_INVALIDPARAM, "O nome do banco de dados contém um byte zero");
     if (auto db = open[databaseName].lock()) return db;
+    // A name is a file's path: the library reads one beginning "file:" as a
+    // URI whose options ("?mode=memory", "?nolock=1") would open something
+    // else than the file, or open it unguarded. Such a relative name goes
+    // as "./file:...", which names the same file.
+    const std::string path = databaseName.compare(0, 5, "file:") == 0 ? "./" + databaseName : databaseName;
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(databaseName.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(raw);
         EngineError(DBIERR_INVALIDPARAM, Format("Banco de dados '%s' não encontrado", databaseName));
     }

@@ -1606,3 +1606,49 @@ TEST(DBTablesManyRows, AFilterOverManyRowsReadsThemAll) {
         300);
     EXPECT_EQ(code, 0);
 }
+
+// A database's name is the path of its file, also where it begins "file:":
+// read as a URI, its options opened a database in memory instead of the
+// file, or the file without its locks.
+TEST(DBTablesFileNames, ANameBeginningFileIsAPath) {
+    const std::string names[] = {"notas.db", "file:notas.db", "file:notas.db?mode=memory", "file:notas.db?nolock=1"};
+    TBDETestDatabase folder("SELECT 1;");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder.Folder() / name).string();
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                      SQLITE_OK);
+            const std::string sql = "CREATE TABLE T (ID INTEGER PRIMARY KEY, NOME VARCHAR(40));"
+                                    "INSERT INTO T VALUES (1, '" + name + "');";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const int code = childprocess::Run(
+            [&] {
+                if (chdir(folder.Folder().c_str()) != 0) return 4;
+                TTable table(nullptr);
+                table.SetDatabaseName(name);
+                table.SetTableName("T");
+                table.Open();
+                if (table.FieldByName("NOME")->GetAsString() != name) return 2;
+                table.Append();
+                table.FieldByName("NOME")->SetAsString("nova");
+                table.Post();
+                table.Close();
+                // Stored in the file itself.
+                sqlite3* db = nullptr;
+                sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+                sqlite3_stmt* count = nullptr;
+                sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM T", -1, &count, nullptr);
+                const int rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+                sqlite3_finalize(count);
+                sqlite3_close(db);
+                return rows == 2 ? 0 : 3;
+            },
+            60);
+        EXPECT_EQ(code, 0);
+        std::filesystem::remove(path);
+    }
+}

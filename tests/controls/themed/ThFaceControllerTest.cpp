@@ -485,3 +485,23 @@ TEST_F(ThFaceControllerTest, AnEncodedStyleAppliesItsRealValues) {
         EXPECT_EQ(plain.HintValue, "Observação à direita");
     }
 }
+
+// Loading styles from a style file on disk leaves the file as it was: the
+// work section left a blank line behind where it had stood.
+TEST_F(ThFaceControllerTest, LoadingStylesLeavesTheFileAsItWas) {
+    const std::filesystem::path file = Dir / "estilos-disco.ini";
+    for (const char* text : {"[(Default)]\nColor:TColor=clRed\n[Azul]\nHint:String=azul\n",
+                             "[(Default)]\nColor:TColor=clRed\n\n[Azul]\nHint:String=azul\n\n"}) {
+        SCOPED_TRACE(text);
+        std::ofstream(file) << text;
+        const auto manager = ManagerOf(file, {"(Default)", "Azul"});
+        manager->IniCtrl->SetTarget(TThIniTarget::itIniFile);
+        StyledControl control;
+        for (int i = 0; i < 3; ++i) LoadStyle(manager.get(), &control, "Azul", "");
+        EXPECT_EQ(control.HintValue, "azul");
+        std::ifstream in(file);
+        const std::string after(std::istreambuf_iterator<char>(in), {});
+        const std::string expected(text);
+        EXPECT_EQ(after, expected.substr(0, expected.find_last_not_of('\n') + 2));
+    }
+}

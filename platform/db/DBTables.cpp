@@ -38,7 +38,7 @@ constexpr int MaxValueLength = 256 << 20;
 // joined, a view that names itself) read for hours. Ordinary reads of
 // tables of millions of rows take a small part of it.
 constexpr int64_t WorkCheckEvery = 10000;
-constexpr int64_t MaxWorkChecks = 50000;   // 5e8 steps
+constexpr int64_t MaxWorkChecks = 20000;   // 2e8 steps
 
 // One connection per database file, shared by the cursors that use it.
 std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {

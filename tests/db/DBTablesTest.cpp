@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -1484,6 +1485,37 @@ TEST(DBTablesManyRows, APassOverManyRowsEnds) {
     EXPECT_EQ(code, 0);
 }
 
+namespace {
+
+// Appends a row to tableName giving column the value 7, in a child process
+// with the time and the extra memory given: 0 when the post is refused
+// with a message beginning with message and the table then shows no row,
+// 1 when the row is stored as stored finds it; other codes where neither.
+int AppendInChild(const std::string& file, const char* tableName, const char* column, const std::string& message,
+                  size_t extraMemory = 0, const std::function<bool(TTable&)>& stored = {}) {
+    return childprocess::Run(
+        [&] {
+            TTable table(nullptr);
+            table.SetDatabaseName(file);
+            table.SetTableName(tableName);
+            table.Open();
+            table.Append();
+            table.FieldByName(column)->SetAsInteger(7);
+            try {
+                table.Post();
+            } catch (const EDBEngineError& e) {
+                if (std::string(e.what()).rfind(message, 0) != 0) return 2;
+                table.Cancel();
+                table.Refresh();
+                return table.GetRecordCount() == 0 ? 0 : 3;
+            }
+            return stored && stored(table) ? 1 : 4;
+        },
+        60, extraMemory);
+}
+
+}  // namespace
+
 // A default of a file from elsewhere that makes one value of a gigabyte is
 // refused when a row is appended, with the table named; nothing is stored
 // and the table stays open: a new row took and stored the gigabyte. A
@@ -1491,40 +1523,23 @@ TEST(DBTablesManyRows, APassOverManyRowsEnds) {
 TEST(DBTablesDamagedFiles, AValueBeyondWhatAFieldHoldsIsRefused) {
     const struct {
         const char* Default;
-        bool Refused;
+        int Code;   // 0 refused, 1 stored
     } cases[] = {
-        {"zeroblob(999999999)", true},
-        {"randomblob(999999999)", true},
-        {"printf('%.*c', 999999999, 'x')", false},
+        {"zeroblob(999999999)", 0},
+        {"randomblob(999999999)", 0},
+        {"printf('%.*c', 999999999, 'x')", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Default);
         TBDETestDatabase db(std::string("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INT, B BLOB DEFAULT (") +
                             c.Default + "));");
-        const int code = childprocess::Run(
-            [&] {
-                TTable table(nullptr);
-                table.SetDatabaseName(db.Name());
-                table.SetTableName("T");
-                table.Open();
-                table.Append();
-                table.FieldByName("N")->SetAsInteger(7);
-                try {
-                    table.Post();
-                } catch (const EDBEngineError& e) {
-                    if (!c.Refused ||
-                        std::string(e.what()) != "Tabela 'T': um valor passa de 268435456 bytes, o maior que um "
-                                                 "campo guarda")
-                        return 2;
-                    table.Cancel();
-                    return table.GetRecordCount() == 0 ? 0 : 3;
-                }
-                return !c.Refused && table.GetRecordCount() == 1 && table.FieldByName("B")->GetAsString().empty()
-                           ? 0
-                           : 1;
-            },
-            60, size_t(512) << 20);
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(AppendInChild(db.Name(), "T", "N",
+                                "Tabela 'T': um valor passa de 268435456 bytes, o maior que um campo guarda",
+                                size_t(512) << 20,
+                                [](TTable& table) {
+                                    return table.GetRecordCount() == 1 && table.FieldByName("B")->GetAsString().empty();
+                                }),
+                  c.Code);
         EXPECT_LT(std::filesystem::file_size(db.Name()), 1u << 20);
     }
 }
@@ -1566,26 +1581,7 @@ TEST(DBTablesDamagedFiles, WorkWithoutEndIsStopped) {
             60);
         EXPECT_EQ(code, 0);
     }
-    const int code = childprocess::Run(
-        [&] {
-            TTable table(nullptr);
-            table.SetDatabaseName(db.Name());
-            table.SetTableName("L");
-            table.Open();
-            table.Append();
-            table.FieldByName("X")->SetAsInteger(1);
-            try {
-                table.Post();
-            } catch (const EDBEngineError& e) {
-                if (std::string(e.what()).rfind("Tabela 'L': ", 0) != 0) return 2;
-                table.Cancel();
-                table.Refresh();
-                return table.GetRecordCount() == 0 ? 0 : 3;
-            }
-            return 1;
-        },
-        60);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(AppendInChild(db.Name(), "L", "X", "Tabela 'L': "), 0);
 }
 
 // A filter over a table of many rows still reads them all.

@@ -1274,15 +1274,25 @@ TEST(DBTablesWholeNumbers, AChangeToldFailedIsNotStored) {
 // A filter holding a common table expression is refused with "Filtro
 // inválido": one that names itself without end read the rows for ever. The
 // rows of the filter before stay; the word in a text or a quoted name is no
-// such expression.
+// such expression. A filter without one that asks for hours of work (many
+// copies of the table joined, a view of the file that names itself) is
+// stopped and refused alike.
 TEST_F(DBTables, AFilterHoldingATableExpressionIsRefused) {
+    Db.Run("CREATE VIEW V AS WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT X FROM C;");
     Table->SetFilter("NOTA >= 5");
     Table->SetFiltered(true);
     Table->Open();
+    std::string copies = "ID IN (SELECT A0.ID FROM ALUNO A0", sum = " WHERE A0.NOTA";
+    for (int i = 1; i < 16; ++i) {
+        copies += ", ALUNO A" + std::to_string(i);
+        sum += " + A" + std::to_string(i) + ".NOTA";
+    }
     const std::string refused[] = {
         "EXISTS (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT 1 FROM C WHERE X < 0)",
         "ID IN (with c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)",
         "ID IN (SELECT ID FROM ALUNO)AND EXISTS(With/**/C(X)AS(SELECT 1 UNION ALL SELECT X FROM C)SELECT 1 FROM C)",
+        copies + sum + " < 0)",
+        "EXISTS (SELECT 1 FROM V WHERE X < 0)",
     };
     for (const std::string& text : refused) {
         SCOPED_TRACE(text);
@@ -1544,43 +1554,13 @@ TEST(DBTablesDamagedFiles, AValueBeyondWhatAFieldHoldsIsRefused) {
     }
 }
 
-// A filter that asks for hours of work (many copies of the table joined, a
-// view of the file that names itself) is stopped and refused; the former
-// filter stays. A row whose trigger would run for ever is not stored.
-TEST(DBTablesDamagedFiles, WorkWithoutEndIsStopped) {
-    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INT);"
-                        "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 200) "
-                        "INSERT INTO T SELECT X, X % 7 FROM C;"
-                        "CREATE VIEW V AS WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) "
+// A row whose trigger would run for ever is stopped and not stored.
+TEST(DBTablesDamagedFiles, AnEndlessTriggerIsStopped) {
+    TBDETestDatabase db("CREATE VIEW V AS WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) "
                         "SELECT X FROM C;"
                         "CREATE TABLE L (ID INTEGER PRIMARY KEY, X INT);"
                         "CREATE TRIGGER L_SEM_FIM AFTER INSERT ON L BEGIN "
                         "SELECT COUNT(*) FROM V WHERE X < 0; END;");
-    const std::string refused[] = {
-        "ID IN (SELECT A.ID FROM T A, T B, T C, T D, T E, T F WHERE A.N + B.N + C.N + D.N + E.N + F.N < 0)",
-        "EXISTS (SELECT 1 FROM V WHERE X < 0)",
-    };
-    for (const std::string& text : refused) {
-        SCOPED_TRACE(text);
-        const int code = childprocess::Run(
-            [&] {
-                TTable table(nullptr);
-                table.SetDatabaseName(db.Name());
-                table.SetTableName("T");
-                table.SetFilter("N = 3");
-                table.SetFiltered(true);
-                table.Open();
-                try {
-                    table.SetFilter(text);
-                } catch (const EDBEngineError& e) {
-                    if (e.what() != "Filtro inválido: " + text) return 2;
-                    return table.GetFilter() == "N = 3" && table.GetRecordCount() == 29 ? 0 : 3;
-                }
-                return 1;
-            },
-            60);
-        EXPECT_EQ(code, 0);
-    }
     EXPECT_EQ(AppendInChild(db.Name(), "L", "X", "Tabela 'L': "), 0);
 }
 

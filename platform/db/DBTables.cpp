@@ -107,8 +107,7 @@ struct TStatement {
         if (rc == SQLITE_DONE) return false;
         const std::string where = Table.empty() ? std::string() : Format("Tabela '%s': ", Table);
         if (rc == SQLITE_INTERRUPT && WorkChecks > MaxWorkChecks)
-            throw EWorkLimit(DBIERR_SQLERROR, where + "a leitura passou do trabalho que um comando pode fazer e foi "
-                                                      "interrompida");
+            throw EWorkLimit(DBIERR_SQLERROR, where + "o comando passou do trabalho que pode fazer e foi interrompido");
         if (rc == SQLITE_TOOBIG)
             EngineError(DBIERR_SQLERROR, where + Format("um valor passa de %d bytes, o maior que um campo guarda",
                                                         MaxValueLength));

@@ -820,7 +820,7 @@ void TBDECursor::TakeRows(std::vector<TBDERow> rows) {
 
 std::vector<TBDERow> TBDECursor::ReadRows() const {
     try {
-        return ReadRowsOnce();
+        return ReadSelectedRows();
     } catch (const EWorkLimit&) {
         // Under a filter it is the filter that asked for so much.
         if (!FFilterText.empty()) EngineError(DBIERR_SQLERROR, Format("Filtro inválido: %s", FFilterText));
@@ -828,7 +828,7 @@ std::vector<TBDERow> TBDECursor::ReadRows() const {
     }
 }
 
-std::vector<TBDERow> TBDECursor::ReadRowsOnce() const {
+std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
     TStatement statement(FDatabase.get(), SelectText(), FTableName);
     int bind = 1;
     if (FHasRange) {

@@ -374,6 +374,19 @@ void LoadStyle(TThStyleManager* manager, TControl* control, const std::string& s
     manager->IniCtrl->EraseSection(TempSection);
 }
 
+namespace {
+
+// A "key=value" line read as stored, with its value as the style gives it:
+// an encoded store's value merged as read was encoded a second time, and
+// applied so, garbled.
+std::string PlainLine(TThIniCtrl* ini, const std::string& line) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || !ini->Encoded) return line;
+    return line.substr(0, eq + 1) + ini->PlainValue(line.substr(eq + 1));
+}
+
+}  // namespace
+
 void MergeSection(TThStyleManager* manager, const std::string& name, const std::string& target) {
     // The chain runs from the name to its parent, the text before the last
     // '|', and on to a name without '|', whose parent is the default section;
@@ -434,10 +447,11 @@ void MergeSection(TThStyleManager* manager, const std::string& name, const std::
         if (filtered && !stored.count(bars)) continue;
         manager->IniCtrl->ReadSectionValues(*cut == defaultMark ? std::string(DefaultSection) : name.substr(0, *cut),
                                             &lines);
-        for (int i = 0; i < lines.GetCount(); ++i) merged.Add(lines.Get(i));
+        for (int i = 0; i < lines.GetCount(); ++i) merged.Add(PlainLine(manager->IniCtrl, lines.Get(i)));
     }
-    // Written in one go, later lines over earlier ones; a line without a key
-    // ("=value") names no property and cannot be written back.
+    // Written in one go, later lines over earlier ones, encoded once more
+    // where the store is; a line without a key ("=value") names no property
+    // and cannot be written back.
     manager->IniCtrl->WriteSectionValues(target, &merged);
 }
 
@@ -447,7 +461,7 @@ void ApplySection(TThStyleManager* manager, TControl* control, const std::string
         const std::string line = manager->Values.Get(i);
         const size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        const std::string key = line.substr(0, eq), value = manager->IniCtrl->PlainValue(line.substr(eq + 1));
         if (key == StyleKindKey) continue;
         const size_t colon = key.find(':');
         const std::string path = colon == std::string::npos ? key : key.substr(0, colon);

@@ -173,12 +173,17 @@ std::string TThIniCtrl::ReadString(const std::string& section, const std::string
                 if (found) text = FMemIni->ReadString(name, ident, "");
             }
             if (!found) return def;
-            raw = Encoded && CryptMode == TThIniCryptMode::icmKey ? ScrambledFromIni(text) : text;
-            break;
+            return PlainValue(text);
         }
         default: raw = OpenRegistry(false)->ReadString(name, ident, Encoded ? EncodeString(def) : def); break;
     }
-    return Encoded ? DecodeString(raw) : raw;
+    return PlainValue(raw);
+}
+
+std::string TThIniCtrl::PlainValue(const std::string& stored) {
+    if (!Encoded) return stored;
+    const bool inIni = FEffectiveTarget != TThIniTarget::itRegistry;
+    return DecodeString(inIni && CryptMode == TThIniCryptMode::icmKey ? ScrambledFromIni(stored) : stored);
 }
 
 std::string TThIniCtrl::StoredValue(const std::string& ident, const std::string& value) {

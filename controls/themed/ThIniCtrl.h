@@ -68,7 +68,11 @@ public:
     void WriteSectionValues(const std::string& section, const TStrings* lines);
     int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def);
     long double ReadFloat(const std::string& section, const std::string& ident, long double def);
+    // The lines as stored: with Encoded, their values are scrambled.
     void ReadSectionValues(const std::string& section, TStrings* strings);
+    // A value read as stored (ReadSectionValues) as ReadString answers it:
+    // decoded with Encoded, as it is without.
+    std::string PlainValue(const std::string& stored);
     // The names of the sections an INI file holds, as stored (SectionName);
     // false, with none, for the registry, whose sections are keys.
     bool ReadStoredSections(TStrings* strings);

@@ -30,6 +30,16 @@ std::string QuoteName(const std::string& name) {
     return quoted + "\"";
 }
 
+// The largest value a field carries whole (a memo, a picture): 256 MiB.
+constexpr int MaxValueLength = 256 << 20;
+
+// The work one statement may do, in steps of the engine's program: a
+// filter or a view of a file from elsewhere (many copies of the table
+// joined, a view that names itself) read for hours. Ordinary reads of
+// tables of millions of rows take a small part of it.
+constexpr int64_t WorkCheckEvery = 10000;
+constexpr int64_t MaxWorkChecks = 20000;   // 2e8 steps
+
 // One connection per database file, shared by the cursors that use it.
 std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     static std::mutex lock;
@@ -41,12 +51,21 @@ std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     if (databaseName.find('\0') != std::string::npos)
         EngineError(DBIERR_INVALIDPARAM, "O nome do banco de dados contém um byte zero");
     if (auto db = open[databaseName].lock()) return db;
+    // A name is a file's path: the library reads one beginning "file:" as a
+    // URI whose options ("?mode=memory", "?nolock=1") would open something
+    // else than the file, or open it unguarded. Such a relative name goes
+    // as "./file:...", which names the same file.
+    const std::string path = databaseName.compare(0, 5, "file:") == 0 ? "./" + databaseName : databaseName;
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(databaseName.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(raw);
         EngineError(DBIERR_INVALIDPARAM, Format("Banco de dados '%s' não encontrado", databaseName));
     }
     sqlite3_busy_timeout(raw, 2000);
+    // One value (and one row) is at most MaxValueLength bytes: a default
+    // such as zeroblob(999999999) in a file from elsewhere made a new row
+    // take and store a gigabyte.
+    sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, MaxValueLength);
     // Double quotation marks name columns and tables, never texts.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -62,21 +81,42 @@ void CheckNoZeroByte(const std::string& sql) {
         EngineError(DBIERR_SQLERROR, "O comando SQL contém um byte zero, que o terminaria ali");
 }
 
+// A statement stopped when it had done the work it may do.
+class EWorkLimit : public EDBEngineError {
+public:
+    using EDBEngineError::EDBEngineError;
+};
+
+// A statement of the table named Table (none for a query's own text).
 struct TStatement {
-    TStatement(sqlite3* db, const std::string& sql) : Db(db) {
+    TStatement(sqlite3* db, const std::string& sql, std::string table = {}) : Db(db), Table(std::move(table)) {
         CheckNoZeroByte(sql);
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &Stmt, nullptr) != SQLITE_OK)
             EngineError(DBIERR_SQLERROR, sqlite3_errmsg(db));
     }
     ~TStatement() { sqlite3_finalize(Stmt); }
     bool Step() {
+        // The work is counted over all the steps of the statement; the
+        // connection is shared, so the count is watched only meanwhile.
+        sqlite3_progress_handler(
+            Db, WorkCheckEvery,
+            [](void* checks) { return ++*static_cast<int64_t*>(checks) > MaxWorkChecks ? 1 : 0; }, &WorkChecks);
         const int rc = sqlite3_step(Stmt);
+        sqlite3_progress_handler(Db, 0, nullptr, nullptr);
         if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) EngineError(DBIERR_SQLERROR, sqlite3_errmsg(Db));
-        return false;
+        if (rc == SQLITE_DONE) return false;
+        const std::string where = Table.empty() ? std::string() : Format("Tabela '%s': ", Table);
+        if (rc == SQLITE_INTERRUPT && WorkChecks > MaxWorkChecks)
+            throw EWorkLimit(DBIERR_SQLERROR, where + "o comando passou do trabalho que pode fazer e foi interrompido");
+        if (rc == SQLITE_TOOBIG)
+            EngineError(DBIERR_SQLERROR, where + Format("um valor passa de %d bytes, o maior que um campo guarda",
+                                                        MaxValueLength));
+        EngineError(DBIERR_SQLERROR, sqlite3_errmsg(Db));
     }
     sqlite3* Db;
+    std::string Table;
     sqlite3_stmt* Stmt = nullptr;
+    int64_t WorkChecks = 0;
 };
 
 bool Contains(const std::string& upper, const char* part) { return upper.find(part) != std::string::npos; }
@@ -779,7 +819,17 @@ void TBDECursor::TakeRows(std::vector<TBDERow> rows) {
 }
 
 std::vector<TBDERow> TBDECursor::ReadRows() const {
-    TStatement statement(FDatabase.get(), SelectText());
+    try {
+        return ReadSelectedRows();
+    } catch (const EWorkLimit&) {
+        // Under a filter it is the filter that asked for so much.
+        if (!FFilterText.empty()) EngineError(DBIERR_SQLERROR, Format("Filtro inválido: %s", FFilterText));
+        throw;
+    }
+}
+
+std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
+    TStatement statement(FDatabase.get(), SelectText(), FTableName);
     int bind = 1;
     if (FHasRange) {
         auto bindAll = [&](const std::vector<Variant>& values) {
@@ -878,7 +928,7 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
     // The row is stored only where its key reads back: given up when the id
     // the file gave it is beyond its field.
     const int64_t id = StoreChange([&] {
-        TStatement statement(FDatabase.get(), sql);
+        TStatement statement(FDatabase.get(), sql, FTableName);
         int bind = 1;
         for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
         statement.Step();
@@ -911,8 +961,10 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
         // other columns are not looked at: their changes stay beside it.
         std::string names;
         for (size_t i : changed) names += ", " + QuoteName(FColumns[i].Name);
-        TStatement current(FDatabase.get(), "SELECT " + FRowIdName + names + " FROM " + QuoteName(FTableName) +
-                                                " WHERE " + FRowIdName + " = ?");
+        TStatement current(FDatabase.get(),
+                           "SELECT " + FRowIdName + names + " FROM " + QuoteName(FTableName) + " WHERE " +
+                               FRowIdName + " = ?",
+                           FTableName);
         sqlite3_bind_int64(current.Stmt, 1, id);
         if (!current.Step()) DatabaseError(SRecordNotFound);
         for (size_t k = 0; k < changed.size(); ++k)
@@ -929,7 +981,7 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
         const std::string sql = "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE " + FRowIdName +
                                 " = ? RETURNING " + FRowIdName;
         id = StoreChange([&] {
-            TStatement statement(FDatabase.get(), sql);
+            TStatement statement(FDatabase.get(), sql, FTableName);
             int bind = 1;
             for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
             sqlite3_bind_int64(statement.Stmt, bind, id);
@@ -952,7 +1004,7 @@ void TBDECursor::DeleteRow(int64_t id) {
     const int at = Current;
     StoreChange([&] {
         TStatement statement(FDatabase.get(),
-                             "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?");
+                             "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?", FTableName);
         sqlite3_bind_int64(statement.Stmt, 1, id);
         statement.Step();
         return id;

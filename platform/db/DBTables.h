@@ -125,9 +125,11 @@ public:
 private:
     TBDECursor() = default;
     std::string SelectText() const;
-    // The rows of the table as SelectText reads them, and taking them as
-    // this cursor's, keeping its row where it is still there.
+    // The rows of the table as SelectText reads them (ReadRows names the
+    // filter where it asked for more work than a statement may do), and
+    // taking them as this cursor's, keeping its row where it is still there.
     std::vector<TBDERow> ReadRows() const;
+    std::vector<TBDERow> ReadSelectedRows() const;
     void TakeRows(std::vector<TBDERow> rows);
     // Finds the rows' positions by their ids again (see the source).
     void IndexRows();

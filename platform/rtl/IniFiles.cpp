@@ -309,8 +309,13 @@ void TCustomIniFile::EraseSection(std::string_view section) {
     Refresh();
     bool changed = false;
     while (const TSectionPlace* place = FindSection(section)) {
-        FLines.erase(FLines.begin() + static_cast<long>(place->Header),
-                     FLines.begin() + static_cast<long>(place->Last));
+        size_t from = place->Header;
+        // The file's last section goes with the blank lines before it (a
+        // new section is written after one): a section written and erased
+        // again and again, as a work section is, left a blank line behind.
+        if (place->Last == FLines.size())
+            while (from > 0 && TrimView(FLines[from - 1]).empty()) --from;
+        FLines.erase(FLines.begin() + static_cast<long>(from), FLines.begin() + static_cast<long>(place->Last));
         LinesChanged();
         changed = true;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -1273,15 +1274,25 @@ TEST(DBTablesWholeNumbers, AChangeToldFailedIsNotStored) {
 // A filter holding a common table expression is refused with "Filtro
 // inválido": one that names itself without end read the rows for ever. The
 // rows of the filter before stay; the word in a text or a quoted name is no
-// such expression.
+// such expression. A filter without one that asks for hours of work (many
+// copies of the table joined, a view of the file that names itself) is
+// stopped and refused alike.
 TEST_F(DBTables, AFilterHoldingATableExpressionIsRefused) {
+    Db.Run("CREATE VIEW V AS WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT X FROM C;");
     Table->SetFilter("NOTA >= 5");
     Table->SetFiltered(true);
     Table->Open();
+    std::string copies = "ID IN (SELECT A0.ID FROM ALUNO A0", sum = " WHERE A0.NOTA";
+    for (int i = 1; i < 16; ++i) {
+        copies += ", ALUNO A" + std::to_string(i);
+        sum += " + A" + std::to_string(i) + ".NOTA";
+    }
     const std::string refused[] = {
         "EXISTS (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT 1 FROM C WHERE X < 0)",
         "ID IN (with c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)",
         "ID IN (SELECT ID FROM ALUNO)AND EXISTS(With/**/C(X)AS(SELECT 1 UNION ALL SELECT X FROM C)SELECT 1 FROM C)",
+        copies + sum + " < 0)",
+        "EXISTS (SELECT 1 FROM V WHERE X < 0)",
     };
     for (const std::string& text : refused) {
         SCOPED_TRACE(text);
@@ -1455,7 +1466,7 @@ TEST(DBTablesDamagedFiles, ARefusedIndexLeavesTheTableAsItWas) {
 
 // A table or a statement of a few hundred thousand rows is read from first
 // to last at once: each move looked its row up from the first, so that the
-// pass took minutes.
+// pass took minutes. The work a statement may do leaves room for them all.
 TEST(DBTablesManyRows, APassOverManyRowsEnds) {
     TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INT);"
                         "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 400000) "
@@ -1478,8 +1489,126 @@ TEST(DBTablesManyRows, APassOverManyRowsEnds) {
                 data->Prior();
                 if (data->GetRecNo() != 399999) return 3;
             }
-            return 0;
+            // A filter over them all, with a query of its own, reads them too.
+            table.SetFilter("N IN (SELECT N FROM T WHERE ID < 3) AND ID % 2 = 0");
+            table.SetFiltered(true);
+            return table.GetRecordCount() == 57143 ? 0 : 4;
         },
         60);
     EXPECT_EQ(code, 0);
+}
+
+namespace {
+
+// Appends a row to tableName giving column the value 7, in a child process
+// with the time and the extra memory given: 0 when the post is refused
+// with a message beginning with message and the table then shows no row,
+// 1 when the row is stored as stored finds it; other codes where neither.
+int AppendInChild(const std::string& file, const char* tableName, const char* column, const std::string& message,
+                  size_t extraMemory = 0, const std::function<bool(TTable&)>& stored = {}) {
+    return childprocess::Run(
+        [&] {
+            TTable table(nullptr);
+            table.SetDatabaseName(file);
+            table.SetTableName(tableName);
+            table.Open();
+            table.Append();
+            table.FieldByName(column)->SetAsInteger(7);
+            try {
+                table.Post();
+            } catch (const EDBEngineError& e) {
+                if (std::string(e.what()).rfind(message, 0) != 0) return 2;
+                table.Cancel();
+                table.Refresh();
+                return table.GetRecordCount() == 0 ? 0 : 3;
+            }
+            return stored && stored(table) ? 1 : 4;
+        },
+        60, extraMemory);
+}
+
+}  // namespace
+
+// A default of a file from elsewhere that makes one value of a gigabyte is
+// refused when a row is appended, with the table named; nothing is stored
+// and the table stays open: a new row took and stored the gigabyte. A
+// text the engine formats stops at the bound (the library gives it empty).
+TEST(DBTablesDamagedFiles, AValueBeyondWhatAFieldHoldsIsRefused) {
+    const struct {
+        const char* Default;
+        int Code;   // 0 refused, 1 stored
+    } cases[] = {
+        {"zeroblob(999999999)", 0},
+        {"randomblob(999999999)", 0},
+        {"printf('%.*c', 999999999, 'x')", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Default);
+        TBDETestDatabase db(std::string("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INT, B BLOB DEFAULT (") +
+                            c.Default + "));");
+        EXPECT_EQ(AppendInChild(db.Name(), "T", "N",
+                                "Tabela 'T': um valor passa de 268435456 bytes, o maior que um campo guarda",
+                                size_t(512) << 20,
+                                [](TTable& table) {
+                                    return table.GetRecordCount() == 1 && table.FieldByName("B")->GetAsString().empty();
+                                }),
+                  c.Code);
+        EXPECT_LT(std::filesystem::file_size(db.Name()), 1u << 20);
+    }
+}
+
+// A row whose trigger would run for ever is stopped and not stored.
+TEST(DBTablesDamagedFiles, AnEndlessTriggerIsStopped) {
+    TBDETestDatabase db("CREATE VIEW V AS WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) "
+                        "SELECT X FROM C;"
+                        "CREATE TABLE L (ID INTEGER PRIMARY KEY, X INT);"
+                        "CREATE TRIGGER L_SEM_FIM AFTER INSERT ON L BEGIN "
+                        "SELECT COUNT(*) FROM V WHERE X < 0; END;");
+    EXPECT_EQ(AppendInChild(db.Name(), "L", "X", "Tabela 'L': "), 0);
+}
+
+// A database's name is the path of its file, also where it begins "file:":
+// read as a URI, its options opened a database in memory instead of the
+// file, or the file without its locks.
+TEST(DBTablesFileNames, ANameBeginningFileIsAPath) {
+    const std::string names[] = {"notas.db", "file:notas.db", "file:notas.db?mode=memory", "file:notas.db?nolock=1"};
+    TBDETestDatabase folder("SELECT 1;");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder.Folder() / name).string();
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                      SQLITE_OK);
+            const std::string sql = "CREATE TABLE T (ID INTEGER PRIMARY KEY, NOME VARCHAR(40));"
+                                    "INSERT INTO T VALUES (1, '" + name + "');";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const int code = childprocess::Run(
+            [&] {
+                if (chdir(folder.Folder().c_str()) != 0) return 4;
+                TTable table(nullptr);
+                table.SetDatabaseName(name);
+                table.SetTableName("T");
+                table.Open();
+                if (table.FieldByName("NOME")->GetAsString() != name) return 2;
+                table.Append();
+                table.FieldByName("NOME")->SetAsString("nova");
+                table.Post();
+                table.Close();
+                // Stored in the file itself.
+                sqlite3* db = nullptr;
+                sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+                sqlite3_stmt* count = nullptr;
+                sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM T", -1, &count, nullptr);
+                const int rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+                sqlite3_finalize(count);
+                sqlite3_close(db);
+                return rows == 2 ? 0 : 3;
+            },
+            60);
+        EXPECT_EQ(code, 0);
+        std::filesystem::remove(path);
+    }
 }

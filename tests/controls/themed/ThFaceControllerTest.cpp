@@ -445,3 +445,63 @@ TEST_F(ThFaceControllerTest, StateStylesAndClassSections) {
     Controller.ApplyStyle(&control);
     EXPECT_EQ(control.ColorValue, clWhite);
 }
+
+// An encoded style file applies its real values, in a file on disk or held
+// in memory, in either scrambling: the merge read the values as stored and
+// encoded them a second time, so that the control took garbled ones.
+TEST_F(ThFaceControllerTest, AnEncodedStyleAppliesItsRealValues) {
+    const struct {
+        TThIniTarget Target;
+        TThIniCryptMode Mode;
+    } stores[] = {
+        {TThIniTarget::itMemIniFile, TThIniCryptMode::icmKey},
+        {TThIniTarget::itIniFile, TThIniCryptMode::icmKey},
+        {TThIniTarget::itIniFile, TThIniCryptMode::icmTextKey},
+    };
+    int serial = 0;
+    for (const auto& store : stores) {
+        SCOPED_TRACE(++serial);
+        TThStyleManager manager(nullptr);
+        manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+        manager.IniCtrl->SetIniFile((Dir / ("cifrado" + std::to_string(serial) + ".ini")).string());
+        manager.IniCtrl->SetTarget(store.Target);
+        manager.IniCtrl->CryptMode = store.Mode;
+        manager.IniCtrl->Encoded = true;
+        manager.IniCtrl->WriteString("(Default)", "Hint:String", "padrão");
+        manager.IniCtrl->WriteString("Azul", "Color:TColor", "$00123456");
+        manager.IniCtrl->WriteString("Azul", "Hint:String", "Observação à direita");
+        manager.IniCtrl->WriteString("Azul", "Glyph:TBitmap", Hex(crafted::RunLengthBmp(20, 10)));
+        manager.IniCtrl->WriteString("Azul|Grande", "Font.Height:Integer", "-30");
+        StyledControl control;
+        LoadStyle(&manager, &control, "Azul", "Grande");
+        EXPECT_EQ(control.ColorValue, TColor(0x123456));
+        EXPECT_EQ(control.HintValue, "Observação à direita");
+        EXPECT_EQ(control.GlyphValue.GetWidth(), 20);
+        EXPECT_EQ(control.FontValue.GetHeight(), -30);
+        // A section applied as it stands reads its values as well.
+        StyledControl plain;
+        LoadStyle(&manager, &plain, "Azul", "", false);
+        EXPECT_EQ(plain.ColorValue, TColor(0x123456));
+        EXPECT_EQ(plain.HintValue, "Observação à direita");
+    }
+}
+
+// Loading styles from a style file on disk leaves the file as it was: the
+// work section left a blank line behind where it had stood.
+TEST_F(ThFaceControllerTest, LoadingStylesLeavesTheFileAsItWas) {
+    const std::filesystem::path file = Dir / "estilos-disco.ini";
+    for (const char* text : {"[(Default)]\nColor:TColor=clRed\n[Azul]\nHint:String=azul\n",
+                             "[(Default)]\nColor:TColor=clRed\n\n[Azul]\nHint:String=azul\n\n"}) {
+        SCOPED_TRACE(text);
+        std::ofstream(file) << text;
+        const auto manager = ManagerOf(file, {"(Default)", "Azul"});
+        manager->IniCtrl->SetTarget(TThIniTarget::itIniFile);
+        StyledControl control;
+        for (int i = 0; i < 3; ++i) LoadStyle(manager.get(), &control, "Azul", "");
+        EXPECT_EQ(control.HintValue, "azul");
+        std::ifstream in(file);
+        const std::string after(std::istreambuf_iterator<char>(in), {});
+        const std::string expected(text);
+        EXPECT_EQ(after, expected.substr(0, expected.find_last_not_of('\n') + 2));
+    }
+}

@@ -185,6 +185,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                      "CREATE INDEX WAB ON W (\"a;b\"); CREATE INDEX WD ON W (D);"
                      "INSERT INTO W VALUES (1, 'x', 2460000.5, 'um' || char(0) || 'dois');"
                      "INSERT INTO W VALUES (2, 'y', -1, NULL), (3, 'z', '2024-01-02', '');"),
+            MadeFile("CREATE TABLE G (ID INTEGER PRIMARY KEY, N INT, B BLOB DEFAULT (zeroblob(999999999)), "
+                     "R BLOB DEFAULT (randomblob(999999999)));"
+                     "CREATE VIEW S AS WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT X FROM C;"
+                     "CREATE TABLE L (ID INTEGER PRIMARY KEY, X INT);"
+                     "CREATE TRIGGER L_SEM_FIM AFTER INSERT ON L BEGIN SELECT COUNT(*) FROM S WHERE X < 0; END;"),
         });
     }
     return 0;

@@ -84,6 +84,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::string("EXISTS (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT 1 FROM C "
                     "WHERE X < 0)"),
         std::string("NOME <> 'with' AND [with] IS NULL"),
+        std::string("ID IN (SELECT A.ID FROM ALUNO A, ALUNO B, ALUNO C, ALUNO D, ALUNO E, ALUNO F, ALUNO G, ALUNO H, "
+                    "ALUNO I, ALUNO J, ALUNO K WHERE A.NOTA + B.NOTA + C.NOTA + D.NOTA + E.NOTA + F.NOTA + G.NOTA + "
+                    "H.NOTA + I.NOTA + J.NOTA + K.NOTA < 0)"),
     });
     return 0;
 }

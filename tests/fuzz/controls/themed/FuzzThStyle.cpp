@@ -1,6 +1,7 @@
 // Style definitions of the themed framework: any bytes as the style file,
 // every section (up to a bound) loaded onto a control with and without a
-// sub-style, merged with its ancestors and applied. Every load ends, setting
+// sub-style, merged with its ancestors and applied, its values read plain
+// and read encoded. Every load ends, setting
 // what it can or raising the platform's conversion error (a value that is no
 // number), nothing else, and leaves no work section behind.
 #include <unistd.h>
@@ -76,12 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     ThStatesStartup();
-    {
+    // As plain values, then as values stored encoded in either scrambling.
+    for (int pass = 0; pass < 3; ++pass) {
         TThStyleManager manager(nullptr);
         manager.IniCtrl->Common = true;
         manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
         manager.IniCtrl->SetIniFile(FileName());
         manager.IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
+        manager.IniCtrl->Encoded = pass > 0;
+        manager.IniCtrl->CryptMode = pass == 2 ? TThIniCryptMode::icmTextKey : TThIniCryptMode::icmKey;
         {
             TMemIniFile plain(FileName());
             plain.ReadSections(&manager.Sections);

@@ -34,9 +34,9 @@ std::string QuoteName(const std::string& name) {
 constexpr int MaxValueLength = 256 << 20;
 
 // The work one statement may do, in steps of the engine's program: a
-// filter or a view of a file from elsewhere (many copies of the table
-// joined, a view that names itself) read for hours. Ordinary reads of
-// tables of millions of rows take a small part of it.
+// filter or a trigger of a file from elsewhere (many copies of the table
+// joined, a view that names itself) ran for hours. Filters over a million
+// rows take a part of it; reads without a filter are not bounded.
 constexpr int64_t WorkCheckEvery = 10000;
 constexpr int64_t MaxWorkChecks = 20000;   // 2e8 steps
 
@@ -98,11 +98,13 @@ struct TStatement {
     bool Step() {
         // The work is counted over all the steps of the statement; the
         // connection is shared, so the count is watched only meanwhile.
-        sqlite3_progress_handler(
-            Db, WorkCheckEvery,
-            [](void* checks) { return ++*static_cast<int64_t*>(checks) > MaxWorkChecks ? 1 : 0; }, &WorkChecks);
+        if (Bounded)
+            sqlite3_progress_handler(
+                Db, WorkCheckEvery,
+                [](void* checks) { return ++*static_cast<int64_t*>(checks) > MaxWorkChecks ? 1 : 0; },
+                &WorkChecks);
         const int rc = sqlite3_step(Stmt);
-        sqlite3_progress_handler(Db, 0, nullptr, nullptr);
+        if (Bounded) sqlite3_progress_handler(Db, 0, nullptr, nullptr);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         const std::string where = Table.empty() ? std::string() : Format("Tabela '%s': ", Table);
@@ -116,6 +118,9 @@ struct TStatement {
     sqlite3* Db;
     std::string Table;
     sqlite3_stmt* Stmt = nullptr;
+    // Whether the work is bounded: a read of a table's own rows, with no
+    // filter, ends with the table however large.
+    bool Bounded = true;
     int64_t WorkChecks = 0;
 };
 
@@ -830,6 +835,7 @@ std::vector<TBDERow> TBDECursor::ReadRows() const {
 
 std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
     TStatement statement(FDatabase.get(), SelectText(), FTableName);
+    statement.Bounded = !FFilterText.empty();
     int bind = 1;
     if (FHasRange) {
         auto bindAll = [&](const std::vector<Variant>& values) {

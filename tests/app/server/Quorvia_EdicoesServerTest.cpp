@@ -82,6 +82,16 @@ protected:
         ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
         return mostrado;
     }
+    // The open transfer-in window filled in: Nome typed, enrolled on
+    // 10/03/2024 in "Matemática" (the number proposed for it, 24M004).
+    static TfrmMatriculaExOficio* PreencheExOficio(const std::string& Nome) {
+        TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+        TypeText(janela->Edit1, Nome);
+        janela->DataMatricula->SetText("10/03/2024");
+        janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+        janela->CursoSelChange(janela->CursoSel);
+        return janela;
+    }
     static std::string Figuras(const std::string& Matricula) {
         return ValorSQL("SELECT CONCAT_WS('|', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = '" +
                         Matricula + "'");
@@ -783,11 +793,7 @@ TEST_F(EdicoesTest, ThePickerNeverAddsAnotherSubjectThanThePickedOne) {
 TEST_F(EdicoesTest, TransferInProposesTheNumberOfTheDatesYearAndChecksItAgainOnOK) {
     NaJanela = [](TCustomForm* form) {
         if (form != frmMatriculaExOficio) return;
-        TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-        TypeText(janela->Edit1, "RUI");
-        janela->DataMatricula->SetText("10/03/2024");
-        janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-        janela->CursoSelChange(janela->CursoSel);
+        TfrmMatriculaExOficio* janela = PreencheExOficio("RUI");
         EXPECT_EQ(janela->Edit2->GetText(), "24M004");
         janela->DataMatricula->SetText("10/03/2023");
         EXPECT_EQ(janela->Edit2->GetText(), "23M001");
@@ -804,6 +810,44 @@ TEST_F(EdicoesTest, TransferInProposesTheNumberOfTheDatesYearAndChecksItAgainOnO
                        "'23M002'"),
               "RUI|10/03/2023|M");
     EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23M001'"), "OUTRA");
+}
+
+// Another station stores a student under the proposed number while this one
+// confirms it: the user is told in the window's words, the next free number
+// is proposed with nothing typed lost, and the next OK stores it.
+TEST_F(EdicoesTest, TransferInWhoseNumberAnotherStationTookMeanwhileProposesTheNextOne) {
+    std::vector<std::string> aposRecusa;
+    TModalResult resultadoRecusado = mrOk;
+    bool outraEstacao = false;
+    Dialogos.Responder.OnMessage = [&](const TMessageRequest& Pergunta) {
+        if (outraEstacao || Pergunta.Text.find("Nº de matrícula: \"24M004\"") == std::string::npos) return;
+        outraEstacao = true;
+        ExecutaSQLTeste("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, CURSO, STATUS, GRADE) VALUES ('24M004', "
+                        "'OUTRA', 'M', 'A', 'MAT2018')");
+    };
+    NaJanela = [&](TCustomForm* form) {
+        if (form != frmMatriculaExOficio) return;
+        TfrmMatriculaExOficio* janela = PreencheExOficio("RUI");
+        Click(janela->BitBtn1);
+        resultadoRecusado = janela->GetModalResult();
+        aposRecusa = {janela->Edit1->GetText(), janela->DataMatricula->GetText(), janela->CursoSel->GetText(),
+                      janela->Edit2->GetText()};
+        Click(janela->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrOk, mrYes};
+    Escolhe(Jan_Inicial->MatriculaExOficio);
+    Dialogos.Responder.OnMessage = nullptr;
+    EXPECT_EQ(resultadoRecusado, mrNone);
+    EXPECT_EQ(aposRecusa, (std::vector<std::string>{"RUI", "10/03/2024", "Matemática", "24M005"}));
+    ASSERT_EQ(Mensagens().size(), 3u);
+    EXPECT_EQ(Mensagens()[1],
+              "O número de matrícula \"24M004\" acabou de ser usado em outro cadastro. Foi proposto o número "
+              "seguinte livre, \"24M005\": confira os dados e clique em OK de novo.");
+    EXPECT_NE(Mensagens()[2].find("Nº de matrícula: \"24M005\""), std::string::npos) << Mensagens()[2];
+    EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"), "OUTRA");
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', NOME, ANO_MATRICULA, CURSO) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = "
+                       "'24M005'"),
+              "RUI|10/03/2024|M");
 }
 
 TEST_F(EdicoesTest, APhotoWithoutAStudentIsReportedAsNotLoaded) {

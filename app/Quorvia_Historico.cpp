@@ -771,7 +771,7 @@ int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Tu
                            "A.SEMESTRE = B.SEMESTRE AND A.COD_DISC = B.COD_DISC AND A.TURMA = B.TURMA AND A.STATUS = "
                            "\"C\" WHERE B.ANO = \"%s\" AND B.SEMESTRE = \"%s\" AND B.COD_DISC = \"%s\" AND "
                            "B.TURMA = \"%s\" GROUP BY B.COD_DISC",
-                           AnoAtual(hoje), SemestreAtual(hoje), TextoSQL(Codigo), TextoSQL(Turma))))
+                           AnoAtual(hoje), SemestreAtual(hoje), TextoGuardadoSQL(Codigo), TextoSQL(Turma))))
         return -1;
     return std::max(q->FieldByName("VAGAS")->GetAsInteger(), 0);
 }
@@ -814,13 +814,13 @@ bool TfrmHistorico::ConfirmaLimiteCreditos(const std::string& Codigo, const std:
     int64_t creditos = 0;
     if (AbreSQL(q, Format("SELECT IF(G.CR is NULL, 0, G.CR) AS CR FROM CAD_DISCIPLINAS C LEFT JOIN GRADE G ON "
                           "G.COD_DISC = C.CODIGO WHERE C.CODIGO = \"%s\"",
-                          TextoSQL(Codigo))))
+                          TextoGuardadoSQL(Codigo))))
         creditos = q->FieldByName("CR")->GetAsLargeInt();
     const int64_t total = emCurso + creditos;
     if (total <= CrMax) return true;
     return MessageDlg(Format("Se a Disciplina \"%s\", for adicionada ao Histórico, o aluno ficará com %d créditos no "
                              "semestre. Ultrapassando o máximo de créditos que é %d créditos",
-                             Codigo, total, CrMax) +
+                             TextoVisivel(Codigo), total, CrMax) +
                           "\r\nContinua mesmo assim?",
                       TMsgDlgType::mtError, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrNo;
 }
@@ -832,7 +832,7 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
     if (preRequisitos != "OK!" && !Confirma(preRequisitos + "\r\r" + "Acrescenta a disciplina assim mesmo?"))
         return false;
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
-    dados->Codigo->SetCaption(Codigo);
+    dados->Codigo->SetCaption(TextoVisivel(Codigo));
     dados->Descricao->SetCaption(Nome);
     // The year and the class stop at what their transcript columns hold.
     LimitaAsColunas(Bases->Query, "quorvdb.NOTAS", {{dados->Ano, "ANO"}, {dados->Turma, "TURMA"}});
@@ -908,7 +908,7 @@ bool TfrmHistorico::SegundaCursando(const std::string& Codigo, const std::string
 bool TfrmHistorico::JaMatriculada(const std::string& Codigo, const std::string& Semestre, const std::string& Ano) {
     return AbreSQL(Bases->Query, Format("SELECT ITEM FROM quorvdb.NOTAS WHERE MATRICULA = \"%s\" AND COD_DISC = "
                                         "\"%s\" AND SEMESTRE = \"%s\" AND ANO = \"%s\" AND STATUS = \"C\"",
-                                        TextoSQL(NumeroAluno()), TextoSQL(Codigo), TextoSQL(Semestre),
+                                        TextoSQL(NumeroAluno()), TextoGuardadoSQL(Codigo), TextoSQL(Semestre),
                                         TextoSQL(Ano)));
 }
 
@@ -918,7 +918,7 @@ void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& C
     GravaUmaVez(Query, ContaDaNota(Codigo), [&] {
         ExecutaSQL(Query, Format("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) "
                                  "VALUES(\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\")",
-                                 TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
+                                 TextoSQL(NumeroAluno()), TextoGuardadoSQL(Codigo), dados->SemestreEscolhido(),
                                  TextoSQL(dados->AnoDigitado()), TextoSQL(dados->TurmaDigitada()),
                                  dados->Equiv->GetChecked() ? "E" : "C"));
     });
@@ -928,7 +928,7 @@ std::string TfrmHistorico::ContaDaNota(const std::string& Codigo) {
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
     return Format("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = \"%s\" AND COD_DISC = \"%s\" AND SEMESTRE "
                   "= \"%s\" AND ANO = \"%s\" AND TURMA = \"%s\" AND STATUS = \"%s\"",
-                  TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
+                  TextoSQL(NumeroAluno()), TextoGuardadoSQL(Codigo), dados->SemestreEscolhido(),
                   TextoSQL(dados->AnoDigitado()), TextoSQL(dados->TurmaDigitada()),
                   dados->Equiv->GetChecked() ? "E" : "C");
 }

@@ -759,16 +759,19 @@ TEST_F(EdicoesTest, ThePickerChecksThePrerequisiteOfTheSubjectBeingAdded) {
 // A subject whose stored code holds a zero character (another program's
 // row): the boxes showed its code up to that character, and adding took
 // the code as the box gave it back, so the subject of the cut code (LET101)
-// was added in place of the one picked and confirmed by its name.
+// was added in place of the one picked and confirmed by its name. It is
+// added under its code as stored (the addition stopped with a message
+// blaming the user's typing for the zero character).
 TEST_F(EdicoesTest, ThePickerNeverAddsAnotherSubjectThanThePickedOne) {
     ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES "
                     "(CONCAT('LET101', CHAR(0), 'B'), 'Inglês Avançado', 'Inglês B', 30, 2)");
     ExecutaSQLTeste("INSERT INTO quorvdb.GRADE_CURRICULAR (COD_GRADE, COD_DISC, CH, CR, PRE_REQ, PERIODO, TIPO) "
                     "VALUES ('CC2019', CONCAT('LET101', CHAR(0), 'B'), 30, 2, '', 22, 'O')");
     Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
-    std::string codigoMostrado;
-    NaJanela = [&codigoMostrado](TCustomForm* form) {
+    std::string codigoMostrado, codigoNoDialogo;
+    NaJanela = [&codigoMostrado, &codigoNoDialogo](TCustomForm* form) {
         if (form == frmInsereDadosTurma) {
+            codigoNoDialogo = frmInsereDadosTurma->Codigo->GetCaption();
             frmInsereDadosTurma->Semestre->SetItemIndex(0);
             TypeText(frmInsereDadosTurma->Ano, "2020");
             TypeText(frmInsereDadosTurma->Turma, "A");
@@ -787,6 +790,12 @@ TEST_F(EdicoesTest, ThePickerNeverAddsAnotherSubjectThanThePickedOne) {
     EXPECT_EQ(codigoMostrado, "LET101\u2400B");
     ASSERT_FALSE(Mensagens().empty());
     EXPECT_NE(Mensagens()[0].find("\"Inglês Avançado\""), std::string::npos) << Mensagens()[0];
+    for (const std::string& mensagem : Mensagens())
+        EXPECT_EQ(mensagem.find("caractere zero"), std::string::npos) << mensagem;
+    EXPECT_EQ(codigoNoDialogo, "LET101\u2400B");
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS) FROM quorvdb.NOTAS WHERE MATRICULA = "
+                       "'23C003' AND COD_DISC = CONCAT('LET101', CHAR(0), 'B')"),
+              "1|2020|A|C");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'LET101'"), "0");
 }
 

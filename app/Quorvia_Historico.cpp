@@ -456,7 +456,8 @@ bool TfrmHistorico::MontaHistorico(const std::string& Numero) {
     });
     FAlunoDasTabelas = Numero;
     FConexaoDasTabelas = Bases->BD->GetDbcConnection();
-    return AbreSQL(q, std::string(SelecionaVida) + OrdemPadrao);
+    // In the order the sort menu marks, which the list keeps across rebuilds.
+    return AbreSQL(q, std::string(SelecionaVida) + OrdemMarcada());
 }
 
 bool TfrmHistorico::TabelasDe(const std::string& Numero) const {
@@ -742,23 +743,34 @@ void TfrmHistorico::TVigiaDeCampo::Notification(TComponent* AComponent, TOperati
     if (Operation == opRemove && AComponent == FCampo) FCampo = nullptr;
 }
 
+namespace {
+
+// The sort items and the order each one gives the list.
+constexpr std::pair<TMenuItem* TfrmHistorico::*, const char*> OrdensDoMenu[] = {
+    {&TfrmHistorico::pmOrdemDefault, OrdemPadrao},
+    {&TfrmHistorico::pmOrdemDisciplina, "ORDER BY NOME, ANO, PERIODO;"},
+    {&TfrmHistorico::pmOrdemPeriodo, "ORDER BY PERIODO, ANO, SEMESTRE, NOME;"},
+    {&TfrmHistorico::pmOrdemAno, "ORDER BY ANO, PERIODO, SEMESTRE, NOME;"},
+    {&TfrmHistorico::pmOrdemSituacao, "ORDER BY STATUS, PERIODO, ANO, SEMESTRE, NOME;"},
+};
+
+}  // namespace
+
+std::string TfrmHistorico::OrdemMarcada() const {
+    for (const auto& [item, texto] : OrdensDoMenu)
+        if ((this->*item)->GetDefault()) return texto;
+    return OrdemPadrao;
+}
+
 void TfrmHistorico::pmOrdemDefaultClick(TObject* Sender) {
-    static const std::pair<TMenuItem* TfrmHistorico::*, const char*> ordens[] = {
-        {&TfrmHistorico::pmOrdemDefault, OrdemPadrao},
-        {&TfrmHistorico::pmOrdemDisciplina, "ORDER BY NOME, ANO, PERIODO;"},
-        {&TfrmHistorico::pmOrdemPeriodo, "ORDER BY PERIODO, ANO, SEMESTRE, NOME;"},
-        {&TfrmHistorico::pmOrdemAno, "ORDER BY ANO, PERIODO, SEMESTRE, NOME;"},
-        {&TfrmHistorico::pmOrdemSituacao, "ORDER BY STATUS, PERIODO, ANO, SEMESTRE, NOME;"},
-    };
-    const char* ordem = nullptr;
-    for (const auto& [item, texto] : ordens) {
-        const bool clicado = this->*item == Sender;
-        (this->*item)->SetDefault(clicado);
-        if (clicado) ordem = texto;
+    bool clicado = false;
+    for (const auto& [item, texto] : OrdensDoMenu) {
+        (this->*item)->SetDefault(this->*item == Sender);
+        clicado = clicado || this->*item == Sender;
     }
-    if (!ordem) return;
+    if (!clicado) return;
     ReabreSePerdido();
-    AbreSQL(Bases->Query2, std::string(SelecionaVida) + ordem);
+    AbreSQL(Bases->Query2, std::string(SelecionaVida) + OrdemMarcada());
 }
 
 int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Turma) {

@@ -175,6 +175,9 @@ public:
     void GridHistoricoGetCellParams(TObject* Sender, TField* Field, TFont* AFont, TColor& Background,
                                     bool Highlight);
     void pmOrdemDefaultClick(TObject* Sender);
+    // The ORDER BY of the sort item the menu marks as its default, the
+    // "Padrão" order when none is marked.
+    std::string OrdemMarcada() const;
     void BitBtn1Click(TObject* Sender);
     void BitBtn2Click(TObject* Sender);
     void BitBtn3Click(TObject* Sender);

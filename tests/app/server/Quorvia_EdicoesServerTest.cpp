@@ -82,6 +82,18 @@ protected:
         ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
         return mostrado;
     }
+    // Gives the current transcript row the grade Valor through the row
+    // editor (its "Editar" button), saved.
+    void EditaNota(double Valor) {
+        NaJanela = [Valor](TCustomForm* form) {
+            ASSERT_EQ(form, frmEditaHistorico);
+            Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+            Bases->Notas->FieldByName("NOTA")->SetAsFloat(Valor);
+            Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+            frmEditaHistorico->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+    }
     // The open transfer-in window filled in: Nome typed, enrolled on
     // 10/03/2024 in "Matemática" (the number proposed for it, 24M004).
     static TfrmMatriculaExOficio* PreencheExOficio(const std::string& Nome) {
@@ -111,18 +123,35 @@ TEST_F(EdicoesTest, ASearchWhileATranscriptIsOpenLeavesTheTranscriptAndItsFigure
     EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
 
     VaiPara("MAT101");
-    NaJanela = [](TCustomForm* form) {
-        ASSERT_EQ(form, frmEditaHistorico);
-        Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
-        Bases->Notas->FieldByName("NOTA")->SetAsFloat(9);
-        Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
-        frmEditaHistorico->Close();
-    };
-    Click(frmHistorico->BitBtn1);
+    EditaNota(9);
     EXPECT_EQ(Nota("23C003", "MAT101"), "1|2023|A|A|9");
     EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "7,375");
     EXPECT_EQ(Figuras("24M001"), outro);
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
+// The list keeps the order its menu marks when a change rebuilds it: it
+// went back to the "Padrão" order while the menu still marked the other.
+TEST_F(EdicoesTest, TheTranscriptKeepsTheSortOrderItsMenuMarksAcrossAChange) {
+    const auto codigos = [] {
+        std::vector<std::string> lista;
+        TDsQuery* q = Bases->Query2;
+        for (q->First(); !q->GetEof(); q->Next()) lista.push_back(q->FieldByName("COD_DISC")->GetAsString());
+        return lista;
+    };
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    frmHistorico->pmOrdemDisciplina->Click();
+    const std::vector<std::string> porNome = codigos();
+    frmHistorico->pmOrdemDefault->Click();
+    ASSERT_NE(codigos(), porNome);
+    frmHistorico->pmOrdemDisciplina->Click();
+
+    VaiPara("MAT101");
+    EditaNota(9);
+    EXPECT_EQ(Nota("23C003", "MAT101"), "1|2023|A|A|9");
+    EXPECT_TRUE(frmHistorico->pmOrdemDisciplina->GetDefault());
+    EXPECT_FALSE(frmHistorico->pmOrdemDefault->GetDefault());
+    EXPECT_EQ(codigos(), porNome);
 }
 
 TEST_F(EdicoesTest, TrancarDisciplinasLocksTheSubjectsOfTheStudentItLists) {

@@ -456,7 +456,8 @@ bool TfrmHistorico::MontaHistorico(const std::string& Numero) {
     });
     FAlunoDasTabelas = Numero;
     FConexaoDasTabelas = Bases->BD->GetDbcConnection();
-    return AbreSQL(q, std::string(SelecionaVida) + OrdemPadrao);
+    // In the order the sort menu marks, which the list keeps across rebuilds.
+    return AbreSQL(q, std::string(SelecionaVida) + OrdemMarcada());
 }
 
 bool TfrmHistorico::TabelasDe(const std::string& Numero) const {
@@ -742,23 +743,34 @@ void TfrmHistorico::TVigiaDeCampo::Notification(TComponent* AComponent, TOperati
     if (Operation == opRemove && AComponent == FCampo) FCampo = nullptr;
 }
 
+namespace {
+
+// The sort items and the order each one gives the list.
+constexpr std::pair<TMenuItem* TfrmHistorico::*, const char*> OrdensDoMenu[] = {
+    {&TfrmHistorico::pmOrdemDefault, OrdemPadrao},
+    {&TfrmHistorico::pmOrdemDisciplina, "ORDER BY NOME, ANO, PERIODO;"},
+    {&TfrmHistorico::pmOrdemPeriodo, "ORDER BY PERIODO, ANO, SEMESTRE, NOME;"},
+    {&TfrmHistorico::pmOrdemAno, "ORDER BY ANO, PERIODO, SEMESTRE, NOME;"},
+    {&TfrmHistorico::pmOrdemSituacao, "ORDER BY STATUS, PERIODO, ANO, SEMESTRE, NOME;"},
+};
+
+}  // namespace
+
+std::string TfrmHistorico::OrdemMarcada() const {
+    for (const auto& [item, texto] : OrdensDoMenu)
+        if ((this->*item)->GetDefault()) return texto;
+    return OrdemPadrao;
+}
+
 void TfrmHistorico::pmOrdemDefaultClick(TObject* Sender) {
-    static const std::pair<TMenuItem* TfrmHistorico::*, const char*> ordens[] = {
-        {&TfrmHistorico::pmOrdemDefault, OrdemPadrao},
-        {&TfrmHistorico::pmOrdemDisciplina, "ORDER BY NOME, ANO, PERIODO;"},
-        {&TfrmHistorico::pmOrdemPeriodo, "ORDER BY PERIODO, ANO, SEMESTRE, NOME;"},
-        {&TfrmHistorico::pmOrdemAno, "ORDER BY ANO, PERIODO, SEMESTRE, NOME;"},
-        {&TfrmHistorico::pmOrdemSituacao, "ORDER BY STATUS, PERIODO, ANO, SEMESTRE, NOME;"},
-    };
-    const char* ordem = nullptr;
-    for (const auto& [item, texto] : ordens) {
-        const bool clicado = this->*item == Sender;
-        (this->*item)->SetDefault(clicado);
-        if (clicado) ordem = texto;
+    bool clicado = false;
+    for (const auto& [item, texto] : OrdensDoMenu) {
+        (this->*item)->SetDefault(this->*item == Sender);
+        clicado = clicado || this->*item == Sender;
     }
-    if (!ordem) return;
+    if (!clicado) return;
     ReabreSePerdido();
-    AbreSQL(Bases->Query2, std::string(SelecionaVida) + ordem);
+    AbreSQL(Bases->Query2, std::string(SelecionaVida) + OrdemMarcada());
 }
 
 int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Turma) {
@@ -771,7 +783,7 @@ int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Tu
                            "A.SEMESTRE = B.SEMESTRE AND A.COD_DISC = B.COD_DISC AND A.TURMA = B.TURMA AND A.STATUS = "
                            "\"C\" WHERE B.ANO = \"%s\" AND B.SEMESTRE = \"%s\" AND B.COD_DISC = \"%s\" AND "
                            "B.TURMA = \"%s\" GROUP BY B.COD_DISC",
-                           AnoAtual(hoje), SemestreAtual(hoje), TextoSQL(Codigo), TextoSQL(Turma))))
+                           AnoAtual(hoje), SemestreAtual(hoje), TextoGuardadoSQL(Codigo), TextoSQL(Turma))))
         return -1;
     return std::max(q->FieldByName("VAGAS")->GetAsInteger(), 0);
 }
@@ -814,13 +826,13 @@ bool TfrmHistorico::ConfirmaLimiteCreditos(const std::string& Codigo, const std:
     int64_t creditos = 0;
     if (AbreSQL(q, Format("SELECT IF(G.CR is NULL, 0, G.CR) AS CR FROM CAD_DISCIPLINAS C LEFT JOIN GRADE G ON "
                           "G.COD_DISC = C.CODIGO WHERE C.CODIGO = \"%s\"",
-                          TextoSQL(Codigo))))
+                          TextoGuardadoSQL(Codigo))))
         creditos = q->FieldByName("CR")->GetAsLargeInt();
     const int64_t total = emCurso + creditos;
     if (total <= CrMax) return true;
     return MessageDlg(Format("Se a Disciplina \"%s\", for adicionada ao Histórico, o aluno ficará com %d créditos no "
                              "semestre. Ultrapassando o máximo de créditos que é %d créditos",
-                             Codigo, total, CrMax) +
+                             TextoVisivel(Codigo), total, CrMax) +
                           "\r\nContinua mesmo assim?",
                       TMsgDlgType::mtError, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrNo;
 }
@@ -832,7 +844,7 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
     if (preRequisitos != "OK!" && !Confirma(preRequisitos + "\r\r" + "Acrescenta a disciplina assim mesmo?"))
         return false;
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
-    dados->Codigo->SetCaption(Codigo);
+    dados->Codigo->SetCaption(TextoVisivel(Codigo));
     dados->Descricao->SetCaption(Nome);
     // The year and the class stop at what their transcript columns hold.
     LimitaAsColunas(Bases->Query, "quorvdb.NOTAS", {{dados->Ano, "ANO"}, {dados->Turma, "TURMA"}});
@@ -908,7 +920,7 @@ bool TfrmHistorico::SegundaCursando(const std::string& Codigo, const std::string
 bool TfrmHistorico::JaMatriculada(const std::string& Codigo, const std::string& Semestre, const std::string& Ano) {
     return AbreSQL(Bases->Query, Format("SELECT ITEM FROM quorvdb.NOTAS WHERE MATRICULA = \"%s\" AND COD_DISC = "
                                         "\"%s\" AND SEMESTRE = \"%s\" AND ANO = \"%s\" AND STATUS = \"C\"",
-                                        TextoSQL(NumeroAluno()), TextoSQL(Codigo), TextoSQL(Semestre),
+                                        TextoSQL(NumeroAluno()), TextoGuardadoSQL(Codigo), TextoSQL(Semestre),
                                         TextoSQL(Ano)));
 }
 
@@ -918,7 +930,7 @@ void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& C
     GravaUmaVez(Query, ContaDaNota(Codigo), [&] {
         ExecutaSQL(Query, Format("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) "
                                  "VALUES(\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\")",
-                                 TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
+                                 TextoSQL(NumeroAluno()), TextoGuardadoSQL(Codigo), dados->SemestreEscolhido(),
                                  TextoSQL(dados->AnoDigitado()), TextoSQL(dados->TurmaDigitada()),
                                  dados->Equiv->GetChecked() ? "E" : "C"));
     });
@@ -928,7 +940,7 @@ std::string TfrmHistorico::ContaDaNota(const std::string& Codigo) {
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
     return Format("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = \"%s\" AND COD_DISC = \"%s\" AND SEMESTRE "
                   "= \"%s\" AND ANO = \"%s\" AND TURMA = \"%s\" AND STATUS = \"%s\"",
-                  TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
+                  TextoSQL(NumeroAluno()), TextoGuardadoSQL(Codigo), dados->SemestreEscolhido(),
                   TextoSQL(dados->AnoDigitado()), TextoSQL(dados->TurmaDigitada()),
                   dados->Equiv->GetChecked() ? "E" : "C");
 }

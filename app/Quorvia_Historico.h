@@ -147,7 +147,9 @@ public:
     // InsereNota with Query, then the student's figures recomputed and the
     // header read again, as a removal does. True when the row was stored.
     // When the server does not answer, the user is told that nothing was
-    // stored and the dialog opens again on what was typed.
+    // stored and the dialog opens again on what was typed. Codigo is a code
+    // read from the database and is pasted as stored, a zero character
+    // another program stored in it included.
     bool AdicionaDisciplina(TDsAbstractRODataset* Query, const std::string& Codigo, const std::string& Nome,
                             const std::string& PreRequisitos);
     // The checks after the class-data dialog was confirmed: the class, a
@@ -173,6 +175,9 @@ public:
     void GridHistoricoGetCellParams(TObject* Sender, TField* Field, TFont* AFont, TColor& Background,
                                     bool Highlight);
     void pmOrdemDefaultClick(TObject* Sender);
+    // The ORDER BY of the sort item the menu marks as its default, the
+    // "Padrão" order when none is marked.
+    std::string OrdemMarcada() const;
     void BitBtn1Click(TObject* Sender);
     void BitBtn2Click(TObject* Sender);
     void BitBtn3Click(TObject* Sender);

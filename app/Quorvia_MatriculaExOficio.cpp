@@ -230,6 +230,16 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
         // Refused: the window stays open on what was typed, and the error
         // is told.
         SetModalResult(mrNone);
+        if (ChaveDuplicada(e)) {
+            // Another station stored a student under this number since it
+            // was proposed: the next free one is proposed in its place.
+            AtualizaNumero();
+            MessageDlg(Format("O número de matrícula \"%s\" acabou de ser usado em outro cadastro. Foi proposto "
+                              "o número seguinte livre, \"%s\": confira os dados e clique em OK de novo.",
+                              numero, Edit2->GetText()),
+                       TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+            return;
+        }
         if (!ConexaoPerdida(e)) throw;
         AvisaNaoGravado();
         return;

@@ -82,6 +82,28 @@ protected:
         ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
         return mostrado;
     }
+    // Gives the current transcript row the grade Valor through the row
+    // editor (its "Editar" button), saved.
+    void EditaNota(double Valor) {
+        NaJanela = [Valor](TCustomForm* form) {
+            ASSERT_EQ(form, frmEditaHistorico);
+            Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+            Bases->Notas->FieldByName("NOTA")->SetAsFloat(Valor);
+            Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+            frmEditaHistorico->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+    }
+    // The open transfer-in window filled in: Nome typed, enrolled on
+    // 10/03/2024 in "Matemática" (the number proposed for it, 24M004).
+    static TfrmMatriculaExOficio* PreencheExOficio(const std::string& Nome) {
+        TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+        TypeText(janela->Edit1, Nome);
+        janela->DataMatricula->SetText("10/03/2024");
+        janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+        janela->CursoSelChange(janela->CursoSel);
+        return janela;
+    }
     static std::string Figuras(const std::string& Matricula) {
         return ValorSQL("SELECT CONCAT_WS('|', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = '" +
                         Matricula + "'");
@@ -101,18 +123,35 @@ TEST_F(EdicoesTest, ASearchWhileATranscriptIsOpenLeavesTheTranscriptAndItsFigure
     EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
 
     VaiPara("MAT101");
-    NaJanela = [](TCustomForm* form) {
-        ASSERT_EQ(form, frmEditaHistorico);
-        Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
-        Bases->Notas->FieldByName("NOTA")->SetAsFloat(9);
-        Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
-        frmEditaHistorico->Close();
-    };
-    Click(frmHistorico->BitBtn1);
+    EditaNota(9);
     EXPECT_EQ(Nota("23C003", "MAT101"), "1|2023|A|A|9");
     EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "7,375");
     EXPECT_EQ(Figuras("24M001"), outro);
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
+// The list keeps the order its menu marks when a change rebuilds it: it
+// went back to the "Padrão" order while the menu still marked the other.
+TEST_F(EdicoesTest, TheTranscriptKeepsTheSortOrderItsMenuMarksAcrossAChange) {
+    const auto codigos = [] {
+        std::vector<std::string> lista;
+        TDsQuery* q = Bases->Query2;
+        for (q->First(); !q->GetEof(); q->Next()) lista.push_back(q->FieldByName("COD_DISC")->GetAsString());
+        return lista;
+    };
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    frmHistorico->pmOrdemDisciplina->Click();
+    const std::vector<std::string> porNome = codigos();
+    frmHistorico->pmOrdemDefault->Click();
+    ASSERT_NE(codigos(), porNome);
+    frmHistorico->pmOrdemDisciplina->Click();
+
+    VaiPara("MAT101");
+    EditaNota(9);
+    EXPECT_EQ(Nota("23C003", "MAT101"), "1|2023|A|A|9");
+    EXPECT_TRUE(frmHistorico->pmOrdemDisciplina->GetDefault());
+    EXPECT_FALSE(frmHistorico->pmOrdemDefault->GetDefault());
+    EXPECT_EQ(codigos(), porNome);
 }
 
 TEST_F(EdicoesTest, TrancarDisciplinasLocksTheSubjectsOfTheStudentItLists) {
@@ -749,16 +788,19 @@ TEST_F(EdicoesTest, ThePickerChecksThePrerequisiteOfTheSubjectBeingAdded) {
 // A subject whose stored code holds a zero character (another program's
 // row): the boxes showed its code up to that character, and adding took
 // the code as the box gave it back, so the subject of the cut code (LET101)
-// was added in place of the one picked and confirmed by its name.
+// was added in place of the one picked and confirmed by its name. It is
+// added under its code as stored (the addition stopped with a message
+// blaming the user's typing for the zero character).
 TEST_F(EdicoesTest, ThePickerNeverAddsAnotherSubjectThanThePickedOne) {
     ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES "
                     "(CONCAT('LET101', CHAR(0), 'B'), 'Inglês Avançado', 'Inglês B', 30, 2)");
     ExecutaSQLTeste("INSERT INTO quorvdb.GRADE_CURRICULAR (COD_GRADE, COD_DISC, CH, CR, PRE_REQ, PERIODO, TIPO) "
                     "VALUES ('CC2019', CONCAT('LET101', CHAR(0), 'B'), 30, 2, '', 22, 'O')");
     Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
-    std::string codigoMostrado;
-    NaJanela = [&codigoMostrado](TCustomForm* form) {
+    std::string codigoMostrado, codigoNoDialogo;
+    NaJanela = [&codigoMostrado, &codigoNoDialogo](TCustomForm* form) {
         if (form == frmInsereDadosTurma) {
+            codigoNoDialogo = frmInsereDadosTurma->Codigo->GetCaption();
             frmInsereDadosTurma->Semestre->SetItemIndex(0);
             TypeText(frmInsereDadosTurma->Ano, "2020");
             TypeText(frmInsereDadosTurma->Turma, "A");
@@ -777,17 +819,19 @@ TEST_F(EdicoesTest, ThePickerNeverAddsAnotherSubjectThanThePickedOne) {
     EXPECT_EQ(codigoMostrado, "LET101\u2400B");
     ASSERT_FALSE(Mensagens().empty());
     EXPECT_NE(Mensagens()[0].find("\"Inglês Avançado\""), std::string::npos) << Mensagens()[0];
+    for (const std::string& mensagem : Mensagens())
+        EXPECT_EQ(mensagem.find("caractere zero"), std::string::npos) << mensagem;
+    EXPECT_EQ(codigoNoDialogo, "LET101\u2400B");
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS) FROM quorvdb.NOTAS WHERE MATRICULA = "
+                       "'23C003' AND COD_DISC = CONCAT('LET101', CHAR(0), 'B')"),
+              "1|2020|A|C");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'LET101'"), "0");
 }
 
 TEST_F(EdicoesTest, TransferInProposesTheNumberOfTheDatesYearAndChecksItAgainOnOK) {
     NaJanela = [](TCustomForm* form) {
         if (form != frmMatriculaExOficio) return;
-        TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-        TypeText(janela->Edit1, "RUI");
-        janela->DataMatricula->SetText("10/03/2024");
-        janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-        janela->CursoSelChange(janela->CursoSel);
+        TfrmMatriculaExOficio* janela = PreencheExOficio("RUI");
         EXPECT_EQ(janela->Edit2->GetText(), "24M004");
         janela->DataMatricula->SetText("10/03/2023");
         EXPECT_EQ(janela->Edit2->GetText(), "23M001");
@@ -804,6 +848,44 @@ TEST_F(EdicoesTest, TransferInProposesTheNumberOfTheDatesYearAndChecksItAgainOnO
                        "'23M002'"),
               "RUI|10/03/2023|M");
     EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23M001'"), "OUTRA");
+}
+
+// Another station stores a student under the proposed number while this one
+// confirms it: the user is told in the window's words, the next free number
+// is proposed with nothing typed lost, and the next OK stores it.
+TEST_F(EdicoesTest, TransferInWhoseNumberAnotherStationTookMeanwhileProposesTheNextOne) {
+    std::vector<std::string> aposRecusa;
+    TModalResult resultadoRecusado = mrOk;
+    bool outraEstacao = false;
+    Dialogos.Responder.OnMessage = [&](const TMessageRequest& Pergunta) {
+        if (outraEstacao || Pergunta.Text.find("Nº de matrícula: \"24M004\"") == std::string::npos) return;
+        outraEstacao = true;
+        ExecutaSQLTeste("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, CURSO, STATUS, GRADE) VALUES ('24M004', "
+                        "'OUTRA', 'M', 'A', 'MAT2018')");
+    };
+    NaJanela = [&](TCustomForm* form) {
+        if (form != frmMatriculaExOficio) return;
+        TfrmMatriculaExOficio* janela = PreencheExOficio("RUI");
+        Click(janela->BitBtn1);
+        resultadoRecusado = janela->GetModalResult();
+        aposRecusa = {janela->Edit1->GetText(), janela->DataMatricula->GetText(), janela->CursoSel->GetText(),
+                      janela->Edit2->GetText()};
+        Click(janela->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrOk, mrYes};
+    Escolhe(Jan_Inicial->MatriculaExOficio);
+    Dialogos.Responder.OnMessage = nullptr;
+    EXPECT_EQ(resultadoRecusado, mrNone);
+    EXPECT_EQ(aposRecusa, (std::vector<std::string>{"RUI", "10/03/2024", "Matemática", "24M005"}));
+    ASSERT_EQ(Mensagens().size(), 3u);
+    EXPECT_EQ(Mensagens()[1],
+              "O número de matrícula \"24M004\" acabou de ser usado em outro cadastro. Foi proposto o número "
+              "seguinte livre, \"24M005\": confira os dados e clique em OK de novo.");
+    EXPECT_NE(Mensagens()[2].find("Nº de matrícula: \"24M005\""), std::string::npos) << Mensagens()[2];
+    EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"), "OUTRA");
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', NOME, ANO_MATRICULA, CURSO) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = "
+                       "'24M005'"),
+              "RUI|10/03/2024|M");
 }
 
 TEST_F(EdicoesTest, APhotoWithoutAStudentIsReportedAsNotLoaded) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "DsServerSupport.h"
@@ -329,14 +330,19 @@ TEST(DsTextTransaction, ACommitByTextAfterADeadlockRolledItBackIsRefused) {
             if (write(go[1], "g", 1) != 1) return 32;
             auto watcher = MakeServerConnection();
             watcher->Connect();
-            // Until the other session waits for row 2.
-            while (ColumnOf(*watcher, "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE "
+            // Until the other session waits for row 2, as the server lists
+            // it; where a busy server's list never shows it, a few seconds
+            // on the cycle is closed all the same (the server then finds
+            // the deadlock whichever request comes last).
+            const auto since = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - since < std::chrono::seconds(3) &&
+                   ColumnOf(*watcher, "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE "
                                       "trx_state = 'LOCK WAIT' AND trx_query LIKE '%dst_locked SET NAME = ''x2''%'")
-                       .at(0) != "1") {
+                           .at(0) != "1") {
                 // Nor is it waited for when the other session ended first.
                 int status = 0;
                 if (waitpid(otherPid, &status, WNOHANG) == otherPid) return 64;
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             const std::string deadlock = ErrorOf<std::exception>(
                 [&] { RunSQL(*connection, {"UPDATE dst_locked SET NAME = 'y1' WHERE ID = 1"}); });

@@ -411,8 +411,14 @@ void TDsMySQLConnection::ReadStreamedResultThrough() {
     // A failure of the stream is the streamed result's: kept by it and
     // raised to its reader, also when the command that comes next would
     // take its own errors silently.
+    // The command that waits for it is not sent when it fails.
     TAudibleMySQLErrors audible;
-    result->FetchAll();
+    try {
+        result->FetchAll();
+    } catch (...) {
+        FLastCommandNotSent = true;
+        throw;
+    }
 }
 
 std::string TDsMySQLConnection::EscapeString(const std::string& Value) {

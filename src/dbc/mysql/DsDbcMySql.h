@@ -117,6 +117,8 @@ public:
     // lost already (a command before failed with it), and the client said
     // the server has gone away, as it does for a command it could not
     // send. (A link lost as a command went may have taken it to the server.)
+    // So does a command that waited for a streamed result to be read
+    // through, when reading it failed.
     bool LastCommandNotSent() const { return FLastCommandNotSent; }
     // Escaped by the client for the connection's character set (the client's
     // default one when closed).

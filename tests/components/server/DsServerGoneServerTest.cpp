@@ -307,4 +307,75 @@ TEST(DsServerGone, ATransactionStartedOnAnEndedSessionLeavesAutoCommitOn) {
     EXPECT_EQ(code, 0);
 }
 
+// A streamed dataset whose session ends while its rows come, walked to the
+// failure or read through by the next command: the link is known lost for
+// what comes next on the connection, so a post of another dataset, or a
+// Commit, is told failed, not as perhaps stored; nothing is stored, and
+// once connected anew the change is stored, once.
+TEST(DsServerGone, APostOrCommitAfterAStreamCutOffIsToldNotStored) {
+    struct Case {
+        bool Walked;
+        bool Commit;
+    };
+    const Case cases[] = {{true, false}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Walked ? "walked" : "read through") + (c.Commit ? " commit" : " post"));
+        const int code = childprocess::Run(
+            [&c] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTables(*connection);
+                RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_many",
+                                     "CREATE TABLE dsg_many (ID INT PRIMARY KEY, T CHAR(250))",
+                                     "INSERT INTO dsg_many SELECT seq, REPEAT('x', 250) FROM seq_1_to_60000"});
+                const std::string session = SessionOf(*connection);
+                TDsQuery query(nullptr);
+                query.SetConnection(connection.get());
+                query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+                query.Open();
+                const auto change = [&] {
+                    if (c.Commit) connection->StartTransaction();
+                    PostChange(query, ukModify);
+                };
+                if (c.Commit) change();
+                TDsQuery stream(nullptr);
+                stream.SetConnection(connection.get());
+                stream.GetProperties()->Add("useresult=true");
+                stream.GetSQL()->SetText("SELECT ID, T FROM dsg_many ORDER BY ID");
+                stream.Open();
+                EndSession(session);
+                int failed = 0;
+                if (c.Walked) {
+                    const std::string walk = ErrorOf<std::exception>([&] {
+                        for (stream.First(); !stream.GetEof(); stream.Next()) {
+                        }
+                    });
+                    if (walk.find("Lost connection") == std::string::npos) failed |= 1;
+                }
+                const std::string error = ErrorOf<std::exception>([&] {
+                    if (c.Commit)
+                        connection->Commit();
+                    else
+                        change();
+                });
+                if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
+                if (Stored() != Strings{"1:a"}) failed |= 4;
+                ErrorOf<std::exception>([&] { query.Cancel(); });
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                query.Open();
+                change();
+                if (c.Commit) connection->Commit();
+                if (Stored() != Strings{"1:changed"}) failed |= 8;
+                if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+                return failed;
+            },
+            60);
+        // 1: the walk did not fail with the link lost; 2: the post or
+        // Commit was told done, or as perhaps stored; 4: something was
+        // stored; 8: not stored once after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // under a time limit, so that a lost session cannot hang the test.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DsServerSupport.h"
 #include "components/DsSqlUpdate.h"
 #include "dbc/DsDbcLogging.h"
@@ -38,6 +40,27 @@ Strings Stored() {
     return ColumnOf(*observer,
                     "SELECT CONCAT(ID, ':', NAME) FROM dsg_names UNION ALL "
                     "SELECT CONCAT('log ', ID, ':', NOTE) FROM dsg_log");
+}
+
+// What the connection's Commit raised, or else Change.
+std::string ErrorOfCommitOr(bool Commit, TDsConnection& Connection, const std::function<void()>& Change) {
+    return ErrorOf<std::exception>([&] {
+        if (Commit)
+            Connection.Commit();
+        else
+            Change();
+    });
+}
+
+// The record let go, then the connection made anew and Change made again
+// on the query opened anew (and committed).
+void ChangeAgain(bool Commit, TDsConnection& Connection, TDsQuery& Query, const std::function<void()>& Change) {
+    ErrorOf<std::exception>([&] { Query.Cancel(); });
+    ErrorOf<std::exception>([&] { Connection.Disconnect(); });
+    Connection.Connect();
+    Query.Open();
+    Change();
+    if (Commit) Connection.Commit();
 }
 
 // Row 1 deleted, row 2 appended, or row 1 edited, the name "changed".
@@ -171,23 +194,13 @@ TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
                 int failed = 0;
                 if (ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)")
                     failed |= 1;
-                const std::string error = ErrorOf<std::exception>([&] {
-                    if (c.Commit)
-                        connection->Commit();
-                    else
-                        change();
-                });
+                const std::string error = ErrorOfCommitOr(c.Commit, *connection, change);
                 if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
                 if (Stored() != Strings{"1:a"}) failed |= 4;
                 if (!c.Commit && c.Kind != ukDelete &&
                     (query.GetState() == dsBrowse || query.FieldByName("NAME")->GetAsString() != "changed"))
                     failed |= 8;
-                ErrorOf<std::exception>([&] { query.Cancel(); });
-                ErrorOf<std::exception>([&] { connection->Disconnect(); });
-                connection->Connect();
-                query.Open();
-                change();
-                if (c.Commit) connection->Commit();
+                ChangeAgain(c.Commit, *connection, query, change);
                 if (Stored() != c.After) failed |= 16;
                 if (failed) std::fprintf(stderr, "%s\n", error.c_str());
                 return failed;
@@ -352,20 +365,10 @@ TEST(DsServerGone, APostOrCommitAfterAStreamCutOffIsToldNotStored) {
                     });
                     if (walk.find("Lost connection") == std::string::npos) failed |= 1;
                 }
-                const std::string error = ErrorOf<std::exception>([&] {
-                    if (c.Commit)
-                        connection->Commit();
-                    else
-                        change();
-                });
+                const std::string error = ErrorOfCommitOr(c.Commit, *connection, change);
                 if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
                 if (Stored() != Strings{"1:a"}) failed |= 4;
-                ErrorOf<std::exception>([&] { query.Cancel(); });
-                ErrorOf<std::exception>([&] { connection->Disconnect(); });
-                connection->Connect();
-                query.Open();
-                change();
-                if (c.Commit) connection->Commit();
+                ChangeAgain(c.Commit, *connection, query, change);
                 if (Stored() != Strings{"1:changed"}) failed |= 8;
                 if (failed) std::fprintf(stderr, "%s\n", error.c_str());
                 return failed;

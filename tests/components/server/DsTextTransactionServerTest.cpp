@@ -27,6 +27,13 @@ Strings TextTransactionRows() {
                     "SELECT CONCAT('note ', NOTE), 1, 0 FROM dst_notes ORDER BY K, I, 1");
 }
 
+// Ends the connection's session from a session of its own.
+void KillSession(TDsConnection& Connection) {
+    auto killer = MakeServerConnection();
+    killer->Connect();
+    RunSQL(*killer, {("KILL CONNECTION " + ColumnOf(Connection, "SELECT CONNECTION_ID()").at(0)).c_str()});
+}
+
 // Rows 1 'a' and 2 'b' of unique names, and the note 'taken'.
 void MakeTextTransactionTables(TDsConnection& Connection) {
     RunSQL(Connection, {"DROP TABLE IF EXISTS dst_names, dst_notes",
@@ -385,12 +392,7 @@ TEST(DsTextTransaction, ASessionOutOfAutoCommitBySQLStaysOutOfItOnceMadeAnew) {
                 MakeTextTransactionTables(*connection);
                 RunSQL(*connection, {"SET autocommit = 0"});
                 if (c.Held) RunSQL(*connection, {"INSERT INTO dst_names VALUES (10, 'mine')"});
-                if (c.Killed) {
-                    auto killer = MakeServerConnection();
-                    killer->Connect();
-                    RunSQL(*killer,
-                           {("KILL CONNECTION " + ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0)).c_str()});
-                }
+                if (c.Killed) KillSession(*connection);
                 ErrorOf<std::exception>([&] { connection->Disconnect(); });
                 connection->Connect();
                 int failed = 0;

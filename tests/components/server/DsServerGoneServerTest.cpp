@@ -330,7 +330,7 @@ TEST(DsServerGone, APostOrCommitAfterAStreamCutOffIsToldNotStored) {
         bool Walked;
         bool Commit;
     };
-    const Case cases[] = {{true, false}, {false, false}, {true, true}};
+    const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Walked ? "walked" : "read through") + (c.Commit ? " commit" : " post"));
         const int code = childprocess::Run(

@@ -142,6 +142,11 @@ void TDsConnection::Connect() {
             FConnection->SetCatalog(FCatalog);
             FConnection->SetTransactionIsolation(FTransactIsolationLevel);
             FConnection->Open();
+            // A session taken out of auto-commit by SQL before holds what
+            // runs on the one made anew too: in auto-commit again, the
+            // server would store as they run the statements its caller
+            // means to commit or roll back.
+            if (FTextAutoCommitOff && FAutoCommit) FConnection->TakeTextAutoCommitOff();
         } catch (...) {
             FConnection.reset();
             throw;
@@ -206,6 +211,7 @@ void TDsConnection::Disconnect() {
         if ((FExplicitTransactionCounter > 0 || manualWorkPending) && FConnection->HoldsTransactions())
             FTransactionLost = true;
         FTextTransactionLost = textTransactionLost;
+        FTextAutoCommitOff = FAutoCommit && FConnection->TextAutoCommitOff();
         IDsConnectionPtr connection = std::move(FConnection);
         FConnection.reset();
         try {
@@ -280,6 +286,8 @@ void TDsConnection::SetAutoCommit(bool Value) {
     // transaction's connection was made again, as if it were the whole.
     if (Value && FTransactionLost) throw EDsDatabaseError(STransactionLostWithConnection);
     FAutoCommit = Value;
+    // The mode asked for now is the session's, whatever SQL set before.
+    FTextAutoCommitOff = false;
     ShowSQLHourGlass();
     TDsFinally hide([this] { HideSQLHourGlass(); });
     if (!FConnection) return;

@@ -89,6 +89,8 @@ public:
     // ends with it, uncommitted: it stays open, lost (see Commit). So does
     // the connection's own transaction with auto-commit off when a
     // statement ran in it since the last commit or rollback.
+    // A session out of auto-commit by SQL leaves the next one made out of
+    // it too (Connect).
     virtual void Disconnect();
     // True when a connection is held and its server answers.
     virtual bool PingServer();
@@ -190,6 +192,9 @@ private:
     // TRANSACTION), not ended by a ROLLBACK sent as SQL since: the
     // connection made next refuses its COMMIT sent as SQL.
     bool FTextTransactionLost = false;
+    // The session let go last was out of auto-commit by SQL ("SET
+    // autocommit = 0"): the connection made next takes its session out too.
+    bool FTextAutoCommitOff = false;
     // The held connection's statement count (GetStatementsRun) when its
     // transaction last began: auto-commit left, a commit or a rollback.
     uint64_t FStatementsAtTransactionStart = 0;

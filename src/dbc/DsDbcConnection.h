@@ -114,6 +114,9 @@ public:
     // Not followed: false.
     bool TextTransactionOpen() override { return false; }
     void SetTextTransactionLost(bool Value) override;
+    // Not followed: false, and nothing to take.
+    bool TextAutoCommitOff() override { return false; }
+    void TakeTextAutoCommitOff() override {}
     const char* TextCommitRefusal() override { return FTextCommitRefusal; }
     uint64_t GetSessionChanges() override { return FSessionChanges; }
     void NoteSessionChange() override { ++FSessionChanges; }

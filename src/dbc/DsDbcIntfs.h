@@ -237,6 +237,16 @@ public:
     // (STransactionLostWithConnection), nothing sent, until a ROLLBACK sent
     // as SQL ends the transaction, or one sent begins another.
     virtual void SetTextTransactionLost(bool Value) = 0;
+    // Whether the session was taken out of auto-commit by SQL ("SET
+    // autocommit = 0") while the connection is in auto-commit, as the
+    // server told at its last answer; false where the driver does not
+    // follow it.
+    virtual bool TextAutoCommitOff() = 0;
+    // Takes the open session out of auto-commit as SQL took the session
+    // before it (called on a connection made anew after such a session
+    // ended): what runs is held for a COMMIT as the caller expects, not
+    // stored as it runs. Nothing where the driver does not follow it.
+    virtual void TakeTextAutoCommitOff() = 0;
     // The message such a COMMIT is refused with (the transaction lost with
     // the session before, or rolled back by the server after an error);
     // null when it is not refused.

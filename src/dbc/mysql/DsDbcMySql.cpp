@@ -232,6 +232,7 @@ void TDsMySQLConnection::Close() {
     FRolledBackByServer = false;
     FTextTransaction = false;
     FTextTransactionOpen = false;
+    FTextAutoCommitOff = false;
     FLinkLost = false;
     FLastCommandNotSent = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
@@ -306,6 +307,12 @@ void TDsMySQLConnection::SetAutoCommit(bool Value) {
     if (!IsClosed()) NoteServerStatus();
 }
 
+void TDsMySQLConnection::TakeTextAutoCommitOff() {
+    if (!FAutoCommit || IsClosed()) return;
+    SendAutoCommit(false);
+    NoteServerStatus();
+}
+
 bool TDsMySQLConnection::GetAutoCommit() { return FAutoCommit && !FTextTransaction; }
 
 void TDsMySQLConnection::NoteServerStatus() {
@@ -318,6 +325,7 @@ void TDsMySQLConnection::NoteServerStatus() {
     FTextTransaction = FAutoCommit && known &&
                        ((status & StatusInTransaction) != 0 || (status & StatusAutoCommit) == 0);
     FTextTransactionOpen = FAutoCommit && known && (status & StatusInTransaction) != 0;
+    FTextAutoCommitOff = FAutoCommit && known && (status & StatusAutoCommit) == 0;
     // Out of auto-commit, a transaction the server holds no more was ended
     // by the statement (a COMMIT in any words, or one the server makes
     // before a statement that changes the schema): what ran before it is
@@ -403,8 +411,14 @@ void TDsMySQLConnection::ReadStreamedResultThrough() {
     // A failure of the stream is the streamed result's: kept by it and
     // raised to its reader, also when the command that comes next would
     // take its own errors silently.
+    // The command that waits for it is not sent when it fails.
     TAudibleMySQLErrors audible;
-    result->FetchAll();
+    try {
+        result->FetchAll();
+    } catch (...) {
+        FLastCommandNotSent = true;
+        throw;
+    }
 }
 
 std::string TDsMySQLConnection::EscapeString(const std::string& Value) {

@@ -85,6 +85,12 @@ public:
     // In auto-commit, the server said at its last answer that a transaction
     // stands open.
     bool TextTransactionOpen() override { return FTextTransactionOpen; }
+    // In auto-commit, the server said at its last answer that the session
+    // is out of auto-commit (by SQL).
+    bool TextAutoCommitOff() override { return FTextAutoCommitOff; }
+    // Sends auto-commit off, the connection staying in auto-commit for its
+    // caller: the session's own transaction is followed as SQL's.
+    void TakeTextAutoCommitOff() override;
     // Reads from the server's last answer whether it holds a transaction
     // open, and whether the session is in auto-commit: each statement calls
     // it once answered.
@@ -111,6 +117,8 @@ public:
     // lost already (a command before failed with it), and the client said
     // the server has gone away, as it does for a command it could not
     // send. (A link lost as a command went may have taken it to the server.)
+    // So does a command that waited for a streamed result to be read
+    // through, when reading it failed.
     bool LastCommandNotSent() const { return FLastCommandNotSent; }
     // Escaped by the client for the connection's character set (the client's
     // default one when closed).
@@ -162,6 +170,8 @@ private:
     bool FTextTransaction = false;
     // And it holds work: the server is in a transaction.
     bool FTextTransactionOpen = false;
+    // The session left auto-commit by SQL.
+    bool FTextAutoCommitOff = false;
     // Sets the client options and connect flags of the properties; returns the flags.
     unsigned long ApplyClientOptions();
     void ConnectToServer(unsigned long ClientFlags, const std::string& LogMessage);

@@ -12,6 +12,7 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsCellText.h"
+#include "dbc/mysql/DsDbcMySql.h"
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 #include "rtl/DateUtils.h"
 
@@ -446,7 +447,7 @@ void TDsMySQLResultSet::KeepAllRows() {
         ++total;
     }
     // The rows also end when the server fails while sending them.
-    CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
+    CheckFetchError();
     FLastRowNo = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
@@ -488,7 +489,7 @@ void TDsMySQLResultSet::Open() {
     if (!FQueryHandle) {
         // The server may fail a statement after announcing its columns (an
         // error while the rows are made): its message and code come first.
-        CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
+        CheckFetchError();
         throw EDsSQLException(SCanNotRetrieveResultSetData);
     }
     TDsSelectColumnLinksPtr links;
@@ -635,7 +636,7 @@ bool TDsMySQLResultSet::Next() {
             FEndOfRows = true;
             FRowHandle = nullptr;
             FLengths = nullptr;
-            KeepFetchFailure([this] { CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL); });
+            KeepFetchFailure([this] { CheckFetchError(); });
         }
         return false;
     }
@@ -651,12 +652,25 @@ bool TDsMySQLResultSet::Next() {
     return FetchClientRow(FPlainDriver->FetchRow(FQueryHandle));
 }
 
+void TDsMySQLResultSet::CheckFetchError() {
+    // A link lost while the rows came is lost for the connection's next
+    // command too, as after a statement that failed with it: that command
+    // is then known never to have left.
+    if (FHandle && FPlainDriver->Errno(FHandle) != 0) {
+        const IDsStatementPtr statement = GetStatement();
+        auto* connection =
+            statement ? dynamic_cast<TDsMySQLConnection*>(statement->GetConnection().get()) : nullptr;
+        if (connection && connection->GetConnectionHandle() == FHandle) connection->NoteAnswer(false);
+    }
+    CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
+}
+
 void TDsMySQLResultSet::EndClientRows() {
     const bool streamEnded = (FUseResult || FStreamOnce) && !FEndOfRows;
     FEndOfRows = true;
     if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
     // A streamed result also ends when the server fails while sending.
-    if (streamEnded) KeepFetchFailure([this] { CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL); });
+    if (streamEnded) KeepFetchFailure([this] { CheckFetchError(); });
 }
 
 auto TDsMySQLResultSet::ClientCells() const {

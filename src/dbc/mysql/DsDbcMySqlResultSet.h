@@ -170,6 +170,9 @@ private:
     }
     // The client's rows have ended (or failed): no current row.
     void EndClientRows();
+    // Raises the client's error of the rows read (none: nothing), the
+    // connection told of it first.
+    void CheckFetchError();
     // Makes the client's current row (FRowHandle) current as a copy whose
     // BIT values read as the numbers they are: the server sends their bytes.
     void TakeBitRow();

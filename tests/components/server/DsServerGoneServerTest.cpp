@@ -4,6 +4,8 @@
 // under a time limit, so that a lost session cannot hang the test.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DsServerSupport.h"
 #include "components/DsSqlUpdate.h"
 #include "dbc/DsDbcLogging.h"
@@ -38,6 +40,27 @@ Strings Stored() {
     return ColumnOf(*observer,
                     "SELECT CONCAT(ID, ':', NAME) FROM dsg_names UNION ALL "
                     "SELECT CONCAT('log ', ID, ':', NOTE) FROM dsg_log");
+}
+
+// What the connection's Commit raised, or else Change.
+std::string ErrorOfCommitOr(bool Commit, TDsConnection& Connection, const std::function<void()>& Change) {
+    return ErrorOf<std::exception>([&] {
+        if (Commit)
+            Connection.Commit();
+        else
+            Change();
+    });
+}
+
+// The record let go, then the connection made anew and Change made again
+// on the query opened anew (and committed).
+void ChangeAgain(bool Commit, TDsConnection& Connection, TDsQuery& Query, const std::function<void()>& Change) {
+    ErrorOf<std::exception>([&] { Query.Cancel(); });
+    ErrorOf<std::exception>([&] { Connection.Disconnect(); });
+    Connection.Connect();
+    Query.Open();
+    Change();
+    if (Commit) Connection.Commit();
 }
 
 // Row 1 deleted, row 2 appended, or row 1 edited, the name "changed".
@@ -171,23 +194,13 @@ TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
                 int failed = 0;
                 if (ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)")
                     failed |= 1;
-                const std::string error = ErrorOf<std::exception>([&] {
-                    if (c.Commit)
-                        connection->Commit();
-                    else
-                        change();
-                });
+                const std::string error = ErrorOfCommitOr(c.Commit, *connection, change);
                 if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
                 if (Stored() != Strings{"1:a"}) failed |= 4;
                 if (!c.Commit && c.Kind != ukDelete &&
                     (query.GetState() == dsBrowse || query.FieldByName("NAME")->GetAsString() != "changed"))
                     failed |= 8;
-                ErrorOf<std::exception>([&] { query.Cancel(); });
-                ErrorOf<std::exception>([&] { connection->Disconnect(); });
-                connection->Connect();
-                query.Open();
-                change();
-                if (c.Commit) connection->Commit();
+                ChangeAgain(c.Commit, *connection, query, change);
                 if (Stored() != c.After) failed |= 16;
                 if (failed) std::fprintf(stderr, "%s\n", error.c_str());
                 return failed;
@@ -305,6 +318,67 @@ TEST(DsServerGone, ATransactionStartedOnAnEndedSessionLeavesAutoCommitOn) {
     // 1: no error; 2: left out of auto-commit; 4: the post after a
     // reconnect was not stored; 8: no transaction could be started.
     EXPECT_EQ(code, 0);
+}
+
+// A streamed dataset whose session ends while its rows come, walked to the
+// failure or read through by the next command: the link is known lost for
+// what comes next on the connection, so a post of another dataset, or a
+// Commit, is told failed, not as perhaps stored; nothing is stored, and
+// once connected anew the change is stored, once.
+TEST(DsServerGone, APostOrCommitAfterAStreamCutOffIsToldNotStored) {
+    struct Case {
+        bool Walked;
+        bool Commit;
+    };
+    const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Walked ? "walked" : "read through") + (c.Commit ? " commit" : " post"));
+        const int code = childprocess::Run(
+            [&c] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTables(*connection);
+                RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_many",
+                                     "CREATE TABLE dsg_many (ID INT PRIMARY KEY, T CHAR(250))",
+                                     "INSERT INTO dsg_many SELECT seq, REPEAT('x', 250) FROM seq_1_to_60000"});
+                const std::string session = SessionOf(*connection);
+                TDsQuery query(nullptr);
+                query.SetConnection(connection.get());
+                query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+                query.Open();
+                const auto change = [&] {
+                    if (c.Commit) connection->StartTransaction();
+                    PostChange(query, ukModify);
+                };
+                if (c.Commit) change();
+                TDsQuery stream(nullptr);
+                stream.SetConnection(connection.get());
+                stream.GetProperties()->Add("useresult=true");
+                stream.GetSQL()->SetText("SELECT ID, T FROM dsg_many ORDER BY ID");
+                stream.Open();
+                EndSession(session);
+                int failed = 0;
+                if (c.Walked) {
+                    const std::string walk = ErrorOf<std::exception>([&] {
+                        for (stream.First(); !stream.GetEof(); stream.Next()) {
+                        }
+                    });
+                    if (walk.find("Lost connection") == std::string::npos) failed |= 1;
+                }
+                const std::string error = ErrorOfCommitOr(c.Commit, *connection, change);
+                if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
+                if (Stored() != Strings{"1:a"}) failed |= 4;
+                ChangeAgain(c.Commit, *connection, query, change);
+                if (Stored() != Strings{"1:changed"}) failed |= 8;
+                if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+                return failed;
+            },
+            60);
+        // 1: the walk did not fail with the link lost; 2: the post or
+        // Commit was told done, or as perhaps stored; 4: something was
+        // stored; 8: not stored once after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ Strings TextTransactionRows() {
                     "SELECT CONCAT('note ', NOTE), 1, 0 FROM dst_notes ORDER BY K, I, 1");
 }
 
+// Ends the connection's session from a session of its own.
+void KillSession(TDsConnection& Connection) {
+    auto killer = MakeServerConnection();
+    killer->Connect();
+    RunSQL(*killer, {("KILL CONNECTION " + ColumnOf(Connection, "SELECT CONNECTION_ID()").at(0)).c_str()});
+}
+
 // Rows 1 'a' and 2 'b' of unique names, and the note 'taken'.
 void MakeTextTransactionTables(TDsConnection& Connection) {
     RunSQL(Connection, {"DROP TABLE IF EXISTS dst_names, dst_notes",
@@ -368,6 +375,57 @@ TEST(DsTextTransaction, ACommitByTextAfterADeadlockRolledItBackIsRefused) {
     // ROLLBACK failed; 4: the rows are not those stored; 16, 32, 64: no
     // deadlock made as meant.
     EXPECT_EQ(code, 0);
+}
+
+// A session taken out of auto-commit by SQL ("SET autocommit = 0"), then
+// ended (killed or closed), holding work or none: the session made anew
+// holds what runs as the one before did, where the server stored it as it
+// ran; the COMMIT sent as SQL of work lost is refused until a ROLLBACK, and
+// the next COMMIT stores what ran since. Back in auto-commit by SQL, the
+// next session stays in it.
+TEST(DsTextTransaction, ASessionOutOfAutoCommitBySQLStaysOutOfItOnceMadeAnew) {
+    struct Case {
+        bool Killed;
+        bool Held;  // a row inserted before the session ended
+    };
+    const Case cases[] = {{true, true}, {false, true}, {true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Killed ? "killed" : "closed") + (c.Held ? " holding work" : ""));
+        const int code = childprocess::Run(
+            [&c] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTextTransactionTables(*connection);
+                RunSQL(*connection, {"SET autocommit = 0"});
+                if (c.Held) RunSQL(*connection, {"INSERT INTO dst_names VALUES (10, 'mine')"});
+                if (c.Killed) KillSession(*connection);
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                int failed = 0;
+                RunSQL(*connection, {"INSERT INTO dst_names VALUES (12, 'since')"});
+                if (TextTransactionRows() != Strings{"1:a", "2:b", "note taken"}) failed |= 1;
+                if (connection->GetDbcConnection()->GetAutoCommit()) failed |= 2;
+                const std::string error = ErrorOf<std::exception>([&] { RunSQL(*connection, {"COMMIT"}); });
+                if (error != (c.Held ? std::string(STransactionLostWithConnection) : "(no error)")) failed |= 4;
+                if (c.Held) RunSQL(*connection, {"ROLLBACK", "INSERT INTO dst_names VALUES (12, 'since')", "COMMIT"});
+                if (TextTransactionRows() != Strings{"1:a", "2:b", "12:since", "note taken"}) failed |= 8;
+                RunSQL(*connection, {"SET autocommit = 1"});
+                connection->Disconnect();
+                connection->Connect();
+                RunSQL(*connection, {"INSERT INTO dst_notes VALUES ('after')"});
+                if (TextTransactionRows() != Strings{"1:a", "2:b", "12:since", "note after", "note taken"})
+                    failed |= 16;
+                if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+                return failed;
+            },
+            60);
+        // 1: a statement after the reconnect was stored as it ran; 2: the
+        // connection took itself for auto-commit; 4: the COMMIT was not
+        // refused as the work lost (or was, none lost); 8: not stored as
+        // the COMMIT left it; 16: back in auto-commit by SQL, the next
+        // session held what ran.
+        EXPECT_EQ(code, 0);
+    }
 }
 
 }  // namespace

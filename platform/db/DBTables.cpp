@@ -594,14 +594,16 @@ int32_t TBDECursor::ResetRange() {
     return DBIERR_NONE;
 }
 
-// An order or range the engine cannot read the rows in (an index over a
-// column whose name holds the ";" between index fields) leaves the former
-// one with its rows: kept, it failed every later reading, so that no post
-// was stored and the table could not be refreshed until it was closed.
+// An order, range or filter the engine cannot read the rows by (an index
+// over a column whose name holds the ";" between index fields, a filter it
+// refuses) leaves the former one with its rows: kept, it failed every later
+// reading, so that no post was stored and the table could not be refreshed
+// until it was closed.
 void TBDECursor::ChangeReading(const std::function<void()>& change) {
     std::vector<std::string> fields = FOrderFields;
     const bool descending = FOrderDescending, noCase = FOrderNoCase, hasRange = FHasRange;
     std::vector<Variant> low = FRangeLow, high = FRangeHigh;
+    std::string filter = FFilterText;
     change();
     try {
         Reload();
@@ -612,6 +614,7 @@ void TBDECursor::ChangeReading(const std::function<void()>& change) {
         FHasRange = hasRange;
         FRangeLow = std::move(low);
         FRangeHigh = std::move(high);
+        FFilterText = std::move(filter);
         throw;
     }
 }
@@ -737,16 +740,7 @@ void CheckFilterText(const std::string& text) {
 void TBDECursor::SetFilterText(const std::string& text) {
     if (text == FFilterText) return;
     CheckFilterText(text);
-    // A filter the engine refuses is not kept: the rows read before stay,
-    // and so does the filter they were read with.
-    std::string previous = std::move(FFilterText);
-    FFilterText = text;
-    try {
-        Reload();
-    } catch (...) {
-        FFilterText = std::move(previous);
-        throw;
-    }
+    ChangeReading([&] { FFilterText = text; });
 }
 
 namespace {

@@ -133,8 +133,8 @@ private:
     void TakeRows(std::vector<TBDERow> rows);
     // Finds the rows' positions by their ids again (see the source).
     void IndexRows();
-    // Changes the order or range by change and reads the rows so; keeps
-    // the former ones where they cannot be read (see the source).
+    // Changes the order, range or filter by change and reads the rows so;
+    // keeps the former ones where they cannot be read (see the source).
     void ChangeReading(const std::function<void()>& change);
     // Runs a change of the table and reads the rows after it, all or
     // nothing (see the source).

@@ -1175,8 +1175,16 @@ void TDsAbstractRODataset::PrepareFilterSlots() {
     FFilterVariables = FFilterExpression->GetDefaultVariables();
     FFilterFunctions = FFilterExpression->GetDefaultFunctions();
     FFilterManager = FFilterExpression->GetVariantManager();
-    FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables,
-                                 FResultSet ? FResultSet->GetMetadata().get() : nullptr);
+    const IDsResultSetMetadataPtr metadata = FResultSet ? FResultSet->GetMetadata() : nullptr;
+    FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables, metadata.get());
+    // Fields of durations are compared as such, as the sort orders them.
+    if (auto* expression = dynamic_cast<TDsExpression*>(FFilterExpression.get())) {
+        std::vector<std::string> durations;
+        for (size_t i = 0; i < FFilterFieldRefs.size(); ++i)
+            if (FFilterFieldRefs[i] && IsDurationField(*FFilterFieldRefs[i], metadata.get()))
+                durations.push_back(FFilterVariables->GetName(static_cast<int32_t>(i)));
+        expression->SetDurationVariables(std::move(durations));
+    }
     FFilterNamesStamp = FFilterVariables->GetNamesStamp();
     FFilterFieldsCurrent = true;
 }

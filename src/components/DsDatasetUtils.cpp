@@ -161,8 +161,18 @@ void RowShapesOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata,
         // no record buffer reserves their length.
         if (type == stString && StringByteRoom(field->GetSize()) > MaxInlineTextRoom) type = stAsciiStream;
         if (type == stBytes && field->GetSize() > MaxInlineBytes) type = stBinaryStream;
-        Shapes.push_back({type, precision, field->GetFieldName()});
+        // A text column of durations is ordered by them (a sort that takes
+        // calculated fields compares the record's copies).
+        const bool duration = type == stString && IsDurationField(*field, Metadata);
+        Shapes.push_back({type, precision, field->GetFieldName(), duration});
     }
+}
+
+bool IsDurationField(const TField& Field, IDsResultSetMetadata* Metadata) {
+    const int32_t column = Field.GetFieldNo();
+    return Metadata && Field.GetFieldKind() == fkData && Field.GetDataType() == ftString && column >= 1 &&
+           column <= Metadata->GetColumnCount() && Metadata->GetColumnType(column) == stString &&
+           Metadata->IsDuration(column);
 }
 
 TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata) {
@@ -176,6 +186,7 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
         info.ColumnType = shape.Type;
         info.ColumnName = shape.Name;
         info.Precision = shape.Precision;
+        info.Duration = shape.Duration;
         info.Scale = 0;
         info.ColumnLabel = Fields.GetField(i)->GetDisplayName();
     }

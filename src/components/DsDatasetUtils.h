@@ -45,6 +45,9 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields,
 // names are the fields' own).
 void RowShapesOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata,
                        std::vector<TDsRowAccessor::TColumnShape>& Shapes);
+// Whether Field is a text field of a column of Metadata whose texts are
+// durations (IDsResultSetMetadata::IsDuration).
+bool IsDurationField(const TField& Field, IDsResultSetMetadata* Metadata);
 TDsFieldTable BuildFieldTable(const TFields& Fields);
 // The field's column (from 1); -1 when the field is not in the table.
 int32_t ColumnOfField(const TDsFieldTable& FieldTable, const TField* Field);

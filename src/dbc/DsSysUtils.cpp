@@ -416,6 +416,35 @@ std::string DequoteString(std::string_view Str, char Quote) {
     return result.empty() ? std::string(Str) : result;
 }
 
+bool DurationOf(std::string_view Text, int64_t& Micros) {
+    const bool negative = !Text.empty() && Text[0] == '-';
+    if (negative) Text.remove_prefix(1);
+    const auto digits = [&](size_t From, size_t Count, int64_t& Value) {
+        if (From + Count > Text.size()) return false;
+        Value = 0;
+        for (size_t i = From; i < From + Count; ++i) {
+            if (Text[i] < '0' || Text[i] > '9') return false;
+            Value = Value * 10 + (Text[i] - '0');
+        }
+        return true;
+    };
+    const size_t colon = Text.find(':');
+    int64_t hours = 0, minutes = 0, seconds = 0, fraction = 0;
+    if (colon == std::string_view::npos || colon == 0 || colon > 9 || !digits(0, colon, hours) ||
+        Text.size() < colon + 6 || Text[colon + 3] != ':' || !digits(colon + 1, 2, minutes) ||
+        !digits(colon + 4, 2, seconds))
+        return false;
+    size_t end = colon + 6;
+    if (end < Text.size()) {
+        const size_t places = Text.size() - end - 1;
+        if (Text[end] != '.' || places < 1 || places > 6 || !digits(end + 1, places, fraction)) return false;
+        for (size_t i = places; i < 6; ++i) fraction *= 10;
+    }
+    Micros = ((hours * 60 + minutes) * 60 + seconds) * 1000000 + fraction;
+    if (negative) Micros = -Micros;
+    return true;
+}
+
 TDateTime AnsiSqlDateToDateTime(std::string_view Str) {
     TDateTime result = 0;
     if (TryReadPlainSqlDateTime(Str, result)) return result;

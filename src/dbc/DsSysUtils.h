@@ -144,6 +144,11 @@ TDateTime AnsiSqlDateToDateTime(std::string_view Str);
 // neither, with Value what AnsiSqlDateToDateTime makes of it.
 bool TryTextToDateTime(std::string_view Str, TDateTime& Value);
 
+// The microseconds of a duration "[-]h:mm:ss[.f]" (hours of any number of
+// digits, up to nine; up to six places of a second); false for any other
+// text.
+bool DurationOf(std::string_view Text, int64_t& Micros);
+
 namespace dbc_dates {
 
 // Eight characters where a pattern such as "0000-00-" wants a digit at each

@@ -808,6 +808,63 @@ TEST_P(DsEdgeValuesServer, DurationsAreSortedByTheirLength) {
     EXPECT_EQ(Values->Plain("SELECT CONCAT(T, ':', N) FROM " + table + " WHERE ID = 6"), "838:59:59.0:edited");
 }
 
+// A filter compares a TIME with a duration given as text by their lengths
+// of time, as the sort orders them: beyond a day and below zero too, where
+// the texts kept '100:00:00' below '20:00:00' and '-10:00:00' above
+// '-01:00:00', and '20:00:00.0' is the duration '20:00:00'. A pattern still
+// reads the text.
+TEST_P(DsEdgeValuesServer, AFilterComparesDurationsByTheirLength) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1), N VARCHAR(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), "
+                "(3, '-01:00:00', 'c'), (4, '-10:00:00', 'd'), (5, '00:00:00', 'e'), (6, '838:59:59', 'f'), "
+                "(7, '20:00:00.5', 'g'), (8, NULL, 'h')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    const struct {
+        const char* Filter;
+        const char* Names;
+    } cases[] = {
+        {"T > '20:00:00'", "b,f,g"},
+        {"T >= '-01:00:00' AND T < '20:00:00'", "c,e"},
+        {"'100:00:00' <= T", "b,f"},
+        {"T = '20:00:00'", "a"},
+        {"T > '-10:00:00' AND T <= '-1:00:00'", "c"},
+        {"T > '-838:59:59' AND T < '-09:59:59.9'", "d"},
+        {"T LIKE '*:00.5'", "g"},
+        {"T IS NULL", "h"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FilteredNames(query, c.Filter), c.Names) << c.Filter;
+}
+
+// A sort that takes a calculated field orders a TIME by its duration, as a
+// sort of the data fields alone does.
+TEST_P(DsEdgeValuesServer, ASortWithACalculatedFieldOrdersDurationsByTheirLength) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00'), (2, '100:00:00'), (3, '-01:00:00'), "
+                "(4, '-10:00:00'), (5, '838:59:59'), (6, NULL)");
+    TDsQuery query(nullptr);
+    auto* id = new TIntegerField(&query);
+    id->SetFieldName("ID");
+    id->SetDataSet(&query);
+    auto* time = new TStringField(&query);
+    time->SetFieldName("T");
+    time->SetSize(20);
+    time->SetDataSet(&query);
+    auto* even = new TIntegerField(&query);
+    even->SetFieldName("EVEN");
+    even->SetFieldKind(fkCalculated);
+    even->SetDataSet(&query);
+    query.OnCalcFields = [&](TDataSet*) { even->SetAsInteger(id->GetAsInteger() % 2); };
+    Values->Prepare(query, GetParam(), "SELECT ID, T FROM " + table + " ORDER BY ID");
+    query.Open();
+    query.SetIndexFieldNames("T;EVEN");
+    EXPECT_EQ(FieldValues(query, "T"),
+              (std::vector<std::string>{"", "-10:00:00.0", "-01:00:00.0", "20:00:00.0", "100:00:00.0", "838:59:59.0"}));
+    query.SetIndexFieldNames("EVEN;T DESC");
+    EXPECT_EQ(FieldValues(query, "ID"), (std::vector<std::string>{"2", "4", "6", "5", "1", "3"}));
+}
+
 // A BINARY value shorter than its column, given to a new row or an edit,
 // is stored padded with zero bytes: the row shows it so, and the next edit
 // and the deletion of that row find it by the key and by every column, posted

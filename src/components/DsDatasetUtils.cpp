@@ -37,6 +37,16 @@ public:
     }
 };
 
+// Whether a moment the server holds (finer than a millisecond, perhaps)
+// is Key, a moment of whole milliseconds such as a field holds: as it is,
+// or as its field shows it, at its millisecond (one past its day's last
+// millisecond at that millisecond, in its day).
+bool MomentIs(TDateTime Key, TDateTime Held) {
+    if (Key == Held) return true;
+    if (!(Held > -2e9 && Held < 2e9)) return false;
+    return Key == TimeStampToDateTime(DateTimeToTimeStamp(KeptInItsDay(Held)));
+}
+
 }  // namespace
 
 const IDsTokenizerPtr& FilterTokenizer() {
@@ -957,7 +967,8 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                 case stDate:
                 case stTime:
                 case stTimestamp:
-                    equal = value.DateTimeValue == ResultSet.GetTimestamp(column);
+                    // A key read from a field finds the row it was read from.
+                    equal = MomentIs(value.DateTimeValue, ResultSet.GetTimestamp(column));
                     break;
                 default: {
                     std::string text = ResultSet.GetString(column);
@@ -1028,12 +1039,14 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
             return ResultSet.GetDouble(column) == MasterField.GetAsFloat();
         case ftCurrency:
             return std::fabs(ResultSet.GetBigDecimal(column) - MasterField.GetAsCurrency()) < 1e-5L;
+        // The master field's moment, of whole milliseconds, is the detail's
+        // as its field shows it.
         case ftDate:
-            return ResultSet.GetDate(column) == MasterField.GetAsDateTime();
+            return MomentIs(MasterField.GetAsDateTime(), ResultSet.GetDate(column));
         case ftTime:
-            return ResultSet.GetTime(column) == MasterField.GetAsDateTime();
+            return MomentIs(MasterField.GetAsDateTime(), ResultSet.GetTime(column));
         case ftDateTime:
-            return ResultSet.GetTimestamp(column) == MasterField.GetAsDateTime();
+            return MomentIs(MasterField.GetAsDateTime(), ResultSet.GetTimestamp(column));
         case ftWideString:
             return Variant(ResultSet.GetUnicodeString(column)) == MasterField.GetAsVariant();
         default:

@@ -37,15 +37,17 @@ public:
     }
 };
 
-// Whether a moment the server holds (finer than a millisecond, perhaps)
-// is Key, a moment of whole milliseconds such as a field holds: as it is,
-// or as its field shows it, at its millisecond (one past its day's last
-// millisecond at that millisecond, in its day).
-bool MomentIs(TDateTime Key, TDateTime Held) {
-    if (Key == Held) return true;
-    if (!(Held > -2e9 && Held < 2e9)) return false;
-    return Key == TimeStampToDateTime(DateTimeToTimeStamp(KeptInItsDay(Held)));
+// A moment the server holds (finer than a millisecond, perhaps) as its
+// field shows it: at its millisecond, one past its day's last millisecond
+// at that millisecond, in its day. One no field holds stays as it is.
+TDateTime ShownMoment(TDateTime Held) {
+    if (!(Held > -2e9 && Held < 2e9)) return Held;
+    return TimeStampToDateTime(DateTimeToTimeStamp(KeptInItsDay(Held)));
 }
+
+// Whether a moment the server holds is Key, a moment of whole milliseconds
+// such as a field holds: as it is, or as its field shows it.
+bool MomentIs(TDateTime Key, TDateTime Held) { return Key == Held || Key == ShownMoment(Held); }
 
 }  // namespace
 
@@ -1110,14 +1112,16 @@ void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, bool 
         case ftCurrency:
             Manager.SetAsFloat(Value, ResultSet.GetBigDecimal(column));
             break;
+        // Moments as their fields show them: "S = '2020-01-01 23:59:59.999'"
+        // takes the row whose field shows that moment.
         case ftDate:
-            Manager.SetAsDateTime(Value, ResultSet.GetDate(column));
+            Manager.SetAsDateTime(Value, ShownMoment(ResultSet.GetDate(column)));
             break;
         case ftTime:
-            Manager.SetAsDateTime(Value, ResultSet.GetTime(column));
+            Manager.SetAsDateTime(Value, ShownMoment(ResultSet.GetTime(column)));
             break;
         case ftDateTime:
-            Manager.SetAsDateTime(Value, ResultSet.GetTimestamp(column));
+            Manager.SetAsDateTime(Value, ShownMoment(ResultSet.GetTimestamp(column)));
             break;
         case ftWideString:
             Manager.SetAsUnicodeString(Value, ResultSet.GetUnicodeString(column));

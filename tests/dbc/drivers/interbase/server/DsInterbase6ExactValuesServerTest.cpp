@@ -170,6 +170,29 @@ TEST_F(FirebirdServerExact, AFineTimeIsFoundByTheValueItShows) {
     EXPECT_FALSE(query.Locate("V", Variant(EncodeTime(23, 59, 59, 998)), {}));
     EXPECT_FALSE(query.Locate("V", Variant(EncodeTime(12, 0, 0, 123)), {}));
 
+    // A filter by the text a field shows takes that row; a range that ends at
+    // the day's last millisecond takes the day's end.
+    const struct {
+        const char* Filter;
+        const char* Ids;
+    } filters[] = {
+        {"V = '23:59:59.999'", "1"},
+        {"V = '12:00:00.124'", "2"},
+        {"V > '12:00:00.123' AND V < '12:00:00.125'", "2"},
+        {"S = '2020-01-01 23:59:59.999'", "1"},
+        {"S = '1850-06-30 12:00:00.123'", "2"},
+        {"S >= '2020-01-01 12:00:00' AND S <= '2020-01-01 23:59:59.999'", "1"},
+    };
+    for (const auto& f : filters) {
+        query.SetFilter(f.Filter);
+        query.SetFiltered(true);
+        std::string ids;
+        for (query.First(); !query.GetEof(); query.Next())
+            ids += (ids.empty() ? "" : ",") + query.FieldByName("ID")->GetAsString();
+        EXPECT_EQ(ids, f.Ids) << f.Filter;
+    }
+    query.SetFiltered(false);
+
     TDataSource source(nullptr);
     source.SetDataSet(&query);
     TDsQuery detail(nullptr);

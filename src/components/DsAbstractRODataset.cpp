@@ -2478,7 +2478,7 @@ int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Vari
         const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
         if (!PrepareSearchValues(types, values, caseInsensitive, partialKey)) return -1;
         TDsSearchMatcher matcher(fields, types, values, caseInsensitive, partialKey);
-        matcher.TakeDecimalScales(*FResultSet->GetMetadata());
+        matcher.TakeColumnTraits(*FResultSet->GetMetadata());
         if (ExactFloats) matcher.CompareFloatsExactly();
         IDsResultSet& resultSet = *FResultSet;
         // Rows of a cache with the record layout are read in place through
@@ -2546,7 +2546,7 @@ int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Vari
     const std::vector<TDsSQLType> types = ColumnTypesOfFields(dataFields, *FResultSet);
     if (!PrepareSearchValues(types, dataValues, caseInsensitive, partialKey)) return -1;
     TDsSearchMatcher matcher(dataFields, types, dataValues, caseInsensitive, partialKey);
-    matcher.TakeDecimalScales(*FResultSet->GetMetadata());
+    matcher.TakeColumnTraits(*FResultSet->GetMetadata());
     if (ExactFloats) matcher.CompareFloatsExactly();
     const TIntegerDynArray columns = ColumnsOfFields(FFieldsLookupTable, otherFields);
     TDsRowBuffer* saved = FRowAccessor->GetRowBuffer();

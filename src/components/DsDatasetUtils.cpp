@@ -861,8 +861,11 @@ TDsSearchMatcher::TDsSearchMatcher(const TDsFieldArray& Fields,
     }
 }
 
-void TDsSearchMatcher::TakeDecimalScales(IDsResultSetMetadata& Metadata) {
+void TDsSearchMatcher::TakeColumnTraits(IDsResultSetMetadata& Metadata) {
     for (TKey& key : FKeys) {
+        if (key.Type == stString && !key.Null && !FPartialKey && key.Value->Kind == vtString &&
+            key.Column >= 1 && key.Column <= Metadata.GetColumnCount() && Metadata.IsDuration(key.Column))
+            key.Duration = DurationOf(key.Value->StringValue, key.Micros);
         if (key.Type != stBigDecimal || key.Null || key.Exact || key.Wide) continue;
         const int32_t scale = Metadata.GetScale(key.Column);
         if (scale > 4 && scale <= MaxDecimalDigits)
@@ -976,6 +979,8 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     std::string text = ResultSet.GetString(column);
                     if (FCaseInsensitive) text = qv_utf8::FoldCase(text);
                     equal = value.StringValue == text;
+                    if (int64_t micros = 0; !equal && key.Duration && DurationOf(text, micros))
+                        equal = micros == key.Micros;
                     break;
                 }
             }
@@ -989,7 +994,7 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQ
                             const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
                             bool CaseInsensitive, bool PartialKey) {
     TDsSearchMatcher matcher(Fields, Types, Values, CaseInsensitive, PartialKey);
-    matcher.TakeDecimalScales(*ResultSet.GetMetadata());
+    matcher.TakeColumnTraits(*ResultSet.GetMetadata());
     return matcher.Matches(ResultSet);
 }
 
@@ -1051,8 +1056,16 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
             return MomentIs(MasterField.GetAsDateTime(), ResultSet.GetTimestamp(column));
         case ftWideString:
             return Variant(ResultSet.GetUnicodeString(column)) == MasterField.GetAsVariant();
-        default:
-            return ResultSet.GetString(column) == MasterField.GetAsString();
+        default: {
+            const std::string detail = ResultSet.GetString(column);
+            const std::string master = MasterField.GetAsString();
+            if (detail == master) return true;
+            // Durations of other places of a second ('20:00:00' and
+            // '20:00:00.000') are the same length of time.
+            int64_t detailMicros = 0, masterMicros = 0;
+            return DurationOf(detail, detailMicros) && DurationOf(master, masterMicros) &&
+                   detailMicros == masterMicros && ResultSet.GetMetadata()->IsDuration(column);
+        }
     }
 }
 

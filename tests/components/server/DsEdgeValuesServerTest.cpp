@@ -837,6 +837,50 @@ TEST_P(DsEdgeValuesServer, AFilterComparesDurationsByTheirLength) {
     for (const auto& c : cases) EXPECT_EQ(FilteredNames(query, c.Filter), c.Names) << c.Filter;
 }
 
+// A duration is found by its length of time, whatever places of a second
+// its text gives: by Locate and Lookup, and by a detail linked to a master
+// TIME of other places ('20:00:00' and '20:00:00.000'), which showed no rows.
+TEST_P(DsEdgeValuesServer, ADurationIsFoundByItsLength) {
+    const std::string master = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(0)");
+    const std::string detail = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(3), N VARCHAR(10)");
+    Values->Run("INSERT INTO " + master + " VALUES (1, '20:00:00'), (2, '-100:00:00'), (3, '838:59:59')");
+    Values->Run("INSERT INTO " + detail + " VALUES (1, '20:00:00.5', 'half'), (2, '20:00:00', 'a'), "
+                "(3, '-100:00:00', 'b'), (4, '838:59:59', 'c'), (5, '-100:00:00', 'd')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + detail + " ORDER BY ID");
+    query.Open();
+    const struct {
+        const char* Key;
+        const char* Name;  // empty: no row
+    } keys[] = {
+        {"20:00:00", "a"}, {"20:00:00.000", "a"}, {"20:00:00.5", "half"}, {"-100:00:00.0", "b"},
+        {"838:59:59", "c"}, {"20:00", ""}, {"20:00:01", ""}, {"100:00:00", ""},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Key);
+        query.First();
+        EXPECT_EQ(query.Locate("T", Variant(std::string(k.Key)), {}), *k.Name != 0);
+        if (*k.Name != 0) EXPECT_EQ(query.FieldByName("N")->GetAsString(), k.Name);
+        EXPECT_EQ(query.Lookup("T", Variant(std::string(k.Key)), "N").ToString(), k.Name);
+    }
+    query.Close();
+
+    TDsQuery masterQuery(nullptr);
+    Values->Prepare(masterQuery, GetParam(), "SELECT ID, T FROM " + master + " ORDER BY ID");
+    masterQuery.Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(&masterQuery);
+    query.SetMasterSource(&source);
+    query.SetMasterFields("T");
+    query.SetLinkedFields("T");
+    query.Open();
+    const std::vector<std::vector<std::string>> shown = {{"a"}, {"b", "d"}, {"c"}};
+    for (const auto& names : shown) {
+        EXPECT_EQ(FieldValues(query, "N"), names) << masterQuery.FieldByName("T")->GetAsString();
+        masterQuery.Next();
+    }
+}
+
 // A sort that takes a calculated field orders a TIME by its duration, as a
 // sort of the data fields alone does.
 TEST_P(DsEdgeValuesServer, ASortWithACalculatedFieldOrdersDurationsByTheirLength) {

@@ -493,7 +493,8 @@ TEST_P(SqLiteExactValues, NamesWithBlanksEmojiAndQuotesTakeChanges) {
 
 // SQLite keeps in a column whatever value it is given, also one its declared
 // type cannot hold: a text or a real in an INTEGER column, a number beyond a
-// SMALLINT, a date the calendar lacks or one with a time, an integer in a
+// SMALLINT, a date the calendar lacks (null, also with a time, where it
+// showed that time of 1899-12-30) or one with a time, an integer in a
 // BOOLEAN one, a blob in a text column, a text or a number in a binary one
 // (which the driver writes as a blob, or as an escaped text for a BLOB
 // column), a number in a column declared without a type. The row
@@ -524,7 +525,8 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"BOOLEAN", "'yes'", "1", notExact},      {"DATE", "'2020-02-30'", "", notShown},
         {"DATE", "'someday'", "", notShown},         {"DATE", "'2020-01-01 10:00:00'", nullptr, notExact},
         {"DATE", "20200101", nullptr, notExact},     {"TIME", "'25:00:00'", nullptr, notExact},
-        {"TIMESTAMP", "'2020-13-01 10:00:00'", nullptr, notExact},
+        {"TIMESTAMP", "'2020-13-01 10:00:00'", "", notShown},
+        {"TIMESTAMP", "'2020-02-30 10:00:00'", "", notShown},
         {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
         {"VARCHAR(10)", "x'00ff'", nullptr, notExact},   {"VARCHAR(10)", "x''", nullptr, notExact},
         {"VARBINARY(10)", "'ab'", "ab", notExact},       {"VARBINARY(10)", "12", "12", notExact},

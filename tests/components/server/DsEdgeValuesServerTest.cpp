@@ -31,6 +31,15 @@ protected:
         Values.reset();
         Connection->Disconnect();
     }
+    // A table of durations T of one place of a second, beyond a day and
+    // below zero, named a to h (h null).
+    std::string DurationsTable() {
+        const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1), N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), "
+                    "(3, '-01:00:00', 'c'), (4, '-10:00:00', 'd'), (5, '00:00:00', 'e'), (6, '838:59:59', 'f'), "
+                    "(7, '20:00:00.5', 'g'), (8, NULL, 'h')");
+        return table;
+    }
     std::unique_ptr<TDsConnection> Connection;
     std::unique_ptr<ExactValues> Values;
 };
@@ -788,10 +797,7 @@ TEST_P(DsEdgeValuesServer, ADateTypedInTheShortFormatFindsItsRows) {
 // '-01:00:00' before '-10:00:00'. An edit of another column leaves it as
 // stored.
 TEST_P(DsEdgeValuesServer, DurationsAreSortedByTheirLength) {
-    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1), N VARCHAR(10)");
-    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), "
-                "(3, '-01:00:00', 'c'), (4, '-10:00:00', 'd'), (5, '00:00:00', 'e'), (6, '838:59:59', 'f'), "
-                "(7, '20:00:00.5', 'g'), (8, NULL, 'h')");
+    const std::string table = DurationsTable();
     TDsQuery query(nullptr);
     Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
     query.Open();
@@ -814,10 +820,7 @@ TEST_P(DsEdgeValuesServer, DurationsAreSortedByTheirLength) {
 // '-01:00:00', and '20:00:00.0' is the duration '20:00:00'. A pattern still
 // reads the text.
 TEST_P(DsEdgeValuesServer, AFilterComparesDurationsByTheirLength) {
-    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1), N VARCHAR(10)");
-    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), "
-                "(3, '-01:00:00', 'c'), (4, '-10:00:00', 'd'), (5, '00:00:00', 'e'), (6, '838:59:59', 'f'), "
-                "(7, '20:00:00.5', 'g'), (8, NULL, 'h')");
+    const std::string table = DurationsTable();
     TDsQuery query(nullptr);
     Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
     query.Open();

@@ -182,9 +182,10 @@ void RowShapesOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata,
 
 bool IsDurationField(const TField& Field, IDsResultSetMetadata* Metadata) {
     const int32_t column = Field.GetFieldNo();
+    // Only a text column is one of durations: its type is not asked (which
+    // may ask the server's catalogue).
     return Metadata && Field.GetFieldKind() == fkData && Field.GetDataType() == ftString && column >= 1 &&
-           column <= Metadata->GetColumnCount() && Metadata->GetColumnType(column) == stString &&
-           Metadata->IsDuration(column);
+           column <= Metadata->GetColumnCount() && Metadata->IsDuration(column);
 }
 
 TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata) {

@@ -805,10 +805,11 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     TDateTime result = ReadDateTime(value, DatePattern);
-    // A date the calendar lacks with a time ("2020-02-30 10:00:00") reads
-    // as that time of day 0, and is null as the date alone is.
-    if (result > -1 && result < 1 && result != 0 && MatchesDateTime(value, DatePattern) &&
-        !IsScaleDayZeroText(value))
+    // A date the calendar lacks with a time ("2020-02-30 10:00:00", or a
+    // number read as a compact time stamp, 2458849.5) reads as that time of
+    // day 0, and is null as the date alone is.
+    if (result > -1 && result < 1 && result != 0 && !IsScaleDayZeroText(value) &&
+        !std::string_view(value).starts_with("18991230"))
         result = 0;
     if (DateOnly) result = std::trunc(result);
     // 0 is a text of no date, or one the calendar lacks (null), or the day

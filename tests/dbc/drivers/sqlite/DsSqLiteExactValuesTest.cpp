@@ -527,6 +527,7 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"DATE", "20200101", nullptr, notExact},     {"TIME", "'25:00:00'", nullptr, notExact},
         {"TIMESTAMP", "'2020-13-01 10:00:00'", "", notShown},
         {"TIMESTAMP", "'2020-02-30 10:00:00'", "", notShown},
+        {"TIMESTAMP", "2458849.5", "", notShown},     {"TIMESTAMP", "'20201340100000'", "", notShown},
         {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
         {"VARCHAR(10)", "x'00ff'", nullptr, notExact},   {"VARCHAR(10)", "x''", nullptr, notExact},
         {"VARBINARY(10)", "'ab'", "ab", notExact},       {"VARBINARY(10)", "12", "12", notExact},

@@ -1175,8 +1175,16 @@ void TDsAbstractRODataset::PrepareFilterSlots() {
     FFilterVariables = FFilterExpression->GetDefaultVariables();
     FFilterFunctions = FFilterExpression->GetDefaultFunctions();
     FFilterManager = FFilterExpression->GetVariantManager();
-    FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables,
-                                 FResultSet ? FResultSet->GetMetadata().get() : nullptr);
+    const IDsResultSetMetadataPtr metadata = FResultSet ? FResultSet->GetMetadata() : nullptr;
+    FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables, metadata.get());
+    // Fields of durations are compared as such, as the sort orders them.
+    if (auto* expression = dynamic_cast<TDsExpression*>(FFilterExpression.get())) {
+        std::vector<std::string> durations;
+        for (size_t i = 0; i < FFilterFieldRefs.size(); ++i)
+            if (FFilterFieldRefs[i] && IsDurationField(*FFilterFieldRefs[i], metadata.get()))
+                durations.push_back(FFilterVariables->GetName(static_cast<int32_t>(i)));
+        expression->SetDurationVariables(std::move(durations));
+    }
     FFilterNamesStamp = FFilterVariables->GetNamesStamp();
     FFilterFieldsCurrent = true;
 }
@@ -2470,7 +2478,7 @@ int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Vari
         const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
         if (!PrepareSearchValues(types, values, caseInsensitive, partialKey)) return -1;
         TDsSearchMatcher matcher(fields, types, values, caseInsensitive, partialKey);
-        matcher.TakeDecimalScales(*FResultSet->GetMetadata());
+        matcher.TakeColumnTraits(*FResultSet->GetMetadata());
         if (ExactFloats) matcher.CompareFloatsExactly();
         IDsResultSet& resultSet = *FResultSet;
         // Rows of a cache with the record layout are read in place through
@@ -2538,7 +2546,7 @@ int32_t TDsAbstractRODataset::SearchRow(const std::string& KeyFields, const Vari
     const std::vector<TDsSQLType> types = ColumnTypesOfFields(dataFields, *FResultSet);
     if (!PrepareSearchValues(types, dataValues, caseInsensitive, partialKey)) return -1;
     TDsSearchMatcher matcher(dataFields, types, dataValues, caseInsensitive, partialKey);
-    matcher.TakeDecimalScales(*FResultSet->GetMetadata());
+    matcher.TakeColumnTraits(*FResultSet->GetMetadata());
     if (ExactFloats) matcher.CompareFloatsExactly();
     const TIntegerDynArray columns = ColumnsOfFields(FFieldsLookupTable, otherFields);
     TDsRowBuffer* saved = FRowAccessor->GetRowBuffer();

@@ -37,6 +37,18 @@ public:
     }
 };
 
+// A moment the server holds (finer than a millisecond, perhaps) as its
+// field shows it: at its millisecond, one past its day's last millisecond
+// at that millisecond, in its day. One no field holds stays as it is.
+TDateTime ShownMoment(TDateTime Held) {
+    if (!(Held > -2e9 && Held < 2e9)) return Held;
+    return TimeStampToDateTime(DateTimeToTimeStamp(KeptInItsDay(Held)));
+}
+
+// Whether a moment the server holds is Key, a moment of whole milliseconds
+// such as a field holds: as it is, or as its field shows it.
+bool MomentIs(TDateTime Key, TDateTime Held) { return Key == Held || Key == ShownMoment(Held); }
+
 }  // namespace
 
 const IDsTokenizerPtr& FilterTokenizer() {
@@ -161,8 +173,19 @@ void RowShapesOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata,
         // no record buffer reserves their length.
         if (type == stString && StringByteRoom(field->GetSize()) > MaxInlineTextRoom) type = stAsciiStream;
         if (type == stBytes && field->GetSize() > MaxInlineBytes) type = stBinaryStream;
-        Shapes.push_back({type, precision, field->GetFieldName()});
+        // A text column of durations is ordered by them (a sort that takes
+        // calculated fields compares the record's copies).
+        const bool duration = type == stString && IsDurationField(*field, Metadata);
+        Shapes.push_back({type, precision, field->GetFieldName(), duration});
     }
+}
+
+bool IsDurationField(const TField& Field, IDsResultSetMetadata* Metadata) {
+    const int32_t column = Field.GetFieldNo();
+    // Only a text column is one of durations: its type is not asked (which
+    // may ask the server's catalogue).
+    return Metadata && Field.GetFieldKind() == fkData && Field.GetDataType() == ftString && column >= 1 &&
+           column <= Metadata->GetColumnCount() && Metadata->IsDuration(column);
 }
 
 TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata) {
@@ -176,6 +199,7 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
         info.ColumnType = shape.Type;
         info.ColumnName = shape.Name;
         info.Precision = shape.Precision;
+        info.Duration = shape.Duration;
         info.Scale = 0;
         info.ColumnLabel = Fields.GetField(i)->GetDisplayName();
     }
@@ -838,8 +862,11 @@ TDsSearchMatcher::TDsSearchMatcher(const TDsFieldArray& Fields,
     }
 }
 
-void TDsSearchMatcher::TakeDecimalScales(IDsResultSetMetadata& Metadata) {
+void TDsSearchMatcher::TakeColumnTraits(IDsResultSetMetadata& Metadata) {
     for (TKey& key : FKeys) {
+        if (key.Type == stString && !key.Null && !FPartialKey && key.Value->Kind == vtString &&
+            key.Column >= 1 && key.Column <= Metadata.GetColumnCount() && Metadata.IsDuration(key.Column))
+            key.Duration = DurationOf(key.Value->StringValue, key.Micros);
         if (key.Type != stBigDecimal || key.Null || key.Exact || key.Wide) continue;
         const int32_t scale = Metadata.GetScale(key.Column);
         if (scale > 4 && scale <= MaxDecimalDigits)
@@ -946,12 +973,15 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                 case stDate:
                 case stTime:
                 case stTimestamp:
-                    equal = value.DateTimeValue == ResultSet.GetTimestamp(column);
+                    // A key read from a field finds the row it was read from.
+                    equal = MomentIs(value.DateTimeValue, ResultSet.GetTimestamp(column));
                     break;
                 default: {
                     std::string text = ResultSet.GetString(column);
                     if (FCaseInsensitive) text = qv_utf8::FoldCase(text);
                     equal = value.StringValue == text;
+                    if (int64_t micros = 0; !equal && key.Duration && DurationOf(text, micros))
+                        equal = micros == key.Micros;
                     break;
                 }
             }
@@ -965,7 +995,7 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQ
                             const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
                             bool CaseInsensitive, bool PartialKey) {
     TDsSearchMatcher matcher(Fields, Types, Values, CaseInsensitive, PartialKey);
-    matcher.TakeDecimalScales(*ResultSet.GetMetadata());
+    matcher.TakeColumnTraits(*ResultSet.GetMetadata());
     return matcher.Matches(ResultSet);
 }
 
@@ -1017,16 +1047,26 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
             return ResultSet.GetDouble(column) == MasterField.GetAsFloat();
         case ftCurrency:
             return std::fabs(ResultSet.GetBigDecimal(column) - MasterField.GetAsCurrency()) < 1e-5L;
+        // The master field's moment, of whole milliseconds, is the detail's
+        // as its field shows it.
         case ftDate:
-            return ResultSet.GetDate(column) == MasterField.GetAsDateTime();
+            return MomentIs(MasterField.GetAsDateTime(), ResultSet.GetDate(column));
         case ftTime:
-            return ResultSet.GetTime(column) == MasterField.GetAsDateTime();
+            return MomentIs(MasterField.GetAsDateTime(), ResultSet.GetTime(column));
         case ftDateTime:
-            return ResultSet.GetTimestamp(column) == MasterField.GetAsDateTime();
+            return MomentIs(MasterField.GetAsDateTime(), ResultSet.GetTimestamp(column));
         case ftWideString:
             return Variant(ResultSet.GetUnicodeString(column)) == MasterField.GetAsVariant();
-        default:
-            return ResultSet.GetString(column) == MasterField.GetAsString();
+        default: {
+            const std::string detail = ResultSet.GetString(column);
+            const std::string master = MasterField.GetAsString();
+            if (detail == master) return true;
+            // Durations of other places of a second ('20:00:00' and
+            // '20:00:00.000') are the same length of time.
+            int64_t detailMicros = 0, masterMicros = 0;
+            return DurationOf(detail, detailMicros) && DurationOf(master, masterMicros) &&
+                   detailMicros == masterMicros && ResultSet.GetMetadata()->IsDuration(column);
+        }
     }
 }
 
@@ -1086,14 +1126,16 @@ void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, bool 
         case ftCurrency:
             Manager.SetAsFloat(Value, ResultSet.GetBigDecimal(column));
             break;
+        // Moments as their fields show them: "S = '2020-01-01 23:59:59.999'"
+        // takes the row whose field shows that moment.
         case ftDate:
-            Manager.SetAsDateTime(Value, ResultSet.GetDate(column));
+            Manager.SetAsDateTime(Value, ShownMoment(ResultSet.GetDate(column)));
             break;
         case ftTime:
-            Manager.SetAsDateTime(Value, ResultSet.GetTime(column));
+            Manager.SetAsDateTime(Value, ShownMoment(ResultSet.GetTime(column)));
             break;
         case ftDateTime:
-            Manager.SetAsDateTime(Value, ResultSet.GetTimestamp(column));
+            Manager.SetAsDateTime(Value, ShownMoment(ResultSet.GetTimestamp(column)));
             break;
         case ftWideString:
             Manager.SetAsUnicodeString(Value, ResultSet.GetUnicodeString(column));

@@ -45,6 +45,9 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields,
 // names are the fields' own).
 void RowShapesOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata,
                        std::vector<TDsRowAccessor::TColumnShape>& Shapes);
+// Whether Field is a text field of a column of Metadata whose texts are
+// durations (IDsResultSetMetadata::IsDuration).
+bool IsDurationField(const TField& Field, IDsResultSetMetadata* Metadata);
 TDsFieldTable BuildFieldTable(const TFields& Fields);
 // The field's column (from 1); -1 when the field is not in the table.
 int32_t ColumnOfField(const TDsFieldTable& FieldTable, const TField* Field);
@@ -98,12 +101,15 @@ class TDsSearchMatcher {
 public:
     TDsSearchMatcher(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
                      const TDsVariantDynArray& Values, bool CaseInsensitive, bool PartialKey);
-    // A float key on a decimal column stands for a cell within the float
-    // tolerance of it; a column of more than four decimals (as Metadata
-    // gives its scale) narrows that to half a unit of its last digit, so
-    // that a neighbour one digit away (0.000001 for 0.000002) is not taken
-    // while a computed key (0.1 + 0.2 for 0.30) still finds its row.
-    void TakeDecimalScales(IDsResultSetMetadata& Metadata);
+    // What Metadata tells of the keys' columns. A float key on a decimal
+    // column stands for a cell within the float tolerance of it; a column
+    // of more than four decimals (as Metadata gives its scale) narrows that
+    // to half a unit of its last digit, so that a neighbour one digit away
+    // (0.000001 for 0.000002) is not taken while a computed key (0.1 + 0.2
+    // for 0.30) still finds its row. A text key on a column of durations
+    // (IDsResultSetMetadata::IsDuration) stands for that length of time:
+    // '20:00:00' finds '20:00:00.000'.
+    void TakeColumnTraits(IDsResultSetMetadata& Metadata);
     // Float columns then match only the key's own double, not the cells
     // within the float tolerance of it.
     void CompareFloatsExactly() { FExactFloats = true; }
@@ -153,8 +159,12 @@ private:
         std::string Plain;
         long double Float = 0;
         // How far a float key may lie from a decimal cell (see
-        // TakeDecimalScales).
+        // TakeColumnTraits).
         long double Tolerance = 1e-5L;
+        // A text key of a duration on a column of durations: its length in
+        // microseconds.
+        bool Duration = false;
+        int64_t Micros = 0;
     };
     template <typename Row>
     bool MatchesRow(Row& Reader) const;

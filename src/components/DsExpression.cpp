@@ -7,6 +7,7 @@
 #include "components/DsVariables.h"
 #include "dbc/DsMatchPattern.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
 
 // ---------------------------------------------------------------------------
 // TDsExecutionStack
@@ -177,6 +178,25 @@ bool ApplyPlainOperator(TDsExprTokenKind Kind, const TDsVariant& Left, const TDs
     return true;
 }
 
+// Whether Token is a variable named in Names (in any case).
+bool ReadsDurations(const TDsExpressionToken* Token, const std::vector<std::string>& Names) {
+    if (!Token || Token->TokenType != ekVariable || Token->Value.Kind != vtString) return false;
+    for (const std::string& name : Names)
+        if (SameText(name, Token->Value.StringValue)) return true;
+    return false;
+}
+
+// The order of two texts that are both durations, "[-]h:mm:ss[.f]", by
+// their lengths of time; false for any other pair of values.
+bool DurationOrder(const TDsVariant& Left, const TDsVariant& Right, int& Order) {
+    int64_t left = 0, right = 0;
+    if (Left.Kind != vtString || Right.Kind != vtString || !DurationOf(Left.StringValue, left) ||
+        !DurationOf(Right.StringValue, right))
+        return false;
+    Order = left > right ? 1 : (left < right ? -1 : 0);
+    return true;
+}
+
 // The manager's operator of a binary token; null for other tokens.
 TDsBinaryOperation BinaryOperationOf(TDsExprTokenKind Kind) {
     switch (Kind) {
@@ -263,7 +283,7 @@ void TDsExpression::BuildSteps() {
     static const TDsExpressionTokenList none;
     for (const TDsExpressionToken& token : FParsed ? FParser.GetResultTokens() : none) {
         TStep step{token.TokenType, &token, BinaryOperationOf(token.TokenType),
-                   nullptr,         nullptr, nullptr, nullptr, nullptr};
+                   nullptr,         nullptr, nullptr, nullptr, nullptr, false};
         // "a b >" becomes one step that reads a and b where they are; in
         // "... b >" only the right operand can be read so.
         if (step.Operation && lastIsOperand()) {
@@ -285,8 +305,17 @@ void TDsExpression::BindSteps(const IDsVariablesList& Variables) {
             step.Value = ValueOfToken(step.Token, Variables);
         step.Left = ValueOfToken(step.LeftToken, Variables);
         step.Right = ValueOfToken(step.RightToken, Variables);
+        step.Durations = IsComparisonKind(step.Kind) &&
+                         (ReadsDurations(step.LeftToken, FDurationVariables) ||
+                          ReadsDurations(step.RightToken, FDurationVariables));
     }
     FSlotsStamp = Variables.GetNamesStamp();
+}
+
+void TDsExpression::SetDurationVariables(std::vector<std::string> Names) {
+    FDurationVariables = std::move(Names);
+    // The steps are bound anew, and with them their operands' kinds.
+    FSlotsStamp = 0;
 }
 
 bool TDsExpression::IsVariableComparison(const IDsVariablesList& Variables,
@@ -295,7 +324,7 @@ bool TDsExpression::IsVariableComparison(const IDsVariablesList& Variables,
     if (FSlotsStamp == 0 || FSlotsStamp != Variables.GetNamesStamp()) Prepare(Variables);
     if (FSteps.size() != 1) return false;
     const TStep& step = FSteps.front();
-    if (!IsComparisonKind(step.Kind) || !step.LeftToken || !step.RightToken) return false;
+    if (!IsComparisonKind(step.Kind) || step.Durations || !step.LeftToken || !step.RightToken) return false;
     const TDsExprTokenKind left = step.LeftToken->TokenType;
     const TDsExprTokenKind right = step.RightToken->TokenType;
     const bool variableLeft = left == ekVariable && right == ekConstant;
@@ -372,8 +401,12 @@ const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Vari
                     result = &Stack->Peek(1);
                     left = result;
                 }
-                if (!FBuiltInManager || !ApplyPlainOperator(step.Kind, *left, *right, *result))
+                if (int order = 0; step.Durations && DurationOrder(*left, *right, order)) {
+                    result->Kind = vtBoolean;
+                    result->BooleanValue = ComparisonHolds(step.Kind, order);
+                } else if (!FBuiltInManager || !ApplyPlainOperator(step.Kind, *left, *right, *result)) {
                     *result = (manager.*step.Operation)(*left, *right);
+                }
                 if (!step.LeftToken && !step.RightToken) Stack->Drop();
                 break;
             }

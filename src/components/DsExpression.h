@@ -241,6 +241,11 @@ public:
     // False, Comparison untouched, for any other text, a variable Variables
     // lacks, or another manager.
     bool IsVariableComparison(const IDsVariablesList& Variables, TVariableComparison& Comparison);
+    // The variables (by name, in any case) whose texts are signed durations,
+    // "[-]h:mm:ss[.f]": a comparison that reads one of them where it is
+    // orders two such texts by their lengths of time ('100:00:00' after
+    // '20:00:00', '-10:00:00' before '-01:00:00'), other values as before.
+    void SetDurationVariables(std::vector<std::string> Names);
 
 private:
     // One step of evaluation per postfix token, but for the constants and
@@ -261,6 +266,9 @@ private:
         const TDsVariant* Value;
         const TDsVariant* Left;
         const TDsVariant* Right;
+        // A comparison that reads a variable of durations as its left or
+        // right operand.
+        bool Durations;
     };
 
     // Makes the steps of the parsed tokens (once per text) and binds them to
@@ -290,4 +298,6 @@ private:
     std::vector<TStep> FSteps;
     bool FStepsBuilt = false;
     uint64_t FSlotsStamp = 0;
+    // SetDurationVariables's names.
+    std::vector<std::string> FDurationVariables;
 };

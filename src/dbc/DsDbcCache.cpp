@@ -227,37 +227,6 @@ int Sign(long double Value) { return Value > 0 ? 1 : (Value < 0 ? -1 : 0); }
 
 int Sign(int Value) { return Value > 0 ? 1 : (Value < 0 ? -1 : 0); }
 
-// The microseconds of a duration "[-]h:mm:ss[.f]" (hours of any number of
-// digits, up to six places of a second); false for any other text.
-bool DurationOf(std::string_view Text, int64_t& Micros) {
-    const bool negative = !Text.empty() && Text[0] == '-';
-    if (negative) Text.remove_prefix(1);
-    const auto digits = [&](size_t From, size_t Count, int64_t& Value) {
-        if (From + Count > Text.size()) return false;
-        Value = 0;
-        for (size_t i = From; i < From + Count; ++i) {
-            if (Text[i] < '0' || Text[i] > '9') return false;
-            Value = Value * 10 + (Text[i] - '0');
-        }
-        return true;
-    };
-    const size_t colon = Text.find(':');
-    int64_t hours = 0, minutes = 0, seconds = 0, fraction = 0;
-    if (colon == std::string_view::npos || colon == 0 || colon > 9 || !digits(0, colon, hours) ||
-        Text.size() < colon + 6 || Text[colon + 3] != ':' || !digits(colon + 1, 2, minutes) ||
-        !digits(colon + 4, 2, seconds))
-        return false;
-    size_t end = colon + 6;
-    if (end < Text.size()) {
-        const size_t places = Text.size() - end - 1;
-        if (Text[end] != '.' || places < 1 || places > 6 || !digits(end + 1, places, fraction)) return false;
-        for (size_t i = places; i < 6; ++i) fraction *= 10;
-    }
-    Micros = ((hours * 60 + minutes) * 60 + seconds) * 1000000 + fraction;
-    if (negative) Micros = -Micros;
-    return true;
-}
-
 }  // namespace
 
 void TDsRowAccessor::RaiseNoBuffer() { RaiseRowBufferNotAssigned(); }
@@ -385,7 +354,7 @@ std::unique_ptr<TDsRowAccessor> TDsRowAccessor::WithLayoutFor(const std::vector<
     for (size_t i = 0; i < Shapes.size(); ++i) {
         accessor->FColumns[i].Name.assign(Shapes[i].Name);
         accessor->FColumns[i].CaseSensitive = false;
-        accessor->FColumns[i].Duration = false;
+        accessor->FColumns[i].Duration = Shapes[i].Duration && Shapes[i].Type == stString;
     }
     return accessor;
 }

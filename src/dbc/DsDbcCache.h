@@ -200,6 +200,8 @@ public:
         TDsSQLType Type;
         int32_t Precision;
         std::string_view Name;
+        // A String column of durations, ordered so.
+        bool Duration = false;
     };
     // An accessor as one made from column infos of these shapes would be,
     // made from this one when they are laid out as its columns are (only

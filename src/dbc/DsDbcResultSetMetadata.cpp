@@ -133,6 +133,8 @@ bool TDsAbstractResultSetMetadata::IsCaseSensitive(int32_t Column) {
     return LoadedColumnInfo(Column).CaseSensitive;
 }
 
+bool TDsAbstractResultSetMetadata::IsDuration(int32_t Column) { return ColumnInfo(Column).Duration; }
+
 bool TDsAbstractResultSetMetadata::IsSearchable(int32_t Column) {
     return LoadedColumnInfo(Column).Searchable;
 }

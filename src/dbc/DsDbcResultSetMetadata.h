@@ -170,6 +170,7 @@ public:
     bool IsDefinitelyWritable(int32_t Column) override;
     std::string GetDefaultValue(int32_t Column) override;
     bool HasDefaultValue(int32_t Column) override;
+    bool IsDuration(int32_t Column) override;
 
     bool IsLoaded() const { return FLoaded; }
     // Loads the columns from what the database metadata keeps of the same

@@ -416,6 +416,90 @@ std::string DequoteString(std::string_view Str, char Quote) {
     return result.empty() ? std::string(Str) : result;
 }
 
+namespace {
+
+// The microseconds of a time of a duration, "[-|+]h:mm:ss[.f]" (up to nine
+// digits of hours, up to six places of a second); false for any other text.
+bool TimeOfDurationOf(std::string_view Text, int64_t& Micros) {
+    const bool negative = !Text.empty() && Text[0] == '-';
+    if (negative || (!Text.empty() && Text[0] == '+')) Text.remove_prefix(1);
+    const auto digits = [&](size_t From, size_t Count, int64_t& Value) {
+        if (From + Count > Text.size()) return false;
+        Value = 0;
+        for (size_t i = From; i < From + Count; ++i) {
+            if (Text[i] < '0' || Text[i] > '9') return false;
+            Value = Value * 10 + (Text[i] - '0');
+        }
+        return true;
+    };
+    const size_t colon = Text.find(':');
+    int64_t hours = 0, minutes = 0, seconds = 0, fraction = 0;
+    if (colon == std::string_view::npos || colon == 0 || colon > 9 || !digits(0, colon, hours) ||
+        Text.size() < colon + 6 || Text[colon + 3] != ':' || !digits(colon + 1, 2, minutes) ||
+        !digits(colon + 4, 2, seconds))
+        return false;
+    size_t end = colon + 6;
+    if (end < Text.size()) {
+        const size_t places = Text.size() - end - 1;
+        if (Text[end] != '.' || places < 1 || places > 6 || !digits(end + 1, places, fraction)) return false;
+        for (size_t i = places; i < 6; ++i) fraction *= 10;
+    }
+    Micros = ((hours * 60 + minutes) * 60 + seconds) * 1000000 + fraction;
+    if (negative) Micros = -Micros;
+    return true;
+}
+
+}  // namespace
+
+bool DurationOf(std::string_view Text, int64_t& Micros) {
+    constexpr int64_t MicrosPerDay = int64_t{86400} * 1000000;
+    __int128 total = 0;
+    bool any = false;
+    while (!Text.empty()) {
+        const size_t blank = Text.find(' ');
+        const std::string_view word = Text.substr(0, blank);
+        if (word.find(':') != std::string_view::npos) {
+            // The time comes last.
+            int64_t time = 0;
+            if (blank != std::string_view::npos || !TimeOfDurationOf(word, time)) return false;
+            total += time;
+            any = true;
+            break;
+        }
+        // A count and its unit: "-3 days".
+        if (blank == std::string_view::npos) return false;
+        const std::string_view rest = Text.substr(blank + 1);
+        const size_t unitEnd = rest.find(' ');
+        const std::string_view unit = rest.substr(0, unitEnd);
+        std::string_view number = word;
+        const bool negative = !number.empty() && number[0] == '-';
+        if (negative || (!number.empty() && number[0] == '+')) number.remove_prefix(1);
+        if (number.empty() || number.size() > 9) return false;
+        int64_t count = 0;
+        for (const char c : number) {
+            if (c < '0' || c > '9') return false;
+            count = count * 10 + (c - '0');
+        }
+        if (negative) count = -count;
+        // As the server compares them: a month of 30 days, a year of 12
+        // months.
+        if (unit == "day" || unit == "days")
+            total += static_cast<__int128>(count) * MicrosPerDay;
+        else if (unit == "mon" || unit == "mons")
+            total += static_cast<__int128>(count) * 30 * MicrosPerDay;
+        else if (unit == "year" || unit == "years")
+            total += static_cast<__int128>(count) * 360 * MicrosPerDay;
+        else
+            return false;
+        any = true;
+        if (unitEnd == std::string_view::npos) break;
+        Text = rest.substr(unitEnd + 1);
+    }
+    if (!any || total > INT64_MAX || total < INT64_MIN) return false;
+    Micros = static_cast<int64_t>(total);
+    return true;
+}
+
 TDateTime AnsiSqlDateToDateTime(std::string_view Str) {
     TDateTime result = 0;
     if (TryReadPlainSqlDateTime(Str, result)) return result;

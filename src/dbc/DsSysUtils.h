@@ -144,6 +144,13 @@ TDateTime AnsiSqlDateToDateTime(std::string_view Str);
 // neither, with Value what AnsiSqlDateToDateTime makes of it.
 bool TryTextToDateTime(std::string_view Str, TDateTime& Value);
 
+// The microseconds of a duration "[-]h:mm:ss[.f]" (up to nine digits of
+// hours, up to six places of a second), after counts of years, months and
+// days where it is spelled as a PostgreSQL interval ("1 year 2 mons -3 days
+// +04:05:06", "1 day"; a month counts 30 days, as the server compares
+// them); false for any other text and for one beyond 64 bits.
+bool DurationOf(std::string_view Text, int64_t& Micros);
+
 namespace dbc_dates {
 
 // Eight characters where a pattern such as "0000-00-" wants a digit at each

@@ -383,3 +383,43 @@ TEST(DsSysUtils, SortedListSorts) {
 }
 
 }  // namespace
+
+// A duration's length in microseconds: a time of any sign and hours beyond
+// a day, after counts of years, months and days as an interval is spelled
+// (a month of 30 days, a year of 12 months); any other text is none.
+TEST(DsSysUtils, DurationsAreReadAsTheirLengthOfTime) {
+    constexpr int64_t second = 1000000, hour = 3600 * second, day = 24 * hour;
+    const struct {
+        const char* Text;
+        bool Read;
+        int64_t Micros;
+    } cases[] = {
+        {"20:00:00", true, 20 * hour},
+        {"-838:59:59.5", true, -(838 * hour + 59 * 60 * second + 59 * second + second / 2)},
+        {"-00:30:00", true, -30 * 60 * second},
+        {"100:00:00.000001", true, 100 * hour + 1},
+        {"1 day", true, day},
+        {"-1 days +02:00:00", true, -day + 2 * hour},
+        {"1 year 2 mons 3 days 04:05:06.789", true, (360 + 60 + 3) * day + 4 * hour + 5 * 60 * second + 6789 * 1000},
+        {"1 mon", true, 30 * day},
+        {"-2 years", true, -720 * day},
+        {"3 days -00:00:01", true, 3 * day - second},
+        {"178000000 years", false, 0},
+        {"999999999:00:00", true, 999999999 * hour},
+        {"", false, 0},
+        {"20:00", false, 0},
+        {"1 week", false, 0},
+        {"1 day 2", false, 0},
+        {"01:00:00 1 day", false, 0},
+        {"P1D", false, 0},
+        {"@ 1 day", false, 0},
+        {"1-2 3 4:05:06", false, 0},
+        {"20:00:00.1234567", false, 0},
+        {"abc", false, 0},
+    };
+    for (const auto& c : cases) {
+        int64_t micros = 0;
+        EXPECT_EQ(DurationOf(c.Text, micros), c.Read) << c.Text;
+        if (c.Read) EXPECT_EQ(micros, c.Micros) << c.Text;
+    }
+}

@@ -31,6 +31,15 @@ protected:
         Values.reset();
         Connection->Disconnect();
     }
+    // A table of durations T of one place of a second, beyond a day and
+    // below zero, named a to h (h null).
+    std::string DurationsTable() {
+        const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1), N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), "
+                    "(3, '-01:00:00', 'c'), (4, '-10:00:00', 'd'), (5, '00:00:00', 'e'), (6, '838:59:59', 'f'), "
+                    "(7, '20:00:00.5', 'g'), (8, NULL, 'h')");
+        return table;
+    }
     std::unique_ptr<TDsConnection> Connection;
     std::unique_ptr<ExactValues> Values;
 };
@@ -788,10 +797,7 @@ TEST_P(DsEdgeValuesServer, ADateTypedInTheShortFormatFindsItsRows) {
 // '-01:00:00' before '-10:00:00'. An edit of another column leaves it as
 // stored.
 TEST_P(DsEdgeValuesServer, DurationsAreSortedByTheirLength) {
-    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1), N VARCHAR(10)");
-    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), "
-                "(3, '-01:00:00', 'c'), (4, '-10:00:00', 'd'), (5, '00:00:00', 'e'), (6, '838:59:59', 'f'), "
-                "(7, '20:00:00.5', 'g'), (8, NULL, 'h')");
+    const std::string table = DurationsTable();
     TDsQuery query(nullptr);
     Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
     query.Open();
@@ -806,6 +812,104 @@ TEST_P(DsEdgeValuesServer, DurationsAreSortedByTheirLength) {
     query.FieldByName("N")->SetAsString("edited");
     query.Post();
     EXPECT_EQ(Values->Plain("SELECT CONCAT(T, ':', N) FROM " + table + " WHERE ID = 6"), "838:59:59.0:edited");
+}
+
+// A filter compares a TIME with a duration given as text by their lengths
+// of time, as the sort orders them: beyond a day and below zero too, where
+// the texts kept '100:00:00' below '20:00:00' and '-10:00:00' above
+// '-01:00:00', and '20:00:00.0' is the duration '20:00:00'. A pattern still
+// reads the text.
+TEST_P(DsEdgeValuesServer, AFilterComparesDurationsByTheirLength) {
+    const std::string table = DurationsTable();
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    const struct {
+        const char* Filter;
+        const char* Names;
+    } cases[] = {
+        {"T > '20:00:00'", "b,f,g"},
+        {"T >= '-01:00:00' AND T < '20:00:00'", "c,e"},
+        {"'100:00:00' <= T", "b,f"},
+        {"T = '20:00:00'", "a"},
+        {"T > '-10:00:00' AND T <= '-1:00:00'", "c"},
+        {"T > '-838:59:59' AND T < '-09:59:59.9'", "d"},
+        {"T LIKE '*:00.5'", "g"},
+        {"T IS NULL", "h"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FilteredNames(query, c.Filter), c.Names) << c.Filter;
+}
+
+// A duration is found by its length of time, whatever places of a second
+// its text gives: by Locate and Lookup, and by a detail linked to a master
+// TIME of other places ('20:00:00' and '20:00:00.000'), which showed no rows.
+TEST_P(DsEdgeValuesServer, ADurationIsFoundByItsLength) {
+    const std::string master = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(0)");
+    const std::string detail = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(3), N VARCHAR(10)");
+    Values->Run("INSERT INTO " + master + " VALUES (1, '20:00:00'), (2, '-100:00:00'), (3, '838:59:59')");
+    Values->Run("INSERT INTO " + detail + " VALUES (1, '20:00:00.5', 'half'), (2, '20:00:00', 'a'), "
+                "(3, '-100:00:00', 'b'), (4, '838:59:59', 'c'), (5, '-100:00:00', 'd')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + detail + " ORDER BY ID");
+    query.Open();
+    const struct {
+        const char* Key;
+        const char* Name;  // empty: no row
+    } keys[] = {
+        {"20:00:00", "a"}, {"20:00:00.000", "a"}, {"20:00:00.5", "half"}, {"-100:00:00.0", "b"},
+        {"838:59:59", "c"}, {"20:00", ""}, {"20:00:01", ""}, {"100:00:00", ""},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Key);
+        query.First();
+        EXPECT_EQ(query.Locate("T", Variant(std::string(k.Key)), {}), *k.Name != 0);
+        if (*k.Name != 0) EXPECT_EQ(query.FieldByName("N")->GetAsString(), k.Name);
+        EXPECT_EQ(query.Lookup("T", Variant(std::string(k.Key)), "N").ToString(), k.Name);
+    }
+    query.Close();
+
+    TDsQuery masterQuery(nullptr);
+    Values->Prepare(masterQuery, GetParam(), "SELECT ID, T FROM " + master + " ORDER BY ID");
+    masterQuery.Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(&masterQuery);
+    query.SetMasterSource(&source);
+    query.SetMasterFields("T");
+    query.SetLinkedFields("T");
+    query.Open();
+    const std::vector<std::vector<std::string>> shown = {{"a"}, {"b", "d"}, {"c"}};
+    for (const auto& names : shown) {
+        EXPECT_EQ(FieldValues(query, "N"), names) << masterQuery.FieldByName("T")->GetAsString();
+        masterQuery.Next();
+    }
+}
+
+// A sort that takes a calculated field orders a TIME by its duration, as a
+// sort of the data fields alone does.
+TEST_P(DsEdgeValuesServer, ASortWithACalculatedFieldOrdersDurationsByTheirLength) {
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, T TIME(1)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00'), (2, '100:00:00'), (3, '-01:00:00'), "
+                "(4, '-10:00:00'), (5, '838:59:59'), (6, NULL)");
+    TDsQuery query(nullptr);
+    auto* id = new TIntegerField(&query);
+    id->SetFieldName("ID");
+    id->SetDataSet(&query);
+    auto* time = new TStringField(&query);
+    time->SetFieldName("T");
+    time->SetSize(20);
+    time->SetDataSet(&query);
+    auto* even = new TIntegerField(&query);
+    even->SetFieldName("EVEN");
+    even->SetFieldKind(fkCalculated);
+    even->SetDataSet(&query);
+    query.OnCalcFields = [&](TDataSet*) { even->SetAsInteger(id->GetAsInteger() % 2); };
+    Values->Prepare(query, GetParam(), "SELECT ID, T FROM " + table + " ORDER BY ID");
+    query.Open();
+    query.SetIndexFieldNames("T;EVEN");
+    EXPECT_EQ(FieldValues(query, "T"),
+              (std::vector<std::string>{"", "-10:00:00.0", "-01:00:00.0", "20:00:00.0", "100:00:00.0", "838:59:59.0"}));
+    query.SetIndexFieldNames("EVEN;T DESC");
+    EXPECT_EQ(FieldValues(query, "ID"), (std::vector<std::string>{"2", "4", "6", "5", "1", "3"}));
 }
 
 // A BINARY value shorter than its column, given to a new row or an edit,

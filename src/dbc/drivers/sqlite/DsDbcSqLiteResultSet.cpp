@@ -64,11 +64,31 @@ bool FitsIntegerType(TDsSQLType Type, int64_t Number) {
     }
 }
 
+// Whether the time of day of Text (after its date, if it has one) is past
+// the day's last moment: the day's end "24:00:00", or the leap second
+// "23:59:60[.f]".
+bool IsPastDaysEnd(std::string_view Text) {
+    if (Text.size() > 10 && Text[4] == '-' && Text[7] == '-' && (Text[10] == ' ' || Text[10] == 'T'))
+        Text.remove_prefix(11);
+    const bool end = Text.starts_with("24:00:00");
+    if (!end && !Text.starts_with("23:59:60")) return false;
+    Text.remove_prefix(8);
+    if (Text.empty()) return true;
+    if (Text[0] != '.' || Text.size() < 2) return false;
+    for (const char c : Text.substr(1))
+        if (c < '0' || c > '9' || (end && c != '0')) return false;
+    return true;
+}
+
 // A text that matches Pattern is read as an SQL date-time, any other as a
-// compact timestamp.
+// compact timestamp. A time past the day's last moment reads as its last
+// millisecond, in that day: read alone it would be the day's first moment.
 TDateTime ReadDateTime(const char* Text, const char* Pattern) {
-    if (MatchesDateTime(Text, Pattern)) return AnsiSqlDateToDateTime(Text);
-    return TimestampStrToDateTime(Text);
+    if (!MatchesDateTime(Text, Pattern)) return TimestampStrToDateTime(Text);
+    const TDateTime result = AnsiSqlDateToDateTime(Text);
+    if (!IsPastDaysEnd(Text)) return result;
+    const TDateTime last = EncodeTime(23, 59, 59, 999);
+    return result >= 0 ? result + last : result - last;
 }
 
 }  // namespace
@@ -785,6 +805,12 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     TDateTime result = ReadDateTime(value, DatePattern);
+    // A date the calendar lacks with a time ("2020-02-30 10:00:00", or a
+    // number read as a compact time stamp, 2458849.5) reads as that time of
+    // day 0, and is null as the date alone is.
+    if (result > -1 && result < 1 && result != 0 && !IsScaleDayZeroText(value) &&
+        !std::string_view(value).starts_with("18991230"))
+        result = 0;
     if (DateOnly) result = std::trunc(result);
     // 0 is a text of no date, or one the calendar lacks (null), or the day
     // 1899-12-30 itself.

@@ -493,7 +493,8 @@ TEST_P(SqLiteExactValues, NamesWithBlanksEmojiAndQuotesTakeChanges) {
 
 // SQLite keeps in a column whatever value it is given, also one its declared
 // type cannot hold: a text or a real in an INTEGER column, a number beyond a
-// SMALLINT, a date the calendar lacks or one with a time, an integer in a
+// SMALLINT, a date the calendar lacks (null, also with a time, where it
+// showed that time of 1899-12-30) or one with a time, an integer in a
 // BOOLEAN one, a blob in a text column, a text or a number in a binary one
 // (which the driver writes as a blob, or as an escaped text for a BLOB
 // column), a number in a column declared without a type. The row
@@ -524,7 +525,9 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"BOOLEAN", "'yes'", "1", notExact},      {"DATE", "'2020-02-30'", "", notShown},
         {"DATE", "'someday'", "", notShown},         {"DATE", "'2020-01-01 10:00:00'", nullptr, notExact},
         {"DATE", "20200101", nullptr, notExact},     {"TIME", "'25:00:00'", nullptr, notExact},
-        {"TIMESTAMP", "'2020-13-01 10:00:00'", nullptr, notExact},
+        {"TIMESTAMP", "'2020-13-01 10:00:00'", "", notShown},
+        {"TIMESTAMP", "'2020-02-30 10:00:00'", "", notShown},
+        {"TIMESTAMP", "2458849.5", "", notShown},     {"TIMESTAMP", "'20201340100000'", "", notShown},
         {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
         {"VARCHAR(10)", "x'00ff'", nullptr, notExact},   {"VARCHAR(10)", "x''", nullptr, notExact},
         {"VARBINARY(10)", "'ab'", "ab", notExact},       {"VARBINARY(10)", "12", "12", notExact},
@@ -843,8 +846,9 @@ TEST_P(SqLiteExactValues, AnEditOfAnotherColumnLeavesARowOfEdgeValuesAsStored) {
 }
 
 // A date and time whose time of day is out of range ("24:00:00", a leap
-// second, minute 60) reads as the date alone, a moment other than the text
-// stored: it is not taken for that moment when the row is found. Such a key
+// second, minute 60) reads as another moment than the text stored (the
+// day's last millisecond, the date alone): it is not taken for that moment
+// when the row is found. Such a key
 // was: an edit or a deletion of its row reached the row keyed by the date at
 // midnight instead and was told done (by the key alone), or was refused as
 // changed by another user (by every column). Found by the key alone, the
@@ -890,6 +894,47 @@ TEST_P(SqLiteExactValues, ATimeOfDayOutOfRangeIsNotTakenForTheDateAlone) {
             }
         }
     }
+}
+
+// The day's end "24:00:00" and the leap second "23:59:60" show as the day's
+// last millisecond, 23:59:59.999 of their day, and sort after every other
+// time of it, where they showed its first moment, 00:00:00; an edit of
+// another column leaves them as stored.
+TEST_P(SqLiteExactValues, TheDaysEndShowsAsTheDaysLastMillisecond) {
+    const std::string table = Values->NewTable("ID INTEGER PRIMARY KEY, S TIMESTAMP, T TIME, N VARCHAR(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '2020-01-01 24:00:00', '24:00:00', 'a'), "
+                "(2, '2016-12-31 23:59:60.5', '23:59:60', 'b'), (3, '1850-06-30 24:00:00.000', '23:59:59.998', 'c'), "
+                "(4, '2020-01-01 00:00:00', '00:00:00', 'd'), (5, '2020-01-01 24:00:00.5', '24:00:01', 'e')");
+    const std::string before = Stored("SELECT group_concat(S || ' ' || T, ',') FROM (SELECT * FROM " + table + " ORDER BY ID)");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, S, T, N FROM " + table + " ORDER BY ID");
+    query.SetUpdateMode(umUpdateAll);
+    query.Open();
+    const char* const shown[][2] = {
+        {"2020-01-01 23:59:59.999", "23:59:59.999"},
+        {"2016-12-31 23:59:59.999", "23:59:59.999"},
+        {"1850-06-30 23:59:59.999", "23:59:59.998"},
+        {"2020-01-01 00:00:00.000", "00:00:00.000"},
+        {"2020-01-01 00:00:00.000", "00:00:00.000"},
+    };
+    for (const auto& row : shown) {
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", query.FieldByName("S")->GetAsDateTime()), row[0]);
+        EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", query.FieldByName("T")->GetAsDateTime()), row[1]);
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+        query.Next();
+    }
+    const auto order = [&](const char* Fields) {
+        query.SetIndexFieldNames(Fields);
+        std::string ids;
+        for (query.First(); !query.GetEof(); query.Next()) ids += query.FieldByName("ID")->GetAsString();
+        return ids;
+    };
+    EXPECT_EQ(order("T"), "45312");
+    EXPECT_EQ(order("S"), "32451");
+    EXPECT_EQ(Stored("SELECT group_concat(S || ' ' || T, ',') FROM (SELECT * FROM " + table + " ORDER BY ID)"), before);
+    EXPECT_EQ(Stored("SELECT group_concat(N, ',') FROM " + table), "edited,edited,edited,edited,edited");
 }
 
 // A primary key that is no row id keeps null, in any number of rows. Found

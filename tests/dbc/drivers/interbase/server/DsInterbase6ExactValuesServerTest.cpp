@@ -137,6 +137,81 @@ TEST_F(FirebirdServerExact, ATimePastTheDaysLastMillisecondShowsAsTheDaysEnd) {
     EXPECT_LT(time->GetAsDateTime(), end);
 }
 
+// A time or time stamp the server keeps finer than a millisecond is found
+// by the value its field shows: by Locate and Lookup with that value or its
+// text, and by a detail linked to it, where none of them found the row (the
+// day's end, 23:59:59.9999, showed 23:59:59.999 and was looked for at it).
+TEST_F(FirebirdServerExact, AFineTimeIsFoundByTheValueItShows) {
+    ExactValues values(*Connection, "QV_FOUND_SHOWN");
+    const std::string table = values.NewTable("ID INTEGER NOT NULL PRIMARY KEY, V TIME, S TIMESTAMP");
+    values.Run("INSERT INTO " + table + " (ID, V, S) VALUES (1, '23:59:59.9999', '2020-01-01 23:59:59.9999')");
+    values.Run("INSERT INTO " + table + " (ID, V, S) VALUES (2, '12:00:00.1236', '1850-06-30 12:00:00.1234')");
+    values.Run("INSERT INTO " + table + " (ID, V, S) VALUES (3, '00:00:00.0000', '2020-01-02 00:00:00.0000')");
+    TDsQuery query(nullptr);
+    values.Prepare(query, wmWhereKeyOnly, "SELECT ID, V, S FROM " + table + " ORDER BY ID");
+    query.Open();
+    for (const char* name : {"V", "S"}) {
+        for (int id = 1; id <= 3; ++id) {
+            SCOPED_TRACE(std::string(name) + " of row " + std::to_string(id));
+            ASSERT_TRUE(query.Locate("ID", Variant(id), {}));
+            const Variant shown = query.FieldByName(name)->GetValue();
+            const std::string text = FormatDateTime(*name == 'V' ? "hh:nn:ss.zzz" : "yyyy-mm-dd hh:nn:ss.zzz",
+                                                    query.FieldByName(name)->GetAsDateTime());
+            query.Last();
+            EXPECT_TRUE(query.Locate(name, shown, {}));
+            EXPECT_EQ(query.FieldByName("ID")->GetAsInteger(), id);
+            EXPECT_EQ(query.Lookup(name, shown, "ID").ToString(), std::to_string(id));
+            query.Last();
+            EXPECT_TRUE(query.Locate(name, Variant(text), {})) << text;
+            EXPECT_EQ(query.FieldByName("ID")->GetAsInteger(), id);
+        }
+    }
+    // A neighbouring millisecond is no match.
+    EXPECT_FALSE(query.Locate("V", Variant(EncodeTime(23, 59, 59, 998)), {}));
+    EXPECT_FALSE(query.Locate("V", Variant(EncodeTime(12, 0, 0, 123)), {}));
+
+    // A filter by the text a field shows takes that row; a range that ends at
+    // the day's last millisecond takes the day's end.
+    const struct {
+        const char* Filter;
+        const char* Ids;
+    } filters[] = {
+        {"V = '23:59:59.999'", "1"},
+        {"V = '12:00:00.124'", "2"},
+        {"V > '12:00:00.123' AND V < '12:00:00.125'", "2"},
+        {"S = '2020-01-01 23:59:59.999'", "1"},
+        {"S = '1850-06-30 12:00:00.123'", "2"},
+        {"S >= '2020-01-01 12:00:00' AND S <= '2020-01-01 23:59:59.999'", "1"},
+    };
+    for (const auto& f : filters) {
+        query.SetFilter(f.Filter);
+        query.SetFiltered(true);
+        std::string ids;
+        for (query.First(); !query.GetEof(); query.Next())
+            ids += (ids.empty() ? "" : ",") + query.FieldByName("ID")->GetAsString();
+        EXPECT_EQ(ids, f.Ids) << f.Filter;
+    }
+    query.SetFiltered(false);
+
+    TDataSource source(nullptr);
+    source.SetDataSet(&query);
+    TDsQuery detail(nullptr);
+    values.Prepare(detail, wmWhereKeyOnly, "SELECT ID, V, S FROM " + table + " ORDER BY ID");
+    detail.SetMasterSource(&source);
+    for (const char* name : {"V", "S"}) {
+        SCOPED_TRACE(name);
+        detail.Close();
+        detail.SetMasterFields(name);
+        detail.SetLinkedFields(name);
+        detail.Open();
+        for (int id = 1; id <= 3; ++id) {
+            ASSERT_TRUE(query.Locate("ID", Variant(id), {}));
+            EXPECT_EQ(detail.GetRecordCount(), 1) << id;
+            EXPECT_EQ(detail.FieldByName("ID")->GetAsInteger(), id);
+        }
+    }
+}
+
 // A time stamp past its day's last millisecond stays in its day: it shows
 // 23:59:59 of that day, before the next day's midnight, where it showed
 // that midnight.

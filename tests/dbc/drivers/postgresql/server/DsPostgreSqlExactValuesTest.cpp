@@ -779,6 +779,47 @@ TEST_P(PgExactValues, ColumnsOfOtherTypesReadAsTheirTextAndStayAsStored) {
     }
 }
 
+// Intervals, read as the server spells them, are ordered, filtered and found
+// by their lengths of time, as the server compares them (a month of 30
+// days): the texts put '100:00:00' before '20:00:00' and '1 day' before
+// '20:00:00', and a filter "I > '20:00:00'" took none of the longer ones.
+TEST_P(PgExactValues, IntervalsAreOrderedByTheirLength) {
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, I interval, N varchar(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), (3, '-01:00:00', 'c'), "
+                "(4, '1 day', 'd'), (5, '-10:00:00', 'e'), (6, '1 mon -1 second', 'f'), (7, '-1 day +02:00:00', 'g'), "
+                "(8, NULL, 'h')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, I, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    const auto names = [&] {
+        std::string text;
+        for (query.First(); !query.GetEof(); query.Next()) text += query.FieldByName("N")->GetAsString();
+        return text;
+    };
+    query.SetIndexFieldNames("I");
+    EXPECT_EQ(names(), "hgecadbf");
+    query.SetIndexFieldNames("I DESC");
+    EXPECT_EQ(names(), "fbdacegh");
+    query.SetIndexFieldNames("");
+    const struct {
+        const char* Filter;
+        const char* Names;
+    } filters[] = {
+        {"I > '20:00:00'", "bdf"},
+        {"I >= '-10:00:00' AND I < '1 day'", "ace"},
+        {"I = '24:00:00'", "d"},
+    };
+    for (const auto& f : filters) {
+        query.SetFilter(f.Filter);
+        query.SetFiltered(true);
+        EXPECT_EQ(names(), f.Names) << f.Filter;
+    }
+    query.SetFiltered(false);
+    EXPECT_TRUE(query.Locate("I", Variant("24:00:00"), {}));
+    EXPECT_EQ(query.FieldByName("N")->GetAsString(), "d");
+    EXPECT_EQ(Values->Plain("SELECT string_agg(N, '' ORDER BY I, N) FROM " + table + " WHERE I IS NOT NULL"), "gecadbf");
+}
+
 // Dates and time stamps the calendar of a TDateTime lacks (infinities,
 // dates before Christ) read as null rather than as another date, and an
 // edit of another column leaves them as stored.

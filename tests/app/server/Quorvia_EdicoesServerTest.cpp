@@ -1649,6 +1649,54 @@ TEST_F(EdicoesTest, ObservationsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     frmCadastro->Close();
 }
 
+// An equivalence note whose sequence (and code) another program stored with
+// a zero character shows its texts whole in the notes window. Another of
+// its fields changed and saved, the note keeps its code as stored: the
+// code cut at the zero character tore the note away from its transcript
+// row, whose grid then showed it no more. A sequence changed with the sign
+// still in it is refused, as any text is.
+TEST_F(EdicoesTest, AnEquivalenceNoteWithAZeroCharacterKeepsItsCodeWhenAnotherFieldIsSaved) {
+    const std::string zero = "\xE2\x90\x80";
+    const std::string nota = "SELECT CONCAT_WS('|', HEX(COD_EQV), HEX(SEQ_EQUIV), OBS, CH) FROM "
+                             "quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND OBS LIKE 'Cálculo I %'";
+    ExecutaSQLTeste("UPDATE quorvdb.OBS_EQUIVALENCIA SET COD_EQV = CONCAT('E', CHAR(0), '1'), SEQ_EQUIV = "
+                    "CONCAT('E', CHAR(0), '1'), OBS = CONCAT('Cálculo I ', CHAR(0), ' USP') WHERE COD_EQV = 'EQ1'");
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET COD_EQV = CONCAT('E', CHAR(0), '1') WHERE COD_EQV = 'EQ1'");
+    const std::string codigo = ValorSQL("SELECT HEX(CONCAT('E', CHAR(0), '1'))");
+    std::string seq, obs;
+    int notasDaLinha = 0;
+    AbreNotaDeEquivalencia([&] {
+        TfrmEditaObservacao* janela = frmEditaObservacao;
+        seq = janela->DBEditSeq->GetText();
+        obs = janela->DBEditObs->GetText();
+        Click(janela->DBNavigator1->GetButton(nbEdit));
+        janela->DBEditCH->SetText("");
+        TypeText(janela->DBEditCH, "72");
+        Click(janela->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Bases->Obs_Eqv->GetState(), dsBrowse);
+        // The sequence typed over with the sign left in it.
+        Click(janela->DBNavigator1->GetButton(nbEdit));
+        janela->DBEditSeq->SetText(seq + "X");
+        Click(janela->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Bases->Obs_Eqv->GetState(), dsEdit);
+        Click(janela->DBNavigator1->GetButton(nbCancel));
+    });
+    // The row editor's grid, reopened on the row, still lists its note.
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        notasDaLinha = Bases->Obs_Eqv->GetRecordCount();
+        frmEditaHistorico->Close();
+    };
+    ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(seq, "E" + zero + "1");
+    EXPECT_EQ(obs, "Cálculo I " + zero + " USP");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"Seqüência\" contém o caractere zero, mostrado como \"" +
+                                                    zero + "\", que não pode ser gravado: apague-o e tente de novo."});
+    EXPECT_EQ(ValorSQL(nota), codigo + "|" + codigo + "|Cálculo I " + std::string(1, '\0') + " USP|72");
+    EXPECT_EQ(notasDaLinha, 1);
+}
+
 // The transcript of a student removed by another program while his record
 // is on screen (his transcript rows left behind, his figures never stored)
 // is not found, as any unknown number: no row of figures is stored for

@@ -194,6 +194,49 @@ TEST_F(EdicoesTest, TrancarDisciplinasLocksTheSubjectsOfTheStudentItLists) {
     EXPECT_EQ(listadas, (std::vector<std::string>{"DCC201", "DCC202", "EST201"}));
 }
 
+// Subjects being taken whose stored code or class another program wrote
+// with a zero character are locked as listed: the lock stopped with a
+// message blaming the user's typing for that character, and nothing was
+// locked. The confirmation shows such a class whole, with the visible sign.
+TEST_F(EdicoesTest, TrancarDisciplinasLocksSubjectsWhoseStoredCodeOrClassHoldsAZeroCharacter) {
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET TURMA = CONCAT('A', CHAR(0), 'B') WHERE MATRICULA = '23C001' AND "
+                    "COD_DISC = 'DCC302'");
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET COD_DISC = CONCAT('DCC4', CHAR(0), '02') WHERE MATRICULA = '23C001' "
+                    "AND COD_DISC = 'DCC402'");
+    const std::string linhas = "SELECT GROUP_CONCAT(CONCAT_WS('/', HEX(COD_DISC), HEX(TURMA), STATUS) ORDER BY "
+                               "COD_DISC SEPARATOR ' ') FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND ANO = '" +
+                               AnoAtual() + "'";
+    const std::string antes = ValorSQL(linhas);
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+    int listadas = 0;
+    NaJanela = [&listadas](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancaDisciplinas);
+        TListItems* itens = frmTrancaDisciplinas->Disciplinas->GetItems();
+        listadas = itens->GetCount();
+        for (int i = 0; i < itens->GetCount(); ++i)
+            if (itens->GetItem(i)->GetCaption() != "DCC301") itens->GetItem(i)->SetChecked(true);
+        Click(frmTrancaDisciplinas->Disciplinas, 300, 170);
+        Click(frmTrancaDisciplinas->Trancar);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->TrancarDisc);
+    EXPECT_EQ(listadas, 3);
+    // Only the confirmation, the class shown with the visible sign.
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"As disciplinas abaixo serão \"trancadas\" \r\n\r\n Redes de "
+                                                    "Computadores (Turma: A\xE2\x90\x80" "B)\r\n  (Turma: A)\r\n\r\n"
+                                                    "Confirma?"});
+    std::string depois = antes;
+    for (const std::string& travada : {ValorSQL("SELECT HEX(CONCAT('A', CHAR(0), 'B'))") + "/C",
+                                       ValorSQL("SELECT CONCAT(HEX(CONCAT('DCC4', CHAR(0), '02')), '/', HEX('A'))") +
+                                           "/C"}) {
+        const std::size_t at = depois.find(travada);
+        ASSERT_NE(at, std::string::npos) << travada << " in " << depois;
+        depois[at + travada.size() - 1] = 'T';
+    }
+    EXPECT_EQ(ValorSQL(linhas), depois);
+    EXPECT_FALSE(frmTrancaDisciplinas->GetVisible());
+}
+
 TEST_F(EdicoesTest, EveryStoredEditRecomputesTheFiguresAndUnpostedEditsAreAskedAbout) {
     Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
     const std::string pergunta = "As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?";

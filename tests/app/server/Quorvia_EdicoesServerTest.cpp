@@ -237,6 +237,65 @@ TEST_F(EdicoesTest, TrancarDisciplinasLocksSubjectsWhoseStoredCodeOrClassHoldsAZ
     EXPECT_FALSE(frmTrancaDisciplinas->GetVisible());
 }
 
+// "Trancou" chosen in the row editor of a subject being taken, after other
+// fields of the row were typed over: what was typed was dropped without a
+// word as the lock window opened. Now the user is asked first: saved (the
+// lock window then lists the row as saved), given up, or the editor stays
+// on what was typed, the status as stored and no lock window opened (saved
+// then, the row keeps its status).
+TEST_F(EdicoesTest, TrancouChosenAfterOtherChangesOfTheRowAsksAboutThemFirst) {
+    const struct {
+        TModalResult Resposta;
+        const char* Guardada;   // TURMA|STATUS stored
+        const char* Listada;    // the class the lock window listed ("" when it did not open)
+        const char* Mostrada;   // the class and status the editor showed afterwards
+    } casos[] = {
+        {mrYes, "B|C", "B", "B|Cursando"},
+        {mrNo, "A|C", "A", "A|Cursando"},
+        {mrCancel, "B|C", "", "B|Cursando"},
+    };
+    const std::string linha = "SELECT CONCAT_WS('|', TURMA, STATUS) FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' "
+                              "AND COD_DISC = 'DCC301'";
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Guardada);
+        ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET TURMA = 'A' WHERE MATRICULA = '23C001' AND COD_DISC = 'DCC301'");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {caso.Resposta};
+        VaiPara("DCC301");
+        std::string listada, mostrada;
+        bool editando = false;
+        NaJanela = [&](TCustomForm* form) {
+            if (form == frmTrancaDisciplinas) {
+                listada = frmTrancaDisciplinas->Disciplinas->FindCaption(0, "DCC301", false, true, false)
+                              ->GetSubItems()
+                              ->Get(0);
+                Click(frmTrancaDisciplinas->BitBtn2);
+                return;
+            }
+            ASSERT_EQ(form, frmEditaHistorico);
+            TfrmEditaHistorico* editor = frmEditaHistorico;
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            editor->DBEditTurma->SetText("");
+            TypeText(editor->DBEditTurma, "B");
+            // The user picks "Trancou" in the list.
+            editor->XcDBComboBox3->SetItemIndex(5);
+            editor->XcDBComboBox3->Perform(CN_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+            mostrada = editor->DBEditTurma->GetText() + "|" + editor->StatusMostrado();
+            editando = Bases->Notas->GetState() == dsEdit;
+            if (editando) Click(editor->DBNavigator1->GetButton(nbPost));
+            editor->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{"As alterações desta disciplina ainda não foram gravadas.\r\n"
+                                                        "Gravar antes de trancar?"});
+        EXPECT_EQ(ValorSQL(linha), caso.Guardada);
+        EXPECT_EQ(listada, caso.Listada);
+        EXPECT_EQ(mostrada, caso.Mostrada);
+        EXPECT_EQ(editando, caso.Resposta == mrCancel);
+    }
+}
+
 TEST_F(EdicoesTest, EveryStoredEditRecomputesTheFiguresAndUnpostedEditsAreAskedAbout) {
     Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
     const std::string pergunta = "As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?";

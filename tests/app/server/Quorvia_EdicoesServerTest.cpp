@@ -887,6 +887,32 @@ TEST_F(EdicoesTest, ThePickerChecksThePrerequisiteOfTheSubjectBeingAdded) {
               Dialogos.Responder.ModalForms.end());
 }
 
+// A prerequisite whose quoted code another program stored with a zero
+// character is checked as any other: the subject's addition stopped with a
+// message blaming the user's typing for that character. The code, which no
+// subject of the catalogue has, is named as not passed (with the visible
+// sign) and the user decides; answered no, nothing is added.
+TEST_F(EdicoesTest, APrerequisiteCodeHoldingAZeroCharacterIsNamedAndTheUserDecides) {
+    ExecutaSQLTeste("UPDATE quorvdb.GRADE_CURRICULAR SET PRE_REQ = CONCAT('\"DCC1', CHAR(0), '02\"') WHERE "
+                    "COD_GRADE = 'CC2019' AND COD_DISC = 'LET101'");
+    const std::string linhas = "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003'";
+    const std::string antes = ValorSQL(linhas);
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmSelecionaDisciplina);
+        ASSERT_TRUE(Bases->Query3->Locate("COD_DISC", Variant(std::string("LET101")), {}));
+        frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+        Click(frmSelecionaDisciplina->BitBtn1);
+        Click(frmSelecionaDisciplina->BitBtn2);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrNo};
+    Escolhe(Jan_Inicial->Optativa1);
+    ASSERT_EQ(Mensagens().size(), 2u);
+    EXPECT_EQ(Mensagens()[1], "Não cumpriu o pré-requisito Abaixo:\r\n\r\nDCC1\xE2\x90\x80" "02 (disciplina não "
+                              "cadastrada).\r\rAcrescenta a disciplina assim mesmo?");
+    EXPECT_EQ(ValorSQL(linhas), antes);
+}
+
 // A subject whose stored code holds a zero character (another program's
 // row): the boxes showed its code up to that character, and adding took
 // the code as the box gave it back, so the subject of the cut code (LET101)

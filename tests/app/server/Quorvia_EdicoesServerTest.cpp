@@ -1785,12 +1785,14 @@ TEST_F(EdicoesTest, ObservationsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
 // still in it is refused, as any text is.
 TEST_F(EdicoesTest, AnEquivalenceNoteWithAZeroCharacterKeepsItsCodeWhenAnotherFieldIsSaved) {
     const std::string zero = "\xE2\x90\x80";
+    const std::string codigo = ValorSQL("SELECT HEX(CONCAT('E', CHAR(0), '1'))");
+    for (const char* tabela : {"OBS_EQUIVALENCIA", "NOTAS"})
+        ExecutaSQLTeste(std::string("UPDATE quorvdb.") + tabela + " SET COD_EQV = CONCAT('E', CHAR(0), '1') WHERE "
+                        "COD_EQV = 'EQ1'");
+    ExecutaSQLTeste("UPDATE quorvdb.OBS_EQUIVALENCIA SET SEQ_EQUIV = COD_EQV, OBS = CONCAT('Cálculo I ', CHAR(0), "
+                    "' USP') WHERE SEQ_EQUIV = 'EQ1'");
     const std::string nota = "SELECT CONCAT_WS('|', HEX(COD_EQV), HEX(SEQ_EQUIV), OBS, CH) FROM "
                              "quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND OBS LIKE 'Cálculo I %'";
-    ExecutaSQLTeste("UPDATE quorvdb.OBS_EQUIVALENCIA SET COD_EQV = CONCAT('E', CHAR(0), '1'), SEQ_EQUIV = "
-                    "CONCAT('E', CHAR(0), '1'), OBS = CONCAT('Cálculo I ', CHAR(0), ' USP') WHERE COD_EQV = 'EQ1'");
-    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET COD_EQV = CONCAT('E', CHAR(0), '1') WHERE COD_EQV = 'EQ1'");
-    const std::string codigo = ValorSQL("SELECT HEX(CONCAT('E', CHAR(0), '1'))");
     std::string seq, obs;
     int notasDaLinha = 0;
     AbreNotaDeEquivalencia([&] {

@@ -143,7 +143,9 @@ void TfrmEditaObservacao::CarregaCodigosEquivalencia() {
                            TextoSQL(frmHistorico->NumeroAluno()))))
         return;
     for (q->First(); !q->GetEof(); q->Next()) {
-        const std::string codigo = q->FieldByName("COD_EQV")->GetAsString();
+        // Shown whole, as the row's code shows: one holding a zero character
+        // (another program's) picked again is the row's code as stored.
+        const std::string codigo = TextoVisivel(q->FieldByName("COD_EQV")->GetAsString());
         lista->GetItems()->Add(codigo);
     }
     q->Close();

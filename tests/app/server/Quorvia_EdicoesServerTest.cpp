@@ -1782,7 +1782,8 @@ TEST_F(EdicoesTest, ObservationsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
 // its fields changed and saved, the note keeps its code as stored: the
 // code cut at the zero character tore the note away from its transcript
 // row, whose grid then showed it no more. A sequence changed with the sign
-// still in it is refused, as any text is.
+// still in it is refused, as any text is. The row editor lists such a code
+// whole too, and the row keeps it when it is picked there again.
 TEST_F(EdicoesTest, AnEquivalenceNoteWithAZeroCharacterKeepsItsCodeWhenAnotherFieldIsSaved) {
     const std::string zero = "\xE2\x90\x80";
     const std::string codigo = ValorSQL("SELECT HEX(CONCAT('E', CHAR(0), '1'))");
@@ -1811,11 +1812,23 @@ TEST_F(EdicoesTest, AnEquivalenceNoteWithAZeroCharacterKeepsItsCodeWhenAnotherFi
         EXPECT_EQ(Bases->Obs_Eqv->GetState(), dsEdit);
         Click(janela->DBNavigator1->GetButton(nbCancel));
     });
-    // The row editor's grid, reopened on the row, still lists its note.
+    // The row editor's grid, reopened on the row, still lists its note; its
+    // list of codes shows them whole, and the row's own code picked there
+    // again while its grade is changed leaves the code as stored.
+    std::string codigos;
     NaJanela = [&](TCustomForm* form) {
         ASSERT_EQ(form, frmEditaHistorico);
+        TfrmEditaHistorico* editor = frmEditaHistorico;
         notasDaLinha = Bases->Obs_Eqv->GetRecordCount();
-        frmEditaHistorico->Close();
+        for (int i = 0; i < editor->CodEqv->GetItems()->GetCount(); ++i)
+            codigos += (codigos.empty() ? "" : "|") + editor->CodEqv->GetItems()->Get(i);
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        editor->CodEqv->SetItemIndex(0);
+        editor->CodEqv->Perform(CN_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+        editor->DBEditNota->SetText("");
+        TypeText(editor->DBEditNota, "9");
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        editor->Close();
     };
     ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
     Click(frmHistorico->BitBtn1);
@@ -1825,6 +1838,10 @@ TEST_F(EdicoesTest, AnEquivalenceNoteWithAZeroCharacterKeepsItsCodeWhenAnotherFi
                                                     zero + "\", que não pode ser gravado: apague-o e tente de novo."});
     EXPECT_EQ(ValorSQL(nota), codigo + "|" + codigo + "|Cálculo I " + std::string(1, '\0') + " USP|72");
     EXPECT_EQ(notasDaLinha, 1);
+    EXPECT_EQ(codigos, "E" + zero + "1|EQ2");
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', HEX(COD_EQV), NOTA) FROM quorvdb.NOTAS WHERE MATRICULA = '24C001' AND "
+                       "COD_DISC = 'MAT101'"),
+              codigo + "|9");
 }
 
 // The transcript of a student removed by another program while his record

@@ -94,9 +94,10 @@ TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
 
     for (TDsQuery* detalhe : {INF_VEST, Inf_Estagio, NotaFinal, Inf_Trancamento, Inf_Status})
         LigaAoAluno(detalhe);
-    // The registration record, its internships and the transcript row being
-    // edited show a text another program stored with a zero character whole.
-    for (TDsQuery* editado : {Aluno, Inf_Estagio, Notas})
+    // The registration record, its internships, the transcript row being
+    // edited and its equivalence notes show a text another program stored
+    // with a zero character whole.
+    for (TDsQuery* editado : {Aluno, Inf_Estagio, Notas, Obs_Eqv})
         editado->AfterOpen = [](TDataSet* Dados) { MostraCaracteresZero(Dados); };
 }
 

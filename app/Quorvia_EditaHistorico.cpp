@@ -242,7 +242,29 @@ void TfrmEditaHistorico::XcDBComboBox3Change(TObject* Sender) {
     // Loading the row before the editor shows is no change of the user's.
     if (!GetVisible()) return;
     if (StatusAnterior != "Cursando" || StatusMostrado() != "Trancou") return;
-    Bases->Notas->Cancel();
+    // The lock window changes the status, not this edit: the box shows the
+    // stored one again. What was typed in the row's other fields is not
+    // dropped unasked: it is saved first (the lock window then lists the
+    // row as saved), given up, or the editor stays on it.
+    TDsQuery* notas = Bases->Notas;
+    XcDBComboBox3->GetDataLink()->Reset();
+    if (notas->GetState() == dsEdit) {
+        try {
+            notas->UpdateRecord();
+        } catch (const Exception& e) {
+            Application->ShowException(e);
+            return;
+        }
+        if (notas->GetModified()) {
+            const TModalResult resposta =
+                MessageDlg("As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de trancar?",
+                           TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+            if (resposta == mrCancel) return;
+            // Not stored: the editor stays on what was typed (the user was told).
+            if (resposta == mrYes && !GravaLinha()) return;
+        }
+    }
+    notas->Cancel();
     ChamadoDaEdicao = true;
     try {
         if (TrancaDisciplinaDaEdicao) TrancaDisciplinaDaEdicao(frmHistorico->NumeroAluno(), CodigoDisciplina);

@@ -106,7 +106,14 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
 }
 
 bool TfrmEditaObservacao::GravaNota() {
-    Bases->Obs_Eqv->FieldByName("COD_EQV")->SetAsString(DBEditSeq->GetText());
+    // The sequence left as shown is the one stored, whole: one that holds
+    // a zero character (another program's) shows it as its sign, and the
+    // code keeps those bytes, which a field is never set to.
+    TField* sequencia = Bases->Obs_Eqv->FieldByName("SEQ_EQUIV");
+    TField* codigo = Bases->Obs_Eqv->FieldByName("COD_EQV");
+    const std::string texto = DBEditSeq->GetText();
+    const std::string valor = texto == sequencia->GetText() ? sequencia->GetAsString() : texto;
+    if (codigo->IsNull() || codigo->GetAsString() != valor) codigo->SetAsString(valor);
     // On a live connection: one the server ended is made again first (the
     // note comes back with what was typed, the editor's lists and the
     // transcript are read again). A note the server cannot take now stays
@@ -136,7 +143,9 @@ void TfrmEditaObservacao::CarregaCodigosEquivalencia() {
                            TextoSQL(frmHistorico->NumeroAluno()))))
         return;
     for (q->First(); !q->GetEof(); q->Next()) {
-        const std::string codigo = q->FieldByName("COD_EQV")->GetAsString();
+        // Shown whole, as the row's code shows: one holding a zero character
+        // (another program's) picked again is the row's code as stored.
+        const std::string codigo = TextoVisivel(q->FieldByName("COD_EQV")->GetAsString());
         lista->GetItems()->Add(codigo);
     }
     q->Close();

@@ -1,5 +1,7 @@
 #include "Quorvia_ImprimeCarteiraEstudantil.h"
 
+#include <memory>
+
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
@@ -172,7 +174,12 @@ void TfrmImprimeCarteraEstudantil::ImprimeTodosClick(TObject* Sender) { Habilita
 void TfrmImprimeCarteraEstudantil::ImprimeSelecionadosClick(TObject* Sender) { HabilitaSelecao(true); }
 
 void TfrmImprimeCarteraEstudantil::AdMatriculaClick(TObject* Sender) {
-    TDsQuery* query = Bases->DsMySqlQuery1;
+    // Read apart from DsMySqlQuery1, which keeps the rows of the cards
+    // printed last for the withdrawal-control list: a number added for the
+    // next cards (or one not found) would take their place there.
+    auto consulta = std::make_unique<TDsQuery>(nullptr);
+    consulta->SetConnection(Bases->BD);
+    TDsQuery* query = consulta.get();
     // Blanks typed or pasted around the number are no part of it.
     if (AbreSQL(query, Format("SELECT MATRICULA, NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\" AND STATUS = "
                               "\"A\" AND FOTO IS NOT NULL",

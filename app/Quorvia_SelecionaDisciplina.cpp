@@ -37,9 +37,11 @@ std::vector<std::string> CodigosDaLista(const std::string& PreRequisitos) {
 
 std::string ListaDeCodigosSQL(const std::string& PreRequisitos) {
     std::string lista;
+    // The codes as stored, a zero character another program wrote in one
+    // included: it is no text the user typed.
     for (const std::string& codigo : CodigosDaLista(PreRequisitos)) {
         if (!lista.empty()) lista += ", ";
-        lista += "\"" + TextoSQL(codigo) + "\"";
+        lista += "\"" + TextoGuardadoSQL(codigo) + "\"";
     }
     return lista;
 }
@@ -115,9 +117,9 @@ std::string TfrmSelecionaDisciplina::NomesDasDisciplinas(const std::string& List
         for (const std::string& codigo : codigos) {
             q->GetSQL()->Clear();
             q->GetSQL()->Add(
-                Format("SELECT CODIGO FROM CAD_DISCIPLINAS WHERE CODIGO = \"%s\" LIMIT 1", TextoSQL(codigo)));
+                Format("SELECT CODIGO FROM CAD_DISCIPLINAS WHERE CODIGO = \"%s\" LIMIT 1", TextoGuardadoSQL(codigo)));
             q->Open();
-            if (q->GetEof()) nomes.push_back(Format("%s (disciplina não cadastrada)", codigo));
+            if (q->GetEof()) nomes.push_back(Format("%s (disciplina não cadastrada)", TextoVisivel(codigo)));
             q->Close();
         }
     }
@@ -190,7 +192,7 @@ std::string TfrmSelecionaDisciplina::VerificaPreRequisitos(const std::string& Ma
     // is still owed, as it is when the student passed none of the list
     // (above), where it was taken for met.
     for (const std::string& codigo : CodigosDaLista(PreRequisitos)) {
-        const std::string c = TextoSQL(codigo);
+        const std::string c = TextoGuardadoSQL(codigo);
         if (AbreSQL(q, Format("SELECT CODIGO FROM PR WHERE CODIGO = \"%s\" UNION ALL SELECT COD_DISC FROM "
                               "PR_CURSADOS WHERE COD_DISC = \"%s\" LIMIT 1",
                               c, c)))

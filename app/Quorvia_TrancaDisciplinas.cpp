@@ -250,7 +250,7 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         TListItem* linha = linhas->GetItem(i);
         if (linha->GetChecked())
             texto = Format("%s %s (Turma: %s)", texto, linha->GetSubItems()->Get(cdNome),
-                           linha->GetSubItems()->Get(cdTurma)) +
+                           TextoVisivel(linha->GetSubItems()->Get(cdTurma))) +
                     "\r\n";
     }
     texto += "\r\nConfirma?";
@@ -271,17 +271,19 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         for (int i = 0; i < linhas->GetCount(); ++i) {
             TListItem* linha = linhas->GetItem(i);
             if (!linha->GetChecked()) continue;
+            // The code and the class as the row holds them, a zero character
+            // another program stored in them included.
             const std::string linhaDaTrava = Format(
                 "COD_DISC = \"%s\" AND IFNULL(TURMA, \"\") = \"%s\" AND MATRICULA = \"%s\" AND ANO = \"%s\" AND "
                 "SEMESTRE = \"%s\"",
-                TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
+                TextoGuardadoSQL(linha->GetCaption()), TextoGuardadoSQL(linha->GetSubItems()->Get(cdTurma)),
                 TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre));
             // Only a row still being taken: one another station gave its
             // result since it was listed keeps it.
             travas.push_back("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE " + linhaDaTrava + " AND STATUS = \"C\"");
             conta += (conta.empty() ? "" : " OR ") + ("(" + linhaDaTrava + ")");
             escolhidas.emplace_back(linhaDaTrava, Format(" %s (Turma: %s)", linha->GetSubItems()->Get(cdNome),
-                                                       linha->GetSubItems()->Get(cdTurma)));
+                                                       TextoVisivel(linha->GetSubItems()->Get(cdTurma))));
         }
         // The figures are owed from before the subjects are locked.
         FigurasDevidas(FNumeroListado);

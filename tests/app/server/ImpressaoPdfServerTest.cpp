@@ -422,4 +422,45 @@ TEST_F(ImpressaoPdfTest, CancellingTheFileNameLeavesNoFileAndNoMessage) {
         EXPECT_NE(entrada.path().extension(), ".pdf") << entrada.path();
 }
 
+// The withdrawal-control list prints the students whose cards were printed
+// last: a number added to the list afterwards (for the next cards), or one
+// mistyped and not found, took the printed rows' place, and the control
+// list then named the student just added, or nobody.
+TEST_F(ImpressaoPdfTest, TheControlListNamesThePrintedCardsThoughANumberWasAddedSince) {
+    for (const char* numero : {"24M001", "23C005", "24C004"}) GravaFotoDeTeste(Pasta.Pasta(), numero);
+    const std::filesystem::path cartoes = RespondeArquivo("cartoes.pdf");
+    const std::filesystem::path controle1 = RespondeArquivo("controle1.pdf");
+    const std::filesystem::path controle2 = RespondeArquivo("controle2.pdf");
+    NaJanela = [](TCustomForm* form) {
+        if (form != frmImprimeCarteraEstudantil) return;
+        const auto adiciona = [](const char* Numero) {
+            frmImprimeCarteraEstudantil->Edit1->SetText(Numero);
+            Click(frmImprimeCarteraEstudantil->AdMatricula);
+        };
+        Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+        adiciona("24M001");
+        adiciona("23C005");
+        Click(frmImprimeCarteraEstudantil->BitBtn2);
+        adiciona("24C004");
+        Click(frmImprimeCarteraEstudantil->ImprimeControle);
+        adiciona("99X999");
+        Click(frmImprimeCarteraEstudantil->ImprimeControle);
+        form->Close();
+    };
+    Escolhe(Jan_Inicial->ImprCarteiraEstudante);
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL");
+
+    EXPECT_EQ(Previas, 3);
+    std::vector<std::string> mensagens;
+    for (const auto& m : Dialogos.Responder.Messages) mensagens.push_back(m.Text);
+    EXPECT_EQ(mensagens, std::vector<std::string>{"Número de matrícula não encontrado, inativo ou sem foto!"});
+    for (const auto& pdf : {cartoes, controle1, controle2}) {
+        SCOPED_TRACE(pdf.filename().string());
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const std::string texto = TextoPdf(pdf);
+        for (const char* impresso : {"24M001", "23C005"}) EXPECT_NE(texto.find(impresso), std::string::npos) << texto;
+        EXPECT_EQ(texto.find("24C004"), std::string::npos) << texto;
+    }
+}
+
 }  // namespace

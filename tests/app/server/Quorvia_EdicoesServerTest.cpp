@@ -194,6 +194,108 @@ TEST_F(EdicoesTest, TrancarDisciplinasLocksTheSubjectsOfTheStudentItLists) {
     EXPECT_EQ(listadas, (std::vector<std::string>{"DCC201", "DCC202", "EST201"}));
 }
 
+// Subjects being taken whose stored code or class another program wrote
+// with a zero character are locked as listed: the lock stopped with a
+// message blaming the user's typing for that character, and nothing was
+// locked. The confirmation shows such a class whole, with the visible sign.
+TEST_F(EdicoesTest, TrancarDisciplinasLocksSubjectsWhoseStoredCodeOrClassHoldsAZeroCharacter) {
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET TURMA = CONCAT('A', CHAR(0), 'B') WHERE MATRICULA = '23C001' AND "
+                    "COD_DISC = 'DCC302'");
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET COD_DISC = CONCAT('DCC4', CHAR(0), '02') WHERE MATRICULA = '23C001' "
+                    "AND COD_DISC = 'DCC402'");
+    const std::string linhas = "SELECT GROUP_CONCAT(CONCAT_WS('/', HEX(COD_DISC), HEX(TURMA), STATUS) ORDER BY "
+                               "COD_DISC SEPARATOR ' ') FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND ANO = '" +
+                               AnoAtual() + "'";
+    const std::string antes = ValorSQL(linhas);
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+    int listadas = 0;
+    NaJanela = [&listadas](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancaDisciplinas);
+        TListItems* itens = frmTrancaDisciplinas->Disciplinas->GetItems();
+        listadas = itens->GetCount();
+        for (int i = 0; i < itens->GetCount(); ++i)
+            if (itens->GetItem(i)->GetCaption() != "DCC301") itens->GetItem(i)->SetChecked(true);
+        Click(frmTrancaDisciplinas->Disciplinas, 300, 170);
+        Click(frmTrancaDisciplinas->Trancar);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->TrancarDisc);
+    EXPECT_EQ(listadas, 3);
+    // Only the confirmation, the class shown with the visible sign.
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"As disciplinas abaixo serão \"trancadas\" \r\n\r\n Redes de "
+                                                    "Computadores (Turma: A\xE2\x90\x80" "B)\r\n  (Turma: A)\r\n\r\n"
+                                                    "Confirma?"});
+    std::string depois = antes;
+    for (const std::string& travada : {ValorSQL("SELECT HEX(CONCAT('A', CHAR(0), 'B'))") + "/C",
+                                       ValorSQL("SELECT CONCAT(HEX(CONCAT('DCC4', CHAR(0), '02')), '/', HEX('A'))") +
+                                           "/C"}) {
+        const std::size_t at = depois.find(travada);
+        ASSERT_NE(at, std::string::npos) << travada << " in " << depois;
+        depois[at + travada.size() - 1] = 'T';
+    }
+    EXPECT_EQ(ValorSQL(linhas), depois);
+    EXPECT_FALSE(frmTrancaDisciplinas->GetVisible());
+}
+
+// "Trancou" chosen in the row editor of a subject being taken, after other
+// fields of the row were typed over: what was typed was dropped without a
+// word as the lock window opened. Now the user is asked first: saved (the
+// lock window then lists the row as saved), given up, or the editor stays
+// on what was typed, the status as stored and no lock window opened (saved
+// then, the row keeps its status).
+TEST_F(EdicoesTest, TrancouChosenAfterOtherChangesOfTheRowAsksAboutThemFirst) {
+    const struct {
+        TModalResult Resposta;
+        const char* Guardada;   // TURMA|STATUS stored
+        const char* Listada;    // the class the lock window listed ("" when it did not open)
+        const char* Mostrada;   // the class and status the editor showed afterwards
+    } casos[] = {
+        {mrYes, "B|C", "B", "B|Cursando"},
+        {mrNo, "A|C", "A", "A|Cursando"},
+        {mrCancel, "B|C", "", "B|Cursando"},
+    };
+    const std::string linha = "SELECT CONCAT_WS('|', TURMA, STATUS) FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' "
+                              "AND COD_DISC = 'DCC301'";
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Guardada);
+        ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET TURMA = 'A' WHERE MATRICULA = '23C001' AND COD_DISC = 'DCC301'");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {caso.Resposta};
+        VaiPara("DCC301");
+        std::string listada, mostrada;
+        bool editando = false;
+        NaJanela = [&](TCustomForm* form) {
+            if (form == frmTrancaDisciplinas) {
+                listada = frmTrancaDisciplinas->Disciplinas->FindCaption(0, "DCC301", false, true, false)
+                              ->GetSubItems()
+                              ->Get(0);
+                Click(frmTrancaDisciplinas->BitBtn2);
+                return;
+            }
+            ASSERT_EQ(form, frmEditaHistorico);
+            TfrmEditaHistorico* editor = frmEditaHistorico;
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            editor->DBEditTurma->SetText("");
+            TypeText(editor->DBEditTurma, "B");
+            // The user picks "Trancou" in the list.
+            editor->XcDBComboBox3->SetItemIndex(5);
+            editor->XcDBComboBox3->Perform(CN_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+            mostrada = editor->DBEditTurma->GetText() + "|" + editor->StatusMostrado();
+            editando = Bases->Notas->GetState() == dsEdit;
+            if (editando) Click(editor->DBNavigator1->GetButton(nbPost));
+            editor->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{"As alterações desta disciplina ainda não foram gravadas.\r\n"
+                                                        "Gravar antes de trancar?"});
+        EXPECT_EQ(ValorSQL(linha), caso.Guardada);
+        EXPECT_EQ(listada, caso.Listada);
+        EXPECT_EQ(mostrada, caso.Mostrada);
+        EXPECT_EQ(editando, caso.Resposta == mrCancel);
+    }
+}
+
 TEST_F(EdicoesTest, EveryStoredEditRecomputesTheFiguresAndUnpostedEditsAreAskedAbout) {
     Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
     const std::string pergunta = "As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?";
@@ -783,6 +885,32 @@ TEST_F(EdicoesTest, ThePickerChecksThePrerequisiteOfTheSubjectBeingAdded) {
     EXPECT_NE(std::find(Dialogos.Responder.ModalForms.begin(), Dialogos.Responder.ModalForms.end(),
                         static_cast<TCustomForm*>(frmInsereDadosTurma)),
               Dialogos.Responder.ModalForms.end());
+}
+
+// A prerequisite whose quoted code another program stored with a zero
+// character is checked as any other: the subject's addition stopped with a
+// message blaming the user's typing for that character. The code, which no
+// subject of the catalogue has, is named as not passed (with the visible
+// sign) and the user decides; answered no, nothing is added.
+TEST_F(EdicoesTest, APrerequisiteCodeHoldingAZeroCharacterIsNamedAndTheUserDecides) {
+    ExecutaSQLTeste("UPDATE quorvdb.GRADE_CURRICULAR SET PRE_REQ = CONCAT('\"DCC1', CHAR(0), '02\"') WHERE "
+                    "COD_GRADE = 'CC2019' AND COD_DISC = 'LET101'");
+    const std::string linhas = "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003'";
+    const std::string antes = ValorSQL(linhas);
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmSelecionaDisciplina);
+        ASSERT_TRUE(Bases->Query3->Locate("COD_DISC", Variant(std::string("LET101")), {}));
+        frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+        Click(frmSelecionaDisciplina->BitBtn1);
+        Click(frmSelecionaDisciplina->BitBtn2);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrNo};
+    Escolhe(Jan_Inicial->Optativa1);
+    ASSERT_EQ(Mensagens().size(), 2u);
+    EXPECT_EQ(Mensagens()[1], "Não cumpriu o pré-requisito Abaixo:\r\n\r\nDCC1\xE2\x90\x80" "02 (disciplina não "
+                              "cadastrada).\r\rAcrescenta a disciplina assim mesmo?");
+    EXPECT_EQ(ValorSQL(linhas), antes);
 }
 
 // A subject whose stored code holds a zero character (another program's
@@ -1647,6 +1775,73 @@ TEST_F(EdicoesTest, ObservationsWithAZeroCharacterShowWholeAndKeepTheirBytes) {
     Click(frmCadastro->DBNavigator1->GetButton(nbPost));
     EXPECT_EQ(ValorSQL("SELECT OBS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C004'"), "Bolsista até 2026.");
     frmCadastro->Close();
+}
+
+// An equivalence note whose sequence (and code) another program stored with
+// a zero character shows its texts whole in the notes window. Another of
+// its fields changed and saved, the note keeps its code as stored: the
+// code cut at the zero character tore the note away from its transcript
+// row, whose grid then showed it no more. A sequence changed with the sign
+// still in it is refused, as any text is. The row editor lists such a code
+// whole too, and the row keeps it when it is picked there again.
+TEST_F(EdicoesTest, AnEquivalenceNoteWithAZeroCharacterKeepsItsCodeWhenAnotherFieldIsSaved) {
+    const std::string zero = "\xE2\x90\x80";
+    const std::string codigo = ValorSQL("SELECT HEX(CONCAT('E', CHAR(0), '1'))");
+    for (const char* tabela : {"OBS_EQUIVALENCIA", "NOTAS"})
+        ExecutaSQLTeste(std::string("UPDATE quorvdb.") + tabela + " SET COD_EQV = CONCAT('E', CHAR(0), '1') WHERE "
+                        "COD_EQV = 'EQ1'");
+    ExecutaSQLTeste("UPDATE quorvdb.OBS_EQUIVALENCIA SET SEQ_EQUIV = COD_EQV, OBS = CONCAT('Cálculo I ', CHAR(0), "
+                    "' USP') WHERE SEQ_EQUIV = 'EQ1'");
+    const std::string nota = "SELECT CONCAT_WS('|', HEX(COD_EQV), HEX(SEQ_EQUIV), OBS, CH) FROM "
+                             "quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND OBS LIKE 'Cálculo I %'";
+    std::string seq, obs;
+    int notasDaLinha = 0;
+    AbreNotaDeEquivalencia([&] {
+        TfrmEditaObservacao* janela = frmEditaObservacao;
+        seq = janela->DBEditSeq->GetText();
+        obs = janela->DBEditObs->GetText();
+        Click(janela->DBNavigator1->GetButton(nbEdit));
+        janela->DBEditCH->SetText("");
+        TypeText(janela->DBEditCH, "72");
+        Click(janela->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Bases->Obs_Eqv->GetState(), dsBrowse);
+        // The sequence typed over with the sign left in it.
+        Click(janela->DBNavigator1->GetButton(nbEdit));
+        janela->DBEditSeq->SetText(seq + "X");
+        Click(janela->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Bases->Obs_Eqv->GetState(), dsEdit);
+        Click(janela->DBNavigator1->GetButton(nbCancel));
+    });
+    // The row editor's grid, reopened on the row, still lists its note; its
+    // list of codes shows them whole, and the row's own code picked there
+    // again while its grade is changed leaves the code as stored.
+    std::string codigos;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        TfrmEditaHistorico* editor = frmEditaHistorico;
+        notasDaLinha = Bases->Obs_Eqv->GetRecordCount();
+        for (int i = 0; i < editor->CodEqv->GetItems()->GetCount(); ++i)
+            codigos += (codigos.empty() ? "" : "|") + editor->CodEqv->GetItems()->Get(i);
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        editor->CodEqv->SetItemIndex(0);
+        editor->CodEqv->Perform(CN_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+        editor->DBEditNota->SetText("");
+        TypeText(editor->DBEditNota, "9");
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        editor->Close();
+    };
+    ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant("MAT101"), {}));
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(seq, "E" + zero + "1");
+    EXPECT_EQ(obs, "Cálculo I " + zero + " USP");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"O campo \"Seqüência\" contém o caractere zero, mostrado como \"" +
+                                                    zero + "\", que não pode ser gravado: apague-o e tente de novo."});
+    EXPECT_EQ(ValorSQL(nota), codigo + "|" + codigo + "|Cálculo I " + std::string(1, '\0') + " USP|72");
+    EXPECT_EQ(notasDaLinha, 1);
+    EXPECT_EQ(codigos, "E" + zero + "1|EQ2");
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', HEX(COD_EQV), NOTA) FROM quorvdb.NOTAS WHERE MATRICULA = '24C001' AND "
+                       "COD_DISC = 'MAT101'"),
+              codigo + "|9");
 }
 
 // The transcript of a student removed by another program while his record

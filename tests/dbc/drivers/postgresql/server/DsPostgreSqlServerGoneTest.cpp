@@ -435,4 +435,36 @@ TEST(PgAbortedBlock, ItsCommitSaysItWasRolledBack) {
     }
 }
 
+// A COMMIT sent as SQL that the server refuses (a reference checked at the
+// commit finds no row) ends the block begun by text: the server rolled it
+// back. The connection is in auto-commit again at once, so the next post
+// of two statements, the second refused, is one transaction of its own
+// and stores neither, where the first was stored alone.
+TEST(PgTextBlock, ACommitByTextTheServerRefusedEndsIt) {
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted, tiSerializable}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TOneRowTable t(level, ("qv_refused_commit_" + std::to_string(level)).c_str());
+        const std::string refs =
+            t.Values->NewTable("id integer REFERENCES " + t.Table + " (id) DEFERRABLE INITIALLY DEFERRED");
+        TDsUpdateSQL update(nullptr);
+        update.GetModifySQL()->SetText("UPDATE " + t.Table + " SET n = :n WHERE id = :old_id; INSERT INTO " +
+                                       t.Table + " VALUES (1, 'again')");
+        t.Query.SetUpdateObject(&update);
+        t.Query.Open();
+        t.Values->Run("BEGIN");
+        t.Values->Run("INSERT INTO " + refs + " VALUES (99)");
+        EXPECT_NE(ErrorOf([&] { t.Values->Run("COMMIT"); }), "no error");
+        EXPECT_TRUE(t.Connection.GetDbcConnection()->GetAutoCommit());
+        EXPECT_NE(ErrorOf([&] { t.Change(); }), "no error");
+        t.Query.Cancel();
+        EXPECT_EQ(t.Stored(), "1:a");
+        EXPECT_EQ(t.Values->Plain("SELECT count(*) FROM " + refs), "0");
+        // Stored as it runs again.
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (11, 'auto')");
+        EXPECT_EQ(t.Stored(), "1:a,11:auto");
+        t.Query.Close();
+        t.Query.SetUpdateObject(nullptr);
+    }
+}
+
 }  // namespace

@@ -749,6 +749,56 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
         EXPECT_EQ(log(), "changed");
         return;
     }
+    if (variant == "lastpost") {
+        // Two cached changes (an edit, a new row) posted through an update
+        // object: the session ends right after the last one ran, before the
+        // commit. The transaction went with the attachment: the apply is
+        // told failed, not as perhaps stored, nothing is stored, and both
+        // changes stay pending, to be applied once on a connection made
+        // anew.
+        run("INSERT INTO KILLED_ROWS VALUES (2, 'two')");
+        Connection->Commit();
+        TDsUpdateSQL update(nullptr);
+        update.GetModifySQL()->SetText("UPDATE KILLED_ROWS SET NAME = :NAME WHERE ID = :OLD_ID");
+        update.GetInsertSQL()->SetText("INSERT INTO KILLED_ROWS (ID, NAME) VALUES (:ID, :NAME)");
+        bool cut = false;
+        update.AfterInsertSQLStatement = [&](TObject*, int32_t, bool&) {
+            if (cut) return;
+            cut = true;
+            KillSession(component.GetDbcConnection());
+        };
+        query.SetUpdateObject(&update);
+        query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS ORDER BY ID");
+        query.SetCachedUpdates(true);
+        query.Open();
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString("edited");
+        query.Post();
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(3);
+        query.FieldByName("NAME")->SetAsString("new");
+        query.Post();
+        const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
+        EXPECT_TRUE(cut);
+        EXPECT_NE(error, "no error");
+        EXPECT_EQ(error.find("may have been stored"), std::string::npos) << error;
+        EXPECT_TRUE(query.GetCachedUpdates());
+        EXPECT_EQ(stored(), "one,two");
+        const auto shown = [&] {
+            std::string names;
+            for (query.First(); !query.GetEof(); query.Next())
+                names += (names.empty() ? "" : ",") + query.FieldByName("NAME")->GetAsString();
+            return names;
+        };
+        EXPECT_EQ(shown(), "edited,two,new");
+        ErrorOf([&] { component.GetDbcConnection()->Close(); });
+        EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+        EXPECT_EQ(stored(), "edited,two,new");
+        query.Close();
+        component.Disconnect();
+        EXPECT_EQ(stored(), "edited,two,new");
+        return;
+    }
     if (variant == "apply") {
         // Three cached changes (an edit, a new row, a deletion) pending when
         // the session ends: applying them fails, none reaches the server,
@@ -841,7 +891,7 @@ TEST_F(FirebirdServer, AKilledSessionEndsClosed) {
 // nothing twice.
 TEST_F(FirebirdServer, AKilledSessionStoresNothingHalfWay) {
     if (!fbexit::ChildVariant().empty()) return;
-    for (const char* variant : {"commit", "apply", "statements"})
+    for (const char* variant : {"commit", "apply", "lastpost", "statements"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), fbexit::ChildFinished)
             << variant;
 }

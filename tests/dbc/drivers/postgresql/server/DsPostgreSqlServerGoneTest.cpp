@@ -435,6 +435,73 @@ TEST(PgAbortedBlock, ItsCommitSaysItWasRolledBack) {
     }
 }
 
+// At a level, the session ends right after the last change of a
+// transaction of two was posted (an edit, a new row), before the commit:
+// the Commit, or the apply of the two as cached updates, is told failed,
+// not as perhaps stored (the server's last word and the end of the link
+// waited on the socket before the commit went); nothing is stored, the
+// cached changes stay pending, and applied again on a link made anew they
+// are stored once.
+TEST(PgServerGone, ASessionEndedBeforeTheCommitWentIsToldNotStored) {
+    for (const bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "cached updates" : "transaction");
+        const int code = childprocess::Run(
+            [cached] {
+                TOneRowTable t(tiReadCommitted, "qv_gone_before_commit");
+                TDsUpdateSQL update(nullptr);
+                update.GetModifySQL()->SetText("UPDATE " + t.Table + " SET n = :n WHERE id = :old_id");
+                update.GetInsertSQL()->SetText("INSERT INTO " + t.Table + " (id, n) VALUES (:id, :n)");
+                bool cut = false;
+                update.AfterInsertSQLStatement = [&](TObject*, int32_t, bool&) {
+                    if (cut) return;
+                    cut = true;
+                    EndSession(t.Connection);
+                };
+                t.Query.SetUpdateObject(&update);
+                t.Query.SetCachedUpdates(cached);
+                t.Query.Open();
+                const auto change = [&] {
+                    if (!cached) t.Connection.StartTransaction();
+                    t.Change();
+                    t.Query.Append();
+                    t.Query.FieldByName("id")->SetAsInteger(2);
+                    t.Query.FieldByName("n")->SetAsString("two");
+                    t.Query.Post();
+                };
+                const auto commit = [&] {
+                    if (cached)
+                        t.Query.SetCachedUpdates(false);
+                    else
+                        t.Connection.Commit();
+                };
+                change();
+                int failed = 0;
+                const std::string error = ErrorOf(commit);
+                if (!cut) failed |= 1;
+                if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 2;
+                if (t.Stored() != "1:a") failed |= 4;
+                if (cached && !t.Query.GetCachedUpdates()) failed |= 8;
+                if (cached) {
+                    ErrorOf([&] { t.Connection.GetDbcConnection()->Close(); });
+                } else {
+                    ErrorOf([&] { t.Connection.Disconnect(); });
+                    t.Connection.Connect();
+                    t.Query.Open();
+                    change();
+                }
+                commit();
+                if (t.Stored() != "1:changed,2:two") failed |= 16;
+                if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+                return failed;
+            },
+            60);
+        // 1: the session was not ended; 2: told done or as perhaps stored;
+        // 4: something stored; 8: the cached changes dropped; 16: not stored
+        // once connected anew.
+        EXPECT_EQ(code, 0);
+    }
+}
+
 // A COMMIT sent as SQL that the server refuses (a reference checked at the
 // commit finds no row) ends the block begun by text: the server rolled it
 // back. The connection is in auto-commit again at once, so the next post

@@ -185,6 +185,32 @@ TEST_F(FirebirdServer, ValuesTravelOverTheWire) {
     EXPECT_GT(sequence->GetNextValue(), first);
 }
 
+// A prepared UPDATE or INSERT ... RETURNING delivers its row where it
+// changed one and none where it changed none, a comment before it or not
+// (led by a comment, one that changed no row delivered a row of nulls).
+TEST_F(FirebirdServer, AChangeReturningValuesDeliversARowOnlyWhereItChangedOne) {
+    const struct {
+        const char* SQL;
+        bool Row;
+    } cases[] = {
+        {"UPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = 1 RETURNING TITLE", true},
+        {"UPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = -1 RETURNING TITLE", false},
+        {"/* keep */ UPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = 1 RETURNING TITLE", true},
+        {"/* keep */ UPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = -1 RETURNING TITLE", false},
+        {"-- note\nUPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = -1 RETURNING TITLE", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        auto statement = Connection->PrepareStatement(c.SQL);
+        auto rows = statement->ExecuteQueryPrepared();
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->Next(), c.Row);
+        if (c.Row) EXPECT_EQ(rows->GetString(1), "um");
+        rows->Close();
+        statement->Close();
+    }
+}
+
 TEST_F(FirebirdServer, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
     auto run = [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); };
     auto count = [&] {

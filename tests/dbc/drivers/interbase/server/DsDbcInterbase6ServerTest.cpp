@@ -775,6 +775,20 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
         EXPECT_EQ(log(), "changed");
         return;
     }
+    // Row 1 named "edited" and a row 3 "new" added, kept back as cached
+    // changes of the query, opened.
+    const auto editAndAppend = [&] {
+        query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS ORDER BY ID");
+        query.SetCachedUpdates(true);
+        query.Open();
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString("edited");
+        query.Post();
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(3);
+        query.FieldByName("NAME")->SetAsString("new");
+        query.Post();
+    };
     if (variant == "lastpost") {
         // Two cached changes (an edit, a new row) posted through an update
         // object: the session ends right after the last one ran, before the
@@ -794,16 +808,7 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
             KillSession(component.GetDbcConnection());
         };
         query.SetUpdateObject(&update);
-        query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS ORDER BY ID");
-        query.SetCachedUpdates(true);
-        query.Open();
-        query.Edit();
-        query.FieldByName("NAME")->SetAsString("edited");
-        query.Post();
-        query.Append();
-        query.FieldByName("ID")->SetAsInteger(3);
-        query.FieldByName("NAME")->SetAsString("new");
-        query.Post();
+        editAndAppend();
         const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
         EXPECT_TRUE(cut);
         EXPECT_NE(error, "no error");
@@ -831,16 +836,7 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
         // and each stays pending.
         run("INSERT INTO KILLED_ROWS VALUES (2, 'two')");
         Connection->Commit();
-        query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS ORDER BY ID");
-        query.SetCachedUpdates(true);
-        query.Open();
-        query.Edit();
-        query.FieldByName("NAME")->SetAsString("edited");
-        query.Post();
-        query.Append();
-        query.FieldByName("ID")->SetAsInteger(3);
-        query.FieldByName("NAME")->SetAsString("new");
-        query.Post();
+        editAndAppend();
         ASSERT_TRUE(query.Locate("ID", Variant(2), TLocateOptions{}));
         query.Delete();
         KillSession(component.GetDbcConnection());

@@ -150,16 +150,19 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
 }
 
 // A post, or the Commit of a transaction of a post, on a link found lost
-// already (a statement before failed with it): the client sends nothing
-// more and says the server has gone away, and a transaction went with the
-// session. It is told failed, not as perhaps stored; what was typed stays
-// in the record, and once connected anew the change is stored, once.
+// already (a statement before failed with it), or ended by the server
+// before it went (the end of the link waiting on the socket): the client
+// sends nothing more, or nothing that reaches a session, and a transaction
+// went with the session. It is told failed, not as perhaps stored; what was
+// typed stays in the record, and once connected anew the change is stored,
+// once.
 TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
     struct Case {
         TUpdateKind Kind;
         bool UpdateObject;
         bool Commit;
         Strings After;
+        bool FoundBefore = true;
     };
     const Case cases[] = {
         {ukModify, false, false, {"1:changed"}},
@@ -168,10 +171,14 @@ TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
         {ukModify, true, false, {"1:changed"}},
         {ukInsert, true, false, {"1:a", "2:changed"}},
         {ukModify, false, true, {"1:changed"}},
+        {ukModify, false, false, {"1:changed"}, false},
+        {ukDelete, false, false, {}, false},
+        {ukInsert, true, false, {"1:a", "2:changed"}, false},
+        {ukModify, false, true, {"1:changed"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.Kind)) + (c.UpdateObject ? " update object" : "") +
-                     (c.Commit ? " commit" : ""));
+                     (c.Commit ? " commit" : "") + (c.FoundBefore ? " found lost before" : ""));
         const int code = childprocess::Run(
             [&c] {
                 auto connection = MakeServerConnection();
@@ -192,7 +199,8 @@ TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
                 if (c.Commit) change();
                 EndSession(SessionOf(*connection));
                 int failed = 0;
-                if (ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)")
+                if (c.FoundBefore &&
+                    ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)")
                     failed |= 1;
                 const std::string error = ErrorOfCommitOr(c.Commit, *connection, change);
                 if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;

@@ -245,14 +245,17 @@ TEST(PgServerGone, ASessionEndedMidApplyWithoutALevelTellsEachChangeWhatIsKnown)
 
 // A post with no level (each statement stored as it runs), or the Commit
 // of a transaction, on a link found lost already (a statement before
-// failed with it): the client sends nothing ("no connection to the
-// server"), so it is told failed, not as perhaps stored; nothing is
-// stored, and once connected anew the change is stored, once.
+// failed with it), or ended by the server before it went (its last word and
+// the end of the link waiting on the socket): the client sends nothing
+// ("no connection to the server"), so it is told failed, not as perhaps
+// stored; nothing is stored, and once connected anew the change is stored,
+// once.
 TEST(PgServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
+    for (const bool foundBefore : {true, false})
     for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted}) {
-        SCOPED_TRACE(level == tiNone ? "post" : "commit");
+        SCOPED_TRACE(std::string(level == tiNone ? "post" : "commit") + (foundBefore ? ", found lost before" : ""));
         const int code = childprocess::Run(
-            [level] {
+            [level, foundBefore] {
                 TOneRowTable t(level, "qv_gone_found_lost");
                 t.Query.Open();
                 const bool commit = level != tiNone;
@@ -262,7 +265,7 @@ TEST(PgServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
                 }
                 EndSession(t.Connection);
                 int failed = 0;
-                if (ErrorOf([&] { t.Values->Run("SELECT 1"); }) == "no error") failed |= 1;
+                if (foundBefore && ErrorOf([&] { t.Values->Run("SELECT 1"); }) == "no error") failed |= 1;
                 const std::string error = ErrorOf([&] {
                     if (commit)
                         t.Connection.Commit();

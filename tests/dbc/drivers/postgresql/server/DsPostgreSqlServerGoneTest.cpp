@@ -370,6 +370,9 @@ TEST(PgTextBlock, HoldsItsWorkUntilItsOwnCommitOrRollbackAtEveryLevel) {
         {tiReadCommitted, "start transaction", "COMMIT", "1:changed,10:mine,11:auto"},
         {tiSerializable, "BEGIN WORK", "ROLLBACK", "1:a,11:auto"},
         {tiSerializable, "BEGIN", "COMMIT", "1:changed,10:mine,11:auto"},
+        // A comment before the word begins it all the same.
+        {tiReadCommitted, "/* mine */ BEGIN", "ROLLBACK", "1:a,11:auto"},
+        {tiSerializable, "-- mine\nSTART TRANSACTION", "-- done\nROLLBACK", "1:a,11:auto"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Begin) + " " + c.End + " at level " + std::to_string(c.Level));

@@ -538,6 +538,19 @@ TEST(PgTextBlock, ACommitByTextTheServerRefusedEndsIt) {
         t.Query.Close();
         t.Query.SetUpdateObject(nullptr);
     }
+    // Out of auto-commit, the connection's next transaction begins at once:
+    // what runs after the refused COMMIT is undone by its Rollback, where it
+    // was stored as it ran.
+    TOneRowTable t(tiReadCommitted, "qv_refused_commit_manual");
+    const std::string refs =
+        t.Values->NewTable("id integer REFERENCES " + t.Table + " (id) DEFERRABLE INITIALLY DEFERRED");
+    t.Connection.SetAutoCommit(false);
+    t.Values->Run("INSERT INTO " + refs + " VALUES (99)");
+    EXPECT_NE(ErrorOf([&] { t.Values->Run("COMMIT"); }), "no error");
+    t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+    t.Connection.Rollback();
+    EXPECT_EQ(t.Stored(), "1:a");
+    t.Connection.SetAutoCommit(true);
 }
 
 }  // namespace

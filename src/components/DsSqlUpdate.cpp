@@ -37,16 +37,13 @@ std::string ReplaceOldMarker(IDsTokenizer& Tokenizer, const std::string& Text,
 }
 
 // Whether SQL is a statement whose count of rows tells the rows it wrote:
-// one that begins with INSERT, UPDATE, DELETE, REPLACE or MERGE. Others (a
-// procedure's CALL, whose count is of whatever the procedure ran last, a
-// statement behind a comment) tell nothing sure.
+// one that begins with INSERT, UPDATE, DELETE, REPLACE or MERGE, after any
+// comments. Others (a procedure's CALL, whose count is of whatever the
+// procedure ran last) tell nothing sure.
 bool CountsRowsWritten(const std::string& SQL) {
-    size_t first = 0;
-    while (first < SQL.size() && std::isspace(static_cast<unsigned char>(SQL[first]))) ++first;
-    size_t end = first;
-    while (end < SQL.size() && std::isalpha(static_cast<unsigned char>(SQL[end]))) ++end;
-    const std::string word = UpperCase(SQL.substr(first, end - first));
-    return word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "REPLACE" || word == "MERGE";
+    for (const std::string_view word : {"INSERT", "UPDATE", "DELETE", "REPLACE", "MERGE"})
+        if (BeginsWithWord(SQL, word)) return true;
+    return false;
 }
 
 // Drops a "NEW_" or "OLD_" prefix (any case) from Name; Old tells which.

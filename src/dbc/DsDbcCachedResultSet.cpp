@@ -680,7 +680,11 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         // lost: the changes stay pending (nothing is dropped), told as
         // perhaps stored, so that they are not taken for unstored and
         // applied twice.
-        if (entry == FInitialRowsList.size() && !rolledBack) RaiseMayBeStored(E);
+        // So does one the driver itself could not confirm, whatever the
+        // rollback after it said.
+        if (entry == FInitialRowsList.size() &&
+            (!rolledBack || dynamic_cast<const EDsSQLCommitNotConfirmed*>(&E)))
+            RaiseMayBeStored(E);
         // A failed commit is no row's: every row was posted.
         RaisePendingError(entry, E);
     }

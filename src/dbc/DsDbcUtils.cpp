@@ -416,13 +416,29 @@ bool MaySetSession(std::string_view SQL) { return ReadStatementWords(SQL).Sessio
 
 namespace {
 
-// Reads a statement's leading words and names: blanks are passed over, a
-// name may be quoted with `, " or [ ].
+// Reads a statement's leading words and names: blanks and comments ("/* */",
+// "--" or "#" to the line's end) are passed over, a name may be quoted with
+// `, " or [ ]. A comment the server may run ("/*!") is not passed over: what
+// follows it is not read as the statement's.
 class TDdlReader {
 public:
     explicit TDdlReader(std::string_view SQL) : FSQL(SQL) {}
     void SkipBlanks() {
-        while (FPos < FSQL.size() && std::isspace(static_cast<unsigned char>(FSQL[FPos]))) ++FPos;
+        while (FPos < FSQL.size()) {
+            const char c = FSQL[FPos];
+            if (std::isspace(static_cast<unsigned char>(c))) {
+                ++FPos;
+            } else if (c == '/' && FPos + 1 < FSQL.size() && FSQL[FPos + 1] == '*') {
+                if (FPos + 2 < FSQL.size() && FSQL[FPos + 2] == '!') return;
+                const size_t close = FSQL.find("*/", FPos + 2);
+                FPos = close == std::string_view::npos ? FSQL.size() : close + 2;
+            } else if (c == '#' || (c == '-' && FPos + 1 < FSQL.size() && FSQL[FPos + 1] == '-')) {
+                const size_t end = FSQL.find('\n', FPos);
+                FPos = end == std::string_view::npos ? FSQL.size() : end + 1;
+            } else {
+                return;
+            }
+        }
     }
     // Takes the word Word (any case) when it comes next.
     bool Word(std::string_view Word) {
@@ -614,6 +630,8 @@ bool CommitsTransaction(std::string_view SQL) {
     if (!reader.Word("WORK")) reader.Word("TRANSACTION");
     return !reader.Word("PREPARED");
 }
+
+bool BeginsWithWord(std::string_view SQL, std::string_view Word) { return TDdlReader(SQL).Word(Word); }
 
 bool BeginsTransaction(std::string_view SQL) {
     TDdlReader reader(SQL);

@@ -118,6 +118,9 @@ bool EndsTransaction(std::string_view SQL);
 // case, [WORK] or [TRANSACTION] and whatever follows), but not COMMIT
 // PREPARED, which ends another, prepared for a two-phase commit.
 bool CommitsTransaction(std::string_view SQL);
+// Whether SQL's first word, after blanks and comments, is Word (given in
+// upper case; the statement's in any case).
+bool BeginsWithWord(std::string_view SQL, std::string_view Word);
 // Whether SQL begins a transaction by its own text: BEGIN (not a compound
 // statement's BEGIN NOT ATOMIC) or START TRANSACTION, any case, with
 // whatever words follow.

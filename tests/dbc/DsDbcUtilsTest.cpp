@@ -402,6 +402,35 @@ TEST(DsDbcUtils, EndsTransactionOnlyForAWholeCommitOrRollback) {
         {"COMMITTED", false},
         {"SELECT 'COMMIT'", false},
         {"", false},
+        {"/* done */ COMMIT -- now", true},
+        {"# done\nROLLBACK", true},
     };
     for (const auto& c : cases) EXPECT_EQ(EndsTransaction(c.SQL), c.Ends) << c.SQL;
+}
+
+// A statement's first word is read past blanks and comments; not past a
+// comment the server runs, nor into a quoted text or a longer word.
+TEST(DsDbcUtils, BeginsWithWordPassesOverComments) {
+    const struct {
+        const char* SQL;
+        const char* Word;
+        bool Begins;
+    } cases[] = {
+        {"update t set a = 1", "UPDATE", true},
+        {"/* keep */ UPDATE t SET a = 1", "UPDATE", true},
+        {"/* a */ /* b */\n  delete from t", "DELETE", true},
+        {"-- note\nDELETE FROM t", "DELETE", true},
+        {"# note\r\nINSERT INTO t VALUES (1)", "INSERT", true},
+        {"-- note DELETE FROM t", "DELETE", false},
+        {"/* UPDATE */ SELECT 1", "UPDATE", false},
+        {"/*!UPDATE t SET a = 1 */", "UPDATE", false},
+        {"/* never closed UPDATE", "UPDATE", false},
+        {"'UPDATE'", "UPDATE", false},
+        {"UPDATES", "UPDATE", false},
+        {"", "UPDATE", false},
+        {"/* x */ BEGIN", "BEGIN", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BeginsWithWord(c.SQL, c.Word), c.Begins) << c.SQL;
+    EXPECT_TRUE(BeginsTransaction("-- open\nSTART TRANSACTION"));
+    EXPECT_TRUE(CommitsTransaction("/* x */ COMMIT"));
 }

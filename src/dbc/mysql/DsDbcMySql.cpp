@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
@@ -235,6 +236,7 @@ void TDsMySQLConnection::Close() {
     FTextAutoCommitOff = false;
     FLinkLost = false;
     FLastCommandNotSent = false;
+    FEndedBeforeSending = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
 }
@@ -263,6 +265,7 @@ void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
     }
     FRolledBackByServer = false;
     ReadStreamedResultThrough();
+    NoteSending();
     const bool done = Commit ? FPlainDriver->Commit(FHandle) : FPlainDriver->Rollback(FHandle);
     if (!done) {
         NoteAnswer(false);
@@ -279,6 +282,14 @@ void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
             if (Commit && !notSent && FPlainDriver->Ping(FHandle) != 0) {
                 NoteAnswer(false);
                 RaiseCommitNotConfirmed(E);
+            }
+            // A rollback that could not go, the link lost before it: the
+            // transaction went with the session, where no commit can reach
+            // it, and has nothing left to undo. A caller that rolls back
+            // after a failed commit so learns that nothing of it was stored.
+            if (!Commit && notSent) {
+                LogMessage(lcExecute, LogText);
+                return;
             }
             throw;
         }
@@ -301,7 +312,22 @@ void TDsMySQLConnection::SendAutoCommit(bool Value) {
 void TDsMySQLConnection::SetAutoCommit(bool Value) {
     if (Value == FAutoCommit) return;
     FRolledBackByServer = false;
-    if (!IsClosed()) SendAutoCommit(Value);
+    if (!IsClosed()) {
+        try {
+            SendAutoCommit(Value);
+        } catch (const std::exception&) {
+            // Back to auto-commit on a session the server no longer
+            // answers: it went with its transaction, and the session made
+            // anew is in auto-commit as asked. Left out of it, an apply
+            // there would take the caller's transaction for open and leave
+            // its changes uncommitted, told stored.
+            if (Value && FPlainDriver->Ping(FHandle) != 0) {
+                NoteAnswer(false);
+                FAutoCommit = true;
+            }
+            throw;
+        }
+    }
     FAutoCommit = Value;
     // Back in auto-commit, the server committed what was open.
     if (!IsClosed()) NoteServerStatus();
@@ -380,10 +406,24 @@ bool TDsMySQLConnection::AnsweredJustNow() {
     return ::poll(&link, 1, 0) == 0;
 }
 
+void TDsMySQLConnection::NoteSending() {
+    FEndedBeforeSending = false;
+    if (!FHandle || IsClosed()) return;
+    const int socket = FPlainDriver->Socket(FHandle);
+    if (socket < 0) return;
+    pollfd link{socket, POLLIN, 0};
+    if (::poll(&link, 1, 0) <= 0) return;
+    // The end of the link alone: an error packet or data not yet taken
+    // leaves it open to the server having read what follows.
+    char next = 0;
+    FEndedBeforeSending = ::recv(socket, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 void TDsMySQLConnection::NoteAnswer(bool Answered) {
     constexpr int ServerGone = 2006;
     constexpr int ServerLost = 2013;
     FLastCommandNotSent = false;
+    const bool endedBefore = std::exchange(FEndedBeforeSending, false);
     if (Answered) {
         FLastAnswer = std::chrono::steady_clock::now();
         FLinkLost = false;
@@ -391,7 +431,8 @@ void TDsMySQLConnection::NoteAnswer(bool Answered) {
     }
     FLastAnswer.reset();
     const int code = FHandle ? FPlainDriver->Errno(FHandle) : 0;
-    FLastCommandNotSent = code == ServerGone && FLinkLost;
+    FLastCommandNotSent =
+        (code == ServerGone && FLinkLost) || (endedBefore && (code == ServerGone || code == ServerLost));
     if (code == ServerGone || code == ServerLost) FLinkLost = true;
 }
 

@@ -113,10 +113,17 @@ public:
     // Told of each command sent on the connection: whether the server
     // answered it (the client's error code of one it did not is read here).
     void NoteAnswer(bool Answered);
+    // Told as a command is about to be sent: whether the server ended the
+    // link before it (the end of the link waits on the socket, nothing
+    // else) is kept for the answer. A command sent on such a link reaches
+    // no session: the server's ended, and its transaction with it.
+    void NoteSending();
     // Whether the last command failed without being sent: the link was
     // lost already (a command before failed with it), and the client said
     // the server has gone away, as it does for a command it could not
-    // send. (A link lost as a command went may have taken it to the server.)
+    // send, or the server had ended the link before the command went (see
+    // NoteSending). (A link lost as a command went may have taken it to the
+    // server.)
     // So does a command that waited for a streamed result to be read
     // through, when reading it failed.
     bool LastCommandNotSent() const { return FLastCommandNotSent; }
@@ -182,6 +189,8 @@ private:
     // A command failed with the link lost, none answered since.
     bool FLinkLost = false;
     bool FLastCommandNotSent = false;
+    // The link was found ended by the server as the last command went.
+    bool FEndedBeforeSending = false;
     std::weak_ptr<TDsCachedResultSet> FStreamedResult;
     TDsMySQLResultShapes FResultShapes;
     IDsMySQLPlainDriverPtr FPlainDriver;

@@ -388,11 +388,7 @@ int64_t TDsMySQLCachedResolver::RowsReached(const std::string& SQL, int64_t Upda
     };
     if (const auto matched = countAfter("Rows matched:")) return *matched;
     if (const auto records = countAfter("Records:")) return *records;
-    size_t first = 0;
-    while (first < SQL.size() && std::isspace(static_cast<unsigned char>(SQL[first]))) ++first;
-    const bool insert = SQL.size() >= first + 6 && SameText(SQL.substr(first, 6), "INSERT") &&
-                        (SQL.size() == first + 6 || !std::isalnum(static_cast<unsigned char>(SQL[first + 6])));
-    if (!info && insert && FPlainDriver->WarningCount(handle) == 0) return 1;
+    if (!info && BeginsWithWord(SQL, "INSERT") && FPlainDriver->WarningCount(handle) == 0) return 1;
     return UpdateCount;
 }
 

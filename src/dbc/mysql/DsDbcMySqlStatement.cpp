@@ -59,6 +59,7 @@ void TDsMySQLStatement::SendQuery(const std::string& SQL) {
     TDsMySQLConnection* connection = MySQLConnection();
     if (connection) connection->ReadStreamedResultThrough();
     NoteStatementRun(FConnection.get(), SQL);
+    if (connection) connection->NoteSending();
     // Sent with its length: a text the server does not escape with a
     // backslash (NO_BACKSLASH_ESCAPES) keeps its zero bytes as they are.
     const bool answered =

@@ -619,6 +619,16 @@ TEST_F(DsEditServer, UpdateSQLThatReachedNoRowIsRefused) {
         // Written already by the other user: found, nothing to change.
         {Modify, "UPDATE ds10_nomeed SET NOTE = :NOTE WHERE ID = :OLD_ID",
          "UPDATE ds10_nomeed SET NOTE = 'new' WHERE ID = 2", nullptr, {"1:abc:-", "2:John:new", "3:JOSE:-", "4:Ana:-"}},
+        // A comment before the statement leaves it counted.
+        {Modify, "/* keep */ UPDATE ds10_nomeed SET NOTE = :NOTE WHERE ID = :OLD_ID",
+         "DELETE FROM ds10_nomeed WHERE ID = 2", SRowNotFoundForUpdate, {"1:abc:-", "3:JOSE:-", "4:Ana:-"}},
+        {Delete, "-- note\nDELETE FROM ds10_nomeed WHERE ID = :OLD_ID AND NAME = :OLD_NAME",
+         "UPDATE ds10_nomeed SET NAME = 'Jon' WHERE ID = 2", SRowNotFoundForDelete,
+         {"1:abc:-", "2:Jon:-", "3:JOSE:-", "4:Ana:-"}},
+        {Insert,
+         "# note\nINSERT INTO ds10_nomeed (ID, NAME, NOTE) VALUES (:ID, :NAME, :NOTE) ON DUPLICATE KEY UPDATE "
+         "NOTE = VALUES(NOTE)",
+         "UPDATE ds10_nomeed SET NOTE = 'new' WHERE ID = 1", nullptr, {"1:abc:new", "2:John:-", "3:JOSE:-", "4:Ana:-"}},
         // One of two statements reached its row.
         {Modify, "UPDATE ds10_nomeed SET NOTE = 'x' WHERE ID = -1; UPDATE ds10_nomeed SET NOTE = :NOTE WHERE ID = :OLD_ID",
          "", nullptr, {"1:abc:-", "2:John:new", "3:JOSE:-", "4:Ana:-"}},

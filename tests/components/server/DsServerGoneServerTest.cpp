@@ -150,16 +150,19 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
 }
 
 // A post, or the Commit of a transaction of a post, on a link found lost
-// already (a statement before failed with it): the client sends nothing
-// more and says the server has gone away, and a transaction went with the
-// session. It is told failed, not as perhaps stored; what was typed stays
-// in the record, and once connected anew the change is stored, once.
+// already (a statement before failed with it), or ended by the server
+// before it went (the end of the link waiting on the socket): the client
+// sends nothing more, or nothing that reaches a session, and a transaction
+// went with the session. It is told failed, not as perhaps stored; what was
+// typed stays in the record, and once connected anew the change is stored,
+// once.
 TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
     struct Case {
         TUpdateKind Kind;
         bool UpdateObject;
         bool Commit;
         Strings After;
+        bool FoundBefore = true;
     };
     const Case cases[] = {
         {ukModify, false, false, {"1:changed"}},
@@ -168,10 +171,14 @@ TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
         {ukModify, true, false, {"1:changed"}},
         {ukInsert, true, false, {"1:a", "2:changed"}},
         {ukModify, false, true, {"1:changed"}},
+        {ukModify, false, false, {"1:changed"}, false},
+        {ukDelete, false, false, {}, false},
+        {ukInsert, true, false, {"1:a", "2:changed"}, false},
+        {ukModify, false, true, {"1:changed"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.Kind)) + (c.UpdateObject ? " update object" : "") +
-                     (c.Commit ? " commit" : ""));
+                     (c.Commit ? " commit" : "") + (c.FoundBefore ? " found lost before" : ""));
         const int code = childprocess::Run(
             [&c] {
                 auto connection = MakeServerConnection();
@@ -192,7 +199,8 @@ TEST(DsServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
                 if (c.Commit) change();
                 EndSession(SessionOf(*connection));
                 int failed = 0;
-                if (ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)")
+                if (c.FoundBefore &&
+                    ErrorOf<std::exception>([&] { ColumnOf(*connection, "SELECT 1"); }) == "(no error)")
                     failed |= 1;
                 const std::string error = ErrorOfCommitOr(c.Commit, *connection, change);
                 if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
@@ -377,6 +385,88 @@ TEST(DsServerGone, APostOrCommitAfterAStreamCutOffIsToldNotStored) {
         // 1: the walk did not fail with the link lost; 2: the post or
         // Commit was told done, or as perhaps stored; 4: something was
         // stored; 8: not stored once after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The session ends right after the last change of a transaction of two was
+// posted (an edit, a new row, through an update object), before the
+// commit: the Commit, or the apply of the two as cached updates, is told
+// failed, not as perhaps stored (the server had ended the link before the
+// commit went, and the transaction with it); nothing is stored, the cached
+// changes stay pending, and applied again on a link made anew they are
+// stored once.
+TEST(DsServerGone, ASessionEndedBeforeTheCommitWentIsToldNotStored) {
+    for (const bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "cached updates" : "transaction");
+        const int code = childprocess::Run(
+            [cached] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                MakeTables(*connection);
+                TDsUpdateSQL update(nullptr);
+                update.GetModifySQL()->SetText("UPDATE dsg_names SET NAME = :NAME WHERE ID = :OLD_ID");
+                update.GetInsertSQL()->SetText("INSERT INTO dsg_names (ID, NAME) VALUES (:ID, :NAME)");
+                const std::string id = SessionOf(*connection);
+                bool cut = false;
+                update.AfterInsertSQLStatement = [&](TObject*, int32_t, bool&) {
+                    if (cut) return;
+                    cut = true;
+                    EndSession(id);
+                };
+                TDsQuery query(nullptr);
+                query.SetConnection(connection.get());
+                query.SetUpdateObject(&update);
+                query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+                query.SetCachedUpdates(cached);
+                query.Open();
+                const auto change = [&] {
+                    if (!cached) connection->StartTransaction();
+                    query.Edit();
+                    query.FieldByName("NAME")->SetAsString("one");
+                    query.Post();
+                    query.Append();
+                    query.FieldByName("ID")->SetAsInteger(2);
+                    query.FieldByName("NAME")->SetAsString("two");
+                    query.Post();
+                };
+                const auto commit = [&] {
+                    if (cached)
+                        query.SetCachedUpdates(false);
+                    else
+                        connection->Commit();
+                };
+                change();
+                int failed = 0;
+                const std::string error = ErrorOf<std::exception>(commit);
+                if (!cut) failed |= 1;
+                if (error == "(no error)" || error.find("may have been stored") != std::string::npos) failed |= 2;
+                if (Stored() != Strings{"1:a"}) failed |= 4;
+                if (cached && !query.GetCachedUpdates()) failed |= 8;
+                if (cached) {
+                    // The link made anew under the open dataset, the
+                    // changes still pending are applied.
+                    ErrorOf<std::exception>([&] { connection->GetDbcConnection()->Close(); });
+                } else {
+                    ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                    connection->Connect();
+                    query.Open();
+                    change();
+                }
+                commit();
+                if (Stored() != Strings{"1:one", "2:two"}) failed |= 16;
+                return failed;
+            },
+            60);
+        // 1: the session was not ended; 2: told done or as perhaps stored;
+        // 4: something stored; 8: the cached changes dropped; 16: not stored
+        // once connected anew (the apply again was told done, its
+        // transaction left open: the link made anew came out of
+        // auto-commit).
         EXPECT_EQ(code, 0);
     }
 }

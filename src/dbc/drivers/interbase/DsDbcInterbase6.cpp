@@ -271,7 +271,17 @@ void TDsInterbase6Connection::Rollback() {
     } else {
         FPlainDriver->isc_rollback_retaining(FStatusVector.data(), &FTransactionHandle);
     }
-    CheckStatusVector(FPlainDriver, FStatusVector, lcOther, "");
+    try {
+        CheckStatusVector(FPlainDriver, FStatusVector, lcOther, "");
+    } catch (const EDsSQLException&) {
+        // The server answered that the attachment was shut (ended by
+        // another attachment, or the database shut down): the transaction
+        // went with it, stored nothing, and has nothing left to undo. A
+        // caller that rolls back after a failed commit so learns that
+        // nothing of it was stored.
+        if (FStatusVector[1] == FbAttachmentShutDown) return;
+        throw;
+    }
     LogMessage(lcTransaction, "TRANSACTION ROLLBACK");
 }
 

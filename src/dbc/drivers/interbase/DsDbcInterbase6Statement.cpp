@@ -87,10 +87,11 @@ public:
     // Whether the statement is an INSERT or UPDATE (with RETURNING, which
     // the server runs as a procedure) that changed no row.
     bool ChangedNoRow() {
-        const std::string words = UpperCase(TrimLeft(SQL).substr(0, 6));
-        if (words != "INSERT" && words != "UPDATE") return false;
-        return QueryAffectedRows(PlainDriver, *Handle,
-                                 words == "INSERT" ? isc_info_sql_stmt_insert : isc_info_sql_stmt_update) == 0;
+        // Its first word, after any comments.
+        const bool insert = BeginsWithWord(SQL, "INSERT");
+        if (!insert && !BeginsWithWord(SQL, "UPDATE")) return false;
+        return QueryAffectedRows(PlainDriver, *Handle, insert ? isc_info_sql_stmt_insert : isc_info_sql_stmt_update) ==
+               0;
     }
     // A result set over the open cursor; it owns the handle from now on.
     // With NoRow the row delivered is none.

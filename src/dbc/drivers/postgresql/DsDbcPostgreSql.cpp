@@ -1,5 +1,7 @@
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 
+#include <poll.h>
+
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -189,7 +191,26 @@ void TDsPostgreSQLConnection::KeepTransactionBlock(const std::string& SQL) {
     StartNextTransactionBlock();
 }
 
+void TDsPostgreSQLConnection::ReadUnaskedInput() {
+    constexpr int TransactionActive = 1;
+    if (!FHandle || FPlainDriver->Status(FHandle) == CONNECTION_BAD ||
+        FPlainDriver->TransactionStatus(FHandle) == TransactionActive)
+        return;
+    // A few reads at most: the server's last word, then the end of the
+    // link, which follows it at once. Nothing waiting, nothing is waited for;
+    // once something came unasked, the end of the link is waited for a
+    // moment.
+    for (int read = 0; read < 4; ++read) {
+        const int socket = FPlainDriver->Socket(FHandle);
+        if (socket < 0) return;
+        pollfd link{socket, POLLIN, 0};
+        if (::poll(&link, 1, read == 0 ? 0 : 200) <= 0) return;
+        if (FPlainDriver->ConsumeInput(FHandle) == 0 || FPlainDriver->Status(FHandle) == CONNECTION_BAD) return;
+    }
+}
+
 void TDsPostgreSQLConnection::NoteStatementSending() {
+    ReadUnaskedInput();
     FLastStatementNotSent = FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD;
 }
 
@@ -251,6 +272,7 @@ void TDsPostgreSQLConnection::Commit() {
     const bool aborted = FHandle && FPlainDriver->TransactionStatus(FHandle) == PgTransactionFailed;
     // On a link found lost before, the client sends nothing: the
     // transaction went with the session.
+    ReadUnaskedInput();
     const bool lostBefore = FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD;
     try {
         RunControlStatement("COMMIT");
@@ -282,6 +304,11 @@ void TDsPostgreSQLConnection::Rollback() {
         return;
     }
     FTextTransaction = false;
+    ReadUnaskedInput();
+    // On a link found lost before, the transaction went with the session,
+    // where no commit can reach it: nothing is left to undo. A caller that
+    // rolls back after a failed commit so learns that nothing was stored.
+    if (FHandle && FPlainDriver->Status(FHandle) == CONNECTION_BAD) return;
     RunControlStatement("ROLLBACK");
     StartNextTransactionBlock();
 }
@@ -303,6 +330,7 @@ void TDsPostgreSQLConnection::EndOwnTransaction(bool Commit) {
         RunControlStatement("ROLLBACK");
         return;
     }
+    ReadUnaskedInput();
     const bool lostBefore = FPlainDriver->Status(FHandle) == CONNECTION_BAD;
     try {
         RunControlStatement("COMMIT");

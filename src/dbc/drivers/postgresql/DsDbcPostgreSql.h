@@ -161,6 +161,10 @@ private:
     // StartTransactionBlock after the server ended a transaction as asked; a
     // link lost just now fails the next command instead of this one.
     void StartNextTransactionBlock();
+    // Reads what the server sent on the idle link unasked: where it ended
+    // the session (its last word, then the end of the link), the link is
+    // found lost here, before the next command goes (Status bad).
+    void ReadUnaskedInput();
     void ReadServerVersion();
     void LogMessage(TDsLoggingCategory Category, const std::string& Msg);
 

@@ -78,7 +78,22 @@ PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
     const bool rollsBack =
         FPlainDriver->TransactionStatus(handle) == PgTransactionFailed && CommitsTransaction(SQL);
     PPGresult queryHandle = FPlainDriver->Exec(handle, SQL.c_str());
-    RaiseOnPostgreSQLError(FConnection.get(), FPlainDriver, handle, lcExecute, SQL, queryHandle);
+    try {
+        RaiseOnPostgreSQLError(FConnection.get(), FPlainDriver, handle, lcExecute, SQL, queryHandle);
+    } catch (...) {
+        // A COMMIT the server refused (a constraint checked at the commit)
+        // ended the block all the same, rolled back: the connection takes
+        // it as ended now, not at the next statement that succeeds.
+        if (FPlainDriver->Status(handle) != CONNECTION_BAD &&
+            FPlainDriver->TransactionStatus(handle) == PgTransactionIdle) {
+            try {
+                PostgreSQLConnection(FConnection)->KeepTransactionBlock(SQL);
+            } catch (const std::exception&) {
+                // The statement's own error is the one to report.
+            }
+        }
+        throw;
+    }
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
     try {
         PostgreSQLConnection(FConnection)->KeepTransactionBlock(SQL);

@@ -14,6 +14,8 @@
 // The client's transaction status of a block the server aborted after an
 // error of one of its statements: its COMMIT rolls it back.
 inline constexpr int PgTransactionFailed = 3;
+// The client's transaction status outside any block.
+inline constexpr int PgTransactionIdle = 0;
 
 // The code of a client character-set name: an exact match (letter case
 // ignored) of one of the 38 names, else the longest name found inside Name

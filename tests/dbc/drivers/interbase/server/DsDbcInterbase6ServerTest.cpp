@@ -185,6 +185,32 @@ TEST_F(FirebirdServer, ValuesTravelOverTheWire) {
     EXPECT_GT(sequence->GetNextValue(), first);
 }
 
+// A prepared UPDATE or INSERT ... RETURNING delivers its row where it
+// changed one and none where it changed none, a comment before it or not
+// (led by a comment, one that changed no row delivered a row of nulls).
+TEST_F(FirebirdServer, AChangeReturningValuesDeliversARowOnlyWhereItChangedOne) {
+    const struct {
+        const char* SQL;
+        bool Row;
+    } cases[] = {
+        {"UPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = 1 RETURNING TITLE", true},
+        {"UPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = -1 RETURNING TITLE", false},
+        {"/* keep */ UPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = 1 RETURNING TITLE", true},
+        {"/* keep */ UPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = -1 RETURNING TITLE", false},
+        {"-- note\nUPDATE FB_PARENT SET TITLE = TITLE WHERE CODE = -1 RETURNING TITLE", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        auto statement = Connection->PrepareStatement(c.SQL);
+        auto rows = statement->ExecuteQueryPrepared();
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->Next(), c.Row);
+        if (c.Row) EXPECT_EQ(rows->GetString(1), "um");
+        rows->Close();
+        statement->Close();
+    }
+}
+
 TEST_F(FirebirdServer, AZeroByteInTheStatementTextIsRefusedNotCutThere) {
     auto run = [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); };
     auto count = [&] {
@@ -749,12 +775,9 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
         EXPECT_EQ(log(), "changed");
         return;
     }
-    if (variant == "apply") {
-        // Three cached changes (an edit, a new row, a deletion) pending when
-        // the session ends: applying them fails, none reaches the server,
-        // and each stays pending.
-        run("INSERT INTO KILLED_ROWS VALUES (2, 'two')");
-        Connection->Commit();
+    // Row 1 named "edited" and a row 3 "new" added, kept back as cached
+    // changes of the query, opened.
+    const auto editAndAppend = [&] {
         query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS ORDER BY ID");
         query.SetCachedUpdates(true);
         query.Open();
@@ -765,6 +788,55 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
         query.FieldByName("ID")->SetAsInteger(3);
         query.FieldByName("NAME")->SetAsString("new");
         query.Post();
+    };
+    if (variant == "lastpost") {
+        // Two cached changes (an edit, a new row) posted through an update
+        // object: the session ends right after the last one ran, before the
+        // commit. The transaction went with the attachment: the apply is
+        // told failed, not as perhaps stored, nothing is stored, and both
+        // changes stay pending, to be applied once on a connection made
+        // anew.
+        run("INSERT INTO KILLED_ROWS VALUES (2, 'two')");
+        Connection->Commit();
+        TDsUpdateSQL update(nullptr);
+        update.GetModifySQL()->SetText("UPDATE KILLED_ROWS SET NAME = :NAME WHERE ID = :OLD_ID");
+        update.GetInsertSQL()->SetText("INSERT INTO KILLED_ROWS (ID, NAME) VALUES (:ID, :NAME)");
+        bool cut = false;
+        update.AfterInsertSQLStatement = [&](TObject*, int32_t, bool&) {
+            if (cut) return;
+            cut = true;
+            KillSession(component.GetDbcConnection());
+        };
+        query.SetUpdateObject(&update);
+        editAndAppend();
+        const std::string error = ErrorOf([&] { query.SetCachedUpdates(false); });
+        EXPECT_TRUE(cut);
+        EXPECT_NE(error, "no error");
+        EXPECT_EQ(error.find("may have been stored"), std::string::npos) << error;
+        EXPECT_TRUE(query.GetCachedUpdates());
+        EXPECT_EQ(stored(), "one,two");
+        const auto shown = [&] {
+            std::string names;
+            for (query.First(); !query.GetEof(); query.Next())
+                names += (names.empty() ? "" : ",") + query.FieldByName("NAME")->GetAsString();
+            return names;
+        };
+        EXPECT_EQ(shown(), "edited,two,new");
+        ErrorOf([&] { component.GetDbcConnection()->Close(); });
+        EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+        EXPECT_EQ(stored(), "edited,two,new");
+        query.Close();
+        component.Disconnect();
+        EXPECT_EQ(stored(), "edited,two,new");
+        return;
+    }
+    if (variant == "apply") {
+        // Three cached changes (an edit, a new row, a deletion) pending when
+        // the session ends: applying them fails, none reaches the server,
+        // and each stays pending.
+        run("INSERT INTO KILLED_ROWS VALUES (2, 'two')");
+        Connection->Commit();
+        editAndAppend();
         ASSERT_TRUE(query.Locate("ID", Variant(2), TLocateOptions{}));
         query.Delete();
         KillSession(component.GetDbcConnection());
@@ -841,7 +913,7 @@ TEST_F(FirebirdServer, AKilledSessionEndsClosed) {
 // nothing twice.
 TEST_F(FirebirdServer, AKilledSessionStoresNothingHalfWay) {
     if (!fbexit::ChildVariant().empty()) return;
-    for (const char* variant : {"commit", "apply", "statements"})
+    for (const char* variant : {"commit", "apply", "lastpost", "statements"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), fbexit::ChildFinished)
             << variant;
 }

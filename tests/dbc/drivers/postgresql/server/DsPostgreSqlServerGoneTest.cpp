@@ -245,14 +245,17 @@ TEST(PgServerGone, ASessionEndedMidApplyWithoutALevelTellsEachChangeWhatIsKnown)
 
 // A post with no level (each statement stored as it runs), or the Commit
 // of a transaction, on a link found lost already (a statement before
-// failed with it): the client sends nothing ("no connection to the
-// server"), so it is told failed, not as perhaps stored; nothing is
-// stored, and once connected anew the change is stored, once.
+// failed with it), or ended by the server before it went (its last word and
+// the end of the link waiting on the socket): the client sends nothing
+// ("no connection to the server"), so it is told failed, not as perhaps
+// stored; nothing is stored, and once connected anew the change is stored,
+// once.
 TEST(PgServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
+    for (const bool foundBefore : {true, false})
     for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted}) {
-        SCOPED_TRACE(level == tiNone ? "post" : "commit");
+        SCOPED_TRACE(std::string(level == tiNone ? "post" : "commit") + (foundBefore ? ", found lost before" : ""));
         const int code = childprocess::Run(
-            [level] {
+            [level, foundBefore] {
                 TOneRowTable t(level, "qv_gone_found_lost");
                 t.Query.Open();
                 const bool commit = level != tiNone;
@@ -262,7 +265,7 @@ TEST(PgServerGone, APostOrCommitOnALinkFoundLostAlreadyIsToldNotStored) {
                 }
                 EndSession(t.Connection);
                 int failed = 0;
-                if (ErrorOf([&] { t.Values->Run("SELECT 1"); }) == "no error") failed |= 1;
+                if (foundBefore && ErrorOf([&] { t.Values->Run("SELECT 1"); }) == "no error") failed |= 1;
                 const std::string error = ErrorOf([&] {
                     if (commit)
                         t.Connection.Commit();
@@ -367,6 +370,9 @@ TEST(PgTextBlock, HoldsItsWorkUntilItsOwnCommitOrRollbackAtEveryLevel) {
         {tiReadCommitted, "start transaction", "COMMIT", "1:changed,10:mine,11:auto"},
         {tiSerializable, "BEGIN WORK", "ROLLBACK", "1:a,11:auto"},
         {tiSerializable, "BEGIN", "COMMIT", "1:changed,10:mine,11:auto"},
+        // A comment before the word begins it all the same.
+        {tiReadCommitted, "/* mine */ BEGIN", "ROLLBACK", "1:a,11:auto"},
+        {tiSerializable, "-- mine\nSTART TRANSACTION", "-- done\nROLLBACK", "1:a,11:auto"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Begin) + " " + c.End + " at level " + std::to_string(c.Level));
@@ -433,6 +439,118 @@ TEST(PgAbortedBlock, ItsCommitSaysItWasRolledBack) {
         commit();
         EXPECT_EQ(t.Stored(), "1:a,11:new");
     }
+}
+
+// At a level, the session ends right after the last change of a
+// transaction of two was posted (an edit, a new row), before the commit:
+// the Commit, or the apply of the two as cached updates, is told failed,
+// not as perhaps stored (the server's last word and the end of the link
+// waited on the socket before the commit went); nothing is stored, the
+// cached changes stay pending, and applied again on a link made anew they
+// are stored once.
+TEST(PgServerGone, ASessionEndedBeforeTheCommitWentIsToldNotStored) {
+    for (const bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "cached updates" : "transaction");
+        const int code = childprocess::Run(
+            [cached] {
+                TOneRowTable t(tiReadCommitted, "qv_gone_before_commit");
+                TDsUpdateSQL update(nullptr);
+                update.GetModifySQL()->SetText("UPDATE " + t.Table + " SET n = :n WHERE id = :old_id");
+                update.GetInsertSQL()->SetText("INSERT INTO " + t.Table + " (id, n) VALUES (:id, :n)");
+                bool cut = false;
+                update.AfterInsertSQLStatement = [&](TObject*, int32_t, bool&) {
+                    if (cut) return;
+                    cut = true;
+                    EndSession(t.Connection);
+                };
+                t.Query.SetUpdateObject(&update);
+                t.Query.SetCachedUpdates(cached);
+                t.Query.Open();
+                const auto change = [&] {
+                    if (!cached) t.Connection.StartTransaction();
+                    t.Change();
+                    t.Query.Append();
+                    t.Query.FieldByName("id")->SetAsInteger(2);
+                    t.Query.FieldByName("n")->SetAsString("two");
+                    t.Query.Post();
+                };
+                const auto commit = [&] {
+                    if (cached)
+                        t.Query.SetCachedUpdates(false);
+                    else
+                        t.Connection.Commit();
+                };
+                change();
+                int failed = 0;
+                const std::string error = ErrorOf(commit);
+                if (!cut) failed |= 1;
+                if (error == "no error" || error.find("may have been stored") != std::string::npos) failed |= 2;
+                if (t.Stored() != "1:a") failed |= 4;
+                if (cached && !t.Query.GetCachedUpdates()) failed |= 8;
+                if (cached) {
+                    ErrorOf([&] { t.Connection.GetDbcConnection()->Close(); });
+                } else {
+                    ErrorOf([&] { t.Connection.Disconnect(); });
+                    t.Connection.Connect();
+                    t.Query.Open();
+                    change();
+                }
+                commit();
+                if (t.Stored() != "1:changed,2:two") failed |= 16;
+                if (failed) std::fprintf(stderr, "%s\n", error.c_str());
+                return failed;
+            },
+            60);
+        // 1: the session was not ended; 2: told done or as perhaps stored;
+        // 4: something stored; 8: the cached changes dropped; 16: not stored
+        // once connected anew.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A COMMIT sent as SQL that the server refuses (a reference checked at the
+// commit finds no row) ends the block begun by text: the server rolled it
+// back. The connection is in auto-commit again at once, so the next post
+// of two statements, the second refused, is one transaction of its own
+// and stores neither, where the first was stored alone.
+TEST(PgTextBlock, ACommitByTextTheServerRefusedEndsIt) {
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted, tiSerializable}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TOneRowTable t(level, ("qv_refused_commit_" + std::to_string(level)).c_str());
+        const std::string refs =
+            t.Values->NewTable("id integer REFERENCES " + t.Table + " (id) DEFERRABLE INITIALLY DEFERRED");
+        TDsUpdateSQL update(nullptr);
+        update.GetModifySQL()->SetText("UPDATE " + t.Table + " SET n = :n WHERE id = :old_id; INSERT INTO " +
+                                       t.Table + " VALUES (1, 'again')");
+        t.Query.SetUpdateObject(&update);
+        t.Query.Open();
+        t.Values->Run("BEGIN");
+        t.Values->Run("INSERT INTO " + refs + " VALUES (99)");
+        EXPECT_NE(ErrorOf([&] { t.Values->Run("COMMIT"); }), "no error");
+        EXPECT_TRUE(t.Connection.GetDbcConnection()->GetAutoCommit());
+        EXPECT_NE(ErrorOf([&] { t.Change(); }), "no error");
+        t.Query.Cancel();
+        EXPECT_EQ(t.Stored(), "1:a");
+        EXPECT_EQ(t.Values->Plain("SELECT count(*) FROM " + refs), "0");
+        // Stored as it runs again.
+        t.Values->Run("INSERT INTO " + t.Table + " VALUES (11, 'auto')");
+        EXPECT_EQ(t.Stored(), "1:a,11:auto");
+        t.Query.Close();
+        t.Query.SetUpdateObject(nullptr);
+    }
+    // Out of auto-commit, the connection's next transaction begins at once:
+    // what runs after the refused COMMIT is undone by its Rollback, where it
+    // was stored as it ran.
+    TOneRowTable t(tiReadCommitted, "qv_refused_commit_manual");
+    const std::string refs =
+        t.Values->NewTable("id integer REFERENCES " + t.Table + " (id) DEFERRABLE INITIALLY DEFERRED");
+    t.Connection.SetAutoCommit(false);
+    t.Values->Run("INSERT INTO " + refs + " VALUES (99)");
+    EXPECT_NE(ErrorOf([&] { t.Values->Run("COMMIT"); }), "no error");
+    t.Values->Run("INSERT INTO " + t.Table + " VALUES (10, 'mine')");
+    t.Connection.Rollback();
+    EXPECT_EQ(t.Stored(), "1:a");
+    t.Connection.SetAutoCommit(true);
 }
 
 }  // namespace

@@ -310,3 +310,57 @@ TEST_F(MenuComandosTest, ToolWindowsOpenFromTheirCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Selecionar" picks from the list a search of this opening shows: at a
+// later opening, where the list is hidden, it opened the student picked the
+// time before (whose row the hidden list still held) whatever number was
+// typed, and the record or transcript shown was another student's.
+TEST_F(MenuComandosTest, SelecionarActsOnlyOnTheListOfThisOpeningsSearch) {
+    // "23" lists five students; the second one is picked.
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmLocalizaAluno);
+        TypeText(frmLocalizaAluno->matricula, "23");
+        Click(frmLocalizaAluno->BitBtn1);
+        Click(frmLocalizaAluno->DBNavigator1->GetButton(nbNext));
+        Click(frmLocalizaAluno->BitBtn2);
+    };
+    ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Jan_Inicial->DadosPessoais1));
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    ASSERT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "23C002");
+    frmCadastro->Close();
+
+    for (TMenuItem* comando : {Jan_Inicial->DadosPessoais1, Jan_Inicial->HistricoEscolar1}) {
+        SCOPED_TRACE(comando->GetCaption());
+        // Another number typed, and "Selecionar" pressed before "Localiza":
+        // nothing is chosen, the window stays open on what was typed.
+        TModalResult resultado = mrOk;
+        std::string digitado;
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmLocalizaAluno);
+            EXPECT_FALSE(frmLocalizaAluno->DsDBGrid1->GetVisible());
+            TypeText(frmLocalizaAluno->matricula, "24M001");
+            Click(frmLocalizaAluno->BitBtn2);
+            resultado = frmLocalizaAluno->GetModalResult();
+            digitado = frmLocalizaAluno->matricula->GetText();
+            // "Localiza" then finds the student typed.
+            Click(frmLocalizaAluno->BitBtn1);
+        };
+        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, comando));
+        EXPECT_EQ(resultado, mrNone);
+        EXPECT_EQ(digitado, "24M001");
+        if (comando == Jan_Inicial->DadosPessoais1) {
+            ASSERT_TRUE(frmCadastro->GetVisible());
+            EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "24M001");
+            frmCadastro->Close();
+        } else {
+            ASSERT_TRUE(frmHistorico->GetVisible());
+            EXPECT_EQ(frmHistorico->NumeroAluno(), "24M001");
+            frmHistorico->Close();
+        }
+    }
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+}
+
+}  // namespace

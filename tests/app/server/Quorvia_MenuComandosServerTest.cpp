@@ -2,6 +2,8 @@
 // as staff choose it, opens its window on the expected student.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 #include "app/server/AppServerConsulta.h"
@@ -361,6 +363,42 @@ TEST_F(MenuComandosTest, SelecionarActsOnlyOnTheListOfThisOpeningsSearch) {
         }
     }
     EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A server name pasted with a zero character is refused with the window open
+// on it: it was saved, and at the next start the program connected to the
+// name up to that character, or to none.
+TEST_F(MenuComandosTest, ConfiguracaoRefusesAServerNameWithAZeroCharacter) {
+    const std::string antes = ServidorTeste();
+    const std::string colado("db.escola.br\0x", 14);
+    std::vector<TModalResult> resultados;
+    std::string mostrado;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmConfigura);
+        frmConfigura->Servidor->SetText("");
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(colado.data(), static_cast<qsizetype>(colado.size())));
+        PressKey(frmConfigura->Servidor, 'V', Qt::ControlModifier);
+        mostrado = frmConfigura->Servidor->GetText();
+        Click(frmConfigura->BitBtn1);
+        resultados.push_back(frmConfigura->GetModalResult());
+        // Corrected, it is saved.
+        frmConfigura->Servidor->SetText("db.escola.br");
+        Click(frmConfigura->BitBtn1);
+        resultados.push_back(frmConfigura->GetModalResult());
+    };
+    Escolhe(Jan_Inicial->ConfiguraodoSistema1);
+    EXPECT_EQ(mostrado, colado);
+    EXPECT_EQ(resultados, (std::vector<TModalResult>{mrNone, mrOk}));
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "O campo \"Servidor\" não pode conter o caractere zero.");
+    EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtError);
+    TIniFile ini(Pasta.Ini().string());
+    EXPECT_EQ(ini.ReadString(SecaoServidor, "Nome", ""), "db.escola.br");
+    EXPECT_NE(antes, "db.escola.br");
 }
 
 }  // namespace

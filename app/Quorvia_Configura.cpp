@@ -1,6 +1,7 @@
 #include "Quorvia_Configura.h"
 
 #include "Quorvia_Controles.h"
+#include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
 std::unique_ptr<TIniFile> Ini;
@@ -45,6 +46,14 @@ void TfrmConfigura::FormShow(TObject* Sender) {
 }
 
 void TfrmConfigura::BitBtn1Click(TObject* Sender) {
+    // A pasted zero character would be saved, and at the next start the
+    // program would connect to no server: the window stays open on it.
+    if (Servidor->GetText().find('\0') != std::string::npos) {
+        SetModalResult(mrNone);
+        MessageDlg("O campo \"Servidor\" não pode conter o caractere zero.", TMsgDlgType::mtError,
+                   {TMsgDlgBtn::mbOK});
+        return;
+    }
     AbreIni();
     Ini->WriteString(SecaoServidor, "Nome", Servidor->GetText());
     Ini.reset();

@@ -138,6 +138,9 @@ void TfrmLocalizaAluno::FormShow(TObject* Sender) {
     matricula->SetFocus();
     Jan_Inicial->SetWidth(LarguraLocaliza);
     TornaPadrao(BitBtn1);
+    // "Selecionar" picks from the list a search of this opening shows: the
+    // list of an earlier one, hidden now, may hold another student.
+    BitBtn2->ModalResult = mrNone;
     Status->SetVisible(false);
     MostraLista(false);
 }

@@ -120,9 +120,12 @@ void TfrmMatriculaExOficio::FormShow(TObject* Sender) {
     TDsQuery* cursos = Bases->Cad_Curso;
     cursos->Open();
     CursoSel->GetItems()->Clear();
+    CursosListados.clear();
     cursos->First();
     while (!cursos->GetEof()) {
         CursoSel->GetItems()->Add(cursos->FieldByName("NOM_CURSO")->GetAsString());
+        CursosListados.emplace_back(cursos->FieldByName("COD_CURSO")->GetAsString(),
+                                    cursos->FieldByName("COD_GRADE")->GetAsString());
         cursos->Next();
     }
     cursos->First();
@@ -139,12 +142,11 @@ void TfrmMatriculaExOficio::FormClose(TObject* Sender, TCloseAction& Action) { B
 
 void TfrmMatriculaExOficio::CursoSelChange(TObject* Sender) {
     const int escolhido = CursoSel->GetItemIndex();
-    if (escolhido < 0) return;
-    TDsQuery* cursos = Bases->Cad_Curso;
-    cursos->First();
-    cursos->MoveBy(escolhido);
-    CodCurso = cursos->FieldByName("COD_CURSO")->GetAsString();
-    CodGrade = cursos->FieldByName("COD_GRADE")->GetAsString();
+    if (escolhido < 0 || static_cast<size_t>(escolhido) >= CursosListados.size()) return;
+    // The codes of the course shown: the list of courses read again (on a
+    // connection made anew) may hold other rows at that place.
+    CodCurso = CursosListados[static_cast<size_t>(escolhido)].first;
+    CodGrade = CursosListados[static_cast<size_t>(escolhido)].second;
     AtualizaNumero();
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gui/Buttons.h"
 #include "gui/Forms.h"
@@ -31,6 +33,8 @@ public:
     std::string CodCurso;
     std::string CodGrade;
     std::string AnoMatricula;
+    // The course and curriculum codes of each item of CursoSel, as listed.
+    std::vector<std::pair<std::string, std::string>> CursosListados;
     // The characters a registration number takes in the record (read when
     // the window shows).
     int TamanhoMatricula = 0;

@@ -102,6 +102,8 @@ inline constexpr char SPatternIsTooLong[] = "Pattern is too long";
 inline constexpr char SStatementIsNotAllowed[] = "Statement is not allowed";
 inline constexpr char SStatementHoldsZeroByte[] =
     "The statement text holds a zero byte, which would end it there";
+inline constexpr char SConnectValueHoldsZeroByte[] =
+    "The %s to connect with holds a zero byte, which would end it there";
 inline constexpr char SInvalidState[] = "Invalid state";
 inline constexpr char SConvertionError[] = "Convertion error";
 inline constexpr char SNotADecimalNumber[] = "\"%s\" is not a decimal number";

@@ -2158,4 +2158,38 @@ TEST_F(EdicoesTest, ATransferInNameWithAZeroCharacterIsRefusedBeforeAnythingIsSt
     EXPECT_FALSE(frmCadastro->GetVisible());
 }
 
+// The course chosen in the transfer-in is the one registered: after the
+// server ended the session with the window open, the list of courses was
+// read again on the new connection, and with a course another station added
+// meanwhile each name chosen then gave the codes of the course read at its
+// place (the record stored under another course than the one confirmed).
+TEST_F(EdicoesTest, ATransferInRegistersTheCourseChosenAfterTheCoursesAreReadAgain) {
+    std::vector<std::string> propostos;
+    NaJanela = [&propostos](TCustomForm* form) {
+        ASSERT_EQ(form, frmMatriculaExOficio);
+        TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+        TypeText(janela->Edit1, "Rui Novo");
+        janela->DataMatricula->SetText("10/03/2024");
+        ExecutaNoServidor("-e \"INSERT INTO quorvdb.CAD_CURSO VALUES ('A', 'Administração', 'Bacharel'); INSERT "
+                          "INTO quorvdb.INF_GRADE (COD_GRADE, CURSO, CRT) VALUES ('ADM2020', 'A', 10)\"");
+        DerrubaConexao();
+        for (const char* curso : {"Matemática", "Ciência da Computação"}) {
+            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf(curso));
+            janela->CursoSelChange(janela->CursoSel);
+            propostos.push_back(janela->Edit2->GetText());
+        }
+        Click(janela->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->MatriculaExOficio);
+    EXPECT_EQ(propostos, (std::vector<std::string>{"24M004", "24C005"}));
+    ASSERT_EQ(Mensagens().size(), 1u);
+    EXPECT_NE(Mensagens()[0].find("Curso: \"Ciência da Computação\" \r\nGrade: \"CC2019\""), std::string::npos)
+        << Mensagens()[0];
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', MATRICULA, CURSO, GRADE) FROM quorvdb.CAD_ALUNOS WHERE NOME = "
+                       "'RUI NOVO'"),
+              "24C005|C|CC2019");
+    EXPECT_TRUE(frmCadastro->GetVisible());
+}
+
 }  // namespace

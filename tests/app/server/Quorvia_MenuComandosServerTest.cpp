@@ -2,6 +2,8 @@
 // as staff choose it, opens its window on the expected student.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 #include "app/server/AppServerConsulta.h"
@@ -307,6 +309,96 @@ TEST_F(MenuComandosTest, ToolWindowsOpenFromTheirCommands) {
         EXPECT_EQ(Modais(), std::vector<TCustomForm*>{janela}) << item->GetCaption();
     }
     EXPECT_EQ(servidor, ServidorTeste());
+}
+
+}  // namespace
+
+namespace {
+
+// "Selecionar" picks from the list a search of this opening shows: at a
+// later opening, where the list is hidden, it opened the student picked the
+// time before (whose row the hidden list still held) whatever number was
+// typed, and the record or transcript shown was another student's.
+TEST_F(MenuComandosTest, SelecionarActsOnlyOnTheListOfThisOpeningsSearch) {
+    // "23" lists five students; the second one is picked.
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmLocalizaAluno);
+        TypeText(frmLocalizaAluno->matricula, "23");
+        Click(frmLocalizaAluno->BitBtn1);
+        Click(frmLocalizaAluno->DBNavigator1->GetButton(nbNext));
+        Click(frmLocalizaAluno->BitBtn2);
+    };
+    ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Jan_Inicial->DadosPessoais1));
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    ASSERT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "23C002");
+    frmCadastro->Close();
+
+    for (TMenuItem* comando : {Jan_Inicial->DadosPessoais1, Jan_Inicial->HistricoEscolar1}) {
+        SCOPED_TRACE(comando->GetCaption());
+        // Another number typed, and "Selecionar" pressed before "Localiza":
+        // nothing is chosen, the window stays open on what was typed.
+        TModalResult resultado = mrOk;
+        std::string digitado;
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmLocalizaAluno);
+            EXPECT_FALSE(frmLocalizaAluno->DsDBGrid1->GetVisible());
+            TypeText(frmLocalizaAluno->matricula, "24M001");
+            Click(frmLocalizaAluno->BitBtn2);
+            resultado = frmLocalizaAluno->GetModalResult();
+            digitado = frmLocalizaAluno->matricula->GetText();
+            // "Localiza" then finds the student typed.
+            Click(frmLocalizaAluno->BitBtn1);
+        };
+        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, comando));
+        EXPECT_EQ(resultado, mrNone);
+        EXPECT_EQ(digitado, "24M001");
+        if (comando == Jan_Inicial->DadosPessoais1) {
+            ASSERT_TRUE(frmCadastro->GetVisible());
+            EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "24M001");
+            frmCadastro->Close();
+        } else {
+            ASSERT_TRUE(frmHistorico->GetVisible());
+            EXPECT_EQ(frmHistorico->NumeroAluno(), "24M001");
+            frmHistorico->Close();
+        }
+    }
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A server name pasted with a zero character is refused with the window open
+// on it: it was saved, and at the next start the program connected to the
+// name up to that character, or to none.
+TEST_F(MenuComandosTest, ConfiguracaoRefusesAServerNameWithAZeroCharacter) {
+    const std::string antes = ServidorTeste();
+    const std::string colado("db.escola.br\0x", 14);
+    std::vector<TModalResult> resultados;
+    std::string mostrado;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmConfigura);
+        frmConfigura->Servidor->SetText("");
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(colado.data(), static_cast<qsizetype>(colado.size())));
+        PressKey(frmConfigura->Servidor, 'V', Qt::ControlModifier);
+        mostrado = frmConfigura->Servidor->GetText();
+        Click(frmConfigura->BitBtn1);
+        resultados.push_back(frmConfigura->GetModalResult());
+        // Corrected, it is saved.
+        frmConfigura->Servidor->SetText("db.escola.br");
+        Click(frmConfigura->BitBtn1);
+        resultados.push_back(frmConfigura->GetModalResult());
+    };
+    Escolhe(Jan_Inicial->ConfiguraodoSistema1);
+    EXPECT_EQ(mostrado, colado);
+    EXPECT_EQ(resultados, (std::vector<TModalResult>{mrNone, mrOk}));
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "O campo \"Servidor\" não pode conter o caractere zero.");
+    EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtError);
+    TIniFile ini(Pasta.Ini().string());
+    EXPECT_EQ(ini.ReadString(SecaoServidor, "Nome", ""), "db.escola.br");
+    EXPECT_NE(antes, "db.escola.br");
 }
 
 }  // namespace

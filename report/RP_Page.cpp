@@ -1081,6 +1081,7 @@ bool TrpPage::ReplayActions()
             a.Band->LineNo = 1;
         } else if (a.Action == rpActionFirst) {
             a.Band->DataSet->First();
+            StartedRun(a.Band->DataSet);
             a.Band->LineNo = 1;
         } else if (a.Action == rpActionToGroupEnd) {
             a.Band->AfterNext = a.Band->DataSet->Mark();
@@ -1264,6 +1265,7 @@ void TrpPage::DoLoop(int level)
         FLoopSources.resize(static_cast<std::size_t>(level - 1));
         FLoopSources.push_back(ds);
         ds->First();
+        StartedRun(ds);
         if (Recording)
             RecordBand(b, rpActionFirst);
         else
@@ -1422,15 +1424,20 @@ void TrpPage::SetPrinted(TrpDataset* source, const TrpRecordMark& mark)
     const std::size_t level = LevelOf(source);
     std::erase_if(FPrinted, [&](const TPrinted& p) {
         return p.Source == source ||
-               (LevelOf(p.Source) > level && FollowsItsMaster(p.Source) &&
-                (static_cast<TrpDBDataSet*>(p.Source)->RangeBegin != TRangeBegin::rbFirst || p.Mark.RecNo < 0));
+               (LevelOf(p.Source) > level && FollowsItsMaster(p.Source) && p.Mark.RecNo < 0);
     });
     for (TPrinted& p : FPrinted)
         if (LevelOf(p.Source) > level && FollowsItsMaster(p.Source)) {
             p.ByPlace = true;
-            p.At = 0;
+            p.At = -1;
         }
     FPrinted.push_back({source, mark, rpCurReport ? rpCurReport->EMFPages->GetCount() : 0});
+}
+
+void TrpPage::StartedRun(TrpDataset* source)
+{
+    for (TPrinted& p : FPrinted)
+        if (p.Source == source && p.ByPlace) p.At = 0;
 }
 
 void TrpPage::ClearPrinted(TrpDataset* source)
@@ -1443,9 +1450,17 @@ void TrpPage::ClearPrinted(TrpDataset* source)
 
 bool TrpPage::GotoPlace(TrpDataset* source, int32_t place, const TrpRecordMark& counters)
 {
-    TDataSet* ds = static_cast<TrpDBDataSet*>(source)->GetDataSet();
+    auto* db = static_cast<TrpDBDataSet*>(source);
+    TDataSet* ds = db->GetDataSet();
     if (!ds->GetActive()) return false;
-    ds->First();
+    // Counted from where its runs start: the first record, or the one it
+    // stood on when the band took it.
+    if (place < 0) {
+        ds->First();
+        place = 0;
+    } else {
+        db->GotoRangeStart();
+    }
     if (ds->MoveBy(place) != place) return false;
     TrpRecordMark mark = source->Mark();
     mark.RecNo = counters.RecNo;

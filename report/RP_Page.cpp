@@ -1471,44 +1471,51 @@ bool TrpPage::GotoPlace(TrpDataset* source, int32_t place, const TrpRecordMark& 
 
 void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* source, const TrpRecordMark* ended)
 {
-    std::vector<TPrinted> back = FPrinted;
-    if (source && ended) {
-        std::erase_if(back, [source](const TPrinted& p) { return p.Source == source; });
-        back.push_back({source, *ended});
-    }
-    // The outermost first, and back in the same order.
-    std::stable_sort(back.begin(), back.end(),
-                     [this](const TPrinted& a, const TPrinted& b) { return LevelOf(a.Source) < LevelOf(b.Source); });
-    // Where they stand, before any of them moves (a master that moves reads
-    // its linked details again).
-    std::vector<TrpRecordMark> moved;
-    moved.reserve(back.size());
-    for (const TPrinted& p : back) moved.push_back(p.Source->Mark());
-    // A linked detail found by its place goes back to where it stood by
-    // its place too: its master goes back there and reads it again.
-    const auto placeOf = [this](const TrpDataset* source) -> int32_t* {
-        for (TPrinted& p : FPrinted)
-            if (p.Source == source && p.ByPlace) return &p.At;
-        return nullptr;
-    };
-    std::vector<int32_t> stoodAt(back.size(), 0);
-    for (std::size_t i = 0; i < back.size(); ++i) {
-        const TPrinted& p = back[i];
-        if (!p.ByPlace) {
-            p.Source->GotoMark(p.Mark);
-        } else if (int32_t* at = placeOf(p.Source)) {
-            stoodAt[i] = *at;
-            if (GotoPlace(p.Source, p.Mark.RecNo, p.Mark)) *at = p.Mark.RecNo;
+    // A source that cannot be taken back to its record, or returned from
+    // it, stops the build as a band that fails to show does.
+    try {
+        std::vector<TPrinted> back = FPrinted;
+        if (source && ended) {
+            std::erase_if(back, [source](const TPrinted& p) { return p.Source == source; });
+            back.push_back({source, *ended});
         }
-    }
-    show();
-    for (std::size_t i = 0; i < back.size(); ++i) {
-        if (!back[i].ByPlace) {
-            back[i].Source->GotoMark(moved[i]);
-            continue;
+        // The outermost first, and back in the same order.
+        std::stable_sort(back.begin(), back.end(), [this](const TPrinted& a, const TPrinted& b) {
+            return LevelOf(a.Source) < LevelOf(b.Source);
+        });
+        // Where they stand, before any of them moves (a master that moves
+        // reads its linked details again).
+        std::vector<TrpRecordMark> moved;
+        moved.reserve(back.size());
+        for (const TPrinted& p : back) moved.push_back(p.Source->Mark());
+        // A linked detail found by its place goes back to where it stood by
+        // its place too: its master goes back there and reads it again.
+        const auto placeOf = [this](const TrpDataset* source) -> int32_t* {
+            for (TPrinted& p : FPrinted)
+                if (p.Source == source && p.ByPlace) return &p.At;
+            return nullptr;
+        };
+        std::vector<int32_t> stoodAt(back.size(), 0);
+        for (std::size_t i = 0; i < back.size(); ++i) {
+            const TPrinted& p = back[i];
+            if (!p.ByPlace) {
+                p.Source->GotoMark(p.Mark);
+            } else if (int32_t* at = placeOf(p.Source)) {
+                stoodAt[i] = *at;
+                if (GotoPlace(p.Source, p.Mark.RecNo, p.Mark)) *at = p.Mark.RecNo;
+            }
         }
-        GotoPlace(back[i].Source, stoodAt[i], moved[i]);
-        if (int32_t* at = placeOf(back[i].Source)) *at = stoodAt[i];
+        show();
+        for (std::size_t i = 0; i < back.size(); ++i) {
+            if (!back[i].ByPlace) {
+                back[i].Source->GotoMark(moved[i]);
+                continue;
+            }
+            GotoPlace(back[i].Source, stoodAt[i], moved[i]);
+            if (int32_t* at = placeOf(back[i].Source)) *at = stoodAt[i];
+        }
+    } catch (const std::exception& e) {
+        rpRecordError(nullptr, e.what());
     }
 }
 

@@ -682,14 +682,19 @@ TEST_F(EdgeValuesTest, FootersShowTheLastPrintedRecordOfALinkedDetailStartedAtIt
     detail->Open();
     detail->Next();   // on x
     // Bruno's band does not fit on the first page after Ana's details.
-    Band(btMasterData, 20, 500, "rpA");
-    Text(5, 22, "[A.NOME]");
-    Band(btDetailData, 600, 20, "rpN");
-    Text(5, 602, "[A.NOME] [N.NOTA]");
-    Band(btMasterFooter, 640, 20);
-    Text(5, 642, "mf [A.NOME] [N.NOTA]");
-    Band(btPageFooter, 1400, 20);
-    Text(5, 1402, "pf [A.NOME] [N.NOTA]");
+    const struct {
+        TrpBandType Type;
+        int32_t Top, Height;
+        const char* Source;
+        const char* Text;
+    } bands[] = {{btMasterData, 20, 500, "rpA", "[A.NOME]"},
+                 {btDetailData, 600, 20, "rpN", "[A.NOME] [N.NOTA]"},
+                 {btMasterFooter, 640, 20, "", "mf [A.NOME] [N.NOTA]"},
+                 {btPageFooter, 1400, 20, "", "pf [A.NOME] [N.NOTA]"}};
+    for (const auto& b : bands) {
+        Band(b.Type, b.Top, b.Height, b.Source);
+        Text(5, b.Top + 2, b.Text);
+    }
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     EXPECT_EQ(Printed(), (std::vector<std::string>{"Ana", "Ana x", "Ana a2", "pf Ana a2",                   // page 1
                                                    "Bruno", "Bruno x", "Bruno b2", "Bruno b3", "mf Bruno b3", //

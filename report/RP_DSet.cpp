@@ -111,13 +111,18 @@ void TrpDBDataSet::Exit()
     Close();
 }
 
-void TrpDBDataSet::First()
+void TrpDBDataSet::GotoRangeStart()
 {
     TDataSet* ds = GetDataSet();
     if (RangeBegin == TRangeBegin::rbFirst)
         ds->First();
     else
         rpDataSetGotoBookmark(ds, FBookmark);
+}
+
+void TrpDBDataSet::First()
+{
+    GotoRangeStart();
     FEof = false;
     FReachedStart = false;
     TrpDataset::First();

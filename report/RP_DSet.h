@@ -100,6 +100,9 @@ public:
     // Moves the record set only when it stands elsewhere: at its end it
     // already stands on the last record.
     void GotoMark(const TrpRecordMark& mark) override;
+    // Moves the record set to the record a run starts on (its first, or the
+    // remembered one with rbCurrent), without counting or events.
+    void GotoRangeStart();
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

@@ -73,6 +73,45 @@ std::size_t BytesOfChars(const std::string& s, std::size_t start, int n)
     return i - start;
 }
 
+// The end of the character a reader sees at start: the character there
+// with the marks, variation selectors, skin tones and tags after it, the
+// characters joined to it by U+200D, and the second of a flag's pair of
+// regional indicators. A line is never broken inside one.
+std::size_t EndOfSign(const std::string& s, std::size_t start)
+{
+    std::size_t end = start + BytesOfChars(s, start, 1);
+    char32_t first = 0;
+    if (qv_utf8::DecodeValid(s, start, first) == 0) return end;
+    const auto regional = [](char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
+    bool pairOpen = regional(first);
+    while (end < s.size()) {
+        char32_t c = 0;
+        const std::size_t n = qv_utf8::DecodeValid(s, end, c);
+        if (n == 0) break;
+        const QChar::Category category = QChar::category(c);
+        const bool extends = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+                             category == QChar::Mark_Enclosing || c == 0x200C || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+                             (c >= 0xE0020 && c <= 0xE007F);
+        if (extends) {
+            end += n;
+        } else if (c == 0x200D) {
+            end += n;
+            // The joiner takes the character after it, a blank or a
+            // control aside.
+            char32_t joined = 0;
+            const std::size_t m = end < s.size() ? qv_utf8::DecodeValid(s, end, joined) : 0;
+            if (m == 0 || joined <= 0x20) break;
+            end += m;
+        } else if (pairOpen && regional(c)) {
+            end += n;
+            pairOpen = false;
+        } else {
+            break;
+        }
+    }
+    return end;
+}
+
 bool IsBreakCandidate(char c)
 {
     return c == ' ' || c == ',' || c == '-' || c == '.';
@@ -718,7 +757,7 @@ int32_t TrpMemoView::WrapText()
         // wide: a long paragraph costs the widths of its lines, not of all
         // the text after each of them.
         const auto widthOf = [&](std::size_t from, std::size_t to) { return textWidth(s.substr(from, to - from)); };
-        const auto endOf = [&](std::size_t p) { return p + BytesOfChars(s, p, 1); };
+        const auto endOf = [&](std::size_t p) { return EndOfSign(s, p); };
         std::vector<std::size_t> starts;   // of the characters from start, as far as looked at
         std::size_t start = 0, stop = 0;
         while (start < s.size()) {
@@ -780,7 +819,7 @@ int32_t TrpMemoView::WrapText()
             // The last place before i where the line may break.
             std::size_t candidate = std::string::npos;
             for (std::size_t p = start; p < i; ++p)
-                if (IsBreakCandidate(s[p])) candidate = p;
+                if (IsBreakCandidate(s[p]) && EndOfSign(s, p) == p + 1) candidate = p;
             bool done = false;
             if (Flags & flWordBreak) {
                 // Try to break the word after the last candidate at a syllable.
@@ -790,7 +829,7 @@ int32_t TrpMemoView::WrapText()
                 // characters after a break, and find none in a word of
                 // fewer than five, so the word is taken as far as that.
                 int before = 0;
-                for (std::size_t p = ws; p < i; p = endOf(p)) ++before;
+                for (std::size_t p = ws; p < i; p += BytesOfChars(s, p, 1)) ++before;
                 const std::size_t limit = ws + BytesOfChars(s, ws, std::max(before + 2, 5));
                 std::size_t we = ws;
                 while (we < limit && !IsBreakCandidate(s[we]) && s[we] != '\r' && s[we] != '\n') ++we;

@@ -1081,6 +1081,7 @@ bool TrpPage::ReplayActions()
             a.Band->LineNo = 1;
         } else if (a.Action == rpActionFirst) {
             a.Band->DataSet->First();
+            StartedRun(a.Band->DataSet);
             a.Band->LineNo = 1;
         } else if (a.Action == rpActionToGroupEnd) {
             a.Band->AfterNext = a.Band->DataSet->Mark();
@@ -1264,6 +1265,7 @@ void TrpPage::DoLoop(int level)
         FLoopSources.resize(static_cast<std::size_t>(level - 1));
         FLoopSources.push_back(ds);
         ds->First();
+        StartedRun(ds);
         if (Recording)
             RecordBand(b, rpActionFirst);
         else
@@ -1422,15 +1424,20 @@ void TrpPage::SetPrinted(TrpDataset* source, const TrpRecordMark& mark)
     const std::size_t level = LevelOf(source);
     std::erase_if(FPrinted, [&](const TPrinted& p) {
         return p.Source == source ||
-               (LevelOf(p.Source) > level && FollowsItsMaster(p.Source) &&
-                (static_cast<TrpDBDataSet*>(p.Source)->RangeBegin != TRangeBegin::rbFirst || p.Mark.RecNo < 0));
+               (LevelOf(p.Source) > level && FollowsItsMaster(p.Source) && p.Mark.RecNo < 0);
     });
     for (TPrinted& p : FPrinted)
         if (LevelOf(p.Source) > level && FollowsItsMaster(p.Source)) {
             p.ByPlace = true;
-            p.At = 0;
+            p.At = -1;
         }
     FPrinted.push_back({source, mark, rpCurReport ? rpCurReport->EMFPages->GetCount() : 0});
+}
+
+void TrpPage::StartedRun(TrpDataset* source)
+{
+    for (TPrinted& p : FPrinted)
+        if (p.Source == source && p.ByPlace) p.At = 0;
 }
 
 void TrpPage::ClearPrinted(TrpDataset* source)
@@ -1443,9 +1450,17 @@ void TrpPage::ClearPrinted(TrpDataset* source)
 
 bool TrpPage::GotoPlace(TrpDataset* source, int32_t place, const TrpRecordMark& counters)
 {
-    TDataSet* ds = static_cast<TrpDBDataSet*>(source)->GetDataSet();
+    auto* db = static_cast<TrpDBDataSet*>(source);
+    TDataSet* ds = db->GetDataSet();
     if (!ds->GetActive()) return false;
-    ds->First();
+    // Counted from where its runs start: the first record, or the one it
+    // stood on when the band took it.
+    if (place < 0) {
+        ds->First();
+        place = 0;
+    } else {
+        db->GotoRangeStart();
+    }
     if (ds->MoveBy(place) != place) return false;
     TrpRecordMark mark = source->Mark();
     mark.RecNo = counters.RecNo;
@@ -1456,44 +1471,51 @@ bool TrpPage::GotoPlace(TrpDataset* source, int32_t place, const TrpRecordMark& 
 
 void TrpPage::OnPrintedRecord(const std::function<void()>& show, TrpDataset* source, const TrpRecordMark* ended)
 {
-    std::vector<TPrinted> back = FPrinted;
-    if (source && ended) {
-        std::erase_if(back, [source](const TPrinted& p) { return p.Source == source; });
-        back.push_back({source, *ended});
-    }
-    // The outermost first, and back in the same order.
-    std::stable_sort(back.begin(), back.end(),
-                     [this](const TPrinted& a, const TPrinted& b) { return LevelOf(a.Source) < LevelOf(b.Source); });
-    // Where they stand, before any of them moves (a master that moves reads
-    // its linked details again).
-    std::vector<TrpRecordMark> moved;
-    moved.reserve(back.size());
-    for (const TPrinted& p : back) moved.push_back(p.Source->Mark());
-    // A linked detail found by its place goes back to where it stood by
-    // its place too: its master goes back there and reads it again.
-    const auto placeOf = [this](const TrpDataset* source) -> int32_t* {
-        for (TPrinted& p : FPrinted)
-            if (p.Source == source && p.ByPlace) return &p.At;
-        return nullptr;
-    };
-    std::vector<int32_t> stoodAt(back.size(), 0);
-    for (std::size_t i = 0; i < back.size(); ++i) {
-        const TPrinted& p = back[i];
-        if (!p.ByPlace) {
-            p.Source->GotoMark(p.Mark);
-        } else if (int32_t* at = placeOf(p.Source)) {
-            stoodAt[i] = *at;
-            if (GotoPlace(p.Source, p.Mark.RecNo, p.Mark)) *at = p.Mark.RecNo;
+    // A source that cannot be taken back to its record, or returned from
+    // it, stops the build as a band that fails to show does.
+    try {
+        std::vector<TPrinted> back = FPrinted;
+        if (source && ended) {
+            std::erase_if(back, [source](const TPrinted& p) { return p.Source == source; });
+            back.push_back({source, *ended});
         }
-    }
-    show();
-    for (std::size_t i = 0; i < back.size(); ++i) {
-        if (!back[i].ByPlace) {
-            back[i].Source->GotoMark(moved[i]);
-            continue;
+        // The outermost first, and back in the same order.
+        std::stable_sort(back.begin(), back.end(), [this](const TPrinted& a, const TPrinted& b) {
+            return LevelOf(a.Source) < LevelOf(b.Source);
+        });
+        // Where they stand, before any of them moves (a master that moves
+        // reads its linked details again).
+        std::vector<TrpRecordMark> moved;
+        moved.reserve(back.size());
+        for (const TPrinted& p : back) moved.push_back(p.Source->Mark());
+        // A linked detail found by its place goes back to where it stood by
+        // its place too: its master goes back there and reads it again.
+        const auto placeOf = [this](const TrpDataset* source) -> int32_t* {
+            for (TPrinted& p : FPrinted)
+                if (p.Source == source && p.ByPlace) return &p.At;
+            return nullptr;
+        };
+        std::vector<int32_t> stoodAt(back.size(), 0);
+        for (std::size_t i = 0; i < back.size(); ++i) {
+            const TPrinted& p = back[i];
+            if (!p.ByPlace) {
+                p.Source->GotoMark(p.Mark);
+            } else if (int32_t* at = placeOf(p.Source)) {
+                stoodAt[i] = *at;
+                if (GotoPlace(p.Source, p.Mark.RecNo, p.Mark)) *at = p.Mark.RecNo;
+            }
         }
-        GotoPlace(back[i].Source, stoodAt[i], moved[i]);
-        if (int32_t* at = placeOf(back[i].Source)) *at = stoodAt[i];
+        show();
+        for (std::size_t i = 0; i < back.size(); ++i) {
+            if (!back[i].ByPlace) {
+                back[i].Source->GotoMark(moved[i]);
+                continue;
+            }
+            GotoPlace(back[i].Source, stoodAt[i], moved[i]);
+            if (int32_t* at = placeOf(back[i].Source)) *at = stoodAt[i];
+        }
+    } catch (const std::exception& e) {
+        rpRecordError(nullptr, e.what());
     }
 }
 

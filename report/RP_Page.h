@@ -232,8 +232,8 @@ private:
         TrpDataset* Source;
         TrpRecordMark Mark;
         int Pages = 0;        // the prepared pages when it was printed
-        bool ByPlace = false; // Mark.RecNo records after the first
-        int32_t At = 0;       // by place: where it stands now (read again, on the first)
+        bool ByPlace = false; // Mark.RecNo records after its runs start
+        int32_t At = 0;       // by place: where it stands now, as Mark.RecNo (-1: read again, on its first)
     };
     std::vector<TPrinted> FPrinted;
     // The sources of the data loops running, the outermost first.
@@ -243,9 +243,12 @@ private:
     // A data band of source prints: its record and those of its linked
     // details are no more the last printed.
     void ClearPrinted(TrpDataset* source);
+    // A source's First has taken it to where its runs start.
+    void StartedRun(TrpDataset* source);
     // Takes a linked detail, its records read again, place records after
-    // its first one, with the record counter and end of counters; false
-    // when its records do not reach that far.
+    // the one its runs start on (its first when place is -1), with the
+    // record counter and end of counters; false when its records do not
+    // reach that far.
     static bool GotoPlace(TrpDataset* source, int32_t place, const TrpRecordMark& counters);
     // Runs show with those sources back on those records; source and ended,
     // when given, take that source back to ended instead.

@@ -1409,6 +1409,7 @@ public:
         const bool defer = Defers(s);
         Lines();
         CheckIndex(index, FLines.size() + 1);
+        if (!defer && Appends(index, s)) return;
         FLines.insert(FLines.begin() + index, s);
         Changed(defer);
     }
@@ -1470,6 +1471,19 @@ private:
         Flush();
         return false;
     }
+    // A line added after the last one, outside an update, to a text that
+    // is its lines joined by CR LF goes onto the text's end: the memo's text
+    // is not read or stored whole again for each line added.
+    bool Appends(int index, const std::string& line) {
+        if (static_cast<size_t>(index) != FLines.size() || FLines.empty() || !FJoined || !FRead ||
+            FReadAt != FMemo->TextChanges() || !HeldAsGiven(line) || !FMemo->AppendText("\r\n" + line))
+            return false;
+        FLines.push_back(line);
+        FReadAt = FMemo->TextChanges();
+        // What OnChange does to the text is read again.
+        FMemo->Perform(CM_TEXTCHANGED);
+        return true;
+    }
     void Changed(bool defer) {
         if (defer) {
             FPending = true;
@@ -1481,6 +1495,7 @@ private:
         if (FPending || (FRead && FReadAt == FMemo->TextChanges())) return FLines;
         const std::string text = FMemo->GetText();
         FLines.clear();
+        FJoined = true;
         if (!text.empty()) {
             size_t start = 0;
             while (true) {
@@ -1490,7 +1505,9 @@ private:
                     break;
                 }
                 FLines.push_back(text.substr(start, end - start));
-                start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+                const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+                if (!crlf) FJoined = false;
+                start = end + (crlf ? 2 : 1);
             }
         }
         FRead = true;
@@ -1520,6 +1537,8 @@ private:
     // FReadAt changes, and whether they hold changes it has not been given.
     mutable bool FRead = false;
     mutable uint64_t FReadAt = 0;
+    // Whether the text read was FLines joined by CR LF (no lone CR or LF).
+    mutable bool FJoined = false;
     bool FPending = false;
 };
 
@@ -1544,13 +1563,16 @@ TCustomMemo::~TCustomMemo() {
 
 namespace {
 bool ReadsText(const TMessage& message) { return message.Msg == WM_GETTEXT || message.Msg == WM_GETTEXTLENGTH; }
+// A message that may change the text: any but a read of it and the news
+// that it changed.
+bool MayChangeText(const TMessage& message) { return !ReadsText(message) && message.Msg != CM_TEXTCHANGED; }
 }  // namespace
 
 void TCustomMemo::WndProc(TMessage& message) {
     // Lines changed while updating reach the text before anything reads or
     // changes it; a message other than a read of the text may change it.
     static_cast<TMemoStrings*>(FLines)->Flush();
-    if (ReadsText(message)) {
+    if (!MayChangeText(message)) {
         TCustomEdit::WndProc(message);
         return;
     }
@@ -1570,7 +1592,34 @@ void TCustomMemo::WndProc(TMessage& message) {
 void TCustomMemo::DefaultHandler(TMessage& message) {
     TCustomEdit::DefaultHandler(message);
     // A memo without a window changes the text it keeps here.
-    if (!ReadsText(message)) ++FTextChanges;
+    if (MayChangeText(message)) ++FTextChanges;
+}
+
+bool TCustomMemo::AppendText(const std::string& tail) {
+    if (FCharCase != TEditCharCase::ecNormal) return false;
+    if (!FWidget) {
+        FText += tail;
+        ++FTextChanges;
+        return true;
+    }
+    auto* memo = qobject_cast<QPlainTextEdit*>(FWidget);
+    if (!memo) return false;
+    // As SetText leaves it: nothing to undo, not modified, the caret at
+    // the start; the memo tells of its change through CM_TEXTCHANGED.
+    const QSignalBlocker blocker(memo);
+    const QString lines = EditorText(tail);
+    if (HoldsLongWord(lines)) memo->setWordWrapMode(QTextOption::WrapAnywhere);
+    QTextDocument* document = memo->document();
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    end.insertText(lines);
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+    memo->moveCursor(QTextCursor::Start);
+    ++FTextChanges;
+    return true;
 }
 
 int64_t TCustomMemo::StoredTextLength(const std::string& text) const {

@@ -209,6 +209,12 @@ public:
     // Counts what may have changed the text: each message to the memo but a
     // read of its text, and each change of its window's document.
     uint64_t TextChanges() const { return FTextChanges; }
+    // Puts tail at the end of the text as SetText(GetText() + tail) would,
+    // without reading or storing the whole text again and without telling
+    // of the change (the caller sends CM_TEXTCHANGED); false, with nothing
+    // done, where the text cannot grow so (a rich editor's window, a case
+    // the memo turns its text to).
+    bool AppendText(const std::string& tail);
     void WndProc(TMessage& message) override;
 
 protected:

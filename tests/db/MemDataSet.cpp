@@ -235,6 +235,7 @@ void TMemDataSet::GotoBookmarkRow(const TBookmark& bookmark) {
     int32_t id = 0;
     std::memcpy(&id, bookmark.data(), sizeof(id));
     Log.push_back("GotoBookmarkRow(" + std::to_string(id) + ")");
+    Fail("GotoBookmarkRow");
     int position = PositionOf(id);
     if (position == 0) {
         if (!LenientBookmarks) throw EDatabaseError("Bookmark was not found");

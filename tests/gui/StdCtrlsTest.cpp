@@ -856,6 +856,73 @@ TEST_F(StdCtrlsTest, LongMemoTextIsAssignedAndReadLineByLineInOnePass) {
     EXPECT_EQ(code, 0);
 }
 
+// Lines added one by one outside BeginUpdate/EndUpdate: each is the
+// memo's text at once, told by one OnChange, the text then as SetText
+// leaves it (not modified, nothing to undo, the caret at its start), with
+// and without the memo's window; 100,000 of them within a minute in a
+// child (each Add stored and read the whole text again: minutes).
+TEST_F(StdCtrlsTest, LinesAddedOneByOneBecomeTheTextInOnePass) {
+    auto* shown = Add<TMemo>(10, 10);
+    auto* loose = new TMemo(Form);
+    ShowForm();
+    int changes = 0;
+    for (TMemo* memo : {loose, shown}) {
+        SCOPED_TRACE(memo == shown ? "shown" : "loose");
+        memo->OnChange = [&](TObject*) { ++changes; };
+        memo->SetText("x");
+        if (memo == shown) {
+            shown->SetFocus();
+            shown->SetSelStart(1);
+            TypeText(shown, "y");
+            ASSERT_TRUE(shown->GetModified());
+        }
+        std::string text = memo->GetText();
+        const std::vector<std::string> lines = {"", "um", "", "dois longo " + std::string(300, 'w'), "ação 😀", ""};
+        for (const std::string& line : lines) {
+            changes = 0;
+            memo->GetLines()->Add(line);
+            text += "\r\n" + line;
+            EXPECT_EQ(changes, 1);
+            EXPECT_EQ(memo->GetText(), text);
+            EXPECT_FALSE(memo->GetModified());
+            EXPECT_FALSE(memo->CanUndo());
+            EXPECT_EQ(memo->GetSelStart(), 0);
+            EXPECT_EQ(memo->GetLines()->Get(memo->GetLines()->GetCount() - 1), line);
+        }
+        EXPECT_EQ(memo->GetLines()->GetCount(), 7);
+        // A text broken by a lone LF is written again with CR LF, and what
+        // OnChange makes of the text is the text the next line goes after.
+        memo->SetText("a\nb");
+        memo->GetLines()->Add("c");
+        EXPECT_EQ(memo->GetText(), "a\r\nb\r\nc");
+        memo->OnChange = [memo](TObject*) {
+            if (memo->GetText() == "a\r\nb\r\nc\r\nd") memo->SetText("z");
+        };
+        memo->GetLines()->Add("d");
+        memo->GetLines()->Add("e");
+        EXPECT_EQ(memo->GetText(), "z\r\ne");
+        memo->OnChange = nullptr;
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    const int code = childprocess::Run(
+        [&] {
+            for (TMemo* memo : {loose, shown}) {
+                memo->GetLines()->Clear();
+                std::string expected;
+                for (int i = 0; i < 100000; ++i) {
+                    const std::string line = "linha " + std::to_string(i) + " do texto";
+                    memo->GetLines()->Add(line);
+                    expected += (i ? "\r\n" : "") + line;
+                }
+                if (memo->GetText() != expected) return 1;
+                if (memo->GetLines()->GetCount() != 100000) return 2;
+            }
+            return 0;
+        },
+        60);
+    EXPECT_EQ(code, 0);
+}
+
 // A memo's limit holds for whatever puts text in at the caret: typing and
 // Enter stop at it, and a text pasted or inserted past it is refused whole,
 // so a character beyond the 16-bit range is never cut in half. It counts

@@ -659,3 +659,44 @@ TEST_F(EdgeValuesTest, FootersShowTheLastPrintedRecordsOfLinkedDetails)
                              "Bruno b2 o5", "Bruno b2 o6", "pf Bruno b2 o6",                         // page 4
                              "mf Bruno b2 o6", "pf Bruno b2 o6"}));                                  // page 5
 }
+
+// A linked detail whose runs start at the record it stood on when the band
+// took it (a row every master shares): a page left by the next master shows
+// in its footer the detail's last printed record, found again from where
+// its runs start. It showed the record the runs start on.
+TEST_F(EdgeValuesTest, FootersShowTheLastPrintedRecordOfALinkedDetailStartedAtItsCurrentRecord)
+{
+    Run("CREATE TABLE aluno (id integer PRIMARY KEY, nome text)");
+    Run("CREATE TABLE nota (id integer PRIMARY KEY, aluno integer, ord integer, nota text)");
+    Run("INSERT INTO aluno VALUES (1, 'Ana'), (2, 'Bruno')");
+    Run("INSERT INTO nota VALUES (1, 1, 1, 'a1'), (2, 0, 2, 'x'), (3, 1, 3, 'a2'), (4, 2, 1, 'b1'), "
+        "(5, 2, 3, 'b2'), (6, 2, 4, 'b3')");
+    TDsQuery* master = rptest::AddQuery(&owner, Database, "A", "SELECT id, nome FROM aluno ORDER BY id");
+    TDsQuery* detail =
+        rptest::AddQuery(&owner, Database, "N", "SELECT id, nota FROM nota WHERE aluno IN (0, :ID) ORDER BY ord, id");
+    auto* link = new TDataSource(&owner);
+    link->SetDataSet(master);
+    detail->SetDataSource(link);
+    static_cast<TrpDBDataSet*>(owner.FindComponent("rpN"))->RangeBegin = TRangeBegin::rbCurrent;
+    master->Open();
+    detail->Open();
+    detail->Next();   // on x
+    // Bruno's band does not fit on the first page after Ana's details.
+    const struct {
+        TrpBandType Type;
+        int32_t Top, Height;
+        const char* Source;
+        const char* Text;
+    } bands[] = {{btMasterData, 20, 500, "rpA", "[A.NOME]"},
+                 {btDetailData, 600, 20, "rpN", "[A.NOME] [N.NOTA]"},
+                 {btMasterFooter, 640, 20, "", "mf [A.NOME] [N.NOTA]"},
+                 {btPageFooter, 1400, 20, "", "pf [A.NOME] [N.NOTA]"}};
+    for (const auto& b : bands) {
+        Band(b.Type, b.Top, b.Height, b.Source);
+        Text(5, b.Top + 2, b.Text);
+    }
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"Ana", "Ana x", "Ana a2", "pf Ana a2",                   // page 1
+                                                   "Bruno", "Bruno x", "Bruno b2", "Bruno b3", "mf Bruno b3", //
+                                                   "pf Bruno b3"}));                                       // page 2
+}

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include <QTextBoundaryFinder>
+
 #include "report/RP_DSet.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Report.h"
@@ -362,6 +364,48 @@ TEST(RpObjects, WrappedLinesAreThoseOfMeasuringEveryPiece)
                 EXPECT_GT(lines.size(), 1u) << text;
                 EXPECT_EQ(lines, everyPiece(text, maxWidth)) << text << " in " << font.Name << " " << font.Size;
             }
+}
+
+// Word wrap breaks lines between the signs a reader sees, never inside
+// one: emoji joined by U+200D, flags, skin tones, letters with combining
+// accents and a keycap stay whole, also where one alone is wider than the
+// line (it then has a line of its own). The joined emoji were split.
+TEST(RpObjects, WrappedLinesBreakBetweenJoinedSigns)
+{
+    const std::string text = "👨‍👩‍👧‍👦 🇧🇷🇵🇹 👍🏽👍🏾 Jose\u0301-\u0301e\u0301 1\uFE0F\u20E3 🏳️‍🌈x";
+    // The signs as the text engine finds them.
+    const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    std::vector<std::size_t> signStarts;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, whole);
+    for (qsizetype at = 0; at >= 0 && at < whole.size(); at = finder.toNextBoundary())
+        signStarts.push_back(static_cast<std::size_t>(whole.left(at).toUtf8().size()));
+    signStarts.push_back(text.size());
+    for (const int32_t width : {3, 30, 60}) {
+        SCOPED_TRACE(width);
+        TrpMemoView m;
+        m.Flags = flWordWrap;
+        m.SetBounds(0, 0, width, 100);
+        m.Memo->Add(text);
+        m.Memo1->Assign(m.Memo);
+        m.ScaleCoordinates();
+        m.WrapText();
+        m.RestoreCoordinates();
+        ASSERT_GT(m.Memo1->GetCount(), 1);
+        std::string joined;
+        for (int i = 0; i < m.Memo1->GetCount(); ++i) {
+            std::string line;
+            bool last = false;
+            int w = 0;
+            ASSERT_TRUE(rpSplitLayoutLine(m.Memo1->Get(i), line, last, w));
+            // Where the line starts in the text, its breaking blank left out.
+            const std::size_t at = text.find(line, joined.size());
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_NE(std::find(signStarts.begin(), signStarts.end(), at), signStarts.end()) << line;
+            EXPECT_NE(std::find(signStarts.begin(), signStarts.end(), at + line.size()), signStarts.end()) << line;
+            joined = text.substr(0, at + line.size());
+        }
+        EXPECT_EQ(joined, text);
+    }
 }
 
 // A line's width on the reference canvas is what measuring the whole line

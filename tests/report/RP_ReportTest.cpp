@@ -1001,6 +1001,42 @@ TEST_F(ReportTest, APageLeftByABandThatDoesNotFitShowsItsOwnRecordInItsFooter)
     }
 }
 
+// A source that cannot be taken back to the record a page's footer shows,
+// or returned from it, stops the build with its error recorded, as an
+// object that fails to print does: the error raised out of PrepareReport.
+TEST_F(ReportTest, ASourceThatCannotGoBackToAFootersRecordStopsTheBuildWithItsError)
+{
+    const struct {
+        const char* Case;
+        int Failing;   // the move that fails: 1 taking the source back, 2 returning it
+    } cases[] = {{"band that does not fit", 1}, {"band that does not fit", 2}, {"new page after", 1},
+                 {"new page after", 2},         {"end of a range", 1},         {"end of a range", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Case) + " " + std::to_string(c.Failing));
+        page->Clear();
+        const std::string kind = c.Case;
+        bridge->RangeEnd = kind == "end of a range" ? TRangeEnd::reCount : TRangeEnd::reLast;
+        bridge->RangeEndCount = 2;
+        TrpBandView* data = Band(page, btMasterData, 700, kind == "band that does not fit" ? 600 : 20, "rpAluno");
+        if (kind == "new page after") data->Flags |= flForceNewPage;
+        Text(page, 20, 702, "[NOME]");
+        Band(page, btReportSummary, 1200, 20);
+        Text(page, 20, 1202, "rs [Alunos.NOME]");
+        Band(page, btPageFooter, 1400, 20);
+        Text(page, 20, 1402, "pf [Alunos.NOME]");
+        int calls = 0;
+        table->Faults["GotoBookmarkRow"] = [&calls, &c] {
+            if (++calls == c.Failing) throw EDatabaseError("Bookmark was not found");
+        };
+        bool done = true;
+        EXPECT_NO_THROW(done = report->PrepareReport());
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(rpErrorOccured);
+        EXPECT_NE(rpErrorText.find("\rBookmark was not found\r"), std::string::npos) << rpErrorText;
+        table->Faults.clear();
+    }
+}
+
 // The footers shown once the data ends (the data's footer, the summary and
 // the last page's footer) show the last record printed: at the end of a
 // range of fewer records than the table holds they showed the record after

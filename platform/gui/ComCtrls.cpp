@@ -369,6 +369,11 @@ void TProgressBar::SetPosition(int value) {
     Apply();
 }
 
+void TProgressBar::StepBy(int delta) {
+    const int64_t position = static_cast<int64_t>(FPosition) + delta;
+    SetPosition(static_cast<int>(std::clamp<int64_t>(position, FMin, std::max(FMin, FMax))));
+}
+
 void TProgressBar::SetOrientation(TProgressBarOrientation value) {
     FOrientation = value;
     Apply();

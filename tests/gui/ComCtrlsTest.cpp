@@ -2,6 +2,8 @@
 // image lists, radio groups and panels.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QBackingStore>
 #include <QDateTimeEdit>
 #include <QProgressBar>
@@ -303,6 +305,29 @@ TEST_F(ComCtrlsTest, ProgressAndDatesKeepTheirValues) {
     edit->setDate(QDate(2010, 1, 2));   // the user picks a day
     EXPECT_EQ(changes, 1);
     EXPECT_DOUBLE_EQ(picker->GetDate(), EncodeDate(2010, 1, 2));
+}
+
+// A step past either end of a bar that spans the whole int range stops at
+// that end: the position wrapped round to the other end of int, and the
+// bar showed itself empty a step before full (or full before empty).
+TEST_F(ComCtrlsTest, AStepPastTheEndsOfIntStopsAtThem) {
+    auto* progress = Add<TProgressBar>();
+    progress->SetMax(INT_MAX);
+    progress->SetMin(INT_MIN);
+    struct TCase {
+        int From, Step, To;
+    };
+    for (const TCase& c : {TCase{INT_MAX - 5, 10, INT_MAX}, TCase{INT_MIN + 5, -10, INT_MIN},
+                           TCase{1, INT_MAX, INT_MAX}, TCase{-2, INT_MIN, INT_MIN}, TCase{7, 3, 10}}) {
+        SCOPED_TRACE(std::to_string(c.From) + " " + std::to_string(c.Step));
+        progress->SetPosition(c.From);
+        progress->StepBy(c.Step);
+        EXPECT_EQ(progress->GetPosition(), c.To);
+        progress->SetPosition(c.From);
+        progress->Step = c.Step;
+        progress->StepIt();
+        EXPECT_EQ(progress->GetPosition(), c.To);
+    }
 }
 
 // The system's zone for the life of the object, the former one after.

@@ -53,7 +53,7 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         for (int32_t i = 1; i <= count; ++i)
             if (std::find(warned.begin(), warned.end(), i) == warned.end() &&
                 ((RoundsFractionsUnnoted(i) && written(i) && HoldsFraction(*NewRowAccessor, i)) ||
-                 (ChangesValuesUnnoted(i) && written(i) && StoredChanged(*NewRowAccessor, i))))
+                 (written(i) && ChangesValuesUnnoted(i) && StoredChanged(*NewRowAccessor, i))))
                 warned.push_back(i);
         // Not what the server holds: a row without key is found without them.
         for (const int32_t column : warned) NewRowAccessor->MarkInexact(column);
@@ -197,10 +197,16 @@ bool TDsMySQLCachedResolver::ChangesValuesUnnoted(int32_t ColumnIndex) {
     if ((type != stDouble && type != stShort && type != stInteger && !text) || !HasTable(ColumnIndex) ||
         !HasName(ColumnIndex) || !metadata->IsWritable(ColumnIndex))
         return false;
-    if (type == stDouble) return IsApproximate(ColumnIndex);
-    const std::string typeName = LowerCase(CatalogueTypeName(ColumnIndex));
-    if (text) return StartsWith(typeName, "enum") || StartsWith(typeName, "set");
-    return StartsWith(typeName, "year");
+    // The row is stored: a catalogue that cannot be read leaves the value
+    // as written, not the post failed.
+    try {
+        if (type == stDouble) return IsApproximate(ColumnIndex);
+        const std::string typeName = LowerCase(CatalogueTypeName(ColumnIndex));
+        if (text) return StartsWith(typeName, "enum") || StartsWith(typeName, "set");
+        return StartsWith(typeName, "year");
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool TDsMySQLCachedResolver::StoredChanged(TDsRowAccessor& Row, int32_t ColumnIndex) {

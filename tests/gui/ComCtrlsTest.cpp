@@ -409,6 +409,33 @@ TEST_F(ComCtrlsTest, ThePickerShowsAndTakesMomentsBeforeTheOrigin) {
     }
 }
 
+// A moment a hair short of a midnight (the float error of a sum of a day
+// and its time) shows in the picker as that midnight, the day its text
+// shows: the picker showed the midnight of the day before, a whole day
+// earlier, and a key there took that day. So too before 1899-12-30.
+TEST_F(ComCtrlsTest, AMomentAHairShortOfMidnightShowsThatMidnight) {
+    auto* picker = Add<TDateTimePicker>();
+    ShowForm();
+    auto* edit = static_cast<QDateTimeEdit*>(picker->GetWidget());
+    const TDateTime hair = 1e-9;   // under a tenth of a millisecond
+    const struct {
+        TDateTime Moment;
+        QDateTime Shown;
+    } cases[] = {
+        {EncodeDate(2020, 2, 29) - hair, QDateTime(QDate(2020, 2, 29), QTime(0, 0))},
+        {EncodeDate(2020, 2, 28) + hair, QDateTime(QDate(2020, 2, 28), QTime(0, 0))},
+        {EncodeDateTime(2020, 2, 28, 23, 59, 59, 999), QDateTime(QDate(2020, 2, 28), QTime(23, 59, 59, 999))},
+        {EncodeDate(1850, 6, 15) - (1 - hair), QDateTime(QDate(1850, 6, 16), QTime(0, 0))},
+        {EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(DateTimeToStr(c.Moment));
+        picker->SetDateTime(c.Moment);
+        EXPECT_EQ(edit->dateTime(), c.Shown);
+        EXPECT_EQ(edit->date().toString("dd/MM/yyyy").toStdString(), FormatDateTime("dd/mm/yyyy", c.Moment));
+    }
+}
+
 TEST_F(ComCtrlsTest, DatePicturesTranslateToQt) {
     struct TCase {
         const char* Picture;

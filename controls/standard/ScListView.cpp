@@ -58,8 +58,9 @@ bool IsGreaterBySortMethod(const std::string& A, const std::string& B, TScSortMe
         case TScSortMethod::smNonCaseSensitive: return CompareStr(UpperCase(A), UpperCase(B)) > 0;
         case TScSortMethod::smNumeric: {
             long double va = 0, vb = 0;
-            if (TryStrToFloat(A, va) && TryStrToFloat(B, vb))
-                return static_cast<double>(va) > static_cast<double>(vb);
+            // Compared as read: a double would take whole numbers past 53
+            // bits that differ for equal.
+            if (TryStrToFloat(A, va) && TryStrToFloat(B, vb)) return va > vb;
             return StrToInt64Def(A, 0) > StrToInt64Def(B, 0);
         }
         case TScSortMethod::smDate: return static_cast<double>(StrToDate(A)) > static_cast<double>(StrToDate(B));

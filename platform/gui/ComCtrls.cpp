@@ -369,6 +369,11 @@ void TProgressBar::SetPosition(int value) {
     Apply();
 }
 
+void TProgressBar::StepBy(int delta) {
+    const int64_t position = static_cast<int64_t>(FPosition) + delta;
+    SetPosition(static_cast<int>(std::clamp<int64_t>(position, FMin, std::max(FMin, FMax))));
+}
+
 void TProgressBar::SetOrientation(TProgressBarOrientation value) {
     FOrientation = value;
     Apply();
@@ -439,12 +444,14 @@ QDateTime PickerDateTime(const QDate& date, const QTime& time) { return QDateTim
 // day's midnight (-1.25 is 1899-12-29 06:00): the moment is taken on the
 // line of days both ways.
 QDateTime ToQDateTime(TDateTime value) {
-    const double line = DateTimeToDays(value);
-    const double days = std::floor(line);
-    const double fraction = line - days;
+    // Rounded to the millisecond on the line before it is split into its
+    // day and time: a moment a hair short of a midnight is that midnight,
+    // as its text shows it, not the midnight of the day before.
+    const double msecs = std::round(DateTimeToDays(value) * 86400000.0);
+    const double days = std::floor(msecs / 86400000.0);
+    const double time = std::clamp(msecs - days * 86400000.0, 0.0, 86399999.0);
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
-    const QTime time = QTime(0, 0).addMSecs(static_cast<int>(std::lround(fraction * 86400000.0)) % 86400000);
-    return PickerDateTime(date, time);
+    return PickerDateTime(date, QTime(0, 0).addMSecs(static_cast<int>(time)));
 }
 
 // The days the picker's widget shows: none before 1 January 100.

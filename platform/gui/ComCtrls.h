@@ -104,8 +104,9 @@ public:
     int GetPosition() const { return FPosition; }
     void SetPosition(int value);
     int Step = 10;
-    void StepIt() { SetPosition(FPosition + Step); }
-    void StepBy(int delta) { SetPosition(FPosition + delta); }
+    void StepIt() { StepBy(Step); }
+    // A step past either end stops there, also one past the ends of int.
+    void StepBy(int delta);
     TProgressBarOrientation GetOrientation() const { return FOrientation; }
     void SetOrientation(TProgressBarOrientation value);
 

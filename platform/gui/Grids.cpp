@@ -1582,6 +1582,14 @@ void TCustomGrid::ModifyScrollBar(int bar, int scrollCode, int pos) {
     const int page = horz ? std::max(1, info.Horz.LastFullVisibleCell - FTopLeft.X + 1)
                           : std::max(1, info.Vert.LastFullVisibleCell - FTopLeft.Y + 1);
     const int maxValue = horz ? maxTopLeft.X : maxTopLeft.Y;
+    // A message carries 16 bits of the thumb's place: past them, the place
+    // is the bar's own.
+    if (scrollCode == SB_THUMBPOSITION || scrollCode == SB_THUMBTRACK) {
+        TScrollInfo track;
+        track.fMask = SIF_RANGE | SIF_TRACKPOS;
+        GetScrollInfo(bar, track);
+        if (track.nMax > 0xFFFF) pos = track.nTrackPos;
+    }
     int value = current;
     switch (scrollCode) {
         case SB_LINEUP: value = current - 1; break;

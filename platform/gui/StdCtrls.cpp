@@ -504,8 +504,15 @@ void TCustomEdit::SetWidgetText(const std::string& text) {
         // A memo announces its change through CM_TEXTCHANGED.
         const QSignalBlocker blocker(memo);
         const QString lines = EditorText(value);
-        memo->setWordWrapMode(HoldsLongWord(lines) ? QTextOption::WrapAnywhere
-                                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const QTextOption::WrapMode wrap =
+            HoldsLongWord(lines) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        // A new way of wrapping lays the text out again at once: the text
+        // shown goes first, for a long word there would take minutes to
+        // wrap at word boundaries.
+        if (memo->wordWrapMode() != wrap) {
+            memo->clear();
+            memo->setWordWrapMode(wrap);
+        }
         memo->setPlainText(lines);
     }
 }

@@ -2,6 +2,8 @@
 // image lists, radio groups and panels.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QBackingStore>
 #include <QDateTimeEdit>
 #include <QProgressBar>
@@ -305,6 +307,29 @@ TEST_F(ComCtrlsTest, ProgressAndDatesKeepTheirValues) {
     EXPECT_DOUBLE_EQ(picker->GetDate(), EncodeDate(2010, 1, 2));
 }
 
+// A step past either end of a bar that spans the whole int range stops at
+// that end: the position wrapped round to the other end of int, and the
+// bar showed itself empty a step before full (or full before empty).
+TEST_F(ComCtrlsTest, AStepPastTheEndsOfIntStopsAtThem) {
+    auto* progress = Add<TProgressBar>();
+    progress->SetMax(INT_MAX);
+    progress->SetMin(INT_MIN);
+    struct TCase {
+        int From, Step, To;
+    };
+    for (const TCase& c : {TCase{INT_MAX - 5, 10, INT_MAX}, TCase{INT_MIN + 5, -10, INT_MIN},
+                           TCase{1, INT_MAX, INT_MAX}, TCase{-2, INT_MIN, INT_MIN}, TCase{7, 3, 10}}) {
+        SCOPED_TRACE(std::to_string(c.From) + " " + std::to_string(c.Step));
+        progress->SetPosition(c.From);
+        progress->StepBy(c.Step);
+        EXPECT_EQ(progress->GetPosition(), c.To);
+        progress->SetPosition(c.From);
+        progress->Step = c.Step;
+        progress->StepIt();
+        EXPECT_EQ(progress->GetPosition(), c.To);
+    }
+}
+
 // The system's zone for the life of the object, the former one after.
 class ZoneOfTheSystem {
 public:
@@ -381,6 +406,33 @@ TEST_F(ComCtrlsTest, ThePickerShowsAndTakesMomentsBeforeTheOrigin) {
         picker->SetDate(EncodeDate(1899, 12, 28));
         picker->SetTime(c.Moment);
         EXPECT_EQ(edit->dateTime(), QDateTime(QDate(1899, 12, 28), c.Shown.time()));
+    }
+}
+
+// A moment a hair short of a midnight (the float error of a sum of a day
+// and its time) shows in the picker as that midnight, the day its text
+// shows: the picker showed the midnight of the day before, a whole day
+// earlier, and a key there took that day. So too before 1899-12-30.
+TEST_F(ComCtrlsTest, AMomentAHairShortOfMidnightShowsThatMidnight) {
+    auto* picker = Add<TDateTimePicker>();
+    ShowForm();
+    auto* edit = static_cast<QDateTimeEdit*>(picker->GetWidget());
+    const TDateTime hair = 1e-9;   // under a tenth of a millisecond
+    const struct {
+        TDateTime Moment;
+        QDateTime Shown;
+    } cases[] = {
+        {EncodeDate(2020, 2, 29) - hair, QDateTime(QDate(2020, 2, 29), QTime(0, 0))},
+        {EncodeDate(2020, 2, 28) + hair, QDateTime(QDate(2020, 2, 28), QTime(0, 0))},
+        {EncodeDateTime(2020, 2, 28, 23, 59, 59, 999), QDateTime(QDate(2020, 2, 28), QTime(23, 59, 59, 999))},
+        {EncodeDate(1850, 6, 15) - (1 - hair), QDateTime(QDate(1850, 6, 16), QTime(0, 0))},
+        {EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(DateTimeToStr(c.Moment));
+        picker->SetDateTime(c.Moment);
+        EXPECT_EQ(edit->dateTime(), c.Shown);
+        EXPECT_EQ(edit->date().toString("dd/MM/yyyy").toStdString(), FormatDateTime("dd/mm/yyyy", c.Moment));
     }
 }
 

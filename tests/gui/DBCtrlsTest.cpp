@@ -570,6 +570,26 @@ TEST_F(DBCtrlsTest, AMemoShowsALongTextWithoutSpaces) {
     EXPECT_EQ(result, 0);
 }
 
+// A memo that showed a long text with no space goes on to a text of words
+// in moments: the words' way of wrapping was set while the long text was
+// still shown, which laid it out at word boundaries, for many minutes.
+TEST_F(DBCtrlsTest, AMemoGoesFromALongTextWithoutSpacesToAnother) {
+    const std::string data(2000000, 'x');
+    AddRow(5, "Ivo", "S", "M", "Sim", "uma nota", Variant::Null(), "SP");
+    AddRow(6, "Eva", "S", "F", "Sim", data.c_str(), Variant::Null(), "SP");
+    auto* notes = Place<TDBMemo>(10, 10, 200, 80, "NOTES");
+    Open();
+    const int result = childprocess::Run(
+        [&] {
+            Data->Last();
+            if (notes->GetText() != data) return 1;
+            Data->Prior();
+            return notes->GetText() == "uma nota" ? 0 : 2;
+        },
+        60);
+    EXPECT_EQ(result, 0);
+}
+
 class DBLookupTest : public DBCtrlsTest {
 protected:
     void SetUp() override {

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include <QScrollBar>
+
 #include "gui/Forms.h"
 #include "gui/GuiTest.h"
 #include "gui/Grids.h"
@@ -120,6 +122,32 @@ TEST_F(GridsTest, TheViewFollowsTheCurrentCellAndTheScrollBar) {
     Grid->Perform(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
     EXPECT_EQ(Grid->GetTopRow(), 2);
     EXPECT_EQ(Grid->GetRow(), 40);   // scrolling leaves the current cell alone
+}
+
+// The scroll bar's thumb dragged in a grid of more rows than 16 bits count
+// shows the rows it was dragged to, when released and while dragged: the
+// grid took the place's low 16 bits, and row 70,001 showed row 4,465.
+TEST_F(GridsTest, TheThumbDraggedPastSixteenBitsShowsItsRows) {
+    Grid->SetRowCount(100001);
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* child : Grid->GetWidget()->findChildren<QScrollBar*>())
+        if (child->orientation() == Qt::Vertical) bar = child;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->maximum(), 70000);
+    for (const bool tracking : {false, true}) {
+        SCOPED_TRACE(tracking ? "tracking" : "released");
+        Grid->Perform(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+        TGridOptions options = Grid->GetOptions();
+        if (tracking) options.Include(goThumbTracking);
+        else options.Exclude(goThumbTracking);
+        Grid->SetOptions(options);
+        bar->setSliderDown(true);
+        bar->setSliderPosition(70000);
+        if (tracking) EXPECT_EQ(Grid->GetTopRow(), 70001);
+        bar->setSliderDown(false);
+        EXPECT_EQ(Grid->GetTopRow(), 70001);
+        EXPECT_EQ(bar->value(), 70000);
+    }
 }
 
 TEST_F(GridsTest, ShiftClickSelectsARangeAndRowSelectTakesWholeRows) {

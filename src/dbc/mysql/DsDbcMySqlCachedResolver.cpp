@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -50,8 +51,9 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             warned = ColumnsStoredOtherwise(columns);
         }
         for (int32_t i = 1; i <= count; ++i)
-            if (std::find(warned.begin(), warned.end(), i) == warned.end() && RoundsFractionsUnnoted(i) &&
-                written(i) && HoldsFraction(*NewRowAccessor, i))
+            if (std::find(warned.begin(), warned.end(), i) == warned.end() &&
+                ((RoundsFractionsUnnoted(i) && written(i) && HoldsFraction(*NewRowAccessor, i)) ||
+                 (written(i) && ChangesValuesUnnoted(i) && StoredChanged(*NewRowAccessor, i))))
                 warned.push_back(i);
         // Not what the server holds: a row without key is found without them.
         for (const int32_t column : warned) NewRowAccessor->MarkInexact(column);
@@ -186,6 +188,41 @@ bool TDsMySQLCachedResolver::RoundsFractionsUnnoted(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
     return metadata->GetColumnType(ColumnIndex) == stBigDecimal && metadata->GetScale(ColumnIndex) == 0 &&
            HasTable(ColumnIndex) && HasName(ColumnIndex) && metadata->IsWritable(ColumnIndex);
+}
+
+bool TDsMySQLCachedResolver::ChangesValuesUnnoted(int32_t ColumnIndex) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    const TDsSQLType type = metadata->GetColumnType(ColumnIndex);
+    const bool text = type == stString || type == stUnicodeString;
+    if ((type != stDouble && type != stShort && type != stInteger && !text) || !HasTable(ColumnIndex) ||
+        !HasName(ColumnIndex) || !metadata->IsWritable(ColumnIndex))
+        return false;
+    // The row is stored: a catalogue that cannot be read leaves the value
+    // as written, not the post failed.
+    try {
+        if (type == stDouble) return IsApproximate(ColumnIndex);
+        const std::string typeName = LowerCase(CatalogueTypeName(ColumnIndex));
+        if (text) return StartsWith(typeName, "enum") || StartsWith(typeName, "set");
+        return StartsWith(typeName, "year");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TDsMySQLCachedResolver::StoredChanged(TDsRowAccessor& Row, int32_t ColumnIndex) {
+    bool isNull = false;
+    switch (GetMetadata()->GetColumnType(ColumnIndex)) {
+        case stDouble: {
+            const double value = Row.GetDouble(ColumnIndex, isNull);
+            return !isNull && std::isfinite(value);
+        }
+        case stString:
+        case stUnicodeString: return !Row.IsNull(ColumnIndex);
+        default: {
+            const int64_t year = Row.GetLong(ColumnIndex, isNull);
+            return !isNull && year > 0 && year < 100;
+        }
+    }
 }
 
 bool TDsMySQLCachedResolver::HoldsFraction(TDsRowAccessor& Row, int32_t ColumnIndex) {

@@ -120,6 +120,15 @@ private:
     // a value with a fraction rounded, for an integer without a warning or a
     // note, so the row reads the column back as it does one it was warned of.
     bool RoundsFractionsUnnoted(int32_t ColumnIndex);
+    // A FLOAT, which the server stores as the nearest single-precision
+    // number and gives back to six digits; a YEAR, which takes 1 to 99 as
+    // 2001 to 2069 and 1970 to 1999; an ENUM or a SET, which keeps its
+    // members as declared ('B' as 'b', 'y,x' as 'x,y'): changed so without
+    // a warning or a note, and read back as a column the server warned of is.
+    bool ChangesValuesUnnoted(int32_t ColumnIndex);
+    // Row's value of such a column may read back otherwise: any number of
+    // a FLOAT, a year of two digits, any text of an ENUM or a SET.
+    bool StoredChanged(TDsRowAccessor& Row, int32_t ColumnIndex);
     // Row's value of the column has digits after the point.
     static bool HoldsFraction(TDsRowAccessor& Row, int32_t ColumnIndex);
     // The connection's client library and handle of the moment: the last

@@ -38,6 +38,12 @@ TEST(ScListViewSortTest, IsGreaterBySortMethod) {
         {"10", "9", M::smNumeric, true},
         {"2,5", "10", M::smNumeric, false},       // the platform's pt-BR decimal comma
         {"x", "3", M::smNumeric, false},          // not a number: counts as 0
+        // Whole numbers past a double's 53 bits, by every digit.
+        {"9007199254740993", "9007199254740992", M::smNumeric, true},
+        {"9223372036854775807", "9223372036854775806", M::smNumeric, true},
+        {"-9223372036854775807", "-9223372036854775808", M::smNumeric, true},
+        {"9223372036854775806", "9223372036854775807", M::smNumeric, false},
+        {"9007199254740993 kg", "9007199254740992 kg", M::smAutomatic, true},
         {"02/01/2026", "31/12/2025", M::smDate, true},
         {"10:00", "9:30", M::smTime, true},
         {"1,50", "1,5", M::smCurrency, false},

@@ -1166,3 +1166,69 @@ TEST_F(DBGridServer, AFractionInAnUnsignedBigintShowsAsStored) {
         if (!c.InGrid) EXPECT_EQ(Name->GetText(), c.Stored);
     }
 }
+
+// A number typed into a FLOAT, which the server stores as the nearest
+// single-precision one, two digits typed into a YEAR, which it stores as a
+// year of 1970 to 2069, or members of an ENUM or a SET typed in another
+// case or order, show once posted as the server gives them back, as the
+// query read again shows them, in the grid and in an edit, though the
+// server tells neither a warning nor a note: they went on showing as typed
+// (16777217 where the column held 16777216 and a query read again showed
+// 16777200, 69 for 2069, "y,x" for 'x,y'). The row's next change finds it by
+// what it holds.
+TEST_F(DBGridServer, AValueTheServerStoresOtherwiseShowsAsStored) {
+    Execute({"DROP TABLE IF EXISTS dbctl_stored",
+             "CREATE TABLE dbctl_stored (F FLOAT, Y YEAR, E ENUM('a','b'), S SET('x','y'), N VARCHAR(10))",
+             "INSERT INTO dbctl_stored VALUES (1, 2000, 'a', 'x', 'x')"});
+    struct TCase {
+        bool InGrid;
+        const char* Column;
+        const char* Typed;
+        const char* Shown;   // the field's text afterwards
+        const char* Stored;  // as the server gives it
+    };
+    const TCase cases[] = {
+        {false, "F", "16777217", "16777200", "16777216"},
+        {true, "F", "123456789", "123457000", "123456792"},
+        {false, "F", "0,5", "0,5", "0.5"},
+        {true, "F", "0,1234567", "0,123457", "0.12345670163631439"},
+        {true, "Y", "69", "2069", "2069"},
+        {false, "Y", "70", "1970", "1970"},
+        {true, "Y", "1999", "1999", "1999"},
+        {false, "E", "B", "b", "b"},
+        {true, "S", "y,x", "x,y", "x,y"},
+        {false, "S", "Y,y", "y", "y"},
+    };
+    Query->GetSQL()->SetText("SELECT * FROM dbctl_stored");
+    Name->SetDataField("N");
+    Query->Open();
+    const auto stored = [&](const char* column) {
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection);
+        const std::string value = column[0] == 'F' || column[0] == 'Y' ? std::string("CAST(") + column + " AS DOUBLE)" : column;
+        query.GetSQL()->SetText("SELECT CONCAT_WS('|', " + value + ", N) AS H FROM dbctl_stored");
+        query.Open();
+        return query.FieldByName("H")->GetAsString();
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Typed);
+        TField* field = Query->FieldByName(c.Column);
+        TypeOver(c.InGrid, field, c.Typed);
+        ASSERT_EQ(Query->GetState(), dsEdit);
+        Query->Post();
+        EXPECT_EQ(stored(c.Column), std::string(c.Stored) + "|x");
+        EXPECT_EQ(field->GetText(), c.Shown);
+    }
+    TypeOver(false, Query->FieldByName("N"), "y");
+    EXPECT_NO_THROW(Query->Post());
+    EXPECT_EQ(stored("Y"), "1999|y");
+    Query->Close();
+    Query->Open();
+    EXPECT_EQ(Query->FieldByName("F")->GetText(), "0,123457");
+    EXPECT_EQ(Query->FieldByName("S")->GetText(), "y");
+    TypeOver(true, Query->FieldByName("Y"), "69");
+    Query->Post();
+    TypeOver(false, Query->FieldByName("N"), "z");
+    EXPECT_NO_THROW(Query->Post());
+    EXPECT_EQ(stored("Y"), "2069|z");
+}

@@ -775,8 +775,36 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
     return CompareText(a.ToString(), b.ToString(), FOrderNoCase);
 }
 
+namespace {
+
+// What the rows are ordered and ranged by for an order field. A number in a
+// date, time or date-time column (a Julian day another program stored) goes
+// as the text the engine writes for the moment it reads as, none where it
+// reads as none: numbers sort before every text, so that they came first
+// whatever moment they held, and a key search or a range over the index
+// missed rows. Texts, and so the files the engine writes, keep their order.
+std::string OrderKey(const std::string& name, TFieldType type) {
+    const std::string column = QuoteName(name);
+    if (!IsDateType(type)) return column;
+    const std::string format = type == ftDate ? "%Y-%m-%d" : type == ftTime ? "%H:%M:%f" : "%Y-%m-%d %H:%M:%f";
+    std::string moment = "strftime('" + format + "', " + column + ")";
+    // Whole seconds are written without their thousandths.
+    if (type != ftDate) moment = "replace(" + moment + ", '.000', '')";
+    // The days DateFromJulianDay reads, from the year 1 for a day.
+    std::string read = column + " BETWEEN 0 AND 5373484.499999";
+    if (type != ftTime) read += " AND strftime('%Y', " + column + ") >= '0001'";
+    return "CASE WHEN typeof(" + column + ") IN ('integer', 'real') THEN CASE WHEN " + read + " THEN " + moment +
+           " END ELSE " + column + " END";
+}
+
+}  // namespace
+
 std::string TBDECursor::SelectText() const {
     if (FTableName.empty()) return FStatement;
+    const auto orderKey = [&](const std::string& field) {
+        const int column = ColumnIndex(field);
+        return OrderKey(field, column >= 0 ? FColumns[static_cast<size_t>(column)].Type : ftString);
+    };
     std::string sql = "SELECT " + FRowIdName;
     for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);
     sql += " FROM " + QuoteName(FTableName);
@@ -789,7 +817,7 @@ std::string TBDECursor::SelectText() const {
             if (count == 0) return;
             std::string left = "(", right = "(";
             for (size_t i = 0; i < count; ++i) {
-                left += (i ? ", " : "") + QuoteName(FOrderFields[i]) + collate;
+                left += (i ? ", " : "") + orderKey(FOrderFields[i]) + collate;
                 right += (i ? ", " : "") + std::string("?");
             }
             where.push_back(left + ") " + op + " " + right + ")");
@@ -800,7 +828,7 @@ std::string TBDECursor::SelectText() const {
     for (size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : " WHERE ") + where[i];
     sql += " ORDER BY ";
     for (const std::string& f : FOrderFields)
-        sql += QuoteName(f) + collate + (FOrderDescending ? " DESC" : "") + ", ";
+        sql += orderKey(f) + collate + (FOrderDescending ? " DESC" : "") + ", ";
     return sql + FRowIdName;
 }
 

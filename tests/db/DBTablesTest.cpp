@@ -1612,3 +1612,51 @@ TEST(DBTablesFileNames, ANameBeginningFileIsAPath) {
         std::filesystem::remove(path);
     }
 }
+
+// Numbers another program stored in a date, time or date-time column (Julian
+// days) take their places among the texts by the moments they read as: they
+// all came before the texts, so that a key search over the index missed
+// rows and a range left out numbers inside it. Rows the engine wrote keep
+// their order.
+TEST(DBTablesDates, NumbersInADateColumnSortAndAreFoundByTheirMoments) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, D DATE, Q DATETIME, H TIME);"
+                        "CREATE INDEX DI ON T (D); CREATE INDEX DD ON T (D DESC);"
+                        "CREATE INDEX QI ON T (Q); CREATE INDEX HI ON T (H);"
+                        "INSERT INTO T VALUES (1, '2001-02-03', '2001-02-03 10:00:00', '10:00:00');"
+                        "INSERT INTO T VALUES (2, 2460000.5, 2460000.75, 2460000.25);"
+                        "INSERT INTO T VALUES (3, '2010-05-06', '2010-05-06 00:00:00.250', 0.125);"
+                        "INSERT INTO T VALUES (4, 2451545, 2451545, 2451544.75);"
+                        "INSERT INTO T VALUES (5, NULL, NULL, NULL);");
+    auto table = OpenTable(db, "T");
+    const struct {
+        const char* Index;
+        const char* Field;
+        const char* Ids;
+    } cases[] = {
+        {"DI", "D", "5,4,1,3,2"},   // 2000-01-01, 2001-02-03, 2010-05-06, 2023-02-25
+        {"DD", "D", "2,3,1,4,5"},
+        {"QI", "Q", "5,4,1,3,2"},
+        {"HI", "H", "5,4,1,3,2"},   // 06:00, 10:00, 03:00 PM, 06:00 PM
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Index);
+        table->SetIndexName(c.Index);
+        EXPECT_EQ(Column(table.get(), "ID"), c.Ids);
+        for (int id = 1; id <= 4; ++id) {
+            const Variant moment = table->Lookup("ID", Variant(id), c.Field);
+            ASSERT_FALSE(moment.IsNull()) << id;
+            table->First();
+            EXPECT_TRUE(table->FindKey({moment})) << id;
+            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
+            // A range of one moment holds its row.
+            table->SetRange({moment}, {moment});
+            EXPECT_EQ(Column(table.get(), "ID"), IntToStr(id));
+            table->CancelRange();
+        }
+    }
+    table->SetIndexName("DI");
+    table->SetRange({Variant::FromDate(EncodeDate(2000, 1, 1))}, {Variant::FromDate(EncodeDate(2020, 1, 1))});
+    EXPECT_EQ(Column(table.get(), "ID"), "4,1,3");
+    table->SetRange({Variant::FromDate(EncodeDate(2005, 1, 1))}, {Variant::FromDate(EncodeDate(2030, 1, 1))});
+    EXPECT_EQ(Column(table.get(), "ID"), "3,2");
+}

@@ -763,6 +763,14 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
     // the file orders them, whatever case the order ignores.
     if (IsByteArray(a) || IsByteArray(b))
         return CompareText(BytesAsText(a).ToString(), BytesAsText(b).ToString(), false);
+    // Moments by their places on the line, as the texts the file holds sort:
+    // before 1899-12-30 the time of day counts forward from a day below
+    // zero, so that 06:00 of such a day came after its noon and a key
+    // search missed the rows of those days' afternoons.
+    if (a.BaseType() == varDate && b.BaseType() == varDate) {
+        const double x = DateTimeToDays(a.ToDateTime()), y = DateTimeToDays(b.ToDateTime());
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
     if ((a.IsNumeric() || a.BaseType() == varDate || a.BaseType() == varBoolean) &&
         (b.IsNumeric() || b.BaseType() == varDate || b.BaseType() == varBoolean)) {
         // Integers and decimals by their digits: 64-bit neighbours have one

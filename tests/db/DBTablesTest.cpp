@@ -1660,3 +1660,28 @@ TEST(DBTablesDates, NumbersInADateColumnSortAndAreFoundByTheirMoments) {
     table->SetRange({Variant::FromDate(EncodeDate(2005, 1, 1))}, {Variant::FromDate(EncodeDate(2030, 1, 1))});
     EXPECT_EQ(Column(table.get(), "ID"), "3,2");
 }
+
+// Before 1899-12-30 a moment's time of day counts forward from a day below
+// zero: compared as plain numbers, the morning of such a day came after its
+// afternoon, against the order of the index, so that a key search missed
+// the afternoon's rows and a nearest search stopped on another day.
+TEST(DBTablesDates, MomentsBeforeTheZeroDayAreFoundInTheirOrder) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, Q DATETIME);"
+                        "CREATE INDEX QI ON T (Q); CREATE INDEX QD ON T (Q DESC);"
+                        "INSERT INTO T VALUES (1, '1899-12-29 06:00:00'), (2, '1899-12-29 12:00:00'),"
+                        " (3, '1899-12-28 23:00:00'), (4, '1800-01-01 23:00:00'), (5, '1899-12-30 01:00:00');");
+    auto table = OpenTable(db, "T");
+    for (const char* index : {"QI", "QD"}) {
+        SCOPED_TRACE(index);
+        table->SetIndexName(index);
+        EXPECT_EQ(Column(table.get(), "ID"), std::string(index) == "QI" ? "4,3,1,2,5" : "5,2,1,3,4");
+        for (int id = 1; id <= 5; ++id) {
+            table->First();
+            EXPECT_TRUE(table->FindKey({table->Lookup("ID", Variant(id), "Q")})) << id;
+            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
+        }
+    }
+    table->SetIndexName("QI");
+    table->FindNearest({Variant::FromDate(EncodeDateTime(1899, 12, 29, 9, 0, 0, 0))});
+    EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 2);
+}

@@ -420,6 +420,10 @@ void ExecuteOn(sqlite3* db, const std::string& sql) {
 
 }  // namespace
 
+// The application's own statements are not bounded in work, unlike filters
+// and the engine's writes: one may rightly change, copy or index every row
+// of a large file (an UPDATE or DELETE of a whole table, CREATE INDEX,
+// VACUUM), and any bound would stop some of them half-way.
 void ExecuteEngineStatement(const std::string& databaseName, const std::string& sql) {
     auto db = OpenDatabase(databaseName);
     ExecuteOn(db.get(), sql);

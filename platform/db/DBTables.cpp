@@ -33,6 +33,12 @@ std::string QuoteName(const std::string& name) {
 // The largest value a field carries whole (a memo, a picture): 256 MiB.
 constexpr int MaxValueLength = 256 << 20;
 
+// Raises for a value beyond MaxValueLength, the table named by where.
+[[noreturn]] void ValueTooLong(const std::string& where) {
+    EngineError(DBIERR_SQLERROR,
+                where + Format("um valor passa de %d bytes, o maior que um campo guarda", MaxValueLength));
+}
+
 // The work one statement may do, in steps of the engine's program: a
 // filter or a trigger of a file from elsewhere (many copies of the table
 // joined, a view that names itself) ran for hours. Filters over a million
@@ -110,9 +116,7 @@ struct TStatement {
         const std::string where = Table.empty() ? std::string() : Format("Tabela '%s': ", Table);
         if (rc == SQLITE_INTERRUPT && WorkChecks > MaxWorkChecks)
             throw EWorkLimit(DBIERR_SQLERROR, where + "o comando passou do trabalho que pode fazer e foi interrompido");
-        if (rc == SQLITE_TOOBIG)
-            EngineError(DBIERR_SQLERROR, where + Format("um valor passa de %d bytes, o maior que um campo guarda",
-                                                        MaxValueLength));
+        if (rc == SQLITE_TOOBIG) ValueTooLong(where);
         EngineError(DBIERR_SQLERROR, sqlite3_errmsg(Db));
     }
     sqlite3* Db;
@@ -287,6 +291,21 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
     }
 }
 
+// A value the library refuses to take (a text or bytes beyond
+// MaxValueLength) raises: its parameter stayed none, so that the edit
+// stored none in its place, the former value lost, and was told stored.
+void CheckBind(sqlite3_stmt* stmt, int rc) {
+    if (rc == SQLITE_TOOBIG) ValueTooLong({});
+    if (rc != SQLITE_OK) EngineError(DBIERR_SQLERROR, sqlite3_errmsg(sqlite3_db_handle(stmt)));
+}
+
+void BindBytes(sqlite3_stmt* stmt, int index, const std::string& bytes, bool text) {
+    if (bytes.size() > static_cast<size_t>(MaxValueLength)) ValueTooLong({});
+    const int size = static_cast<int>(bytes.size());
+    CheckBind(stmt, text ? sqlite3_bind_text(stmt, index, bytes.data(), size, SQLITE_TRANSIENT)
+                         : sqlite3_bind_blob(stmt, index, bytes.data(), size, SQLITE_TRANSIENT));
+}
+
 void BindValue(sqlite3_stmt* stmt, int index, const Variant& value, TFieldType type) {
     if (value.IsNull() || value.IsEmpty()) {
         sqlite3_bind_null(stmt, index);
@@ -296,24 +315,23 @@ void BindValue(sqlite3_stmt* stmt, int index, const Variant& value, TFieldType t
         case ftDate:
         case ftTime:
         case ftDateTime: {
-            const std::string text = DateToText(type, value.ToDateTime());
-            sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            BindBytes(stmt, index, DateToText(type, value.ToDateTime()), true);
             return;
         }
         case ftBoolean:
-            sqlite3_bind_int(stmt, index, value.ToBoolean() ? 1 : 0);
+            CheckBind(stmt, sqlite3_bind_int(stmt, index, value.ToBoolean() ? 1 : 0));
             return;
         case ftSmallint:
         case ftInteger:
         case ftWord:
         case ftAutoInc:
         case ftLargeint:
-            sqlite3_bind_int64(stmt, index, value.ToInt64());
+            CheckBind(stmt, sqlite3_bind_int64(stmt, index, value.ToInt64()));
             return;
         case ftFloat:
         case ftCurrency:
         case ftBCD:
-            sqlite3_bind_double(stmt, index, value.ToDouble());
+            CheckBind(stmt, sqlite3_bind_double(stmt, index, value.ToDouble()));
             return;
         case ftBlob:
         case ftGraphic:
@@ -329,12 +347,11 @@ void BindValue(sqlite3_stmt* stmt, int index, const Variant& value, TFieldType t
             } else {
                 bytes = value.ToString();
             }
-            sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            BindBytes(stmt, index, bytes, false);
             return;
         }
         default: {
-            const std::string text = value.ToString();
-            sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            BindBytes(stmt, index, value.ToString(), true);
         }
     }
 }

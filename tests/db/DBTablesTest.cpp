@@ -1685,3 +1685,37 @@ TEST(DBTablesDates, MomentsBeforeTheZeroDayAreFoundInTheirOrder) {
     table->FindNearest({Variant::FromDate(EncodeDateTime(1899, 12, 29, 9, 0, 0, 0))});
     EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 2);
 }
+
+// A text or bytes value beyond the largest a field holds is refused when
+// posted, and the file keeps what it held: the library took it as none, so
+// that an edit stored none in place of the former value, and a new row was
+// stored without it, both told stored.
+TEST(DBTablesDamagedFiles, AValueBeyondTheBoundIsNotStoredAsNone) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, B BLOB, M MEMO);"
+                        "INSERT INTO T VALUES (1, x'0102', 'nota');");
+    const int code = childprocess::Run(
+        [&] {
+            auto table = OpenTable(db, "T");
+            const std::string big((size_t(256) << 20) + 1, 'x');
+            int code = 0;
+            for (const char* column : {"B", "M"})
+                for (const bool append : {false, true}) {
+                    ++code;
+                    if (append) table->Append();
+                    else table->Edit();
+                    table->FieldByName(column)->SetAsString(big);
+                    try {
+                        table->Post();
+                        return code;
+                    } catch (const EDBEngineError& e) {
+                        if (std::string(e.what()) != "um valor passa de 268435456 bytes, o maior que um campo guarda")
+                            return 10 + code;
+                    }
+                    table->Cancel();
+                }
+            return 0;
+        },
+        120, size_t(3) << 30);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CommittedRows(db, "SELECT hex(B) || M FROM T"), "0102nota");
+}

@@ -925,6 +925,7 @@ std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
 // stored twice. Answers what change answers.
 int64_t TBDECursor::StoreChange(const std::function<int64_t()>& change) {
     sqlite3* db = FDatabase.get();
+    const bool outermost = sqlite3_get_autocommit(db) != 0;
     ExecuteOn(db, "SAVEPOINT quorvia_change");
     int64_t answer = 0;
     std::vector<TBDERow> rows;
@@ -934,6 +935,11 @@ int64_t TBDECursor::StoreChange(const std::function<int64_t()>& change) {
         ExecuteOn(db, "RELEASE quorvia_change");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK TO quorvia_change; RELEASE quorvia_change", nullptr, nullptr, nullptr);
+        // The release that stores the change fails while another program
+        // reads the file, and the transaction the savepoint began stayed
+        // open: every later change was told stored and kept only in it,
+        // lost when the file was closed. It is ended here.
+        if (outermost && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
     TakeRows(std::move(rows));

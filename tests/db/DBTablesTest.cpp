@@ -1719,3 +1719,46 @@ TEST(DBTablesDamagedFiles, AValueBeyondTheBoundIsNotStoredAsNone) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(CommittedRows(db, "SELECT hex(B) || M FROM T"), "0102nota");
 }
+
+// A post while another program holds the file (its write lock, or a read
+// that keeps the change from being stored) is refused with the record still
+// in edit, and posted again once the file is free it is stored for good:
+// after a refused store the table's transaction stayed open, so that every
+// later post was told stored and kept only in it, lost when the table was
+// closed.
+TEST(DBTablesLockedFiles, APostRefusedWhileTheFileIsHeldLeavesNothingOpen) {
+    const struct {
+        const char* Lock;
+        bool Read;   // a read left open keeps the lock
+    } cases[] = {{"BEGIN IMMEDIATE", false}, {"BEGIN EXCLUSIVE", false}, {"BEGIN", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Lock);
+        TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                            "INSERT INTO T VALUES (1, 'a'), (2, 'b');");
+        auto table = OpenTable(db, "T");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db.Name().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.Lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* read = nullptr;
+        if (c.Read) {
+            ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT N FROM T", -1, &read, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+        }
+        table->Edit();
+        table->FieldByName("N")->SetAsString("x");
+        EXPECT_THROW(table->Post(), EDBEngineError);
+        EXPECT_EQ(table->GetState(), dsEdit);
+        sqlite3_finalize(read);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "a|b");
+        table->Post();
+        table->Last();
+        table->Edit();
+        table->FieldByName("N")->SetAsString("y");
+        table->Post();
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "x|y");
+        table->Close();
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "x|y");
+    }
+}

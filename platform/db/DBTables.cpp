@@ -839,7 +839,10 @@ std::string TBDECursor::SelectText() const {
     sql += " FROM " + QuoteName(FTableName);
     std::vector<std::string> where;
     if (!FFilterText.empty()) where.push_back("(" + FFilterText + "\n)");
-    const std::string collate = FOrderNoCase ? " COLLATE NOCASE" : "";
+    // Texts compare byte by byte unless the order ignores case, as the key
+    // searches compare them, also in a column that declares another way
+    // ("COLLATE RTRIM" made "a" and "a  " one key, and a search missed one).
+    const std::string collate = FOrderNoCase ? " COLLATE NOCASE" : " COLLATE BINARY";
     if (FHasRange) {
         // Both ends over the leading order fields they give, compared as one key.
         auto bound = [&](size_t count, const char* op) {

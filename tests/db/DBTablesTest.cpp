@@ -1762,3 +1762,34 @@ TEST(DBTablesLockedFiles, APostRefusedWhileTheFileIsHeldLeavesNothingOpen) {
         EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "x|y");
     }
 }
+
+// A text column that declares its own way of comparing (trailing blanks
+// ignored, case ignored) is ordered by an index that compares byte by byte
+// as that index does: the column's own way made "a" and "a  " one key,
+// ordered by the rows' ids, so that a key search and a range missed one.
+TEST(DBTablesIndexes, AColumnsOwnComparisonGivesWayToTheIndexs) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, R VARCHAR(8) COLLATE RTRIM,"
+                        " C VARCHAR(8) COLLATE NOCASE);"
+                        "CREATE INDEX RI ON T (R); CREATE INDEX CI ON T (C COLLATE BINARY);"
+                        "INSERT INTO T VALUES (1, 'a  ', 'b'), (2, 'a', 'B'), (3, 'a ', 'a'), (4, 'b', 'A');");
+    auto table = OpenTable(db, "T");
+    const struct {
+        const char* Index;
+        const char* Field;
+        const char* Ids;
+    } cases[] = {{"RI", "R", "2,3,1,4"}, {"CI", "C", "4,2,3,1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Index);
+        table->SetIndexName(c.Index);
+        EXPECT_EQ(Column(table.get(), "ID"), c.Ids);
+        for (int id = 1; id <= 4; ++id) {
+            const Variant key = table->Lookup("ID", Variant(id), c.Field);
+            table->First();
+            EXPECT_TRUE(table->FindKey({key})) << id;
+            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
+            table->SetRange({key}, {key});
+            EXPECT_EQ(Column(table.get(), "ID"), IntToStr(id));
+            table->CancelRange();
+        }
+    }
+}

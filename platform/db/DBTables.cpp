@@ -46,6 +46,8 @@ constexpr int MaxValueLength = 256 << 20;
 constexpr int64_t WorkCheckEvery = 10000;
 constexpr int64_t MaxWorkChecks = 20000;   // 2e8 steps
 
+void MomentKey(sqlite3_context* context, int count, sqlite3_value** args);
+
 // One connection per database file, shared by the cursors that use it.
 std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     static std::mutex lock;
@@ -75,6 +77,10 @@ std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     // Double quotation marks name columns and tables, never texts.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // The order of a date column (see OrderKey), for the engine's own
+    // statements only, not for the file's views and triggers.
+    sqlite3_create_function_v2(raw, "quorvia_moment", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                               nullptr, MomentKey, nullptr, nullptr, nullptr);
     std::shared_ptr<sqlite3> db(raw, [](sqlite3* d) { sqlite3_close(d); });
     open[databaseName] = db;
     return db;
@@ -267,10 +273,40 @@ std::string DateToText(TFieldType type, TDateTime value) {
 
 bool IsDateType(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
 
+// A value of a date, time or date-time column as its field reads it.
+Variant ReadDate(TFieldType type, sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL:
+            return Variant::Null();
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return DateFromJulianDay(type, sqlite3_value_double(value));
+        default: {
+            const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+            return DateFromText(type, std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(value))));
+        }
+    }
+}
+
+// quorvia_moment(value, field type): the text the engine writes for the
+// moment a date, time or date-time field reads of value, none where it
+// reads none; any other value as it is.
+void MomentKey(sqlite3_context* context, int, sqlite3_value** args) {
+    try {
+        const auto type = static_cast<TFieldType>(sqlite3_value_int(args[1]));
+        if (!IsDateType(type)) return sqlite3_result_value(context, args[0]);
+        const Variant moment = ReadDate(type, args[0]);
+        if (moment.IsNull()) return sqlite3_result_null(context);
+        const std::string text = DateToText(type, moment.ToDateTime());
+        sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
 Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
+    if (IsDateType(column.Type)) return ReadDate(column.Type, sqlite3_column_value(stmt, index));
     const int kind = sqlite3_column_type(stmt, index);
-    if ((kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) && IsDateType(column.Type))
-        return DateFromJulianDay(column.Type, sqlite3_column_double(stmt, index));
     switch (kind) {
         case SQLITE_NULL:
             return Variant::Null();
@@ -282,7 +318,6 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
         default: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, index));
             std::string data(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
-            if (IsDateType(column.Type)) return DateFromText(column.Type, data);
             // A bytes field keeps its value as a byte array.
             if (column.Type == ftBytes || column.Type == ftVarBytes)
                 return Variant::FromBytes(std::vector<uint8_t>(data.begin(), data.end()));
@@ -806,24 +841,17 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
 
 namespace {
 
-// What the rows are ordered and ranged by for an order field. A number in a
-// date, time or date-time column (a Julian day another program stored) goes
-// as the text the engine writes for the moment it reads as, none where it
-// reads as none: numbers sort before every text, so that they came first
-// whatever moment they held, and a key search or a range over the index
-// missed rows. Texts, and so the files the engine writes, keep their order.
+// What the rows are ordered and ranged by for an order field. A date,
+// time or date-time column goes by the text the engine writes for the
+// moment each value reads as: a number another program stored there (a
+// Julian day) sorted before every text, and a text of another form ("T"
+// before the time, a month of one digit) elsewhere than its moment, so that
+// a key search or a range over the index missed rows. The texts the engine
+// writes are their own keys, and keep their order.
 std::string OrderKey(const std::string& name, TFieldType type) {
     const std::string column = QuoteName(name);
     if (!IsDateType(type)) return column;
-    const std::string format = type == ftDate ? "%Y-%m-%d" : type == ftTime ? "%H:%M:%f" : "%Y-%m-%d %H:%M:%f";
-    std::string moment = "strftime('" + format + "', " + column + ")";
-    // Whole seconds are written without their thousandths.
-    if (type != ftDate) moment = "replace(" + moment + ", '.000', '')";
-    // The days DateFromJulianDay reads, from the year 1 for a day.
-    std::string read = column + " BETWEEN 0 AND 5373484.499999";
-    if (type != ftTime) read += " AND strftime('%Y', " + column + ") >= '0001'";
-    return "CASE WHEN typeof(" + column + ") IN ('integer', 'real') THEN CASE WHEN " + read + " THEN " + moment +
-           " END ELSE " + column + " END";
+    return "quorvia_moment(" + column + ", " + std::to_string(static_cast<int>(type)) + ")";
 }
 
 }  // namespace

@@ -1793,3 +1793,37 @@ TEST(DBTablesIndexes, AColumnsOwnComparisonGivesWayToTheIndexs) {
         }
     }
 }
+
+// Date texts another program wrote in forms of its own (a "T" before the
+// time, a month or a day of one digit, more than three digits of the
+// second, a text that is no date) take their places by the moments they
+// read as, as numbers do: their texts sorted otherwise, so that a key
+// search over the index missed rows and a range left out rows inside it.
+TEST(DBTablesDates, DateTextsOfOtherFormsSortByTheirMoments) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, D DATE, Q DATETIME, H TIME);"
+                        "CREATE INDEX DI ON T (D); CREATE INDEX QI ON T (Q); CREATE INDEX HI ON T (H);"
+                        "INSERT INTO T VALUES (1, '2024-3-5', '2024-03-01T10:00:00', '9:30:00');"
+                        "INSERT INTO T VALUES (2, '2024-04-01', '2024-03-01 10:30:00', '10:00:00');"
+                        "INSERT INTO T VALUES (3, '2024-10-01', '2024-03-01 09:59:59.99999', '09:59:59.5');"
+                        "INSERT INTO T VALUES (4, 'nenhuma', 'nenhuma', 'nenhuma');");
+    auto table = OpenTable(db, "T");
+    const struct {
+        const char* Index;
+        const char* Field;
+        const char* Ids;
+    } cases[] = {{"DI", "D", "4,1,2,3"}, {"QI", "Q", "4,3,1,2"}, {"HI", "H", "4,1,3,2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Index);
+        table->SetIndexName(c.Index);
+        EXPECT_EQ(Column(table.get(), "ID"), c.Ids);
+        for (int id = 1; id <= 3; ++id) {
+            const Variant moment = table->Lookup("ID", Variant(id), c.Field);
+            table->First();
+            EXPECT_TRUE(table->FindKey({moment})) << id;
+            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
+            table->SetRange({moment}, {moment});
+            EXPECT_EQ(Column(table.get(), "ID"), IntToStr(id));
+            table->CancelRange();
+        }
+    }
+}

@@ -1018,15 +1018,24 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
         marks += marks.empty() ? "?" : ", ?";
     }
     const std::string sql = "INSERT INTO " + QuoteName(FTableName) +
-                            (given.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
+                            (given.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")") +
+                            " RETURNING " + FRowIdName;
     // The row is stored only where its key reads back: given up when the id
     // the file gave it is beyond its field.
     const int64_t id = StoreChange([&] {
         TStatement statement(FDatabase.get(), sql, FTableName);
         int bind = 1;
         for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
-        statement.Step();
-        const int64_t stored = sqlite3_last_insert_rowid(FDatabase.get());
+        // A row the table leaves out unstored (a trigger of the file that
+        // ignores it, a key the table declares to ignore when given twice)
+        // is refused: the id of the row stored before it was taken for its
+        // own, so that the post was told stored and the next edit of the
+        // new row reached that other row.
+        if (!statement.Step())
+            EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a tabela não gravou a nova linha", FTableName));
+        const int64_t stored = sqlite3_column_int64(statement.Stmt, 0);
+        while (statement.Step()) {
+        }
         TBDERow row{stored, std::vector<Variant>(FColumns.size(), Variant::Null())};
         for (size_t c = 0; c < FColumns.size(); ++c)
             if (FColumns[c].RowIdKey) row.Values[c] = Variant(static_cast<long long>(stored));

@@ -1827,3 +1827,38 @@ TEST(DBTablesDates, DateTextsOfOtherFormsSortByTheirMoments) {
         }
     }
 }
+
+// A new row the table leaves out unstored (a trigger of the file that
+// ignores it, a key declared to ignore a row that gives it twice) is
+// refused and the record stays in insert: the id of the row stored before
+// it was taken for its own, so that the post was told stored and an edit of
+// the new row reached that other row.
+TEST(DBTablesDamagedFiles, ANewRowTheTableLeavesOutIsRefused) {
+    const struct {
+        const char* Table;
+        const char* Stored;
+    } cases[] = {
+        {"CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+         "CREATE TRIGGER T_X BEFORE INSERT ON T WHEN NEW.N = 'a' BEGIN SELECT RAISE(IGNORE); END;",
+         "1b|2c|3e"},
+        {"CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4) UNIQUE ON CONFLICT IGNORE);", "1b|2a|3c|4e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Table);
+        TBDETestDatabase db(std::string(c.Table) + "INSERT INTO T VALUES (1, 'b'); INSERT INTO T (N) VALUES ('a');");
+        auto table = OpenTable(db, "T");
+        table->Append();
+        table->FieldByName("N")->SetAsString("c");
+        table->Post();
+        table->Append();
+        table->FieldByName("N")->SetAsString("a");
+        EXPECT_THROW(table->Post(), EDBEngineError);
+        EXPECT_EQ(table->GetState(), dsInsert);
+        table->FieldByName("N")->SetAsString("d");
+        table->Post();
+        table->Edit();
+        table->FieldByName("N")->SetAsString("e");
+        table->Post();
+        EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T ORDER BY ID"), c.Stored);
+    }
+}

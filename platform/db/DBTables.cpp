@@ -1110,6 +1110,15 @@ void TBDECursor::DeleteRow(int64_t id) {
                              "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?", FTableName);
         sqlite3_bind_int64(statement.Stmt, 1, id);
         statement.Step();
+        // A row another program deleted meanwhile is gone as asked; one the
+        // table keeps (a trigger of the file that ignores the delete) is
+        // refused, where the delete was told done.
+        if (sqlite3_changes(FDatabase.get()) == 0) {
+            TStatement kept(FDatabase.get(),
+                            "SELECT 1 FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?", FTableName);
+            sqlite3_bind_int64(kept.Stmt, 1, id);
+            if (kept.Step()) EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a tabela não apagou a linha", FTableName));
+        }
         return id;
     });
     Current = std::min(at, GetRowCount());

@@ -1862,3 +1862,23 @@ TEST(DBTablesDamagedFiles, ANewRowTheTableLeavesOutIsRefused) {
         EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T ORDER BY ID"), c.Stored);
     }
 }
+
+// A delete the table does not do (a trigger of the file that ignores it) is
+// refused and the row stays current, where it was told done; a row another
+// table object deleted meanwhile is deleted as asked.
+TEST(DBTablesDamagedFiles, ADeleteTheTableIgnoresIsRefused) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'a'), (2, 'z'), (3, 'c');"
+                        "CREATE TRIGGER T_Z BEFORE DELETE ON T WHEN OLD.N = 'z' BEGIN SELECT RAISE(IGNORE); END;");
+    auto table = OpenTable(db, "T");
+    auto other = OpenTable(db, "T");
+    table->Next();
+    EXPECT_THROW(table->Delete(), EDBEngineError);
+    EXPECT_EQ(table->FieldByName("N")->GetAsString(), "z");
+    table->Next();
+    other->Last();
+    other->Delete();
+    table->Delete();
+    EXPECT_EQ(Column(table.get(), "N"), "a,z");
+    EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "a|z");
+}

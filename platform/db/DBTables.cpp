@@ -512,6 +512,17 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
         cursor->FColumns.back().RowIdKey = type && SameText(type, "INTEGER");
     }
     if (cursor->FColumns.empty()) EngineError(DBIERR_NOSUCHTABLE, Format("Tabela '%s' não encontrada", tableName));
+    {
+        // The name as the engine finds it: a temporary table or view before
+        // one of the file.
+        TStatement kind(cursor->FDatabase.get(),
+                        "SELECT type FROM sqlite_temp_master WHERE type IN ('table', 'view') AND name = ?1 "
+                        "COLLATE NOCASE UNION ALL SELECT type FROM sqlite_master WHERE type IN ('table', 'view') "
+                        "AND name = ?1 COLLATE NOCASE");
+        sqlite3_bind_text(kind.Stmt, 1, tableName.data(), static_cast<int>(tableName.size()), SQLITE_TRANSIENT);
+        cursor->FView = kind.Step() && sqlite3_column_type(kind.Stmt, 0) == SQLITE_TEXT &&
+                        std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(kind.Stmt, 0)), "view") == 0;
+    }
     // An INTEGER key alone is the row id itself.
     for (size_t c = 0; c < cursor->FColumns.size(); ++c)
         cursor->FColumns[c].RowIdKey = cursor->FColumns[c].RowIdKey && keys.size() == 1 && keys[0] == c;
@@ -917,7 +928,9 @@ std::vector<TBDERow> TBDECursor::ReadRows() const {
 
 std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
     TStatement statement(FDatabase.get(), SelectText(), FTableName);
-    statement.Bounded = !FFilterText.empty();
+    // A view of a file from elsewhere can read for ever (a recursive one
+    // whose rows never pass its condition), where a table ends.
+    statement.Bounded = !FFilterText.empty() || FView;
     int bind = 1;
     if (FHasRange) {
         auto bindAll = [&](const std::vector<Variant>& values) {

@@ -145,6 +145,7 @@ private:
     void CheckRowIdKey(const TBDERow& row) const;
     std::shared_ptr<sqlite3> FDatabase;
     std::string FTableName;   // empty for a statement
+    bool FView = false;       // the table is a view
     std::string FRowIdName = "rowid";   // the name the table's row id goes by
     std::string FStatement;
     std::vector<TBDEColumn> FColumns;

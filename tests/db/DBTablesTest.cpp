@@ -1882,3 +1882,24 @@ TEST(DBTablesDamagedFiles, ADeleteTheTableIgnoresIsRefused) {
     EXPECT_EQ(Column(table.get(), "N"), "a,z");
     EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "a|z");
 }
+
+// A view of a file from elsewhere opened as a table is read within the work
+// a statement may do: one whose rows never pass its condition read for
+// ever. A view that ends reads its rows.
+TEST(DBTablesDamagedFiles, AnEndlessViewIsStopped) {
+    TBDETestDatabase db("CREATE VIEW SEM_FIM AS WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) "
+                        "SELECT X FROM C WHERE X < 0;"
+                        "CREATE VIEW UMA AS SELECT 7 AS X;");
+    const int code = childprocess::Run(
+        [&] {
+            try {
+                OpenTable(db, "sem_fim");
+                return 1;
+            } catch (const EDBEngineError& e) {
+                if (std::string(e.what()).rfind("Tabela 'sem_fim': ", 0) != 0) return 2;
+            }
+            return OpenTable(db, "UMA")->FieldByName("X")->GetAsInteger() == 7 ? 0 : 3;
+        },
+        60);
+    EXPECT_EQ(code, 0);
+}

@@ -1613,6 +1613,28 @@ TEST(DBTablesFileNames, ANameBeginningFileIsAPath) {
     }
 }
 
+namespace {
+
+// Sets the index and expects its order of the rows' IDs; then expects each
+// of the rows 1 to rows found by a key search for its value of field, and
+// alone in a range from that value to it.
+void ExpectIndexFindsEachRow(TTable* table, const char* index, const char* field, const char* ids, int rows) {
+    SCOPED_TRACE(index);
+    table->SetIndexName(index);
+    EXPECT_EQ(Column(table, "ID"), ids);
+    for (int id = 1; id <= rows; ++id) {
+        const Variant key = table->Lookup("ID", Variant(id), field);
+        table->First();
+        EXPECT_TRUE(table->FindKey({key})) << id;
+        EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
+        table->SetRange({key}, {key});
+        EXPECT_EQ(Column(table, "ID"), IntToStr(id));
+        table->CancelRange();
+    }
+}
+
+}  // namespace
+
 // Numbers another program stored in a date, time or date-time column (Julian
 // days) take their places among the texts by the moments they read as: they
 // all came before the texts, so that a key search over the index missed
@@ -1628,32 +1650,11 @@ TEST(DBTablesDates, NumbersInADateColumnSortAndAreFoundByTheirMoments) {
                         "INSERT INTO T VALUES (4, 2451545, 2451545, 2451544.75);"
                         "INSERT INTO T VALUES (5, NULL, NULL, NULL);");
     auto table = OpenTable(db, "T");
-    const struct {
-        const char* Index;
-        const char* Field;
-        const char* Ids;
-    } cases[] = {
-        {"DI", "D", "5,4,1,3,2"},   // 2000-01-01, 2001-02-03, 2010-05-06, 2023-02-25
-        {"DD", "D", "2,3,1,4,5"},
-        {"QI", "Q", "5,4,1,3,2"},
-        {"HI", "H", "5,4,1,3,2"},   // 06:00, 10:00, 03:00 PM, 06:00 PM
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Index);
-        table->SetIndexName(c.Index);
-        EXPECT_EQ(Column(table.get(), "ID"), c.Ids);
-        for (int id = 1; id <= 4; ++id) {
-            const Variant moment = table->Lookup("ID", Variant(id), c.Field);
-            ASSERT_FALSE(moment.IsNull()) << id;
-            table->First();
-            EXPECT_TRUE(table->FindKey({moment})) << id;
-            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
-            // A range of one moment holds its row.
-            table->SetRange({moment}, {moment});
-            EXPECT_EQ(Column(table.get(), "ID"), IntToStr(id));
-            table->CancelRange();
-        }
-    }
+    // 2000-01-01, 2001-02-03, 2010-05-06, 2023-02-25; in H 06:00, 10:00, 03:00 PM, 06:00 PM.
+    ExpectIndexFindsEachRow(table.get(), "DI", "D", "5,4,1,3,2", 4);
+    ExpectIndexFindsEachRow(table.get(), "DD", "D", "2,3,1,4,5", 4);
+    ExpectIndexFindsEachRow(table.get(), "QI", "Q", "5,4,1,3,2", 4);
+    ExpectIndexFindsEachRow(table.get(), "HI", "H", "5,4,1,3,2", 4);
     table->SetIndexName("DI");
     table->SetRange({Variant::FromDate(EncodeDate(2000, 1, 1))}, {Variant::FromDate(EncodeDate(2020, 1, 1))});
     EXPECT_EQ(Column(table.get(), "ID"), "4,1,3");
@@ -1671,16 +1672,8 @@ TEST(DBTablesDates, MomentsBeforeTheZeroDayAreFoundInTheirOrder) {
                         "INSERT INTO T VALUES (1, '1899-12-29 06:00:00'), (2, '1899-12-29 12:00:00'),"
                         " (3, '1899-12-28 23:00:00'), (4, '1800-01-01 23:00:00'), (5, '1899-12-30 01:00:00');");
     auto table = OpenTable(db, "T");
-    for (const char* index : {"QI", "QD"}) {
-        SCOPED_TRACE(index);
-        table->SetIndexName(index);
-        EXPECT_EQ(Column(table.get(), "ID"), std::string(index) == "QI" ? "4,3,1,2,5" : "5,2,1,3,4");
-        for (int id = 1; id <= 5; ++id) {
-            table->First();
-            EXPECT_TRUE(table->FindKey({table->Lookup("ID", Variant(id), "Q")})) << id;
-            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
-        }
-    }
+    ExpectIndexFindsEachRow(table.get(), "QI", "Q", "4,3,1,2,5", 5);
+    ExpectIndexFindsEachRow(table.get(), "QD", "Q", "5,2,1,3,4", 5);
     table->SetIndexName("QI");
     table->FindNearest({Variant::FromDate(EncodeDateTime(1899, 12, 29, 9, 0, 0, 0))});
     EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 2);
@@ -1773,25 +1766,8 @@ TEST(DBTablesIndexes, AColumnsOwnComparisonGivesWayToTheIndexs) {
                         "CREATE INDEX RI ON T (R); CREATE INDEX CI ON T (C COLLATE BINARY);"
                         "INSERT INTO T VALUES (1, 'a  ', 'b'), (2, 'a', 'B'), (3, 'a ', 'a'), (4, 'b', 'A');");
     auto table = OpenTable(db, "T");
-    const struct {
-        const char* Index;
-        const char* Field;
-        const char* Ids;
-    } cases[] = {{"RI", "R", "2,3,1,4"}, {"CI", "C", "4,2,3,1"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Index);
-        table->SetIndexName(c.Index);
-        EXPECT_EQ(Column(table.get(), "ID"), c.Ids);
-        for (int id = 1; id <= 4; ++id) {
-            const Variant key = table->Lookup("ID", Variant(id), c.Field);
-            table->First();
-            EXPECT_TRUE(table->FindKey({key})) << id;
-            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
-            table->SetRange({key}, {key});
-            EXPECT_EQ(Column(table.get(), "ID"), IntToStr(id));
-            table->CancelRange();
-        }
-    }
+    ExpectIndexFindsEachRow(table.get(), "RI", "R", "2,3,1,4", 4);
+    ExpectIndexFindsEachRow(table.get(), "CI", "C", "4,2,3,1", 4);
 }
 
 // Date texts another program wrote in forms of its own (a "T" before the
@@ -1807,25 +1783,9 @@ TEST(DBTablesDates, DateTextsOfOtherFormsSortByTheirMoments) {
                         "INSERT INTO T VALUES (3, '2024-10-01', '2024-03-01 09:59:59.99999', '09:59:59.5');"
                         "INSERT INTO T VALUES (4, 'nenhuma', 'nenhuma', 'nenhuma');");
     auto table = OpenTable(db, "T");
-    const struct {
-        const char* Index;
-        const char* Field;
-        const char* Ids;
-    } cases[] = {{"DI", "D", "4,1,2,3"}, {"QI", "Q", "4,3,1,2"}, {"HI", "H", "4,1,3,2"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Index);
-        table->SetIndexName(c.Index);
-        EXPECT_EQ(Column(table.get(), "ID"), c.Ids);
-        for (int id = 1; id <= 3; ++id) {
-            const Variant moment = table->Lookup("ID", Variant(id), c.Field);
-            table->First();
-            EXPECT_TRUE(table->FindKey({moment})) << id;
-            EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
-            table->SetRange({moment}, {moment});
-            EXPECT_EQ(Column(table.get(), "ID"), IntToStr(id));
-            table->CancelRange();
-        }
-    }
+    ExpectIndexFindsEachRow(table.get(), "DI", "D", "4,1,2,3", 3);
+    ExpectIndexFindsEachRow(table.get(), "QI", "Q", "4,3,1,2", 3);
+    ExpectIndexFindsEachRow(table.get(), "HI", "H", "4,1,3,2", 3);
 }
 
 // A new row the table leaves out unstored (a trigger of the file that

@@ -1017,6 +1017,25 @@ int TBDECursor::PositionOf(int64_t id) const {
     return found == FPositions.end() ? 0 : found->second;
 }
 
+// A column whose declared type makes numbers of texts that read as numbers
+// (MEMO, STRING: "007" is kept as 7, "1.50" as 1.5) is given no text that
+// would read back as another: it was told stored and then read changed.
+// The statement's row gives the columns written after the row id.
+void TBDECursor::CheckStoredTexts(sqlite3_stmt* stmt, const std::vector<size_t>& columns,
+                                  const std::vector<Variant>& values) const {
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const size_t i = columns[k];
+        const Variant& given = values[i];
+        const int kind = sqlite3_column_type(stmt, static_cast<int>(k) + 1);
+        if (given.IsArray() || given.BaseType() != varString || (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT))
+            continue;
+        const std::string stored = ReadValue(stmt, static_cast<int>(k) + 1, FColumns[i]).ToString();
+        if (stored != given.RawString())
+            EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a coluna '%s' guardaria o texto '%s' como o número %s",
+                                                FTableName, FColumns[i].Name, given.RawString(), stored));
+    }
+}
+
 int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
     // A column left without a value is not named: the table gives it its
@@ -1032,7 +1051,7 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
     }
     const std::string sql = "INSERT INTO " + QuoteName(FTableName) +
                             (given.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")") +
-                            " RETURNING " + FRowIdName;
+                            " RETURNING " + FRowIdName + (given.empty() ? "" : ", " + names);
     // The row is stored only where its key reads back: given up when the id
     // the file gave it is beyond its field.
     const int64_t id = StoreChange([&] {
@@ -1047,6 +1066,7 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
         if (!statement.Step())
             EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a tabela não gravou a nova linha", FTableName));
         const int64_t stored = sqlite3_column_int64(statement.Stmt, 0);
+        CheckStoredTexts(statement.Stmt, given, values);
         while (statement.Step()) {
         }
         TBDERow row{stored, std::vector<Variant>(FColumns.size(), Variant::Null())};
@@ -1092,10 +1112,13 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
     if (changed.empty()) {
         Reload();
     } else {
-        std::string sets;
-        for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
+        std::string sets, names;
+        for (size_t i : changed) {
+            sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
+            names += ", " + QuoteName(FColumns[i].Name);
+        }
         const std::string sql = "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE " + FRowIdName +
-                                " = ? RETURNING " + FRowIdName;
+                                " = ? RETURNING " + FRowIdName + names;
         id = StoreChange([&] {
             TStatement statement(FDatabase.get(), sql, FTableName);
             int bind = 1;
@@ -1107,6 +1130,7 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
             // The row keeps its place under the id it now has (an edit of its
             // INTEGER PRIMARY KEY gives it another).
             const int64_t now = sqlite3_column_int64(statement.Stmt, 0);
+            CheckStoredTexts(statement.Stmt, changed, values);
             while (statement.Step()) {
             }
             return now;
@@ -1130,7 +1154,8 @@ void TBDECursor::DeleteRow(int64_t id) {
             TStatement kept(FDatabase.get(),
                             "SELECT 1 FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?", FTableName);
             sqlite3_bind_int64(kept.Stmt, 1, id);
-            if (kept.Step()) EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a tabela não apagou a linha", FTableName));
+            if (kept.Step())
+                EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a tabela não apagou a linha", FTableName));
         }
         return id;
     });

@@ -20,6 +20,7 @@
 #include "db/DB.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // An engine error: the engine's result code and its message.
 class EDBEngineError : public EDatabaseError {
@@ -143,6 +144,9 @@ private:
     void WidenTextColumns();
     // Raises where the row's row-id key is beyond its field (see the source).
     void CheckRowIdKey(const TBDERow& row) const;
+    // Raises where a column made a number of a text given (see the source).
+    void CheckStoredTexts(sqlite3_stmt* stmt, const std::vector<size_t>& columns,
+                          const std::vector<Variant>& values) const;
     std::shared_ptr<sqlite3> FDatabase;
     std::string FTableName;   // empty for a statement
     bool FView = false;       // the table is a view

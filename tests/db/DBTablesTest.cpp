@@ -1863,3 +1863,42 @@ TEST(DBTablesDamagedFiles, AnEndlessViewIsStopped) {
         60);
     EXPECT_EQ(code, 0);
 }
+
+// A column whose declared type keeps texts that read as numbers as numbers
+// (MEMO, STRING) is given no text that would read back otherwise, new or
+// edited: the post is refused and the file keeps what it held, where "007"
+// was stored as 7, "1.50" as 1,5 and a code of twenty digits as a rounded
+// float, all told stored. A text that reads back as given is stored, and a
+// column without a type keeps every text as it is.
+TEST(DBTablesDamagedFiles, ATextIsNotStoredAsANumberThatReadsOtherwise) {
+    const struct {
+        const char* Text;
+        bool Stored;
+    } cases[] = {{"007", false}, {"1.50", false}, {" 8", false}, {"1e3", false}, {"12345678901234567890", false},
+                 {"7", true},    {"abc", true},   {"1.5 kg", true}};
+    for (const char* column : {"M", "S"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(column) + " " + c.Text);
+            TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, M MEMO, S STRING, U);"
+                                "INSERT INTO T VALUES (1, 'antes', 'antes', NULL);");
+            auto table = OpenTable(db, "T");
+            for (const bool append : {false, true}) {
+                if (append) table->Append();
+                else table->Edit();
+                table->FieldByName(column)->SetAsString(c.Text);
+                table->FieldByName("U")->SetAsString(c.Text);
+                if (c.Stored) {
+                    table->Post();
+                    EXPECT_EQ(table->FieldByName(column)->GetAsString(), c.Text);
+                } else {
+                    EXPECT_THROW(table->Post(), EDBEngineError);
+                    EXPECT_EQ(table->GetState(), append ? dsInsert : dsEdit);
+                    table->Cancel();
+                }
+            }
+            const std::string rows = std::string("SELECT ") + column + " || '|' || ifnull(U, '') FROM T ORDER BY ID";
+            EXPECT_EQ(CommittedRows(db, rows),
+                      c.Stored ? std::string(c.Text) + "|" + c.Text + "|" + c.Text + "|" + c.Text : "antes|");
+        }
+    }
+}

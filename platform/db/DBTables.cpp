@@ -46,7 +46,7 @@ constexpr int MaxValueLength = 256 << 20;
 constexpr int64_t WorkCheckEvery = 10000;
 constexpr int64_t MaxWorkChecks = 20000;   // 2e8 steps
 
-void MomentKey(sqlite3_context* context, int count, sqlite3_value** args);
+void OrderKeyOf(sqlite3_context* context, int count, sqlite3_value** args);
 
 // One connection per database file, shared by the cursors that use it.
 std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
@@ -77,10 +77,10 @@ std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     // Double quotation marks name columns and tables, never texts.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    // The order of a date column (see OrderKey), for the engine's own
-    // statements only, not for the file's views and triggers.
-    sqlite3_create_function_v2(raw, "quorvia_moment", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
-                               nullptr, MomentKey, nullptr, nullptr, nullptr);
+    // The order of a date or text column (see OrderKey), for the engine's
+    // own statements only, not for the file's views and triggers.
+    sqlite3_create_function_v2(raw, "quorvia_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                               nullptr, OrderKeyOf, nullptr, nullptr, nullptr);
     std::shared_ptr<sqlite3> db(raw, [](sqlite3* d) { sqlite3_close(d); });
     open[databaseName] = db;
     return db;
@@ -159,6 +159,10 @@ TBDEColumn ColumnOf(const std::string& name, const char* declared, int valueType
     TBDEColumn column{name, ftString, 255};
     const std::string type = declared ? UpperCase(declared) : std::string();
     const int32_t size = DeclaredSize(type);
+    // The file's engine turns a text that reads as a number into the number
+    // in a column of any type but one naming characters.
+    column.KeepsNumbers = Contains(type, "INT") || !(Contains(type, "CHAR") || Contains(type, "CLOB") ||
+                                                     Contains(type, "TEXT"));
     if (type.empty()) {
         column.Type = valueType == SQLITE_INTEGER ? ftInteger : valueType == SQLITE_FLOAT ? ftFloat : ftString;
         column.Size = column.Type == ftString ? 255 : 0;
@@ -288,16 +292,32 @@ Variant ReadDate(TFieldType type, sqlite3_value* value) {
     }
 }
 
-// quorvia_moment(value, field type): the text the engine writes for the
-// moment a date, time or date-time field reads of value, none where it
-// reads none; any other value as it is.
-void MomentKey(sqlite3_context* context, int, sqlite3_value** args) {
+bool IsTextType(TFieldType type) {
+    return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo || type == ftFmtMemo;
+}
+
+// quorvia_key(value, field type): what a column of the type is ordered by.
+// A date, time or date-time value goes as the text the engine writes for
+// the moment its field reads, none where it reads none; a number or bytes
+// in a text column as the text its field shows; any other value as it is.
+void OrderKeyOf(sqlite3_context* context, int, sqlite3_value** args) {
     try {
         const auto type = static_cast<TFieldType>(sqlite3_value_int(args[1]));
-        if (!IsDateType(type)) return sqlite3_result_value(context, args[0]);
-        const Variant moment = ReadDate(type, args[0]);
-        if (moment.IsNull()) return sqlite3_result_null(context);
-        const std::string text = DateToText(type, moment.ToDateTime());
+        std::string text;
+        if (IsDateType(type)) {
+            const Variant moment = ReadDate(type, args[0]);
+            if (moment.IsNull()) return sqlite3_result_null(context);
+            text = DateToText(type, moment.ToDateTime());
+        } else if (IsTextType(type) && sqlite3_value_type(args[0]) == SQLITE_INTEGER) {
+            text = Variant(static_cast<long long>(sqlite3_value_int64(args[0]))).ToString();
+        } else if (IsTextType(type) && sqlite3_value_type(args[0]) == SQLITE_FLOAT) {
+            text = Variant(sqlite3_value_double(args[0])).ToString();
+        } else if (IsTextType(type) && sqlite3_value_type(args[0]) == SQLITE_BLOB) {
+            const auto* bytes = static_cast<const char*>(sqlite3_value_blob(args[0]));
+            text.assign(bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(args[0])));
+        } else {
+            return sqlite3_result_value(context, args[0]);
+        }
         sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
@@ -852,17 +872,21 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
 
 namespace {
 
-// What the rows are ordered and ranged by for an order field. A date,
-// time or date-time column goes by the text the engine writes for the
-// moment each value reads as: a number another program stored there (a
-// Julian day) sorted before every text, and a text of another form ("T"
-// before the time, a month of one digit) elsewhere than its moment, so that
-// a key search or a range over the index missed rows. The texts the engine
-// writes are their own keys, and keep their order.
-std::string OrderKey(const std::string& name, TFieldType type) {
-    const std::string column = QuoteName(name);
-    if (!IsDateType(type)) return column;
-    return "quorvia_moment(" + column + ", " + std::to_string(static_cast<int>(type)) + ")";
+// What the rows are ordered and ranged by for an order field, as the key
+// searches compare its values. A date, time or date-time column goes by the
+// text the engine writes for the moment each value reads as: a number
+// another program stored there (a Julian day) sorted before every text, and
+// a text of another form ("T" before the time, a month of one digit)
+// elsewhere than its moment, so that a key search or a range over the index
+// missed rows. A text column that keeps numbers (its type gives it no text
+// affinity: STRING, MEMO, none) goes by the texts its field shows, where its
+// numbers sorted before its texts and by value ("7" before "10"). The texts
+// the engine writes in a date column are their own keys, and keep their
+// order; a text column of CHAR, CLOB or TEXT holds texts alone.
+std::string OrderKey(const std::string& name, const TBDEColumn& column) {
+    const std::string quoted = QuoteName(name);
+    if (!IsDateType(column.Type) && !(IsTextType(column.Type) && column.KeepsNumbers)) return quoted;
+    return "quorvia_key(" + quoted + ", " + std::to_string(static_cast<int>(column.Type)) + ")";
 }
 
 }  // namespace
@@ -871,7 +895,7 @@ std::string TBDECursor::SelectText() const {
     if (FTableName.empty()) return FStatement;
     const auto orderKey = [&](const std::string& field) {
         const int column = ColumnIndex(field);
-        return OrderKey(field, column >= 0 ? FColumns[static_cast<size_t>(column)].Type : ftString);
+        return column >= 0 ? OrderKey(field, FColumns[static_cast<size_t>(column)]) : QuoteName(field);
     };
     std::string sql = "SELECT " + FRowIdName;
     for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);

@@ -53,6 +53,9 @@ struct TBDEColumn {
     int32_t TextSize = 0;
     // The table's row-id key (INTEGER PRIMARY KEY).
     bool RowIdKey = false;
+    // The column keeps a text that reads as a number as the number (its
+    // declared type names no characters: STRING, MEMO, none).
+    bool KeepsNumbers = false;
 };
 
 struct TBDERow {

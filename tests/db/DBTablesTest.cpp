@@ -1902,3 +1902,17 @@ TEST(DBTablesDamagedFiles, ATextIsNotStoredAsANumberThatReadsOtherwise) {
         }
     }
 }
+
+// A text column whose type keeps texts that read as numbers as numbers
+// (STRING, MEMO, one of no type) is ordered by the texts its field shows:
+// its numbers sorted before its texts and by their values ("7" before
+// "10"), against the texts the key searches compare, so that a key search
+// missed rows and a range left some out.
+TEST(DBTablesIndexes, NumbersInATextColumnSortAsTheirTexts) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, S STRING, U);"
+                        "CREATE INDEX SI ON T (S); CREATE INDEX UI ON T (U COLLATE NOCASE);"
+                        "INSERT INTO T VALUES (1, '7', 7), (2, '10', 10.5), (3, 'abc', 'Abc'), (4, '8x', '8x');");
+    auto table = OpenTable(db, "T");
+    ExpectIndexFindsEachRow(table.get(), "SI", "S", "2,1,4,3", 4);
+    ExpectIndexFindsEachRow(table.get(), "UI", "U", "2,1,4,3", 4);
+}

@@ -277,7 +277,8 @@ std::string DateToText(TFieldType type, TDateTime value) {
 
 bool IsDateType(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
 
-// A value of a date, time or date-time column as its field reads it.
+// A value of a date, time or date-time column as its field reads it (as
+// ReadValue reads one of a row).
 Variant ReadDate(TFieldType type, sqlite3_value* value) {
     switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
@@ -325,8 +326,9 @@ void OrderKeyOf(sqlite3_context* context, int, sqlite3_value** args) {
 }
 
 Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
-    if (IsDateType(column.Type)) return ReadDate(column.Type, sqlite3_column_value(stmt, index));
     const int kind = sqlite3_column_type(stmt, index);
+    if ((kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) && IsDateType(column.Type))
+        return DateFromJulianDay(column.Type, sqlite3_column_double(stmt, index));
     switch (kind) {
         case SQLITE_NULL:
             return Variant::Null();
@@ -338,6 +340,7 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
         default: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, index));
             std::string data(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
+            if (IsDateType(column.Type)) return DateFromText(column.Type, data);
             // A bytes field keeps its value as a byte array.
             if (column.Type == ftBytes || column.Type == ftVarBytes)
                 return Variant::FromBytes(std::vector<uint8_t>(data.begin(), data.end()));

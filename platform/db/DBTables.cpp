@@ -312,7 +312,9 @@ void OrderKeyOf(sqlite3_context* context, int, sqlite3_value** args) {
         } else if (IsTextType(type) && sqlite3_value_type(args[0]) == SQLITE_INTEGER) {
             text = Variant(static_cast<long long>(sqlite3_value_int64(args[0]))).ToString();
         } else if (IsTextType(type) && sqlite3_value_type(args[0]) == SQLITE_FLOAT) {
-            text = Variant(sqlite3_value_double(args[0])).ToString();
+            // As ReadValue gives it: the number as the file spells it.
+            text.assign(reinterpret_cast<const char*>(sqlite3_value_text(args[0])),
+                        static_cast<size_t>(sqlite3_value_bytes(args[0])));
         } else if (IsTextType(type) && sqlite3_value_type(args[0]) == SQLITE_BLOB) {
             const auto* bytes = static_cast<const char*>(sqlite3_value_blob(args[0]));
             text.assign(bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(args[0])));
@@ -336,6 +338,13 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
             if (column.Type == ftBoolean) return Variant(sqlite3_column_int64(stmt, index) != 0);
             return Variant(static_cast<long long>(sqlite3_column_int64(stmt, index)));
         case SQLITE_FLOAT:
+            // A text column keeping a number (its type gives it numeric
+            // affinity: MEMO, STRING) shows the number's text as the file
+            // spells it ("1.5"), as it was typed, not a float of the
+            // field's locale ("1,5").
+            if (IsTextType(column.Type))
+                return Variant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, index)),
+                                           static_cast<size_t>(sqlite3_column_bytes(stmt, index))));
             return Variant(sqlite3_column_double(stmt, index));
         default: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, index));

@@ -1868,14 +1868,15 @@ TEST(DBTablesDamagedFiles, AnEndlessViewIsStopped) {
 // (MEMO, STRING) is given no text that would read back otherwise, new or
 // edited: the post is refused and the file keeps what it held, where "007"
 // was stored as 7, "1.50" as 1,5 and a code of twenty digits as a rounded
-// float, all told stored. A text that reads back as given is stored, and a
-// column without a type keeps every text as it is.
+// float, all told stored. A text that reads back as given is stored ("1.5"
+// reads as the file spells the number), and a column without a type keeps
+// every text as it is.
 TEST(DBTablesDamagedFiles, ATextIsNotStoredAsANumberThatReadsOtherwise) {
     const struct {
         const char* Text;
         bool Stored;
     } cases[] = {{"007", false}, {"1.50", false}, {" 8", false}, {"1e3", false}, {"12345678901234567890", false},
-                 {"7", true},    {"abc", true},   {"1.5 kg", true}};
+                 {"7", true},    {"abc", true},   {"1.5 kg", true}, {"1.5", true}, {"-2.25", true}};
     for (const char* column : {"M", "S"}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(column) + " " + c.Text);

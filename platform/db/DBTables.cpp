@@ -33,12 +33,20 @@ std::string QuoteName(const std::string& name) {
 // The largest value a field carries whole (a memo, a picture): 256 MiB.
 constexpr int MaxValueLength = 256 << 20;
 
+// Raises for a value beyond MaxValueLength, the table named by where.
+[[noreturn]] void ValueTooLong(const std::string& where) {
+    EngineError(DBIERR_SQLERROR,
+                where + Format("um valor passa de %d bytes, o maior que um campo guarda", MaxValueLength));
+}
+
 // The work one statement may do, in steps of the engine's program: a
 // filter or a trigger of a file from elsewhere (many copies of the table
 // joined, a view that names itself) ran for hours. Filters over a million
 // rows take a part of it; reads without a filter are not bounded.
 constexpr int64_t WorkCheckEvery = 10000;
 constexpr int64_t MaxWorkChecks = 20000;   // 2e8 steps
+
+void OrderKeyOf(sqlite3_context* context, int count, sqlite3_value** args);
 
 // One connection per database file, shared by the cursors that use it.
 std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
@@ -69,6 +77,10 @@ std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
     // Double quotation marks name columns and tables, never texts.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // The order of a date or text column (see OrderKey), for the engine's
+    // own statements only, not for the file's views and triggers.
+    sqlite3_create_function_v2(raw, "quorvia_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                               nullptr, OrderKeyOf, nullptr, nullptr, nullptr);
     std::shared_ptr<sqlite3> db(raw, [](sqlite3* d) { sqlite3_close(d); });
     open[databaseName] = db;
     return db;
@@ -110,9 +122,7 @@ struct TStatement {
         const std::string where = Table.empty() ? std::string() : Format("Tabela '%s': ", Table);
         if (rc == SQLITE_INTERRUPT && WorkChecks > MaxWorkChecks)
             throw EWorkLimit(DBIERR_SQLERROR, where + "o comando passou do trabalho que pode fazer e foi interrompido");
-        if (rc == SQLITE_TOOBIG)
-            EngineError(DBIERR_SQLERROR, where + Format("um valor passa de %d bytes, o maior que um campo guarda",
-                                                        MaxValueLength));
+        if (rc == SQLITE_TOOBIG) ValueTooLong(where);
         EngineError(DBIERR_SQLERROR, sqlite3_errmsg(Db));
     }
     sqlite3* Db;
@@ -149,6 +159,10 @@ TBDEColumn ColumnOf(const std::string& name, const char* declared, int valueType
     TBDEColumn column{name, ftString, 255};
     const std::string type = declared ? UpperCase(declared) : std::string();
     const int32_t size = DeclaredSize(type);
+    // The file's engine turns a text that reads as a number into the number
+    // in a column of any type but one naming characters.
+    column.KeepsNumbers = Contains(type, "INT") || !(Contains(type, "CHAR") || Contains(type, "CLOB") ||
+                                                     Contains(type, "TEXT"));
     if (type.empty()) {
         column.Type = valueType == SQLITE_INTEGER ? ftInteger : valueType == SQLITE_FLOAT ? ftFloat : ftString;
         column.Size = column.Type == ftString ? 255 : 0;
@@ -263,6 +277,56 @@ std::string DateToText(TFieldType type, TDateTime value) {
 
 bool IsDateType(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
 
+// A value of a date, time or date-time column as its field reads it (as
+// ReadValue reads one of a row).
+Variant ReadDate(TFieldType type, sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL:
+            return Variant::Null();
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return DateFromJulianDay(type, sqlite3_value_double(value));
+        default: {
+            const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+            return DateFromText(type, std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(value))));
+        }
+    }
+}
+
+bool IsTextType(TFieldType type) {
+    return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo || type == ftFmtMemo;
+}
+
+// quorvia_key(value, field type): what a column of the type is ordered by.
+// A date, time or date-time value goes as the text the engine writes for
+// the moment its field reads, none where it reads none; a number or bytes
+// in a text column as the text its field shows; any other value as it is.
+void OrderKeyOf(sqlite3_context* context, int, sqlite3_value** args) {
+    try {
+        const auto type = static_cast<TFieldType>(sqlite3_value_int(args[1]));
+        std::string text;
+        if (IsDateType(type)) {
+            const Variant moment = ReadDate(type, args[0]);
+            if (moment.IsNull()) return sqlite3_result_null(context);
+            text = DateToText(type, moment.ToDateTime());
+        } else if (IsTextType(type) && sqlite3_value_type(args[0]) == SQLITE_INTEGER) {
+            text = Variant(static_cast<long long>(sqlite3_value_int64(args[0]))).ToString();
+        } else if (IsTextType(type) && sqlite3_value_type(args[0]) == SQLITE_FLOAT) {
+            // As ReadValue gives it: the number as the file spells it.
+            text.assign(reinterpret_cast<const char*>(sqlite3_value_text(args[0])),
+                        static_cast<size_t>(sqlite3_value_bytes(args[0])));
+        } else if (IsTextType(type) && sqlite3_value_type(args[0]) == SQLITE_BLOB) {
+            const auto* bytes = static_cast<const char*>(sqlite3_value_blob(args[0]));
+            text.assign(bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(args[0])));
+        } else {
+            return sqlite3_result_value(context, args[0]);
+        }
+        sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
 Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
     const int kind = sqlite3_column_type(stmt, index);
     if ((kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) && IsDateType(column.Type))
@@ -274,6 +338,13 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
             if (column.Type == ftBoolean) return Variant(sqlite3_column_int64(stmt, index) != 0);
             return Variant(static_cast<long long>(sqlite3_column_int64(stmt, index)));
         case SQLITE_FLOAT:
+            // A text column keeping a number (its type gives it numeric
+            // affinity: MEMO, STRING) shows the number's text as the file
+            // spells it ("1.5"), as it was typed, not a float of the
+            // field's locale ("1,5").
+            if (IsTextType(column.Type))
+                return Variant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, index)),
+                                           static_cast<size_t>(sqlite3_column_bytes(stmt, index))));
             return Variant(sqlite3_column_double(stmt, index));
         default: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, index));
@@ -287,6 +358,21 @@ Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
     }
 }
 
+// A value the library refuses to take (a text or bytes beyond
+// MaxValueLength) raises: its parameter stayed none, so that the edit
+// stored none in its place, the former value lost, and was told stored.
+void CheckBind(sqlite3_stmt* stmt, int rc) {
+    if (rc == SQLITE_TOOBIG) ValueTooLong({});
+    if (rc != SQLITE_OK) EngineError(DBIERR_SQLERROR, sqlite3_errmsg(sqlite3_db_handle(stmt)));
+}
+
+void BindBytes(sqlite3_stmt* stmt, int index, const std::string& bytes, bool text) {
+    if (bytes.size() > static_cast<size_t>(MaxValueLength)) ValueTooLong({});
+    const int size = static_cast<int>(bytes.size());
+    CheckBind(stmt, text ? sqlite3_bind_text(stmt, index, bytes.data(), size, SQLITE_TRANSIENT)
+                         : sqlite3_bind_blob(stmt, index, bytes.data(), size, SQLITE_TRANSIENT));
+}
+
 void BindValue(sqlite3_stmt* stmt, int index, const Variant& value, TFieldType type) {
     if (value.IsNull() || value.IsEmpty()) {
         sqlite3_bind_null(stmt, index);
@@ -296,24 +382,23 @@ void BindValue(sqlite3_stmt* stmt, int index, const Variant& value, TFieldType t
         case ftDate:
         case ftTime:
         case ftDateTime: {
-            const std::string text = DateToText(type, value.ToDateTime());
-            sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            BindBytes(stmt, index, DateToText(type, value.ToDateTime()), true);
             return;
         }
         case ftBoolean:
-            sqlite3_bind_int(stmt, index, value.ToBoolean() ? 1 : 0);
+            CheckBind(stmt, sqlite3_bind_int(stmt, index, value.ToBoolean() ? 1 : 0));
             return;
         case ftSmallint:
         case ftInteger:
         case ftWord:
         case ftAutoInc:
         case ftLargeint:
-            sqlite3_bind_int64(stmt, index, value.ToInt64());
+            CheckBind(stmt, sqlite3_bind_int64(stmt, index, value.ToInt64()));
             return;
         case ftFloat:
         case ftCurrency:
         case ftBCD:
-            sqlite3_bind_double(stmt, index, value.ToDouble());
+            CheckBind(stmt, sqlite3_bind_double(stmt, index, value.ToDouble()));
             return;
         case ftBlob:
         case ftGraphic:
@@ -329,12 +414,11 @@ void BindValue(sqlite3_stmt* stmt, int index, const Variant& value, TFieldType t
             } else {
                 bytes = value.ToString();
             }
-            sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            BindBytes(stmt, index, bytes, false);
             return;
         }
         default: {
-            const std::string text = value.ToString();
-            sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            BindBytes(stmt, index, value.ToString(), true);
         }
     }
 }
@@ -420,6 +504,10 @@ void ExecuteOn(sqlite3* db, const std::string& sql) {
 
 }  // namespace
 
+// The application's own statements are not bounded in work, unlike filters
+// and the engine's writes: one may rightly change, copy or index every row
+// of a large file (an UPDATE or DELETE of a whole table, CREATE INDEX,
+// VACUUM), and any bound would stop some of them half-way.
 void ExecuteEngineStatement(const std::string& databaseName, const std::string& sql) {
     auto db = OpenDatabase(databaseName);
     ExecuteOn(db.get(), sql);
@@ -456,6 +544,17 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
         cursor->FColumns.back().RowIdKey = type && SameText(type, "INTEGER");
     }
     if (cursor->FColumns.empty()) EngineError(DBIERR_NOSUCHTABLE, Format("Tabela '%s' não encontrada", tableName));
+    {
+        // The name as the engine finds it: a temporary table or view before
+        // one of the file.
+        TStatement kind(cursor->FDatabase.get(),
+                        "SELECT type FROM sqlite_temp_master WHERE type IN ('table', 'view') AND name = ?1 "
+                        "COLLATE NOCASE UNION ALL SELECT type FROM sqlite_master WHERE type IN ('table', 'view') "
+                        "AND name = ?1 COLLATE NOCASE");
+        sqlite3_bind_text(kind.Stmt, 1, tableName.data(), static_cast<int>(tableName.size()), SQLITE_TRANSIENT);
+        cursor->FView = kind.Step() && sqlite3_column_type(kind.Stmt, 0) == SQLITE_TEXT &&
+                        std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(kind.Stmt, 0)), "view") == 0;
+    }
     // An INTEGER key alone is the row id itself.
     for (size_t c = 0; c < cursor->FColumns.size(); ++c)
         cursor->FColumns[c].RowIdKey = cursor->FColumns[c].RowIdKey && keys.size() == 1 && keys[0] == c;
@@ -763,6 +862,14 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
     // the file orders them, whatever case the order ignores.
     if (IsByteArray(a) || IsByteArray(b))
         return CompareText(BytesAsText(a).ToString(), BytesAsText(b).ToString(), false);
+    // Moments by their places on the line, as the texts the file holds sort:
+    // before 1899-12-30 the time of day counts forward from a day below
+    // zero, so that 06:00 of such a day came after its noon and a key
+    // search missed the rows of those days' afternoons.
+    if (a.BaseType() == varDate && b.BaseType() == varDate) {
+        const double x = DateTimeToDays(a.ToDateTime()), y = DateTimeToDays(b.ToDateTime());
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
     if ((a.IsNumeric() || a.BaseType() == varDate || a.BaseType() == varBoolean) &&
         (b.IsNumeric() || b.BaseType() == varDate || b.BaseType() == varBoolean)) {
         // Integers and decimals by their digits: 64-bit neighbours have one
@@ -775,21 +882,49 @@ int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
     return CompareText(a.ToString(), b.ToString(), FOrderNoCase);
 }
 
+namespace {
+
+// What the rows are ordered and ranged by for an order field, as the key
+// searches compare its values. A date, time or date-time column goes by the
+// text the engine writes for the moment each value reads as: a number
+// another program stored there (a Julian day) sorted before every text, and
+// a text of another form ("T" before the time, a month of one digit)
+// elsewhere than its moment, so that a key search or a range over the index
+// missed rows. A text column that keeps numbers (its type gives it no text
+// affinity: STRING, MEMO, none) goes by the texts its field shows, where its
+// numbers sorted before its texts and by value ("7" before "10"). The texts
+// the engine writes in a date column are their own keys, and keep their
+// order; a text column of CHAR, CLOB or TEXT holds texts alone.
+std::string OrderKey(const std::string& name, const TBDEColumn& column) {
+    const std::string quoted = QuoteName(name);
+    if (!IsDateType(column.Type) && !(IsTextType(column.Type) && column.KeepsNumbers)) return quoted;
+    return "quorvia_key(" + quoted + ", " + std::to_string(static_cast<int>(column.Type)) + ")";
+}
+
+}  // namespace
+
 std::string TBDECursor::SelectText() const {
     if (FTableName.empty()) return FStatement;
+    const auto orderKey = [&](const std::string& field) {
+        const int column = ColumnIndex(field);
+        return column >= 0 ? OrderKey(field, FColumns[static_cast<size_t>(column)]) : QuoteName(field);
+    };
     std::string sql = "SELECT " + FRowIdName;
     for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);
     sql += " FROM " + QuoteName(FTableName);
     std::vector<std::string> where;
     if (!FFilterText.empty()) where.push_back("(" + FFilterText + "\n)");
-    const std::string collate = FOrderNoCase ? " COLLATE NOCASE" : "";
+    // Texts compare byte by byte unless the order ignores case, as the key
+    // searches compare them, also in a column that declares another way
+    // ("COLLATE RTRIM" made "a" and "a  " one key, and a search missed one).
+    const std::string collate = FOrderNoCase ? " COLLATE NOCASE" : " COLLATE BINARY";
     if (FHasRange) {
         // Both ends over the leading order fields they give, compared as one key.
         auto bound = [&](size_t count, const char* op) {
             if (count == 0) return;
             std::string left = "(", right = "(";
             for (size_t i = 0; i < count; ++i) {
-                left += (i ? ", " : "") + QuoteName(FOrderFields[i]) + collate;
+                left += (i ? ", " : "") + orderKey(FOrderFields[i]) + collate;
                 right += (i ? ", " : "") + std::string("?");
             }
             where.push_back(left + ") " + op + " " + right + ")");
@@ -800,7 +935,7 @@ std::string TBDECursor::SelectText() const {
     for (size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : " WHERE ") + where[i];
     sql += " ORDER BY ";
     for (const std::string& f : FOrderFields)
-        sql += QuoteName(f) + collate + (FOrderDescending ? " DESC" : "") + ", ";
+        sql += orderKey(f) + collate + (FOrderDescending ? " DESC" : "") + ", ";
     return sql + FRowIdName;
 }
 
@@ -829,7 +964,9 @@ std::vector<TBDERow> TBDECursor::ReadRows() const {
 
 std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
     TStatement statement(FDatabase.get(), SelectText(), FTableName);
-    statement.Bounded = !FFilterText.empty();
+    // A view of a file from elsewhere can read for ever (a recursive one
+    // whose rows never pass its condition), where a table ends.
+    statement.Bounded = !FFilterText.empty() || FView;
     int bind = 1;
     if (FHasRange) {
         auto bindAll = [&](const std::vector<Variant>& values) {
@@ -868,6 +1005,7 @@ std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
 // stored twice. Answers what change answers.
 int64_t TBDECursor::StoreChange(const std::function<int64_t()>& change) {
     sqlite3* db = FDatabase.get();
+    const bool outermost = sqlite3_get_autocommit(db) != 0;
     ExecuteOn(db, "SAVEPOINT quorvia_change");
     int64_t answer = 0;
     std::vector<TBDERow> rows;
@@ -877,6 +1015,11 @@ int64_t TBDECursor::StoreChange(const std::function<int64_t()>& change) {
         ExecuteOn(db, "RELEASE quorvia_change");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK TO quorvia_change; RELEASE quorvia_change", nullptr, nullptr, nullptr);
+        // The release that stores the change fails while another program
+        // reads the file, and the transaction the savepoint began stayed
+        // open: every later change was told stored and kept only in it,
+        // lost when the file was closed. It is ended here.
+        if (outermost && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
     TakeRows(std::move(rows));
@@ -910,6 +1053,25 @@ int TBDECursor::PositionOf(int64_t id) const {
     return found == FPositions.end() ? 0 : found->second;
 }
 
+// A column whose declared type makes numbers of texts that read as numbers
+// (MEMO, STRING: "007" is kept as 7, "1.50" as 1.5) is given no text that
+// would read back as another: it was told stored and then read changed.
+// The statement's row gives the columns written after the row id.
+void TBDECursor::CheckStoredTexts(sqlite3_stmt* stmt, const std::vector<size_t>& columns,
+                                  const std::vector<Variant>& values) const {
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const size_t i = columns[k];
+        const Variant& given = values[i];
+        const int kind = sqlite3_column_type(stmt, static_cast<int>(k) + 1);
+        if (given.IsArray() || given.BaseType() != varString || (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT))
+            continue;
+        const std::string stored = ReadValue(stmt, static_cast<int>(k) + 1, FColumns[i]).ToString();
+        if (stored != given.RawString())
+            EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a coluna '%s' guardaria o texto '%s' como o número %s",
+                                                FTableName, FColumns[i].Name, given.RawString(), stored));
+    }
+}
+
 int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
     // A column left without a value is not named: the table gives it its
@@ -924,15 +1086,25 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
         marks += marks.empty() ? "?" : ", ?";
     }
     const std::string sql = "INSERT INTO " + QuoteName(FTableName) +
-                            (given.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")");
+                            (given.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")") +
+                            " RETURNING " + FRowIdName + (given.empty() ? "" : ", " + names);
     // The row is stored only where its key reads back: given up when the id
     // the file gave it is beyond its field.
     const int64_t id = StoreChange([&] {
         TStatement statement(FDatabase.get(), sql, FTableName);
         int bind = 1;
         for (size_t i : given) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
-        statement.Step();
-        const int64_t stored = sqlite3_last_insert_rowid(FDatabase.get());
+        // A row the table leaves out unstored (a trigger of the file that
+        // ignores it, a key the table declares to ignore when given twice)
+        // is refused: the id of the row stored before it was taken for its
+        // own, so that the post was told stored and the next edit of the
+        // new row reached that other row.
+        if (!statement.Step())
+            EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a tabela não gravou a nova linha", FTableName));
+        const int64_t stored = sqlite3_column_int64(statement.Stmt, 0);
+        CheckStoredTexts(statement.Stmt, given, values);
+        while (statement.Step()) {
+        }
         TBDERow row{stored, std::vector<Variant>(FColumns.size(), Variant::Null())};
         for (size_t c = 0; c < FColumns.size(); ++c)
             if (FColumns[c].RowIdKey) row.Values[c] = Variant(static_cast<long long>(stored));
@@ -976,10 +1148,13 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
     if (changed.empty()) {
         Reload();
     } else {
-        std::string sets;
-        for (size_t i : changed) sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
+        std::string sets, names;
+        for (size_t i : changed) {
+            sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[i].Name) + " = ?";
+            names += ", " + QuoteName(FColumns[i].Name);
+        }
         const std::string sql = "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE " + FRowIdName +
-                                " = ? RETURNING " + FRowIdName;
+                                " = ? RETURNING " + FRowIdName + names;
         id = StoreChange([&] {
             TStatement statement(FDatabase.get(), sql, FTableName);
             int bind = 1;
@@ -991,6 +1166,7 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
             // The row keeps its place under the id it now has (an edit of its
             // INTEGER PRIMARY KEY gives it another).
             const int64_t now = sqlite3_column_int64(statement.Stmt, 0);
+            CheckStoredTexts(statement.Stmt, changed, values);
             while (statement.Step()) {
             }
             return now;
@@ -1007,6 +1183,16 @@ void TBDECursor::DeleteRow(int64_t id) {
                              "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?", FTableName);
         sqlite3_bind_int64(statement.Stmt, 1, id);
         statement.Step();
+        // A row another program deleted meanwhile is gone as asked; one the
+        // table keeps (a trigger of the file that ignores the delete) is
+        // refused, where the delete was told done.
+        if (sqlite3_changes(FDatabase.get()) == 0) {
+            TStatement kept(FDatabase.get(),
+                            "SELECT 1 FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?", FTableName);
+            sqlite3_bind_int64(kept.Stmt, 1, id);
+            if (kept.Step())
+                EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a tabela não apagou a linha", FTableName));
+        }
         return id;
     });
     Current = std::min(at, GetRowCount());

@@ -20,6 +20,7 @@
 #include "db/DB.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // An engine error: the engine's result code and its message.
 class EDBEngineError : public EDatabaseError {
@@ -52,6 +53,9 @@ struct TBDEColumn {
     int32_t TextSize = 0;
     // The table's row-id key (INTEGER PRIMARY KEY).
     bool RowIdKey = false;
+    // The column keeps a text that reads as a number as the number (its
+    // declared type names no characters: STRING, MEMO, none).
+    bool KeepsNumbers = false;
 };
 
 struct TBDERow {
@@ -143,8 +147,12 @@ private:
     void WidenTextColumns();
     // Raises where the row's row-id key is beyond its field (see the source).
     void CheckRowIdKey(const TBDERow& row) const;
+    // Raises where a column made a number of a text given (see the source).
+    void CheckStoredTexts(sqlite3_stmt* stmt, const std::vector<size_t>& columns,
+                          const std::vector<Variant>& values) const;
     std::shared_ptr<sqlite3> FDatabase;
     std::string FTableName;   // empty for a statement
+    bool FView = false;       // the table is a view
     std::string FRowIdName = "rowid";   // the name the table's row id goes by
     std::string FStatement;
     std::vector<TBDEColumn> FColumns;

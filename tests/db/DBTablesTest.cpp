@@ -1612,3 +1612,308 @@ TEST(DBTablesFileNames, ANameBeginningFileIsAPath) {
         std::filesystem::remove(path);
     }
 }
+
+namespace {
+
+// Sets the index and expects its order of the rows' IDs; then expects each
+// of the rows 1 to rows found by a key search for its value of field, and
+// alone in a range from that value to it.
+void ExpectIndexFindsEachRow(TTable* table, const char* index, const char* field, const char* ids, int rows) {
+    SCOPED_TRACE(index);
+    table->SetIndexName(index);
+    EXPECT_EQ(Column(table, "ID"), ids);
+    for (int id = 1; id <= rows; ++id) {
+        const Variant key = table->Lookup("ID", Variant(id), field);
+        table->First();
+        EXPECT_TRUE(table->FindKey({key})) << id;
+        EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), id);
+        table->SetRange({key}, {key});
+        EXPECT_EQ(Column(table, "ID"), IntToStr(id));
+        table->CancelRange();
+    }
+}
+
+}  // namespace
+
+// Numbers another program stored in a date, time or date-time column (Julian
+// days) take their places among the texts by the moments they read as: they
+// all came before the texts, so that a key search over the index missed
+// rows and a range left out numbers inside it. Rows the engine wrote keep
+// their order.
+TEST(DBTablesDates, NumbersInADateColumnSortAndAreFoundByTheirMoments) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, D DATE, Q DATETIME, H TIME);"
+                        "CREATE INDEX DI ON T (D); CREATE INDEX DD ON T (D DESC);"
+                        "CREATE INDEX QI ON T (Q); CREATE INDEX HI ON T (H);"
+                        "INSERT INTO T VALUES (1, '2001-02-03', '2001-02-03 10:00:00', '10:00:00');"
+                        "INSERT INTO T VALUES (2, 2460000.5, 2460000.75, 2460000.25);"
+                        "INSERT INTO T VALUES (3, '2010-05-06', '2010-05-06 00:00:00.250', 0.125);"
+                        "INSERT INTO T VALUES (4, 2451545, 2451545, 2451544.75);"
+                        "INSERT INTO T VALUES (5, NULL, NULL, NULL);");
+    auto table = OpenTable(db, "T");
+    // 2000-01-01, 2001-02-03, 2010-05-06, 2023-02-25; in H 06:00, 10:00, 03:00 PM, 06:00 PM.
+    ExpectIndexFindsEachRow(table.get(), "DI", "D", "5,4,1,3,2", 4);
+    ExpectIndexFindsEachRow(table.get(), "DD", "D", "2,3,1,4,5", 4);
+    ExpectIndexFindsEachRow(table.get(), "QI", "Q", "5,4,1,3,2", 4);
+    ExpectIndexFindsEachRow(table.get(), "HI", "H", "5,4,1,3,2", 4);
+    table->SetIndexName("DI");
+    table->SetRange({Variant::FromDate(EncodeDate(2000, 1, 1))}, {Variant::FromDate(EncodeDate(2020, 1, 1))});
+    EXPECT_EQ(Column(table.get(), "ID"), "4,1,3");
+    table->SetRange({Variant::FromDate(EncodeDate(2005, 1, 1))}, {Variant::FromDate(EncodeDate(2030, 1, 1))});
+    EXPECT_EQ(Column(table.get(), "ID"), "3,2");
+}
+
+// Before 1899-12-30 a moment's time of day counts forward from a day below
+// zero: compared as plain numbers, the morning of such a day came after its
+// afternoon, against the order of the index, so that a key search missed
+// the afternoon's rows and a nearest search stopped on another day.
+TEST(DBTablesDates, MomentsBeforeTheZeroDayAreFoundInTheirOrder) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, Q DATETIME);"
+                        "CREATE INDEX QI ON T (Q); CREATE INDEX QD ON T (Q DESC);"
+                        "INSERT INTO T VALUES (1, '1899-12-29 06:00:00'), (2, '1899-12-29 12:00:00'),"
+                        " (3, '1899-12-28 23:00:00'), (4, '1800-01-01 23:00:00'), (5, '1899-12-30 01:00:00');");
+    auto table = OpenTable(db, "T");
+    ExpectIndexFindsEachRow(table.get(), "QI", "Q", "4,3,1,2,5", 5);
+    ExpectIndexFindsEachRow(table.get(), "QD", "Q", "5,2,1,3,4", 5);
+    table->SetIndexName("QI");
+    table->FindNearest({Variant::FromDate(EncodeDateTime(1899, 12, 29, 9, 0, 0, 0))});
+    EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 2);
+}
+
+// A text or bytes value beyond the largest a field holds is refused when
+// posted, and the file keeps what it held: the library took it as none, so
+// that an edit stored none in place of the former value, and a new row was
+// stored without it, both told stored.
+TEST(DBTablesDamagedFiles, AValueBeyondTheBoundIsNotStoredAsNone) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, B BLOB, M MEMO);"
+                        "INSERT INTO T VALUES (1, x'0102', 'nota');");
+    const int code = childprocess::Run(
+        [&] {
+            auto table = OpenTable(db, "T");
+            const std::string big((size_t(256) << 20) + 1, 'x');
+            int code = 0;
+            for (const char* column : {"B", "M"})
+                for (const bool append : {false, true}) {
+                    ++code;
+                    if (append) table->Append();
+                    else table->Edit();
+                    table->FieldByName(column)->SetAsString(big);
+                    try {
+                        table->Post();
+                        return code;
+                    } catch (const EDBEngineError& e) {
+                        if (std::string(e.what()) != "um valor passa de 268435456 bytes, o maior que um campo guarda")
+                            return 10 + code;
+                    }
+                    table->Cancel();
+                }
+            return 0;
+        },
+        120, size_t(3) << 30);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CommittedRows(db, "SELECT hex(B) || M FROM T"), "0102nota");
+}
+
+// A post while another program holds the file (its write lock, or a read
+// that keeps the change from being stored) is refused with the record still
+// in edit, and posted again once the file is free it is stored for good:
+// after a refused store the table's transaction stayed open, so that every
+// later post was told stored and kept only in it, lost when the table was
+// closed.
+TEST(DBTablesLockedFiles, APostRefusedWhileTheFileIsHeldLeavesNothingOpen) {
+    const struct {
+        const char* Lock;
+        bool Read;   // a read left open keeps the lock
+    } cases[] = {{"BEGIN IMMEDIATE", false}, {"BEGIN EXCLUSIVE", false}, {"BEGIN", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Lock);
+        TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                            "INSERT INTO T VALUES (1, 'a'), (2, 'b');");
+        auto table = OpenTable(db, "T");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db.Name().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.Lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* read = nullptr;
+        if (c.Read) {
+            ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT N FROM T", -1, &read, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+        }
+        table->Edit();
+        table->FieldByName("N")->SetAsString("x");
+        EXPECT_THROW(table->Post(), EDBEngineError);
+        EXPECT_EQ(table->GetState(), dsEdit);
+        sqlite3_finalize(read);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "a|b");
+        table->Post();
+        table->Last();
+        table->Edit();
+        table->FieldByName("N")->SetAsString("y");
+        table->Post();
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "x|y");
+        table->Close();
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "x|y");
+    }
+}
+
+// A text column that declares its own way of comparing (trailing blanks
+// ignored, case ignored) is ordered by an index that compares byte by byte
+// as that index does: the column's own way made "a" and "a  " one key,
+// ordered by the rows' ids, so that a key search and a range missed one.
+TEST(DBTablesIndexes, AColumnsOwnComparisonGivesWayToTheIndexs) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, R VARCHAR(8) COLLATE RTRIM,"
+                        " C VARCHAR(8) COLLATE NOCASE);"
+                        "CREATE INDEX RI ON T (R); CREATE INDEX CI ON T (C COLLATE BINARY);"
+                        "INSERT INTO T VALUES (1, 'a  ', 'b'), (2, 'a', 'B'), (3, 'a ', 'a'), (4, 'b', 'A');");
+    auto table = OpenTable(db, "T");
+    ExpectIndexFindsEachRow(table.get(), "RI", "R", "2,3,1,4", 4);
+    ExpectIndexFindsEachRow(table.get(), "CI", "C", "4,2,3,1", 4);
+}
+
+// Date texts another program wrote in forms of its own (a "T" before the
+// time, a month or a day of one digit, more than three digits of the
+// second, a text that is no date) take their places by the moments they
+// read as, as numbers do: their texts sorted otherwise, so that a key
+// search over the index missed rows and a range left out rows inside it.
+TEST(DBTablesDates, DateTextsOfOtherFormsSortByTheirMoments) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, D DATE, Q DATETIME, H TIME);"
+                        "CREATE INDEX DI ON T (D); CREATE INDEX QI ON T (Q); CREATE INDEX HI ON T (H);"
+                        "INSERT INTO T VALUES (1, '2024-3-5', '2024-03-01T10:00:00', '9:30:00');"
+                        "INSERT INTO T VALUES (2, '2024-04-01', '2024-03-01 10:30:00', '10:00:00');"
+                        "INSERT INTO T VALUES (3, '2024-10-01', '2024-03-01 09:59:59.99999', '09:59:59.5');"
+                        "INSERT INTO T VALUES (4, 'nenhuma', 'nenhuma', 'nenhuma');");
+    auto table = OpenTable(db, "T");
+    ExpectIndexFindsEachRow(table.get(), "DI", "D", "4,1,2,3", 3);
+    ExpectIndexFindsEachRow(table.get(), "QI", "Q", "4,3,1,2", 3);
+    ExpectIndexFindsEachRow(table.get(), "HI", "H", "4,1,3,2", 3);
+}
+
+// A new row the table leaves out unstored (a trigger of the file that
+// ignores it, a key declared to ignore a row that gives it twice) is
+// refused and the record stays in insert: the id of the row stored before
+// it was taken for its own, so that the post was told stored and an edit of
+// the new row reached that other row.
+TEST(DBTablesDamagedFiles, ANewRowTheTableLeavesOutIsRefused) {
+    const struct {
+        const char* Table;
+        const char* Stored;
+    } cases[] = {
+        {"CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+         "CREATE TRIGGER T_X BEFORE INSERT ON T WHEN NEW.N = 'a' BEGIN SELECT RAISE(IGNORE); END;",
+         "1b|2c|3e"},
+        {"CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4) UNIQUE ON CONFLICT IGNORE);", "1b|2a|3c|4e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Table);
+        TBDETestDatabase db(std::string(c.Table) + "INSERT INTO T VALUES (1, 'b'); INSERT INTO T (N) VALUES ('a');");
+        auto table = OpenTable(db, "T");
+        table->Append();
+        table->FieldByName("N")->SetAsString("c");
+        table->Post();
+        table->Append();
+        table->FieldByName("N")->SetAsString("a");
+        EXPECT_THROW(table->Post(), EDBEngineError);
+        EXPECT_EQ(table->GetState(), dsInsert);
+        table->FieldByName("N")->SetAsString("d");
+        table->Post();
+        table->Edit();
+        table->FieldByName("N")->SetAsString("e");
+        table->Post();
+        EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM T ORDER BY ID"), c.Stored);
+    }
+}
+
+// A delete the table does not do (a trigger of the file that ignores it) is
+// refused and the row stays current, where it was told done; a row another
+// table object deleted meanwhile is deleted as asked.
+TEST(DBTablesDamagedFiles, ADeleteTheTableIgnoresIsRefused) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4));"
+                        "INSERT INTO T VALUES (1, 'a'), (2, 'z'), (3, 'c');"
+                        "CREATE TRIGGER T_Z BEFORE DELETE ON T WHEN OLD.N = 'z' BEGIN SELECT RAISE(IGNORE); END;");
+    auto table = OpenTable(db, "T");
+    auto other = OpenTable(db, "T");
+    table->Next();
+    EXPECT_THROW(table->Delete(), EDBEngineError);
+    EXPECT_EQ(table->FieldByName("N")->GetAsString(), "z");
+    table->Next();
+    other->Last();
+    other->Delete();
+    table->Delete();
+    EXPECT_EQ(Column(table.get(), "N"), "a,z");
+    EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY ID"), "a|z");
+}
+
+// A view of a file from elsewhere opened as a table is read within the work
+// a statement may do: one whose rows never pass its condition read for
+// ever. A view that ends reads its rows.
+TEST(DBTablesDamagedFiles, AnEndlessViewIsStopped) {
+    TBDETestDatabase db("CREATE VIEW SEM_FIM AS WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) "
+                        "SELECT X FROM C WHERE X < 0;"
+                        "CREATE VIEW UMA AS SELECT 7 AS X;");
+    const int code = childprocess::Run(
+        [&] {
+            try {
+                OpenTable(db, "sem_fim");
+                return 1;
+            } catch (const EDBEngineError& e) {
+                if (std::string(e.what()).rfind("Tabela 'sem_fim': ", 0) != 0) return 2;
+            }
+            return OpenTable(db, "UMA")->FieldByName("X")->GetAsInteger() == 7 ? 0 : 3;
+        },
+        60);
+    EXPECT_EQ(code, 0);
+}
+
+// A column whose declared type keeps texts that read as numbers as numbers
+// (MEMO, STRING) is given no text that would read back otherwise, new or
+// edited: the post is refused and the file keeps what it held, where "007"
+// was stored as 7, "1.50" as 1,5 and a code of twenty digits as a rounded
+// float, all told stored. A text that reads back as given is stored ("1.5"
+// reads as the file spells the number), and a column without a type keeps
+// every text as it is.
+TEST(DBTablesDamagedFiles, ATextIsNotStoredAsANumberThatReadsOtherwise) {
+    const struct {
+        const char* Text;
+        bool Stored;
+    } cases[] = {{"007", false}, {"1.50", false}, {" 8", false}, {"1e3", false}, {"12345678901234567890", false},
+                 {"7", true},    {"abc", true},   {"1.5 kg", true}, {"1.5", true}, {"-2.25", true}};
+    for (const char* column : {"M", "S"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(column) + " " + c.Text);
+            TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, M MEMO, S STRING, U);"
+                                "INSERT INTO T VALUES (1, 'antes', 'antes', NULL);");
+            auto table = OpenTable(db, "T");
+            for (const bool append : {false, true}) {
+                if (append) table->Append();
+                else table->Edit();
+                table->FieldByName(column)->SetAsString(c.Text);
+                table->FieldByName("U")->SetAsString(c.Text);
+                if (c.Stored) {
+                    table->Post();
+                    EXPECT_EQ(table->FieldByName(column)->GetAsString(), c.Text);
+                } else {
+                    EXPECT_THROW(table->Post(), EDBEngineError);
+                    EXPECT_EQ(table->GetState(), append ? dsInsert : dsEdit);
+                    table->Cancel();
+                }
+            }
+            const std::string rows = std::string("SELECT ") + column + " || '|' || ifnull(U, '') FROM T ORDER BY ID";
+            EXPECT_EQ(CommittedRows(db, rows),
+                      c.Stored ? std::string(c.Text) + "|" + c.Text + "|" + c.Text + "|" + c.Text : "antes|");
+        }
+    }
+}
+
+// A text column whose type keeps texts that read as numbers as numbers
+// (STRING, MEMO, one of no type) is ordered by the texts its field shows:
+// its numbers sorted before its texts and by their values ("7" before
+// "10"), against the texts the key searches compare, so that a key search
+// missed rows and a range left some out.
+TEST(DBTablesIndexes, NumbersInATextColumnSortAsTheirTexts) {
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY, S STRING, U);"
+                        "CREATE INDEX SI ON T (S); CREATE INDEX UI ON T (U COLLATE NOCASE);"
+                        "INSERT INTO T VALUES (1, '7', 7), (2, '10', 10.5), (3, 'abc', 'Abc'), (4, '8x', '8x');");
+    auto table = OpenTable(db, "T");
+    ExpectIndexFindsEachRow(table.get(), "SI", "S", "2,1,4,3", 4);
+    ExpectIndexFindsEachRow(table.get(), "UI", "U", "2,1,4,3", 4);
+}

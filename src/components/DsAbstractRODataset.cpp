@@ -28,6 +28,33 @@ bool ExactDecimalText(const TField& Field, std::string& Text) {
     return dataset && dataset->ReadFieldDecimalText(&Field, Text);
 }
 
+bool IsTextField(const TField& Field) {
+    const TFieldType type = Field.GetDataType();
+    return type == ftString || type == ftFixedChar || type == ftWideString;
+}
+
+// The exact plain text of a number field's value ("18446744073709551615",
+// "0.30000000000000004"), as a text column takes it; false for a field of
+// another kind, a null and a float that is no finite number.
+bool NumberKeyText(const TField& Field, std::string& Text) {
+    if (Field.IsNull()) return false;
+    switch (Field.GetDataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint: Text = IntToStr(Field.GetAsLargeInt()); return true;
+        case ftFloat: {
+            if (ExactDecimalText(Field, Text)) return true;
+            const double value = Field.GetAsFloat();
+            if (!std::isfinite(value)) return false;
+            Text = FloatToExactSqlStr(value);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 // How many rows ahead a walk over a cache's stored rows asks for the next
 // bytes it will read.
 constexpr int32_t RowsAhead = 32;
@@ -1096,25 +1123,40 @@ bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TFiel
     const TDsSQLType detailType = FResultSet->GetMetadata()->GetColumnType(column);
     const bool detailDecimal = detailType == stBigDecimal;
     const bool detailInteger = detailType >= stByte && detailType <= stLong;
-    if (!detailDecimal && !detailInteger) return false;
+    // A text key under a number, or a decimal key under a text, is compared
+    // as the number either names, as the server compares them: the text
+    // beside the number as shown ("0,3", "1,84467440737096E19") matched no
+    // row, and a decimal read as a double took a neighbour's rows.
+    const bool detailIsText = IsTextField(Detail);
+    if (!detailDecimal && !detailInteger && !detailIsText) return false;
     std::string masterText;
     // A decimal column's field is a float field.
     const bool masterDecimal =
         Master.GetDataType() == ftFloat && ExactDecimalText(Master, masterText);
     if (!masterDecimal) {
-        if (!detailDecimal || Master.IsNull()) return false;
-        switch (Master.GetDataType()) {
-            case ftSmallint:
-            case ftInteger:
-            case ftWord:
-            case ftAutoInc:
-            case ftLargeint: masterText = IntToStr(Master.GetAsLargeInt()); break;
-            default: return false;
+        if (detailIsText) {
+            if (!NumberKeyText(Master, masterText)) return false;
+        } else if (!detailDecimal || Master.IsNull()) {
+            return false;
+        } else if (IsTextField(Master)) {
+            masterText = Master.GetAsString();
+        } else {
+            switch (Master.GetDataType()) {
+                case ftSmallint:
+                case ftInteger:
+                case ftWord:
+                case ftAutoInc:
+                case ftLargeint: masterText = IntToStr(Master.GetAsLargeInt()); break;
+                default: return false;
+            }
         }
     }
     if (FResultSet->IsNull(column)) return false;
     const std::string detailText =
-        detailDecimal ? FResultSet->GetString(column) : IntToStr(FResultSet->GetLong(column));
+        detailDecimal ? FResultSet->GetString(column)
+        : detailInteger ? IntToStr(FResultSet->GetLong(column))
+        : Detail.GetDataType() == ftWideString ? Utf16ToUtf8(FResultSet->GetUnicodeString(column))
+                                               : FResultSet->GetString(column);
     TDsDecimal detailValue, masterValue;
     if (TryTextToDecimal(detailText, detailValue) && TryTextToDecimal(masterText, masterValue)) {
         Result = CompareDecimals(detailValue, masterValue);
@@ -2381,6 +2423,10 @@ void TDsAbstractRODataset::HandleNewRecord() {
             std::string digits;
             if (master->IsNull()) {
                 detail->Clear();
+            } else if (IsTextField(*detail) && NumberKeyText(*master, digits)) {
+                // A number goes to a text key as its exact plain text, not
+                // as shown ("1,84467440737096E19" for 18446744073709551615).
+                detail->SetAsString(digits);
             } else if (ExactDecimalText(*master, digits) &&
                        (detail->GetDataType() == ftFloat ||
                         (detail->GetDataType() == ftLargeint &&

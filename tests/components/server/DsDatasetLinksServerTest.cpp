@@ -457,6 +457,66 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
     }
 }
 
+// A key held as a number on one side and as a text on the other: a detail
+// linked by fields shows the rows the server finds by a parameter, neither
+// more nor fewer (the text was compared with the number as shown, "0,3", or
+// the number read through a double took a neighbour's rows), and a detail
+// row made under a number master stores that number's exact text (it
+// stored the shown "1,84467440737096E19").
+TEST_F(DsLinksServer, ANumberKeyAndATextKeyFollowEachOtherByTheExactNumber) {
+    struct Case {
+        const char* Type;
+        const char* DetailType;
+        const char* Lower;
+        const char* Upper;
+    };
+    const Case cases[] = {
+        {"DECIMAL(30,0)", "VARCHAR(30)", "18446744073709551614", "18446744073709551615"},
+        {"BIGINT UNSIGNED", "VARCHAR(30)", "18446744073709551614", "18446744073709551615"},
+        {"DECIMAL(10,4)", "VARCHAR(30)", "-0.0001", "12.5"},
+        {"BIGINT", "VARCHAR(30)", "-9223372036854775808", "9223372036854775807"},
+        {"DOUBLE", "VARCHAR(30)", "0.3", "0.30000000000000004"},
+        {"DOUBLE", "VARCHAR(30)", "-1e-300", "1e+300"},
+        {"VARCHAR(30)", "DECIMAL(30,0)", "18446744073709551614", "18446744073709551615"},
+        {"VARCHAR(30)", "BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
+        {"VARCHAR(40)", "DECIMAL(36,2)", "1234567890123456789012345678901234.01",
+         "1234567890123456789012345678901234.02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.DetailType + " " + c.Upper);
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_chave_m, ds10_chave_d"});
+        RunSQL(*Connection,
+               {(std::string("CREATE TABLE ds10_chave_m (K ") + c.Type + " PRIMARY KEY)").c_str(),
+                (std::string("CREATE TABLE ds10_chave_d (ID INT PRIMARY KEY, K ") + c.DetailType + ")").c_str(),
+                (std::string("INSERT INTO ds10_chave_m VALUES ('") + c.Lower + "'), ('" + c.Upper + "')").c_str(),
+                (std::string("INSERT INTO ds10_chave_d VALUES (1, '") + c.Lower + "'), (2, '" + c.Upper + "')")
+                    .c_str()});
+        Master->Close();
+        Master->GetSQL()->SetText("SELECT K FROM ds10_chave_m ORDER BY 0 + K");
+        TDsQuery byParam(nullptr);
+        byParam.SetConnection(Connection.get());
+        byParam.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d WHERE K = :K ORDER BY ID");
+        byParam.SetDataSource(Source.get());
+        TDsQuery byFields(nullptr);
+        LinkByKey(byFields, "SELECT ID, K FROM ds10_chave_d ORDER BY ID");
+        Master->Open();
+        byParam.Open();
+        byFields.Open();
+        EXPECT_EQ(FieldValues(byParam, "ID"), Strings{"1"});
+        EXPECT_EQ(FieldValues(byFields, "ID"), Strings{"1"});
+        Master->Next();
+        EXPECT_EQ(FieldValues(byParam, "ID"), Strings{"2"});
+        EXPECT_EQ(FieldValues(byFields, "ID"), Strings{"2"});
+
+        byFields.Append();
+        byFields.FieldByName("ID")->SetAsInteger(3);
+        byFields.Post();
+        EXPECT_EQ(FieldValues(byFields, "ID"), (Strings{"2", "3"}));
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT K FROM ds10_chave_d WHERE ID = 3"),
+                  ColumnOf(*Connection, "SELECT K FROM ds10_chave_d WHERE ID = 2"));
+    }
+}
+
 // A detail linked by fields shows under a master of a null key only the
 // rows of a null key, and under a master of the empty text or 0 none of
 // them: a null was read as that value.

@@ -675,6 +675,18 @@ bool ToIntegerKey(const IDsVariantManager& Manager, TDsVariant& Value) {
     return true;
 }
 
+// A float Value looked for in a text column made the text that names it:
+// where its 15 digits read back as another number (0.30000000000000004 as
+// "0.3"), its exact digits; else they stay as the conversion writes them.
+void ToFloatText(const IDsVariantManager& Manager, TDsVariant& Value) {
+    if (Value.Kind != vtFloat || !std::isfinite(Value.FloatValue)) return;
+    const long double number = Value.FloatValue;
+    const long double back = SqlStrToFloatDef(FloatToSqlStr(number), NAN);
+    const bool isDouble = static_cast<long double>(static_cast<double>(number)) == number;
+    if (isDouble ? static_cast<double>(back) == static_cast<double>(number) : back == number) return;
+    Manager.SetAsString(Value, FloatToExactSqlStr(number));
+}
+
 }  // namespace
 
 bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArray& Values,
@@ -751,6 +763,7 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                     value = manager->Convert(value, vtDateTime);
                 break;
             case stUnicodeString:
+                ToFloatText(*manager, value);
                 if (!CaseInsensitive) {
                     value = manager->Convert(value, vtUnicodeString);
                 } else if (value.Kind == vtString) {
@@ -761,6 +774,7 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                 }
                 break;
             default:
+                ToFloatText(*manager, value);
                 value = manager->Convert(value, vtString);
                 if (CaseInsensitive) value.StringValue = qv_utf8::FoldCase(value.StringValue);
                 break;

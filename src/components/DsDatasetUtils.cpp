@@ -1024,11 +1024,13 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
             return ResultSet.GetLong(column) == MasterField.GetAsLargeInt();
         case ftBoolean:
             return ResultSet.GetBoolean(column) == MasterField.GetAsBoolean();
-        case ftFloat:
+        case ftFloat: {
             // The stored doubles, equal as the server finds them equal: a
             // tolerance took the rows of a neighbouring key (1.000002 under
-            // 1.000001).
-            return ResultSet.GetDouble(column) == MasterField.GetAsFloat();
+            // 1.000001); not a number equals itself there too.
+            const double detail = ResultSet.GetDouble(column), master = MasterField.GetAsFloat();
+            return detail == master || (std::isnan(detail) && std::isnan(master));
+        }
         case ftCurrency:
             return std::fabs(ResultSet.GetBigDecimal(column) - MasterField.GetAsCurrency()) < 1e-5L;
         case ftDate:

@@ -949,8 +949,13 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     break;
                 case stFloat:
                 case stDouble:
-                    equal = FExactFloats ? static_cast<double>(value.FloatValue) == ResultSet.GetDouble(column)
-                                         : CompareFloatValues(value.FloatValue, ResultSet.GetBigDecimal(column)) == 0;
+                    if (FExactFloats) {
+                        // Not a number is found as itself, as by the tolerant comparison.
+                        const double wanted = static_cast<double>(value.FloatValue), cell = ResultSet.GetDouble(column);
+                        equal = wanted == cell || (std::isnan(wanted) && std::isnan(cell));
+                    } else {
+                        equal = CompareFloatValues(value.FloatValue, ResultSet.GetBigDecimal(column)) == 0;
+                    }
                     break;
                 case stUnicodeString:
                     equal = FCaseInsensitive

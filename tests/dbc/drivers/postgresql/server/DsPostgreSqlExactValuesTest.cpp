@@ -556,7 +556,8 @@ TEST_P(PgExactValues, InfinitiesAndNotANumberOfANumericAreWrittenSortedAndFound)
 
 // A master whose key is not a number, or an infinity, in a float8, real or
 // numeric: a detail linked by fields shows the rows the server finds by a
-// parameter ("NaN" = "NaN" holds there), where it showed none under NaN.
+// parameter ("NaN" = "NaN" holds there), where it showed none under NaN,
+// and a lookup of such a value finds its row.
 TEST_P(PgExactValues, ADetailFollowsAMasterKeyThatIsNotANumber) {
     for (const char* type : {"float8", "real", "numeric"}) {
         SCOPED_TRACE(type);
@@ -591,6 +592,16 @@ TEST_P(PgExactValues, ADetailFollowsAMasterKeyThatIsNotANumber) {
             EXPECT_EQ(ids(byParam), expected);
             EXPECT_EQ(ids(byFields), expected);
             masterQuery.Next();
+        }
+        // A lookup finds the row of such a key too (it found none for NaN).
+        TDsQuery all(nullptr);
+        Values->Prepare(all, GetParam(), "SELECT ID, K FROM " + detail + " ORDER BY ID");
+        all.Open();
+        const double inf = std::numeric_limits<double>::infinity();
+        for (const auto& [value, id] : std::vector<std::pair<double, const char*>>{
+                 {std::nan(""), "1"}, {inf, "2"}, {-inf, "3"}, {0.0, "4"}}) {
+            SCOPED_TRACE(value);
+            EXPECT_EQ(all.Lookup("K", Variant(value), "ID").ToString(), id);
         }
     }
 }

@@ -28,6 +28,17 @@ bool ExactDecimalText(const TField& Field, std::string& Text) {
     return dataset && dataset->ReadFieldDecimalText(&Field, Text);
 }
 
+bool IsWholeNumberField(const TField& Field) {
+    switch (Field.GetDataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint: return true;
+        default: return false;
+    }
+}
+
 bool IsTextField(const TField& Field) {
     const TFieldType type = Field.GetDataType();
     return type == ftString || type == ftFixedChar || type == ftWideString;
@@ -1136,10 +1147,14 @@ bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TFiel
     if (!masterDecimal) {
         if (detailIsText) {
             if (!NumberKeyText(Master, masterText)) return false;
-        } else if (!detailDecimal || Master.IsNull()) {
+        } else if (Master.IsNull()) {
             return false;
         } else if (IsTextField(Master)) {
             masterText = Master.GetAsString();
+        } else if (detailInteger) {
+            // A float by its exact value: cut to a whole number, 2.5 took
+            // the rows of the key 3.
+            if (Master.GetDataType() != ftFloat || !NumberKeyText(Master, masterText)) return false;
         } else {
             switch (Master.GetDataType()) {
                 case ftSmallint:
@@ -2427,12 +2442,13 @@ void TDsAbstractRODataset::HandleNewRecord() {
                 // A number goes to a text key as its exact plain text, not
                 // as shown ("1,84467440737096E19" for 18446744073709551615).
                 detail->SetAsString(digits);
-            } else if (ExactDecimalText(*master, digits) &&
-                       (detail->GetDataType() == ftFloat ||
-                        (detail->GetDataType() == ftLargeint &&
-                         digits.find('.') == std::string::npos))) {
-                // A decimal key goes over by its digits, not through a double
-                // (a whole number too large for the detail is refused).
+            } else if ((ExactDecimalText(*master, digits) && detail->GetDataType() == ftFloat) ||
+                       (IsWholeNumberField(*detail) && master->GetDataType() == ftFloat &&
+                        NumberKeyText(*master, digits))) {
+                // A decimal key goes over by its digits, not through a double,
+                // and a number to a whole-number key unrounded: one too large
+                // for the detail, or with a fraction (2.5 went over as the
+                // key 3, another master's), is refused.
                 const char separator = FormatSettings().DecimalSeparator;
                 for (char& c : digits)
                     if (c == '.') c = separator;

@@ -517,6 +517,60 @@ TEST_F(DsLinksServer, ANumberKeyAndATextKeyFollowEachOtherByTheExactNumber) {
     }
 }
 
+// A whole-number detail key under a master key with a fraction: the detail
+// linked by fields shows the rows the server finds by a parameter, none (it
+// showed the rows of the key the fraction rounds to), and a detail row made
+// under that master is refused, where it was stored under the rounded key,
+// another master's.
+TEST_F(DsLinksServer, AWholeNumberDetailKeyNeverTakesAMastersKeyRounded) {
+    struct Case {
+        const char* Type;
+        const char* DetailType;
+    };
+    const Case cases[] = {
+        {"DOUBLE", "BIGINT"}, {"DOUBLE", "INT"}, {"DECIMAL(10,1)", "BIGINT"},
+        {"DECIMAL(10,1)", "INT"}, {"VARCHAR(10)", "BIGINT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.DetailType);
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_chave_m, ds10_chave_d"});
+        RunSQL(*Connection,
+               {(std::string("CREATE TABLE ds10_chave_m (K ") + c.Type + " PRIMARY KEY)").c_str(),
+                (std::string("CREATE TABLE ds10_chave_d (ID INT PRIMARY KEY, K ") + c.DetailType + ")").c_str(),
+                "INSERT INTO ds10_chave_m VALUES ('2.5'), ('3')",
+                "INSERT INTO ds10_chave_d VALUES (1, 2), (2, 3)"});
+        Master->Close();
+        Master->GetSQL()->SetText("SELECT K FROM ds10_chave_m ORDER BY 0 + K");
+        TDsQuery byParam(nullptr);
+        byParam.SetConnection(Connection.get());
+        byParam.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d WHERE K = :K ORDER BY ID");
+        byParam.SetDataSource(Source.get());
+        TDsQuery byFields(nullptr);
+        LinkByKey(byFields, "SELECT ID, K FROM ds10_chave_d ORDER BY ID");
+        Master->Open();
+        byParam.Open();
+        byFields.Open();
+        EXPECT_EQ(FieldValues(byParam, "ID"), Strings{});
+        EXPECT_EQ(FieldValues(byFields, "ID"), Strings{});
+        EXPECT_THROW(
+            {
+                byFields.Append();
+                byFields.FieldByName("ID")->SetAsInteger(3);
+                byFields.Post();
+            },
+            Exception);
+        if (byFields.GetState() != dsBrowse) byFields.Cancel();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT COUNT(*) FROM ds10_chave_d"), Strings{"2"});
+        Master->Next();
+        EXPECT_EQ(FieldValues(byParam, "ID"), Strings{"2"});
+        EXPECT_EQ(FieldValues(byFields, "ID"), Strings{"2"});
+        byFields.Append();
+        byFields.FieldByName("ID")->SetAsInteger(3);
+        byFields.Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT K FROM ds10_chave_d WHERE ID = 3"), Strings{"3"});
+    }
+}
+
 // A detail linked by fields shows under a master of a null key only the
 // rows of a null key, and under a master of the empty text or 0 none of
 // them: a null was read as that value.

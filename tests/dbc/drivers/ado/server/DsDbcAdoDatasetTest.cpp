@@ -126,4 +126,24 @@ TEST_F(AdoServer, TheDayTheScaleCountsFromIsADateNotNull) {
     connection.Disconnect();
 }
 
+// A decimal of more digits than the decimal kind holds stays as stored
+// through an edit of another column, whether a post writes the changed
+// columns or every one, found by the key or by every column: it was read
+// through a float, and a post writing every column stored its first 20
+// digits.
+TEST_F(AdoServer, AnEditOfAnotherColumnKeepsADecimalOfEveryDigit) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const char* const wide = "12345678901234567890123456789012345.123456789012345678901234567891";
+    const char* const whole = "-99999999999999999999999999999999999999999999999999999999999999999";
+    const std::vector<TExactValueCase> cases = {{"DECIMAL(65,30)", wide, wide}, {"DECIMAL(65,0)", whole, whole}};
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::string(where == wmWhereAll ? "where all" : "where key") +
+                         (update == umUpdateAll ? ", every column" : ""));
+            ExactValues(connection, "ado_wide").CheckUntouched(cases, where, update);
+        }
+    connection.Disconnect();
+}
+
 }  // namespace

@@ -302,7 +302,8 @@ Variant ReadValue(TOdbcStatement& Statement, SQLUSMALLINT Column, int32_t Type) 
         case adUnsignedBigInt: {
             SQLUBIGINT v = 0;
             if (!ReadFixed(Statement, Column, SQL_C_UBIGINT, v)) return Variant::Null();
-            if (v > static_cast<SQLUBIGINT>(INT64_MAX)) return Variant(static_cast<double>(v));
+            // Past the signed range by its digits: a double kept 15 of them.
+            if (v > static_cast<SQLUBIGINT>(INT64_MAX)) return VarFromPlainDecimal(std::to_string(v));
             return Variant(static_cast<long long>(v));
         }
         case adSingle: {

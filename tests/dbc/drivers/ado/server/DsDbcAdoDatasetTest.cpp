@@ -146,4 +146,49 @@ TEST_F(AdoServer, AnEditOfAnotherColumnKeepsADecimalOfEveryDigit) {
     connection.Disconnect();
 }
 
+// An unsigned column's values past its signed kind read as their numbers
+// and stay as stored through an edit of another column: 4294967295 showed
+// -1 and 18446744073709551615 showed 0, which a post writing every column
+// stored; a key of such a value finds its own row, and a value set is stored.
+TEST_F(AdoServer, UnsignedValuesPastTheSignedRangeReadAsTheirNumbers) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    struct Case {
+        const char* Type;
+        const char* Lower;
+        const char* Upper;
+    };
+    const Case cases[] = {
+        {"SMALLINT UNSIGNED", "32768", "65535"},
+        {"INT UNSIGNED", "2147483648", "4294967295"},
+        {"BIGINT UNSIGNED", "9223372036854775808", "18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Type);
+        const std::vector<TExactValueCase> values = {{c.Type, c.Upper, c.Upper}};
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
+            ExactValues(connection, "ado_unsigned").CheckUntouched(values, wmWhereKeyOnly, update);
+        ExactValues keys(connection, "ado_unsigned_key");
+        const std::string table = keys.NewTable(std::string("K ") + c.Type + " PRIMARY KEY, N VARCHAR(10)");
+        keys.Run("INSERT INTO " + table + " VALUES (" + c.Lower + ", 'lower'), (" + c.Upper + ", 'upper')");
+        TDsQuery query(nullptr);
+        keys.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + table + " ORDER BY K");
+        query.Open();
+        Strings shown;
+        for (; !query.GetEof(); query.Next()) shown.push_back(query.FieldByName("K")->GetAsString());
+        EXPECT_EQ(shown, (Strings{c.Lower, c.Upper}));
+        query.Last();
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        query.Post();
+        query.First();
+        query.Edit();
+        query.FieldByName("K")->SetAsString(std::string(c.Upper).substr(0, std::string(c.Upper).size() - 1) + "4");
+        query.Post();
+        EXPECT_EQ(keys.Plain("SELECT GROUP_CONCAT(K, ':', N ORDER BY K) FROM " + table),
+                  std::string(c.Upper).substr(0, std::string(c.Upper).size() - 1) + "4:lower," + c.Upper + ":edited");
+    }
+    connection.Disconnect();
+}
+
 }  // namespace

@@ -415,6 +415,7 @@ std::shared_ptr<TRowsetData> FetchResult(TOdbcStatement& Statement, int32_t MaxR
                 column.Type = adNumeric;
         }
         column.DefinedSize = static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX));
+        if (column.Type == adNumeric) column.NumericScale = std::max<int32_t>(digits, 0);
         const SQLLEN updatable = ColumnNumber(Statement, c, SQL_DESC_UPDATABLE,
                                               SQL_ATTR_READWRITE_UNKNOWN);
         if (updatable == SQL_ATTR_WRITE) column.Flags |= DBCOLUMNFLAGS_WRITE;

@@ -88,6 +88,8 @@ void TDsAdoResultSet::Open() {
                             column.ColumnType == stBinaryStream;
         column.ColumnDisplaySize = stream ? 0 : size;
         column.Precision = size;
+        // A decimal's places: Locate and Lookup tell keys apart by them.
+        if (column.ColumnType == stBigDecimal) column.Scale = field->GetNumericScale();
         column.Currency = type == adCurrency;
         column.Signed = type == adSmallInt || type == adInteger || type == adSingle ||
                         type == adDouble || type == adCurrency || type == adDecimal ||

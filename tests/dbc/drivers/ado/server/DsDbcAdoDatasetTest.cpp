@@ -191,4 +191,18 @@ TEST_F(AdoServer, UnsignedValuesPastTheSignedRangeReadAsTheirNumbers) {
     connection.Disconnect();
 }
 
+// A decimal column of more than four places tells its scale: Locate and
+// Lookup of a key read from its row find that row, where the float
+// tolerance took a neighbour one millionth (or 10^-30) away for it.
+TEST_F(AdoServer, DecimalNeighboursOfManyPlacesAreLocatedApart) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const std::vector<TKeyPairCase> cases = {
+        {"DECIMAL(18,6)", "0.000001", "0.000002"},
+        {"DECIMAL(65,30)", "0.000000000000000000000000000001", "0.000000000000000000000000000002"},
+    };
+    ExactValues(connection, "ado_places").CheckLocatedByValue(cases, wmWhereKeyOnly);
+    connection.Disconnect();
+}
+
 }  // namespace

@@ -2444,11 +2444,14 @@ void TDsAbstractRODataset::HandleNewRecord() {
                 detail->SetAsString(digits);
             } else if ((ExactDecimalText(*master, digits) && detail->GetDataType() == ftFloat) ||
                        (IsWholeNumberField(*detail) && master->GetDataType() == ftFloat &&
-                        NumberKeyText(*master, digits))) {
+                        NumberKeyText(*master, digits)) ||
+                       (detail->GetDataType() == ftFloat && IsTextField(*master) &&
+                        IsNumberText(digits = master->GetAsString()))) {
                 // A decimal key goes over by its digits, not through a double,
-                // and a number to a whole-number key unrounded: one too large
+                // a number to a whole-number key unrounded: one too large
                 // for the detail, or with a fraction (2.5 went over as the
-                // key 3, another master's), is refused.
+                // key 3, another master's), is refused; and a number's text
+                // to a float key as that number ("0.3" was read as typed).
                 const char separator = FormatSettings().DecimalSeparator;
                 for (char& c : digits)
                     if (c == '.') c = separator;

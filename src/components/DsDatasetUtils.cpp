@@ -1032,8 +1032,14 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
         case ftFloat: {
             // The stored doubles, equal as the server finds them equal: a
             // tolerance took the rows of a neighbouring key (1.000002 under
-            // 1.000001); not a number equals itself there too.
-            const double detail = ResultSet.GetDouble(column), master = MasterField.GetAsFloat();
+            // 1.000001); not a number equals itself there too. A text
+            // master by the number it names, "." as its point, as the
+            // server reads it (read as typed text, "0.3" was refused).
+            const TFieldType masterType = MasterField.GetDataType();
+            const double detail = ResultSet.GetDouble(column);
+            const double master = masterType == ftString || masterType == ftFixedChar || masterType == ftWideString
+                                      ? static_cast<double>(SqlStrToFloatDef(Trim(MasterField.GetAsString()), NAN))
+                                      : MasterField.GetAsFloat();
             return detail == master || (std::isnan(detail) && std::isnan(master));
         }
         case ftCurrency:

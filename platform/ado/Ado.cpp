@@ -891,6 +891,7 @@ TColumnData& Field::Column() const {
 const std::string& Field::GetName() const { return Column().Name; }
 int32_t Field::GetType() const { return Column().Type; }
 int32_t Field::GetDefinedSize() const { return Column().DefinedSize; }
+int32_t Field::GetNumericScale() const { return Column().NumericScale; }
 int32_t Field::GetAttributes() const { return static_cast<int32_t>(Column().Flags); }
 Properties& Field::GetProperties() { return Column().Props; }
 

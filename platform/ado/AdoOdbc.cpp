@@ -302,7 +302,8 @@ Variant ReadValue(TOdbcStatement& Statement, SQLUSMALLINT Column, int32_t Type) 
         case adUnsignedBigInt: {
             SQLUBIGINT v = 0;
             if (!ReadFixed(Statement, Column, SQL_C_UBIGINT, v)) return Variant::Null();
-            if (v > static_cast<SQLUBIGINT>(INT64_MAX)) return Variant(static_cast<double>(v));
+            // Past the signed range by its digits: a double kept 15 of them.
+            if (v > static_cast<SQLUBIGINT>(INT64_MAX)) return VarFromPlainDecimal(std::to_string(v));
             return Variant(static_cast<long long>(v));
         }
         case adSingle: {
@@ -414,6 +415,7 @@ std::shared_ptr<TRowsetData> FetchResult(TOdbcStatement& Statement, int32_t MaxR
                 column.Type = adNumeric;
         }
         column.DefinedSize = static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX));
+        if (column.Type == adNumeric) column.NumericScale = std::max<int32_t>(digits, 0);
         const SQLLEN updatable = ColumnNumber(Statement, c, SQL_DESC_UPDATABLE,
                                               SQL_ATTR_READWRITE_UNKNOWN);
         if (updatable == SQL_ATTR_WRITE) column.Flags |= DBCOLUMNFLAGS_WRITE;

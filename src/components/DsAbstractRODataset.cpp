@@ -28,6 +28,44 @@ bool ExactDecimalText(const TField& Field, std::string& Text) {
     return dataset && dataset->ReadFieldDecimalText(&Field, Text);
 }
 
+bool IsWholeNumberField(const TField& Field) {
+    switch (Field.GetDataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint: return true;
+        default: return false;
+    }
+}
+
+bool IsTextField(const TField& Field) {
+    const TFieldType type = Field.GetDataType();
+    return type == ftString || type == ftFixedChar || type == ftWideString;
+}
+
+// The exact plain text of a number field's value ("18446744073709551615",
+// "0.30000000000000004"), as a text column takes it; false for a field of
+// another kind, a null and a float that is no finite number.
+bool NumberKeyText(const TField& Field, std::string& Text) {
+    if (Field.IsNull()) return false;
+    switch (Field.GetDataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint: Text = IntToStr(Field.GetAsLargeInt()); return true;
+        case ftFloat: {
+            if (ExactDecimalText(Field, Text)) return true;
+            const double value = Field.GetAsFloat();
+            if (!std::isfinite(value)) return false;
+            Text = FloatToExactSqlStr(value);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 // How many rows ahead a walk over a cache's stored rows asks for the next
 // bytes it will read.
 constexpr int32_t RowsAhead = 32;
@@ -1096,25 +1134,44 @@ bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TFiel
     const TDsSQLType detailType = FResultSet->GetMetadata()->GetColumnType(column);
     const bool detailDecimal = detailType == stBigDecimal;
     const bool detailInteger = detailType >= stByte && detailType <= stLong;
-    if (!detailDecimal && !detailInteger) return false;
+    // A text key under a number, or a decimal key under a text, is compared
+    // as the number either names, as the server compares them: the text
+    // beside the number as shown ("0,3", "1,84467440737096E19") matched no
+    // row, and a decimal read as a double took a neighbour's rows.
+    const bool detailIsText = IsTextField(Detail);
+    if (!detailDecimal && !detailInteger && !detailIsText) return false;
     std::string masterText;
     // A decimal column's field is a float field.
     const bool masterDecimal =
         Master.GetDataType() == ftFloat && ExactDecimalText(Master, masterText);
     if (!masterDecimal) {
-        if (!detailDecimal || Master.IsNull()) return false;
-        switch (Master.GetDataType()) {
-            case ftSmallint:
-            case ftInteger:
-            case ftWord:
-            case ftAutoInc:
-            case ftLargeint: masterText = IntToStr(Master.GetAsLargeInt()); break;
-            default: return false;
+        if (detailIsText) {
+            if (!NumberKeyText(Master, masterText)) return false;
+        } else if (Master.IsNull()) {
+            return false;
+        } else if (IsTextField(Master)) {
+            masterText = Master.GetAsString();
+        } else if (detailInteger) {
+            // A float by its exact value: cut to a whole number, 2.5 took
+            // the rows of the key 3.
+            if (Master.GetDataType() != ftFloat || !NumberKeyText(Master, masterText)) return false;
+        } else {
+            switch (Master.GetDataType()) {
+                case ftSmallint:
+                case ftInteger:
+                case ftWord:
+                case ftAutoInc:
+                case ftLargeint: masterText = IntToStr(Master.GetAsLargeInt()); break;
+                default: return false;
+            }
         }
     }
     if (FResultSet->IsNull(column)) return false;
     const std::string detailText =
-        detailDecimal ? FResultSet->GetString(column) : IntToStr(FResultSet->GetLong(column));
+        detailDecimal ? FResultSet->GetString(column)
+        : detailInteger ? IntToStr(FResultSet->GetLong(column))
+        : Detail.GetDataType() == ftWideString ? Utf16ToUtf8(FResultSet->GetUnicodeString(column))
+                                               : FResultSet->GetString(column);
     TDsDecimal detailValue, masterValue;
     if (TryTextToDecimal(detailText, detailValue) && TryTextToDecimal(masterText, masterValue)) {
         Result = CompareDecimals(detailValue, masterValue);
@@ -2389,12 +2446,20 @@ void TDsAbstractRODataset::HandleNewRecord() {
             std::string digits;
             if (master->IsNull()) {
                 detail->Clear();
-            } else if (ExactDecimalText(*master, digits) &&
-                       (detail->GetDataType() == ftFloat ||
-                        (detail->GetDataType() == ftLargeint &&
-                         digits.find('.') == std::string::npos))) {
-                // A decimal key goes over by its digits, not through a double
-                // (a whole number too large for the detail is refused).
+            } else if (IsTextField(*detail) && NumberKeyText(*master, digits)) {
+                // A number goes to a text key as its exact plain text, not
+                // as shown ("1,84467440737096E19" for 18446744073709551615).
+                detail->SetAsString(digits);
+            } else if ((ExactDecimalText(*master, digits) && detail->GetDataType() == ftFloat) ||
+                       (IsWholeNumberField(*detail) && master->GetDataType() == ftFloat &&
+                        NumberKeyText(*master, digits)) ||
+                       (detail->GetDataType() == ftFloat && IsTextField(*master) &&
+                        IsNumberText(digits = master->GetAsString()))) {
+                // A decimal key goes over by its digits, not through a double,
+                // a number to a whole-number key unrounded: one too large
+                // for the detail, or with a fraction (2.5 went over as the
+                // key 3, another master's), is refused; and a number's text
+                // to a float key as that number ("0.3" was read as typed).
                 const char separator = FormatSettings().DecimalSeparator;
                 for (char& c : digits)
                     if (c == '.') c = separator;

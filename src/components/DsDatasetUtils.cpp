@@ -699,6 +699,18 @@ bool ToIntegerKey(const IDsVariantManager& Manager, TDsVariant& Value) {
     return true;
 }
 
+// A float Value looked for in a text column made the text that names it:
+// where its 15 digits read back as another number (0.30000000000000004 as
+// "0.3"), its exact digits; else they stay as the conversion writes them.
+void ToFloatText(const IDsVariantManager& Manager, TDsVariant& Value) {
+    if (Value.Kind != vtFloat || !std::isfinite(Value.FloatValue)) return;
+    const long double number = Value.FloatValue;
+    const long double back = SqlStrToFloatDef(FloatToSqlStr(number), NAN);
+    const bool isDouble = static_cast<long double>(static_cast<double>(number)) == number;
+    if (isDouble ? static_cast<double>(back) == static_cast<double>(number) : back == number) return;
+    Manager.SetAsString(Value, FloatToExactSqlStr(number));
+}
+
 }  // namespace
 
 bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArray& Values,
@@ -775,6 +787,7 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                     value = manager->Convert(value, vtDateTime);
                 break;
             case stUnicodeString:
+                ToFloatText(*manager, value);
                 if (!CaseInsensitive) {
                     value = manager->Convert(value, vtUnicodeString);
                 } else if (value.Kind == vtString) {
@@ -785,6 +798,7 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                 }
                 break;
             default:
+                ToFloatText(*manager, value);
                 value = manager->Convert(value, vtString);
                 if (CaseInsensitive) value.StringValue = qv_utf8::FoldCase(value.StringValue);
                 break;
@@ -962,8 +976,13 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     break;
                 case stFloat:
                 case stDouble:
-                    equal = FExactFloats ? static_cast<double>(value.FloatValue) == ResultSet.GetDouble(column)
-                                         : CompareFloatValues(value.FloatValue, ResultSet.GetBigDecimal(column)) == 0;
+                    if (FExactFloats) {
+                        // Not a number is found as itself, as by the tolerant comparison.
+                        const double wanted = static_cast<double>(value.FloatValue), cell = ResultSet.GetDouble(column);
+                        equal = wanted == cell || (std::isnan(wanted) && std::isnan(cell));
+                    } else {
+                        equal = CompareFloatValues(value.FloatValue, ResultSet.GetBigDecimal(column)) == 0;
+                    }
                     break;
                 case stUnicodeString:
                     equal = FCaseInsensitive
@@ -1040,11 +1059,19 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
             return ResultSet.GetLong(column) == MasterField.GetAsLargeInt();
         case ftBoolean:
             return ResultSet.GetBoolean(column) == MasterField.GetAsBoolean();
-        case ftFloat:
+        case ftFloat: {
             // The stored doubles, equal as the server finds them equal: a
             // tolerance took the rows of a neighbouring key (1.000002 under
-            // 1.000001).
-            return ResultSet.GetDouble(column) == MasterField.GetAsFloat();
+            // 1.000001); not a number equals itself there too. A text
+            // master by the number it names, "." as its point, as the
+            // server reads it (read as typed text, "0.3" was refused).
+            const TFieldType masterType = MasterField.GetDataType();
+            const double detail = ResultSet.GetDouble(column);
+            const double master = masterType == ftString || masterType == ftFixedChar || masterType == ftWideString
+                                      ? static_cast<double>(SqlStrToFloatDef(Trim(MasterField.GetAsString()), NAN))
+                                      : MasterField.GetAsFloat();
+            return detail == master || (std::isnan(detail) && std::isnan(master));
+        }
         case ftCurrency:
             return std::fabs(ResultSet.GetBigDecimal(column) - MasterField.GetAsCurrency()) < 1e-5L;
         // The master field's moment, of whole milliseconds, is the detail's

@@ -100,13 +100,15 @@ void TDsAbstractResultSet::ReadColumnByGetters(IDsResultSet& ResultSet,
         case stLong: Row.SetLong(i, ResultSet.GetLong(i)); break;
         case stFloat: Row.SetFloat(i, ResultSet.GetFloat(i)); break;
         case stDouble: Row.SetDouble(i, ResultSet.GetDouble(i)); break;
-        // A decimal keeps every digit its text has; a text that is no
-        // plain number (or has more digits than a row holds) goes by
-        // its value.
+        // A decimal keeps every digit its text has, also more than the
+        // decimal kind holds (read as a float, 65 digits were kept as 20,
+        // and a post writing every column stored those); a text that is no
+        // number goes by its value.
         case stBigDecimal: {
             const std::string_view number = textOf(i);
             TDsDecimal decimal;
-            if (!ResultSet.WasNull() && !TryTextToDecimal(number, decimal))
+            std::string plain;
+            if (!ResultSet.WasNull() && !TryTextToDecimal(number, decimal) && !TryTextToPlainDecimal(number, plain))
                 Row.SetBigDecimal(i, ResultSet.GetBigDecimal(i));
             else
                 Row.SetString(i, number);

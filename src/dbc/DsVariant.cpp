@@ -99,6 +99,8 @@ TDsVariant MakeFloat(long double value) {
 }
 
 // The text of a string or wide-string value, as an 8-bit string.
+bool IsText(const TDsVariant& value) { return value.Kind == vtString || value.Kind == vtUnicodeString; }
+
 std::string TextOf(const TDsVariant& value) {
     return value.Kind == vtString ? value.StringValue : Utf16ToUtf8(value.UnicodeValue);
 }
@@ -328,7 +330,14 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
         // away has the same float.
         if (std::string left, right; PlainDigitsOf(Value1, left) && PlainDigitsOf(Value2, right))
             return ComparePlainDecimals(left, right);
-        if (Value1.Kind == vtWideDecimal) return CompareFloatValues(Value1.FloatValue, GetAsFloat(Value2));
+        if (Value1.Kind == vtWideDecimal) {
+            // Where this manager reads a text as a number (else this raises),
+            // one that names a number by its digits too.
+            const long double right = GetAsFloat(Value2);
+            if (std::string plain; IsText(Value2) && TryTextToPlainDecimal(TextOf(Value2), plain))
+                return ComparePlainDecimals(Value1.StringValue, plain);
+            return CompareFloatValues(Value1.FloatValue, right);
+        }
     }
     switch (Value1.Kind) {
         case vtNull:
@@ -352,7 +361,19 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
             // would take a neighbour one digit away for the value.
             if (TDsDecimal right; ExactDecimalOf(Value2, right))
                 return CompareDecimals(Value1.DecimalValue, right);
-            return CompareFloatValues(DecimalToFloat(Value1.DecimalValue), GetAsFloat(Value2));
+            // A text too ("12345678901234567.89", as a filter built from
+            // typed text writes a number): as a float it equalled the
+            // neighbours. Only where this manager reads a text as a
+            // number, which GetAsFloat raises for otherwise.
+            if (const long double right = GetAsFloat(Value2); !IsText(Value2)) {
+                return CompareFloatValues(DecimalToFloat(Value1.DecimalValue), right);
+            } else if (TDsDecimal exact; TryTextToDecimal(TextOf(Value2), exact)) {
+                return CompareDecimals(Value1.DecimalValue, exact);
+            } else if (std::string plain; TryTextToPlainDecimal(TextOf(Value2), plain)) {
+                return ComparePlainDecimals(DecimalToText(Value1.DecimalValue), plain);
+            } else {
+                return CompareFloatValues(DecimalToFloat(Value1.DecimalValue), right);
+            }
         case vtString:
             // A text beside a moment is read as a moment, as on the other
             // side: as text, "31/12/2020" never equalled the moment's

@@ -291,6 +291,36 @@ TEST_F(DsDatasetUtilsTest, LocateComparesByColumnType) {
     EXPECT_TRUE(RowMatchesSearchValues({}, {}, Row(3), false, false));
 }
 
+// A float looked for in a text column is found by the text that names it:
+// one that its 15 digits do not give back (0.30000000000000004) was looked
+// for as "0.3" and found the row of that other number; one that they do
+// keeps being looked for by them ("1E20").
+TEST_F(DsDatasetUtilsTest, AFloatIsLookedForInATextByTheTextThatNamesIt) {
+    Open({{"S", stString, 30}, {"W", stUnicodeString, 30}},
+         {{DText("0.3"), DWide(u"0.3")},
+          {DText("0.30000000000000004"), DWide(u"0.30000000000000004")},
+          {DText("1E20"), DWide(u"1E20")}});
+    struct Case {
+        double Value;
+        std::vector<bool> Matches;   // rows 1..3
+    };
+    const Case cases[] = {
+        {0.3, {true, false, false}},
+        {0.1 + 0.2, {false, true, false}},
+        {1e20, {false, false, true}},
+    };
+    for (const char* field : {"S", "W"}) {
+        for (const Case& c : cases) {
+            TDsFieldArray fields = Fields(field);
+            TDsVariantDynArray values{DFloat(c.Value)};
+            PrepareSearchValues(fields, values, ResultSet(), false, false);
+            for (int32_t row = 1; row <= 3; ++row)
+                EXPECT_EQ(RowMatchesSearchValues(fields, values, Row(row), false, false), c.Matches[row - 1])
+                    << field << " " << c.Value << " row " << row;
+        }
+    }
+}
+
 TEST(DsDatasetUtils, BufferValuesCompareAsTextOrByValue) {
     struct Case {
         TDsVariant Key, Row;

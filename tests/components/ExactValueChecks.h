@@ -159,6 +159,13 @@ inline const std::vector<TFilterCase> WideDecimalFilters = {
     {"V - 12345678901234567.88 = 0.01", "b"},
     {"V * 2 = 24691357802469135.78", "b"},
     {"V + 0.01 = 999999999999999999999999999999999999.99", "e"},
+    // A number written as a quoted text (as a filter built from typed text
+    // writes it) by its digits too: as a float it took the neighbours.
+    {"V = '12345678901234567.89'", "b"},
+    {"V <> '12345678901234567.89'", "a,c,d,e,f,g"},
+    {"V < '12345678901234567.89'", "a,d,g"},
+    {"V = '999999999999999999999999999999999999.99'", "f"},
+    {"V + 0.01 = '12345678901234567.90'", "b"},
     // Values a double keeps compare as before.
     {"V = 1.5", "g"},
     {"V > 1.4999 AND V < 1.5001", "g"},

@@ -360,6 +360,37 @@ TEST(DsVariantOperators, WideDecimalsAddSubtractAndMultiplyExactly) {
     EXPECT_EQ(VariantError([&] { Strict().OpAdd(decimal("12345678901234567.89"), Str("1")); }), STypesMismatch);
 }
 
+// A decimal of more digits than a double keeps, beside a text that names a
+// number, is compared with it by the digits (as a float the text equalled
+// the decimal's neighbours); a manager that reads no text as a number still
+// refuses it.
+TEST(DsVariantOperators, AWideDecimalComparesWithANumbersTextByItsDigits) {
+    TDsVariant decimal;
+    decimal.Kind = vtDecimal;
+    ASSERT_TRUE(TryTextToDecimal("12345678901234567.89", decimal.DecimalValue));
+    TDsVariant wide;
+    wide.Kind = vtWideDecimal;
+    wide.StringValue = "1234567890123456789012345678901234567890.5";
+    wide.FloatValue = 1234567890123456789012345678901234567890.5L;
+    const struct {
+        const TDsVariant& Left;
+        const char* Text;
+        int Order;
+    } cases[] = {
+        {decimal, "12345678901234567.89", 0},     {decimal, "12345678901234567.88", 1},
+        {decimal, "12345678901234567.90", -1},    {decimal, " 12345678901234567.890 ", 0},
+        {decimal, "1.234567890123456788e16", 1},  {wide, "1234567890123456789012345678901234567890.5", 0},
+        {wide, "1234567890123456789012345678901234567890.4", 1},
+        {wide, "1234567890123456789012345678901234567890.6", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(Soft().Compare(c.Left, Str(c.Text)), c.Order);
+        EXPECT_EQ(Soft().Compare(c.Left, Wide(Utf8ToUtf16(c.Text))), c.Order);
+    }
+    EXPECT_EQ(VariantError([&] { Strict().Compare(decimal, Str("12345678901234567.89")); }), STypesMismatch);
+}
+
 // Before 1899-12-30 a date-time keeps its time of day counting forward
 // from the day's midnight: sums and comparisons go by the moments, across
 // that day and between the calendar's first and last days.

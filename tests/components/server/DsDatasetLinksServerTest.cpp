@@ -77,6 +77,32 @@ protected:
         Detail.SetMasterFields("K");
         Detail.SetLinkedFields("K");
     }
+    // Master keys of Type (MasterRows, the VALUES of ds10_chave_m (K)) and
+    // detail rows of DetailType (DetailRows, of ds10_chave_d (ID, K)), the
+    // master read in key order and open; ByParam follows it by a parameter,
+    // ByFields by its field K.
+    void OpenKeyTables(const std::string& Type, const std::string& DetailType, const std::string& MasterRows,
+                       const std::string& DetailRows, TDsQuery& ByParam, TDsQuery& ByFields) {
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_chave_m, ds10_chave_d"});
+        RunSQL(*Connection, {("CREATE TABLE ds10_chave_m (K " + Type + " PRIMARY KEY)").c_str(),
+                             ("CREATE TABLE ds10_chave_d (ID INT PRIMARY KEY, K " + DetailType + ")").c_str(),
+                             ("INSERT INTO ds10_chave_m VALUES " + MasterRows).c_str(),
+                             ("INSERT INTO ds10_chave_d VALUES " + DetailRows).c_str()});
+        Master->Close();
+        Master->GetSQL()->SetText("SELECT K FROM ds10_chave_m ORDER BY K");
+        ByParam.SetConnection(Connection.get());
+        ByParam.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d WHERE K = :K ORDER BY ID");
+        ByParam.SetDataSource(Source.get());
+        LinkByKey(ByFields, "SELECT ID, K FROM ds10_chave_d ORDER BY ID");
+        Master->Open();
+        ByParam.Open();
+        ByFields.Open();
+    }
+    // The IDs both details show are Ids.
+    static void ExpectDetailIds(TDsQuery& ByParam, TDsQuery& ByFields, const Strings& Ids) {
+        EXPECT_EQ(FieldValues(ByParam, "ID"), Ids);
+        EXPECT_EQ(FieldValues(ByFields, "ID"), Ids);
+    }
     // A detail following the master by its registration number.
     void LinkByField(TDsQuery& Detail) {
         Detail.SetMasterSource(Source.get());
@@ -386,9 +412,10 @@ TEST_F(DsLinksServer, RefreshComesBackToTheSameKey) {
     EXPECT_EQ(Query->ProviderGetTableName(), "ds10_nome");
 }
 
-// Keys beyond a double's 53 bits, and decimals closer than any tolerance: a
-// detail follows its master by the exact key, whether linked by a parameter
-// or by fields, and a detail row made under a master takes its key whole.
+// Keys beyond a double's 53 bits, and decimals closer than any tolerance,
+// also where one side holds the number as a text: a detail follows its
+// master by the exact key, whether linked by a parameter or by fields, and a
+// detail row made under a master takes its key whole.
 TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
     struct Case {
         const char* Type;
@@ -418,35 +445,31 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
         // Doubles closer than a float's tolerance are still two keys.
         {"DOUBLE", "DOUBLE", "1.000001", "1.000002"},
         {"DOUBLE", "DOUBLE", "0", "0.000000001"},
+        // A number on one side and a text on the other: the text was
+        // compared with the number as shown ("0,3"), so no row followed,
+        // or the number read through a double took a neighbour's rows; a
+        // new row under a number stored it as shown ("1,84467440737096E19").
+        {"DECIMAL(30,0)", "VARCHAR(30)", "'18446744073709551614'", "'18446744073709551615'"},
+        {"BIGINT UNSIGNED", "VARCHAR(30)", "'18446744073709551614'", "'18446744073709551615'"},
+        {"DECIMAL(10,4)", "VARCHAR(30)", "'-0.0001'", "'12.5'"},
+        {"BIGINT", "VARCHAR(30)", "'-9223372036854775808'", "'9223372036854775807'"},
+        {"DOUBLE", "VARCHAR(30)", "'0.3'", "'0.30000000000000004'"},
+        {"DOUBLE", "VARCHAR(30)", "'-1e-300'", "'1e+300'"},
+        {"VARCHAR(30)", "DECIMAL(30,0)", "'18446744073709551614'", "'18446744073709551615'"},
+        {"VARCHAR(30)", "BIGINT UNSIGNED", "'18446744073709551614'", "'18446744073709551615'"},
+        {"VARCHAR(30)", "DOUBLE", "'0.3'", "'0.30000000000000004'"},
+        {"VARCHAR(40)", "DECIMAL(36,2)", "'1234567890123456789012345678901234.01'",
+         "'1234567890123456789012345678901234.02'"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.Type) + " " + c.DetailType);
-        const std::string type = c.Type;
-        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_chave_m, ds10_chave_d"});
-        RunSQL(*Connection,
-               {("CREATE TABLE ds10_chave_m (K " + type + " PRIMARY KEY)").c_str(),
-                ("CREATE TABLE ds10_chave_d (ID INT PRIMARY KEY, K " + std::string(c.DetailType) +
-                 ")").c_str(),
-                (std::string("INSERT INTO ds10_chave_m VALUES (") + c.Lower + "), (" + c.Upper +
-                 ")").c_str(),
-                (std::string("INSERT INTO ds10_chave_d VALUES (1, ") + c.Lower + "), (2, " +
-                 c.Upper + ")").c_str()});
-        Master->Close();
-        Master->GetSQL()->SetText("SELECT K FROM ds10_chave_m ORDER BY K");
+        SCOPED_TRACE(std::string(c.Type) + " " + c.DetailType + " " + c.Upper);
         TDsQuery byParam(nullptr);
-        byParam.SetConnection(Connection.get());
-        byParam.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d WHERE K = :K ORDER BY ID");
-        byParam.SetDataSource(Source.get());
         TDsQuery byFields(nullptr);
-        LinkByKey(byFields, "SELECT ID, K FROM ds10_chave_d ORDER BY ID");
-        Master->Open();
-        byParam.Open();
-        byFields.Open();
-        EXPECT_EQ(FieldValues(byParam, "ID"), Strings{"1"});
-        EXPECT_EQ(FieldValues(byFields, "ID"), Strings{"1"});
+        OpenKeyTables(c.Type, c.DetailType, std::string("(") + c.Lower + "), (" + c.Upper + ")",
+                      std::string("(1, ") + c.Lower + "), (2, " + c.Upper + ")", byParam, byFields);
+        ExpectDetailIds(byParam, byFields, Strings{"1"});
         Master->Next();
-        EXPECT_EQ(FieldValues(byParam, "ID"), Strings{"2"});
-        EXPECT_EQ(FieldValues(byFields, "ID"), Strings{"2"});
+        ExpectDetailIds(byParam, byFields, Strings{"2"});
 
         byFields.Append();
         byFields.FieldByName("ID")->SetAsInteger(3);
@@ -454,6 +477,44 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
         EXPECT_EQ(FieldValues(byFields, "ID"), (Strings{"2", "3"}));
         EXPECT_EQ(ColumnOf(*Connection, std::string("SELECT K = ") + c.Upper + " FROM ds10_chave_d WHERE ID = 3"),
                   Strings{"1"});
+    }
+}
+
+// A whole-number detail key under a master key with a fraction: the detail
+// linked by fields shows the rows the server finds by a parameter, none (it
+// showed the rows of the key the fraction rounds to), and a detail row made
+// under that master is refused, where it was stored under the rounded key,
+// another master's.
+TEST_F(DsLinksServer, AWholeNumberDetailKeyNeverTakesAMastersKeyRounded) {
+    struct Case {
+        const char* Type;
+        const char* DetailType;
+    };
+    const Case cases[] = {
+        {"DOUBLE", "BIGINT"}, {"DOUBLE", "INT"}, {"DECIMAL(10,1)", "BIGINT"},
+        {"DECIMAL(10,1)", "INT"}, {"VARCHAR(10)", "BIGINT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.DetailType);
+        TDsQuery byParam(nullptr);
+        TDsQuery byFields(nullptr);
+        OpenKeyTables(c.Type, c.DetailType, "('2.5'), ('3')", "(1, 2), (2, 3)", byParam, byFields);
+        ExpectDetailIds(byParam, byFields, Strings{});
+        EXPECT_THROW(
+            {
+                byFields.Append();
+                byFields.FieldByName("ID")->SetAsInteger(3);
+                byFields.Post();
+            },
+            Exception);
+        if (byFields.GetState() != dsBrowse) byFields.Cancel();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT COUNT(*) FROM ds10_chave_d"), Strings{"2"});
+        Master->Next();
+        ExpectDetailIds(byParam, byFields, Strings{"2"});
+        byFields.Append();
+        byFields.FieldByName("ID")->SetAsInteger(3);
+        byFields.Post();
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT K FROM ds10_chave_d WHERE ID = 3"), Strings{"3"});
     }
 }
 

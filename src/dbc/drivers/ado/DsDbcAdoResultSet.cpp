@@ -74,6 +74,13 @@ void TDsAdoResultSet::Open() {
         column.ColumnName = field->GetName();
         const int32_t type = field->GetType();
         column.ColumnType = MapAdoTypeToSQLType(type);
+        // An unsigned column is read as a kind that holds every value of it:
+        // as its signed kind, 4294967295 read as -1 and an unsigned BIGINT
+        // past the signed range as 0, which a post writing every column
+        // stored.
+        if (type == adUnsignedSmallInt) column.ColumnType = stInteger;
+        if (type == adUnsignedInt) column.ColumnType = stLong;
+        if (type == adUnsignedBigInt) column.ColumnType = stBigDecimal;
         const int32_t size = std::max(field->GetDefinedSize(), 0);
         // A long text or bytes column tells a size its provider chooses,
         // not one the server keeps to: it is bounded by none.
@@ -81,6 +88,8 @@ void TDsAdoResultSet::Open() {
                             column.ColumnType == stBinaryStream;
         column.ColumnDisplaySize = stream ? 0 : size;
         column.Precision = size;
+        // A decimal's places: Locate and Lookup tell keys apart by them.
+        if (column.ColumnType == stBigDecimal) column.Scale = field->GetNumericScale();
         column.Currency = type == adCurrency;
         column.Signed = type == adSmallInt || type == adInteger || type == adSingle ||
                         type == adDouble || type == adCurrency || type == adDecimal ||

@@ -126,4 +126,83 @@ TEST_F(AdoServer, TheDayTheScaleCountsFromIsADateNotNull) {
     connection.Disconnect();
 }
 
+// A decimal of more digits than the decimal kind holds stays as stored
+// through an edit of another column, whether a post writes the changed
+// columns or every one, found by the key or by every column: it was read
+// through a float, and a post writing every column stored its first 20
+// digits.
+TEST_F(AdoServer, AnEditOfAnotherColumnKeepsADecimalOfEveryDigit) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const char* const wide = "12345678901234567890123456789012345.123456789012345678901234567891";
+    const char* const whole = "-99999999999999999999999999999999999999999999999999999999999999999";
+    const std::vector<TExactValueCase> cases = {{"DECIMAL(65,30)", wide, wide}, {"DECIMAL(65,0)", whole, whole}};
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::string(where == wmWhereAll ? "where all" : "where key") +
+                         (update == umUpdateAll ? ", every column" : ""));
+            ExactValues(connection, "ado_wide").CheckUntouched(cases, where, update);
+        }
+    connection.Disconnect();
+}
+
+// An unsigned column's values past its signed kind read as their numbers
+// and stay as stored through an edit of another column: 4294967295 showed
+// -1 and 18446744073709551615 showed 0, which a post writing every column
+// stored; a key of such a value finds its own row, and a value set is stored.
+TEST_F(AdoServer, UnsignedValuesPastTheSignedRangeReadAsTheirNumbers) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    struct Case {
+        const char* Type;
+        const char* Lower;
+        const char* Upper;
+    };
+    const Case cases[] = {
+        {"SMALLINT UNSIGNED", "32768", "65535"},
+        {"INT UNSIGNED", "2147483648", "4294967295"},
+        {"BIGINT UNSIGNED", "9223372036854775808", "18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Type);
+        const std::vector<TExactValueCase> values = {{c.Type, c.Upper, c.Upper}};
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
+            ExactValues(connection, "ado_unsigned").CheckUntouched(values, wmWhereKeyOnly, update);
+        ExactValues keys(connection, "ado_unsigned_key");
+        const std::string table = keys.NewTable(std::string("K ") + c.Type + " PRIMARY KEY, N VARCHAR(10)");
+        keys.Run("INSERT INTO " + table + " VALUES (" + c.Lower + ", 'lower'), (" + c.Upper + ", 'upper')");
+        TDsQuery query(nullptr);
+        keys.Prepare(query, wmWhereKeyOnly, "SELECT K, N FROM " + table + " ORDER BY K");
+        query.Open();
+        Strings shown;
+        for (; !query.GetEof(); query.Next()) shown.push_back(query.FieldByName("K")->GetAsString());
+        EXPECT_EQ(shown, (Strings{c.Lower, c.Upper}));
+        query.Last();
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        query.Post();
+        query.First();
+        query.Edit();
+        query.FieldByName("K")->SetAsString(std::string(c.Upper).substr(0, std::string(c.Upper).size() - 1) + "4");
+        query.Post();
+        EXPECT_EQ(keys.Plain("SELECT GROUP_CONCAT(K, ':', N ORDER BY K) FROM " + table),
+                  std::string(c.Upper).substr(0, std::string(c.Upper).size() - 1) + "4:lower," + c.Upper + ":edited");
+    }
+    connection.Disconnect();
+}
+
+// A decimal column of more than four places tells its scale: Locate and
+// Lookup of a key read from its row find that row, where the float
+// tolerance took a neighbour one millionth (or 10^-30) away for it.
+TEST_F(AdoServer, DecimalNeighboursOfManyPlacesAreLocatedApart) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const std::vector<TKeyPairCase> cases = {
+        {"DECIMAL(18,6)", "0.000001", "0.000002"},
+        {"DECIMAL(65,30)", "0.000000000000000000000000000001", "0.000000000000000000000000000002"},
+    };
+    ExactValues(connection, "ado_places").CheckLocatedByValue(cases, wmWhereKeyOnly);
+    connection.Disconnect();
+}
+
 }  // namespace

@@ -554,6 +554,58 @@ TEST_P(PgExactValues, InfinitiesAndNotANumberOfANumericAreWrittenSortedAndFound)
     }
 }
 
+// A master whose key is not a number, or an infinity, in a float8, real or
+// numeric: a detail linked by fields shows the rows the server finds by a
+// parameter ("NaN" = "NaN" holds there), where it showed none under NaN,
+// and a lookup of such a value finds its row.
+TEST_P(PgExactValues, ADetailFollowsAMasterKeyThatIsNotANumber) {
+    for (const char* type : {"float8", "real", "numeric"}) {
+        SCOPED_TRACE(type);
+        const std::string master = Values->NewTable(std::string("K ") + type + " PRIMARY KEY");
+        const std::string detail = Values->NewTable(std::string("ID integer PRIMARY KEY, K ") + type);
+        Values->Run("INSERT INTO " + master + " VALUES ('NaN'), ('Infinity'), ('-Infinity'), (0)");
+        Values->Run("INSERT INTO " + detail + " VALUES (1, 'NaN'), (2, 'Infinity'), (3, '-Infinity'), (4, 0), "
+                    "(5, 'NaN')");
+        TDsQuery masterQuery(nullptr);
+        Values->Prepare(masterQuery, GetParam(), "SELECT K FROM " + master + " ORDER BY K");
+        TDataSource source(nullptr);
+        source.SetDataSet(&masterQuery);
+        TDsQuery byParam(nullptr);
+        Values->Prepare(byParam, GetParam(), "SELECT ID, K FROM " + detail + " WHERE K = :K ORDER BY ID");
+        byParam.SetDataSource(&source);
+        TDsQuery byFields(nullptr);
+        Values->Prepare(byFields, GetParam(), "SELECT ID, K FROM " + detail + " ORDER BY ID");
+        byFields.SetMasterSource(&source);
+        byFields.SetMasterFields("K");
+        byFields.SetLinkedFields("K");
+        masterQuery.Open();
+        byParam.Open();
+        byFields.Open();
+        const auto ids = [](TDsQuery& Query) {
+            std::string text;
+            for (Query.First(); !Query.GetEof(); Query.Next())
+                text += (text.empty() ? "" : ",") + Query.FieldByName("ID")->GetAsString();
+            return text;
+        };
+        // The server orders -Infinity, 0, Infinity, NaN.
+        for (const char* expected : {"3", "4", "2", "1,5"}) {
+            EXPECT_EQ(ids(byParam), expected);
+            EXPECT_EQ(ids(byFields), expected);
+            masterQuery.Next();
+        }
+        // A lookup finds the row of such a key too (it found none for NaN).
+        TDsQuery all(nullptr);
+        Values->Prepare(all, GetParam(), "SELECT ID, K FROM " + detail + " ORDER BY ID");
+        all.Open();
+        const double inf = std::numeric_limits<double>::infinity();
+        for (const auto& [value, id] : std::vector<std::pair<double, const char*>>{
+                 {std::nan(""), "1"}, {inf, "2"}, {-inf, "3"}, {0.0, "4"}}) {
+            SCOPED_TRACE(value);
+            EXPECT_EQ(all.Lookup("K", Variant(value), "ID").ToString(), id);
+        }
+    }
+}
+
 // An interval's text may be long (every part near its limit, written out
 // in words): it reads whole, stays whole when every column is
 // written, and a new one is written whole.

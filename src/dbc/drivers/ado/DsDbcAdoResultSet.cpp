@@ -90,6 +90,11 @@ void TDsAdoResultSet::Open() {
         column.Precision = size;
         // A decimal's places: Locate and Lookup tell keys apart by them.
         if (column.ColumnType == stBigDecimal) column.Scale = field->GetNumericScale();
+        // A time or time stamp may keep a second's fraction finer than a
+        // row's milliseconds: told, an update leaves it to the server and
+        // finds the row without it.
+        if (column.ColumnType == stTime || column.ColumnType == stTimestamp)
+            column.Scale = field->GetNumericScale();
         column.Currency = type == adCurrency;
         column.Signed = type == adSmallInt || type == adInteger || type == adSingle ||
                         type == adDouble || type == adCurrency || type == adDecimal ||

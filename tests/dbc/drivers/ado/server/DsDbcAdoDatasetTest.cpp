@@ -20,6 +20,22 @@ void ConnectComponent(TDsConnection& Connection) {
     Connection.Connect();
 }
 
+// Changes column N of the one row of Table to "b" through a query reading
+// ID, V and N, finding its row by Where and writing by Update.
+void PostAnotherColumn(TDsConnection& Connection, const std::string& Table, TDsWhereMode Where,
+                       TDsUpdateMode Update) {
+    TDsQuery query(nullptr);
+    query.SetConnection(&Connection);
+    query.SetWhereMode(Where);
+    query.SetUpdateMode(Update);
+    query.GetSQL()->SetText("SELECT ID, V, N FROM " + Table);
+    query.Open();
+    query.Edit();
+    query.FieldByName("N")->SetAsString("b");
+    EXPECT_NO_THROW(query.Post());
+    query.Close();
+}
+
 TEST_F(AdoServer, AQueryReadsAndEditsATableThroughTheAdoProtocol) {
     Run("INSERT INTO ado_items (name, qty) VALUES ('one', 1), ('two', 2), ('three', 3)");
     TDsConnection connection(nullptr);
@@ -202,6 +218,34 @@ TEST_F(AdoServer, DecimalNeighboursOfManyPlacesAreLocatedApart) {
         {"DECIMAL(65,30)", "0.000000000000000000000000000001", "0.000000000000000000000000000002"},
     };
     ExactValues(connection, "ado_places").CheckLocatedByValue(cases, wmWhereKeyOnly);
+    connection.Disconnect();
+}
+
+// A time stamp or time of microseconds, beside the column edited: a post
+// writing every column stored it cut to milliseconds (10:00:00.123456
+// became 10:00:00.123), and one finding its row by every column found none.
+// The column tells the digits it keeps, and the value stays as stored.
+TEST_F(AdoServer, AnEditOfAnotherColumnLeavesTimesAsStored) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const std::pair<const char*, const char*> cases[] = {
+        {"DATETIME(6)", "2020-01-01 10:00:00.123456"},
+        {"DATETIME(6)", "9999-12-31 23:59:59.999999"},
+        {"TIME(6)", "10:00:00.123456"},
+    };
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
+            for (const auto& [type, value] : cases) {
+                SCOPED_TRACE(std::string(type) + " " + value + (where == wmWhereAll ? " where all" : "") +
+                             (update == umUpdateAll ? " update all" : ""));
+                Run("DROP TABLE IF EXISTS ado_fine");
+                Run(std::string("CREATE TABLE ado_fine (id INT PRIMARY KEY, v ") + type + ", n VARCHAR(10))");
+                Run(std::string("INSERT INTO ado_fine VALUES (1, '") + value + "', 'a')");
+                PostAnotherColumn(connection, "ado_fine", where, update);
+                EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT(v, '|', n) FROM ado_fine"),
+                          (Strings{std::string(value) + "|b"}));
+            }
+    Run("DROP TABLE IF EXISTS ado_fine");
     connection.Disconnect();
 }
 

@@ -249,4 +249,27 @@ TEST_F(AdoServer, AnEditOfAnotherColumnLeavesTimesAsStored) {
     connection.Disconnect();
 }
 
+// A blob or bytes column holding no bytes is no null: a post writing every
+// column stored a null in its place, and a field set to no bytes stored a
+// null. Each stays, and is stored, as no bytes.
+TEST_F(AdoServer, ABlobOfNoBytesIsNoNull) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues values(connection, where == wmWhereAll ? "ado_noblob_all" : "ado_noblob_key");
+        values.CheckEmptyValueNotNull({"BLOB", "VARBINARY(10)"}, where);
+        for (const char* type : {"BLOB", "VARBINARY(10)"}) {
+            SCOPED_TRACE(type);
+            const std::string table = values.NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + type +
+                                                      ", N VARCHAR(10)");
+            values.Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, X'', 'a')");
+            PostAnotherColumn(connection, table, where, umUpdateAll);
+            EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT(COALESCE(LENGTH(V), 'null'), '|', N) FROM " + table),
+                      (Strings{"0|b"}));
+        }
+    }
+    connection.Disconnect();
+}
+
 }  // namespace

@@ -333,7 +333,9 @@ Variant ReadValue(TOdbcStatement& Statement, SQLUSMALLINT Column, int32_t Type) 
             std::string text;
             if (!ReadPieces(Statement, Column, SQL_C_CHAR, text)) return Variant::Null();
             TDateTime time;
-            if (!ParseTimeText(text, time)) return Variant::Null();
+            // A time that is no time of day (a duration of more than a
+            // day, or below zero) comes as its text: it is no null.
+            if (!ParseTimeText(text, time)) return Variant(std::move(text));
             return Variant::FromDate(time);
         }
         case adDBTimeStamp: {

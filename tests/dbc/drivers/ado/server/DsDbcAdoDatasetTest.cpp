@@ -225,6 +225,9 @@ TEST_F(AdoServer, DecimalNeighboursOfManyPlacesAreLocatedApart) {
 // writing every column stored it cut to milliseconds (10:00:00.123456
 // became 10:00:00.123), and one finding its row by every column found none.
 // The column tells the digits it keeps, and the value stays as stored.
+// A TIME beyond a day (up to 838 hours, and below zero) is no time of day:
+// it read as null, and a post writing every column was refused or stored a
+// null in its place. It reads as null still and stays as stored.
 TEST_F(AdoServer, AnEditOfAnotherColumnLeavesTimesAsStored) {
     TDsConnection connection(nullptr);
     ConnectComponent(connection);
@@ -232,6 +235,9 @@ TEST_F(AdoServer, AnEditOfAnotherColumnLeavesTimesAsStored) {
         {"DATETIME(6)", "2020-01-01 10:00:00.123456"},
         {"DATETIME(6)", "9999-12-31 23:59:59.999999"},
         {"TIME(6)", "10:00:00.123456"},
+        {"TIME", "838:59:59"},
+        {"TIME", "-10:00:00"},
+        {"TIME", "24:00:00"},
     };
     for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
         for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})

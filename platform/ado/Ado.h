@@ -493,7 +493,8 @@ public:
     const std::string& GetName() const;
     int32_t GetType() const;
     int32_t GetDefinedSize() const;
-    // The places after the point of a decimal field, 0 for other kinds.
+    // The places after the point of a decimal field (of a second, for a
+    // time or time stamp field), 0 for other kinds.
     int32_t GetNumericScale() const;
     int32_t GetAttributes() const;
     // The value in the current row; adErrNoCurrentRecord on none.

@@ -333,7 +333,9 @@ Variant ReadValue(TOdbcStatement& Statement, SQLUSMALLINT Column, int32_t Type) 
             std::string text;
             if (!ReadPieces(Statement, Column, SQL_C_CHAR, text)) return Variant::Null();
             TDateTime time;
-            if (!ParseTimeText(text, time)) return Variant::Null();
+            // A time that is no time of day (a duration of more than a
+            // day, or below zero) comes as its text: it is no null.
+            if (!ParseTimeText(text, time)) return Variant(std::move(text));
             return Variant::FromDate(time);
         }
         case adDBTimeStamp: {
@@ -415,7 +417,10 @@ std::shared_ptr<TRowsetData> FetchResult(TOdbcStatement& Statement, int32_t MaxR
                 column.Type = adNumeric;
         }
         column.DefinedSize = static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX));
-        if (column.Type == adNumeric) column.NumericScale = std::max<int32_t>(digits, 0);
+        // The places after the point of a decimal, and of a second for a
+        // time or time stamp.
+        if (column.Type == adNumeric || column.Type == adDBTime || column.Type == adDBTimeStamp)
+            column.NumericScale = std::max<int32_t>(digits, 0);
         const SQLLEN updatable = ColumnNumber(Statement, c, SQL_DESC_UPDATABLE,
                                               SQL_ATTR_READWRITE_UNKNOWN);
         if (updatable == SQL_ATTR_WRITE) column.Flags |= DBCOLUMNFLAGS_WRITE;

@@ -60,7 +60,8 @@ struct TColumnData {
     std::string Name;
     int32_t Type = adVarChar;
     int32_t DefinedSize = 0;
-    // The places after the point of a decimal column.
+    // The places after the point of a decimal column (of a second, for a
+    // time or time stamp column).
     int32_t NumericScale = 0;
     uint32_t Flags = 0;
     Properties Props;

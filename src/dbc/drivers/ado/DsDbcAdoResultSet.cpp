@@ -90,6 +90,11 @@ void TDsAdoResultSet::Open() {
         column.Precision = size;
         // A decimal's places: Locate and Lookup tell keys apart by them.
         if (column.ColumnType == stBigDecimal) column.Scale = field->GetNumericScale();
+        // A time or time stamp may keep a second's fraction finer than a
+        // row's milliseconds: told, an update leaves it to the server and
+        // finds the row without it.
+        if (column.ColumnType == stTime || column.ColumnType == stTimestamp)
+            column.Scale = field->GetNumericScale();
         column.Currency = type == adCurrency;
         column.Signed = type == adSmallInt || type == adInteger || type == adSingle ||
                         type == adDouble || type == adCurrency || type == adDecimal ||
@@ -159,7 +164,13 @@ const Variant& TDsAdoResultSet::Value(int32_t ColumnIndex) {
 
 bool TDsAdoResultSet::IsNull(int32_t ColumnIndex) {
     const Variant& value = Value(ColumnIndex);
-    return value.IsNull() || value.IsEmpty();
+    return value.IsNull() || value.IsEmpty() || IsTextOfNoMoment(ColumnIndex, value);
+}
+
+bool TDsAdoResultSet::IsTextOfNoMoment(int32_t ColumnIndex, const Variant& Value) const {
+    if (!Value.IsStringType()) return false;
+    const TDsSQLType type = FColumnsInfo[ColumnIndex - 1].ColumnType;
+    return type == stTime || type == stDate || type == stTimestamp;
 }
 
 bool TDsAdoResultSet::CheckNull(int32_t ColumnIndex) {
@@ -232,6 +243,15 @@ IDsBlobPtr TDsAdoResultSet::GetBlob(int32_t ColumnIndex) {
     auto blob = std::make_shared<TDsAbstractBlob>();
     blob->SetString(value.ToString());
     return blob;
+}
+
+void TDsAdoResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    TDsAbstractResultSet::ReadRow(Row, Columns);
+    // A time beyond a day (the server's TIME holds hundreds of hours, and
+    // times below zero) has no time of day to be read as: it reads as null
+    // and stays as stored, never written back as null nor as another time.
+    for (int32_t i = 1; i <= Columns.GetCount() && i <= FColumnCount; ++i)
+        if (IsTextOfNoMoment(i, Value(i))) Row.MarkInexact(i);
 }
 
 // ---------------------------------------------------------------------------

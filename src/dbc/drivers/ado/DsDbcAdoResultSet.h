@@ -54,6 +54,9 @@ public:
     TDateTime GetTimestamp(int32_t ColumnIndex) override;
     // A text or byte array as a blob; an empty blob for null.
     IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+    // A time the provider gives as its text, being no time of day, is null,
+    // marked in the row as read otherwise than stored.
+    void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
 
     // The ADO data type of each column.
     const std::vector<int32_t>& GetFieldTypes() const { return FFieldTypes; }
@@ -63,6 +66,9 @@ private:
     const Variant& Value(int32_t ColumnIndex);
     // Sets last-was-null; true when the value is null.
     bool CheckNull(int32_t ColumnIndex);
+    // Whether Value of date or time column ColumnIndex is a text the
+    // provider gave for a value of no moment (a time beyond a day).
+    bool IsTextOfNoMoment(int32_t ColumnIndex, const Variant& Value) const;
 
     std::vector<int32_t> FFieldTypes;
     int32_t FColumnCount = 0;

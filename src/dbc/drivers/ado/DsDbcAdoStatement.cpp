@@ -202,6 +202,8 @@ void TDsAdoPreparedStatement::SetInParam(int32_t ParameterIndex, TDsSQLType SQLT
     // Streams travel as their text or bytes.
     TDsVariant value = Value;
     const IDsVariantManagerPtr& manager = DefaultVariantManager();
+    // A blob of no bytes is a value, not a null: it goes as no bytes.
+    bool emptyBlob = false;
     if (SQLType == stAsciiStream || SQLType == stUnicodeStream || SQLType == stBinaryStream) {
         IDsBlobPtr blob;
         if (value.Kind == vtInterface)
@@ -214,6 +216,7 @@ void TDsAdoPreparedStatement::SetInParam(int32_t ParameterIndex, TDsSQLType SQLT
             SQLType = stUnicodeString;
         } else {
             if (blob) manager->SetAsString(value, BytesToStr(blob->GetBytes()));
+            emptyBlob = blob && !blob->IsEmpty() && blob->Length() == 0;
             SQLType = stBytes;
         }
     }
@@ -255,7 +258,7 @@ void TDsAdoPreparedStatement::SetInParam(int32_t ParameterIndex, TDsSQLType SQLT
         const TByteDynArray bytes = value.Kind == vtNull ? TByteDynArray()
                                                          : StrToBytes(soft->GetAsString(value));
         size = static_cast<int32_t>(bytes.size());
-        oleValue = bytes.empty() ? Variant::Null() : BytesToVariant(bytes);
+        oleValue = bytes.empty() && !emptyBlob ? Variant::Null() : BytesToVariant(bytes);
     }
 
     // A date goes as a date and a time as a time of day: as a timestamp the

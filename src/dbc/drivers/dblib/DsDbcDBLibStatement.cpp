@@ -1,10 +1,12 @@
 #include "dbc/drivers/dblib/DsDbcDBLibStatement.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/DsVariant.h"
@@ -78,9 +80,11 @@ int SendRpcParam(IDsDBLibPlainDriver& driver, PDBPROCESS handle, uint8_t status,
             const uint8_t v = soft->GetAsBoolean(value) ? 1 : 0;
             return driver.dbRpcParam(handle, nullptr, status, SYBINT1, -1, -1, Bytes(buffers, &v, 1));
         }
+        // The client's tiny integer holds 0 to 255: a signed byte goes as a
+        // small integer, so that one below zero is not read as 256 more.
         case stByte: {
-            const uint8_t v = static_cast<uint8_t>(soft->GetAsInteger(value));
-            return driver.dbRpcParam(handle, nullptr, status, SYBINT1, -1, -1, Bytes(buffers, &v, 1));
+            const int16_t v = static_cast<int16_t>(soft->GetAsInteger(value));
+            return driver.dbRpcParam(handle, nullptr, status, SYBINT2, -1, -1, Bytes(buffers, &v, 2));
         }
         case stShort: {
             const int16_t v = static_cast<int16_t>(soft->GetAsInteger(value));
@@ -104,6 +108,23 @@ int SendRpcParam(IDsDBLibPlainDriver& driver, PDBPROCESS handle, uint8_t status,
         }
         case stDouble:
         case stBigDecimal: {
+            // A decimal of more digits than a double keeps goes as its text,
+            // which the server reads as a number of the parameter's type.
+            if (type == stBigDecimal) {
+                std::string text;
+                if (value.Kind == vtString) {
+                    text = DecimalParamText(value.StringValue);
+                } else if (const long double wide = soft->GetAsFloat(value);
+                           std::isfinite(wide) && static_cast<long double>(static_cast<double>(wide)) != wide) {
+                    text = FloatToExactSqlStr(wide);
+                }
+                if (TDsDecimal exact; !text.empty() && TryTextToDecimal(text, exact) && IsWiderThanDouble(exact)) {
+                    buffers.push_back(text);
+                    return driver.dbRpcParam(handle, nullptr, status, SYBCHAR, std::numeric_limits<int32_t>::max(),
+                                             static_cast<int32_t>(text.size()),
+                                             reinterpret_cast<const uint8_t*>(buffers.back().c_str()));
+                }
+            }
             const double v = static_cast<double>(soft->GetAsFloat(value));
             return driver.dbRpcParam(handle, nullptr, status, SYBFLT8, -1, -1, Bytes(buffers, &v, 8));
         }

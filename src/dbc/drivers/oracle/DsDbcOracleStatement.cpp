@@ -159,6 +159,16 @@ void TDsOraclePreparedStatement::Prepare() {
 }
 
 void TDsOraclePreparedStatement::BeforeExecution() {
+    // The variables are made for the types the parameters had when the
+    // statement was prepared: a parameter given since as another type (a
+    // 64-bit integer where a 32-bit one was, a text where a large object
+    // was) gets variables made anew, never its value squeezed into the old.
+    if (FPrepared && FInVars) {
+        bool same = FInVars->GetCount() == static_cast<uint32_t>(FInParamCount);
+        for (uint32_t i = 1; same && i <= FInVars->GetCount(); ++i)
+            same = (*FInVars)[i].SQLType == FInParamTypes[i - 1];
+        if (!same) FPrepared = false;
+    }
     Prepare();
     FillOracleVars(FPlainDriver, GetOracleConnection(), FStatementHandle, FErrorHandle,
                    FInParamValues, *FInVars);

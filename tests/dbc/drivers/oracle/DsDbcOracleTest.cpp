@@ -305,6 +305,40 @@ TEST_F(OracleFileTest, ANullParameterIsFollowedByTheNextValue) {
     EXPECT_EQ(select->ExecuteUpdatePrepared(), 2);
 }
 
+TEST_F(OracleFileTest, AParameterGivenAsAnotherTypeThanBeforeGoesWhole) {
+    Connect();
+    Run("CREATE TABLE G (ID NUMBER(5), N NUMBER(19), D NUMBER(10,2), C CLOB)");
+    Run("INSERT INTO G VALUES (1, 0, 0, NULL)");
+    // Each statement runs first with a value of one type, then of another.
+    using Setter = std::function<void(IDsPreparedStatement&)>;
+    const struct {
+        const char* Column;
+        Setter First;
+        Setter Then;
+        const char* Stored;
+    } cases[] = {
+        {"N", [](IDsPreparedStatement& s) { s.SetInt(1, 7); },
+         [](IDsPreparedStatement& s) { s.SetLong(1, 5000000000LL); }, "5000000000"},
+        {"N", [](IDsPreparedStatement& s) { s.SetShort(1, 7); },
+         [](IDsPreparedStatement& s) { s.SetLong(1, INT64_MIN); }, "-9223372036854775808"},
+        {"D", [](IDsPreparedStatement& s) { s.SetInt(1, 7); },
+         [](IDsPreparedStatement& s) { s.SetBigDecimalText(1, "2.5"); }, "2.5"},
+        {"C", [](IDsPreparedStatement& s) { s.SetBlob(1, stAsciiStream, std::make_shared<TDsAbstractBlob>("um", 2)); },
+         [](IDsPreparedStatement& s) { s.SetString(1, "dois"); }, "dois"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        IDsPreparedStatementPtr update =
+            Connection->PrepareStatement(std::string("UPDATE G SET ") + c.Column + " = ? WHERE ID = ?");
+        c.First(*update);
+        update->SetInt(2, 1);
+        EXPECT_EQ(update->ExecuteUpdatePrepared(), 1);
+        c.Then(*update);
+        EXPECT_EQ(update->ExecuteUpdatePrepared(), 1);
+        EXPECT_EQ(Scalar(std::string("SELECT ") + c.Column + " FROM G"), c.Stored);
+    }
+}
+
 TEST_F(OracleFileTest, GettersRefuseAClosedResultSetAndAColumnOutOfRange) {
     Connect();
     IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT DUMMY FROM DUAL");

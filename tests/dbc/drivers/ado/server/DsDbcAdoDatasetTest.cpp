@@ -20,6 +20,22 @@ void ConnectComponent(TDsConnection& Connection) {
     Connection.Connect();
 }
 
+// Changes column N of the one row of Table to "b" through a query reading
+// ID, V and N, finding its row by Where and writing by Update.
+void PostAnotherColumn(TDsConnection& Connection, const std::string& Table, TDsWhereMode Where,
+                       TDsUpdateMode Update) {
+    TDsQuery query(nullptr);
+    query.SetConnection(&Connection);
+    query.SetWhereMode(Where);
+    query.SetUpdateMode(Update);
+    query.GetSQL()->SetText("SELECT ID, V, N FROM " + Table);
+    query.Open();
+    query.Edit();
+    query.FieldByName("N")->SetAsString("b");
+    EXPECT_NO_THROW(query.Post());
+    query.Close();
+}
+
 TEST_F(AdoServer, AQueryReadsAndEditsATableThroughTheAdoProtocol) {
     Run("INSERT INTO ado_items (name, qty) VALUES ('one', 1), ('two', 2), ('three', 3)");
     TDsConnection connection(nullptr);
@@ -202,6 +218,63 @@ TEST_F(AdoServer, DecimalNeighboursOfManyPlacesAreLocatedApart) {
         {"DECIMAL(65,30)", "0.000000000000000000000000000001", "0.000000000000000000000000000002"},
     };
     ExactValues(connection, "ado_places").CheckLocatedByValue(cases, wmWhereKeyOnly);
+    connection.Disconnect();
+}
+
+// A time stamp or time of microseconds, beside the column edited: a post
+// writing every column stored it cut to milliseconds (10:00:00.123456
+// became 10:00:00.123), and one finding its row by every column found none.
+// The column tells the digits it keeps, and the value stays as stored.
+// A TIME beyond a day (up to 838 hours, and below zero) is no time of day:
+// it read as null, and a post writing every column was refused or stored a
+// null in its place. It reads as null still and stays as stored.
+TEST_F(AdoServer, AnEditOfAnotherColumnLeavesTimesAsStored) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const std::pair<const char*, const char*> cases[] = {
+        {"DATETIME(6)", "2020-01-01 10:00:00.123456"},
+        {"DATETIME(6)", "9999-12-31 23:59:59.999999"},
+        {"TIME(6)", "10:00:00.123456"},
+        {"TIME", "838:59:59"},
+        {"TIME", "-10:00:00"},
+        {"TIME", "24:00:00"},
+    };
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
+            for (const auto& [type, value] : cases) {
+                SCOPED_TRACE(std::string(type) + " " + value + (where == wmWhereAll ? " where all" : "") +
+                             (update == umUpdateAll ? " update all" : ""));
+                Run("DROP TABLE IF EXISTS ado_fine");
+                Run(std::string("CREATE TABLE ado_fine (id INT PRIMARY KEY, v ") + type + ", n VARCHAR(10))");
+                Run(std::string("INSERT INTO ado_fine VALUES (1, '") + value + "', 'a')");
+                PostAnotherColumn(connection, "ado_fine", where, update);
+                EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT(v, '|', n) FROM ado_fine"),
+                          (Strings{std::string(value) + "|b"}));
+            }
+    Run("DROP TABLE IF EXISTS ado_fine");
+    connection.Disconnect();
+}
+
+// A blob or bytes column holding no bytes is no null: a post writing every
+// column stored a null in its place, and a field set to no bytes stored a
+// null. Each stays, and is stored, as no bytes.
+TEST_F(AdoServer, ABlobOfNoBytesIsNoNull) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues values(connection, where == wmWhereAll ? "ado_noblob_all" : "ado_noblob_key");
+        values.CheckEmptyValueNotNull({"BLOB", "VARBINARY(10)"}, where);
+        for (const char* type : {"BLOB", "VARBINARY(10)"}) {
+            SCOPED_TRACE(type);
+            const std::string table = values.NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + type +
+                                                      ", N VARCHAR(10)");
+            values.Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, X'', 'a')");
+            PostAnotherColumn(connection, table, where, umUpdateAll);
+            EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT(COALESCE(LENGTH(V), 'null'), '|', N) FROM " + table),
+                      (Strings{"0|b"}));
+        }
+    }
     connection.Disconnect();
 }
 

@@ -262,6 +262,33 @@ TEST_P(DBLibStatement, ProcedureParametersKeepWideTextsAndWholeNumbers) {
     EXPECT_EQ(call->GetString(3), "1099511627776!");
 }
 
+// A procedure's arguments reach its parameters as given: a signed byte
+// went as the client's tiny integer (0 to 255), so -5 arrived as 251, and a
+// decimal through a double, so digits past the fifteenth were lost (a money
+// amount of 19 digits arrived as one the column cannot hold).
+TEST_P(DBLibStatement, ProcedureArgumentsArriveAsGiven) {
+    Run("create table k (b smallint, d numeric(38,2), m money, n numeric(20,0), f float)");
+    Run("create procedure keep @b smallint, @d numeric(38,2), @m money, @n numeric(20,0), @f float "
+        "as insert into k values (@b, @d, @m, @n, @f)");
+    IDsCallableStatementPtr call = Connection->PrepareCall("keep");
+    call->SetByte(2, -5);
+    call->SetBigDecimalText(3, "123456789012345678901234567890123456.01");
+    call->SetBigDecimalText(4, "922337203685477.5807");
+    call->SetBigDecimal(5, 12345678901234567891.0L);
+    call->SetBigDecimalText(6, "0.1");
+    call->ExecutePrepared();
+    const char* const columns[] = {"b", "d", "m", "n", "f"};
+    const char* const stored[] = {"-5", "123456789012345678901234567890123456.01", "922337203685477.5807",
+                                  "12345678901234567891", "0.1"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(columns[i]);
+        IDsResultSetPtr rows =
+            Connection->CreateStatement()->ExecuteQuery(std::string("select ") + columns[i] + " from k");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetString(1), stored[i]);
+    }
+}
+
 TEST_P(DBLibStatement, NativeValuesAreDecoded) {
     Run("create table v (c char(5), blank char(3), pic image, n int, digits varchar(5), "
         "price money, tiny tinyint, born datetime, small smalldatetime)");

@@ -1385,4 +1385,49 @@ TEST_F(DoisUsuariosTest, TheTranscriptOpensAtOnceWithTheCommittedRowsWhileAnothe
     });
 }
 
+// A lock reopened from the menu's lock window while another user removed
+// it, or reopened it and locked the student again, since the window read
+// it: nothing is stored over what he stored, the student keeps his status
+// (not made active beside a lock still running), and the user is told,
+// the locks read again. Before, the student was made active and nothing
+// was said.
+TEST_F(DoisUsuariosTest, ALockAnotherUserRemovedOrReopenedMeanwhileIsNotReopenedOverIt) {
+    struct Caso {
+        const char* Nome;
+        const char* Outro;
+        const char* Travas;   // 23C003's locks afterwards
+    };
+    const Caso casos[] = {
+        {"removed", "DELETE FROM INF_TRANCAMENTO WHERE MATRICULA = '23C003'", ""},
+        {"reopened and locked again",
+         "UPDATE INF_TRANCAMENTO SET STATUS = 'R', ANO_ABER = '2026', SEM_ABER = '1', REABRIU_EM = '2026-01-10' "
+         "WHERE MATRICULA = '23C003'; INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, "
+         "TRANCOU_EM) VALUES ('23C003', '1', '2026', 2, 'A', '2026-01-11')",
+         "R,2026,1,2026-01-10 ; A,1,2026,2026-01-11"},
+    };
+    const std::string travas =
+        "SELECT IFNULL(GROUP_CONCAT(CONCAT_WS(',', STATUS, ANO_ABER, SEM_ABER, REABRIU_EM, "
+        "IF(STATUS = 'A', CONCAT_WS(',', SEMESTRE, ANO, TRANCOU_EM), NULL)) ORDER BY ITEM SEPARATOR ' ; '), '') "
+        "FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'";
+    const std::string aviso = "A matrícula não foi reaberta: outro usuário alterou ou removeu este trancamento "
+                              "depois que ele foi lido. Os trancamentos foram lidos de novo; confira.";
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        ASSERT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C003'"), "C");
+        std::string mostrados;
+        AbreTrancamentos([&] {
+            OutroUsuario(caso.Outro);
+            Dialogos.Responder.Messages.clear();
+            Click(frmTrancamento->Reabre);
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{aviso});
+            mostrados = IntToStr(Bases->Inf_Trancamento->GetRecordCount());
+        });
+        EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C003'"), "C");
+        EXPECT_EQ(ValorSQL(travas), caso.Travas);
+        EXPECT_EQ(mostrados, *caso.Travas ? "2" : "0");
+        FechaJanelas();
+        CarregaBaseDemo();
+    }
+}
+
 }  // namespace

@@ -1430,4 +1430,43 @@ TEST_F(DoisUsuariosTest, ALockAnotherUserRemovedOrReopenedMeanwhileIsNotReopened
     }
 }
 
+// The course status (semester and year of the course) of a student who has
+// none yet, as a transfer-in is registered, typed in the registration
+// record while another user stored one for him: the save met his row's key
+// and showed the server's English error, again at every try, so what was
+// typed could not be saved. His row is now read, what was typed put over
+// it, the user told what he stored, and the next save stores it.
+TEST_F(DoisUsuariosTest, ACourseStatusAnotherUserAddedMeanwhileIsReadWithWhatWasTypedOverIt) {
+    OutroUsuario("DELETE FROM INF_STATUS WHERE MATRICULA = '24C002'");
+    const std::string consulta =
+        "SELECT CONCAT_WS('|', SEMESTRE, ANO) FROM quorvdb.INF_STATUS WHERE MATRICULA = '24C002'";
+    const std::string pergunta = "As alterações do cadastro do aluno ainda não foram gravadas.\r\nGravar antes de sair?";
+    Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    auto* ano = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ANO"));
+    ASSERT_NE(ano, nullptr);
+    ASSERT_EQ(ano->GetDataSource(), Bases->DSInf_Status);
+    TypeText(ano, "2026");
+    Click(frmCadastro->SemestreCurso->GetButton(0));
+    ASSERT_EQ(Bases->Inf_Status->GetState(), dsInsert);
+    OutroUsuario("INSERT INTO INF_STATUS (MATRICULA, SEMESTRE, ANO) VALUES ('24C002', '2', '2025')");
+
+    Dialogos.Responder.Messages.clear();
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    frmCadastro->Close();
+    EXPECT_EQ(Mensagens(), (std::vector<std::string>{pergunta, Alterada + "Do Curso: 2\r\nAno: 2025"}));
+    EXPECT_EQ(ValorSQL(consulta), "2|2025");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    ASSERT_EQ(Bases->Inf_Status->GetState(), dsEdit);
+    EXPECT_EQ(ano->GetText(), "2026");
+    EXPECT_EQ(frmCadastro->SemestreCurso->GetItemIndex(), 0);
+
+    Dialogos.Responder.Messages.clear();
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    frmCadastro->Close();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{pergunta});
+    EXPECT_EQ(ValorSQL(consulta), "1|2026");
+    EXPECT_FALSE(frmCadastro->GetVisible());
+}
+
 }  // namespace

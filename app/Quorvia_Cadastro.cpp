@@ -431,11 +431,42 @@ bool TfrmCadastro::GravaAlteracoes() {
     for (TDsQuery* dados : Editaveis()) {
         if (!EmEdicao(dados)) continue;
         if (dados == Bases->Aluno) RegistroAGravar();
-        if (!GravaEdicao(dados)) return false;
+        bool gravado = false;
+        try {
+            gravado = GravaEdicao(dados);
+        } catch (const std::exception& e) {
+            // The course status is one row per student: a new one refused
+            // for its key was stored by another user since the window read
+            // none.
+            if (dados != Bases->Inf_Status || dados->GetState() != dsInsert || !ChaveDuplicada(e)) throw;
+            SituacaoGravadaPorOutro();
+            return false;
+        }
+        if (!gravado) return false;
         if (dados == Bases->Aluno) RegistroGravado();
         if (dados == Bases->INF_VEST) DBNavigator2Click(DBNavigator2, nbPost);
     }
     return true;
+}
+
+void TfrmCadastro::SituacaoGravadaPorOutro() {
+    TDsQuery* situacao = Bases->Inf_Status;
+    situacao->UpdateRecord();
+    std::vector<std::pair<std::string, Variant>> digitados;
+    for (const char* coluna : {"SEMESTRE", "ANO"})
+        if (TField* campo = situacao->FieldByName(coluna); !campo->IsNull())
+            digitados.emplace_back(coluna, campo->GetValue());
+    situacao->Cancel();
+    situacao->Refresh();
+    std::vector<std::string> alterados;
+    for (const auto& [coluna, valor] : digitados)
+        alterados.push_back(ValorDeOutro(situacao->FieldByName(coluna), situacao->FieldByName(coluna)));
+    if (situacao->IsEmpty())
+        situacao->Insert();
+    else
+        situacao->Edit();
+    for (const auto& [coluna, valor] : digitados) situacao->FieldByName(coluna)->SetValue(valor);
+    AvisaAlteradosPorOutro(alterados);
 }
 
 void TfrmCadastro::MostraComoGravado(TDataSet* Dados) {

@@ -93,6 +93,10 @@ private:
     // entrance-exam rows is being edited (GravaEdicao); false when one was
     // not stored.
     bool GravaAlteracoes();
+    // The course status being added (the student had none) met the one
+    // another user stored meanwhile: that one is read, with what was typed
+    // over it, and the user told what he stored (AvisaAlteradosPorOutro).
+    void SituacaoGravadaPorOutro();
     // Before the record is saved: its student's figures are owed
     // (FigurasDevidas).
     void RegistroAGravar();

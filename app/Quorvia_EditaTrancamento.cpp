@@ -24,17 +24,40 @@ namespace {
 // longer than a short wait (TransacaoComEsperaCurta tells the user). Other
 // errors (the server refusing one) reach the caller. With Conta, the count
 // of the rows the statements add (see GravaUmaVez), they are stored once: a
-// commit whose answer was lost is found stored, not stored again.
+// commit whose answer was lost is found stored, not stored again. With
+// Confere, a SELECT of the row the statements stand on as the window read
+// it, that row is read again locked in the same transaction: when another
+// user removed or changed it meanwhile, nothing is run and *Achada is false.
 template <typename F>
-bool GravaJuntos(F Comandos, const std::function<std::string()>& Conta = nullptr) {
+bool GravaJuntos(F Comandos, const std::function<std::string()>& Conta = nullptr, const std::string& Confere = {},
+                 bool* Achada = nullptr) {
+    const auto executa = [&] {
+        if (Confere.empty()) {
+            ExecutaJuntos(Bases->Query, Comandos());
+            return;
+        }
+        TDsConnection* conexao = Bases->BD;
+        const TConexaoGarantida garantida(conexao);
+        conexao->StartTransaction();
+        try {
+            *Achada = AbreSQL(Bases->Query, Confere);
+            Bases->Query->Close();
+            if (*Achada)
+                for (const std::string& sql : Comandos()) ExecutaSQL(Bases->Query, sql);
+            conexao->Commit();
+        } catch (...) {
+            DesfazTransacao(conexao);
+            throw;
+        }
+    };
     try {
         // The session whose lock wait is shortened is one that answers.
         GaranteConexao(Bases->BD);
         return TransacaoComEsperaCurta(Bases->BD, TOperacao::Lote, [&] {
             if (Conta)
-                GravaUmaVez(Bases->Query, Conta(), [&] { ExecutaJuntos(Bases->Query, Comandos()); });
+                GravaUmaVez(Bases->Query, Conta(), executa);
             else
-                ExecutaJuntos(Bases->Query, Comandos());
+                executa();
         });
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
@@ -308,6 +331,15 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     const TDateTime hoje = Date();
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     const std::string item = IntToStr(travas->FieldByName("ITEM")->GetAsInteger());
+    // The lock is reopened only as the window shows it: one another user
+    // removed, or reopened (and the student perhaps locked again) since it
+    // was read, is left as he stored it, with the student's status.
+    TField* status = travas->FieldByName("STATUS");
+    const Variant statusLido = travas->GetState() == dsEdit ? status->GetOldValue() : status->GetValue();
+    const std::string confere =
+        Format("SELECT ITEM FROM quorvdb.INF_TRANCAMENTO WHERE ITEM = %s AND STATUS <=> %s FOR UPDATE", item,
+               statusLido.IsNull() ? std::string("NULL") : "\"" + TextoGuardadoSQL(VarToStr(statusLido)) + "\"");
+    bool achada = true;
     // The lock and the status change together or not at all; a reopening
     // whose answer was lost is found stored. The figures are owed from
     // before.
@@ -324,9 +356,14 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
                 return Format("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE ITEM = %s AND STATUS = \"R\" AND "
                               "ANO_ABER = \"%s\" AND SEM_ABER = \"%s\" AND REABRIU_EM = \"%s\"",
                               item, AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje));
-            }))
+            },
+            confere, &achada))
         return;
     TravaGravada(numero);
+    if (!achada)
+        MessageDlg("A matrícula não foi reaberta: outro usuário alterou ou removeu este trancamento depois que ele "
+                   "foi lido. Os trancamentos foram lidos de novo; confira.",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 void TfrmTrancamento::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {

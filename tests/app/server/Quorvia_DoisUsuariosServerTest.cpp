@@ -1385,4 +1385,88 @@ TEST_F(DoisUsuariosTest, TheTranscriptOpensAtOnceWithTheCommittedRowsWhileAnothe
     });
 }
 
+// A lock reopened from the menu's lock window while another user removed
+// it, or reopened it and locked the student again, since the window read
+// it: nothing is stored over what he stored, the student keeps his status
+// (not made active beside a lock still running), and the user is told,
+// the locks read again. Before, the student was made active and nothing
+// was said.
+TEST_F(DoisUsuariosTest, ALockAnotherUserRemovedOrReopenedMeanwhileIsNotReopenedOverIt) {
+    struct Caso {
+        const char* Nome;
+        const char* Outro;
+        const char* Travas;   // 23C003's locks afterwards
+    };
+    const Caso casos[] = {
+        {"removed", "DELETE FROM INF_TRANCAMENTO WHERE MATRICULA = '23C003'", ""},
+        {"reopened and locked again",
+         "UPDATE INF_TRANCAMENTO SET STATUS = 'R', ANO_ABER = '2026', SEM_ABER = '1', REABRIU_EM = '2026-01-10' "
+         "WHERE MATRICULA = '23C003'; INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, "
+         "TRANCOU_EM) VALUES ('23C003', '1', '2026', 2, 'A', '2026-01-11')",
+         "R,2026,1,2026-01-10 ; A,1,2026,2026-01-11"},
+    };
+    const std::string travas =
+        "SELECT IFNULL(GROUP_CONCAT(CONCAT_WS(',', STATUS, ANO_ABER, SEM_ABER, REABRIU_EM, "
+        "IF(STATUS = 'A', CONCAT_WS(',', SEMESTRE, ANO, TRANCOU_EM), NULL)) ORDER BY ITEM SEPARATOR ' ; '), '') "
+        "FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'";
+    const std::string aviso = "A matrícula não foi reaberta: outro usuário alterou ou removeu este trancamento "
+                              "depois que ele foi lido. Os trancamentos foram lidos de novo; confira.";
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        ASSERT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C003'"), "C");
+        std::string mostrados;
+        AbreTrancamentos([&] {
+            OutroUsuario(caso.Outro);
+            Dialogos.Responder.Messages.clear();
+            Click(frmTrancamento->Reabre);
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{aviso});
+            mostrados = IntToStr(Bases->Inf_Trancamento->GetRecordCount());
+        });
+        EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C003'"), "C");
+        EXPECT_EQ(ValorSQL(travas), caso.Travas);
+        EXPECT_EQ(mostrados, *caso.Travas ? "2" : "0");
+        FechaJanelas();
+        CarregaBaseDemo();
+    }
+}
+
+// The course status (semester and year of the course) of a student who has
+// none yet, as a transfer-in is registered, typed in the registration
+// record while another user stored one for him: the save met his row's key
+// and showed the server's English error, again at every try, so what was
+// typed could not be saved. His row is now read, what was typed put over
+// it, the user told what he stored, and the next save stores it.
+TEST_F(DoisUsuariosTest, ACourseStatusAnotherUserAddedMeanwhileIsReadWithWhatWasTypedOverIt) {
+    OutroUsuario("DELETE FROM INF_STATUS WHERE MATRICULA = '24C002'");
+    const std::string consulta =
+        "SELECT CONCAT_WS('|', SEMESTRE, ANO) FROM quorvdb.INF_STATUS WHERE MATRICULA = '24C002'";
+    const std::string pergunta = "As alterações do cadastro do aluno ainda não foram gravadas.\r\nGravar antes de sair?";
+    Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    auto* ano = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ANO"));
+    ASSERT_NE(ano, nullptr);
+    ASSERT_EQ(ano->GetDataSource(), Bases->DSInf_Status);
+    TypeText(ano, "2026");
+    Click(frmCadastro->SemestreCurso->GetButton(0));
+    ASSERT_EQ(Bases->Inf_Status->GetState(), dsInsert);
+    OutroUsuario("INSERT INTO INF_STATUS (MATRICULA, SEMESTRE, ANO) VALUES ('24C002', '2', '2025')");
+
+    Dialogos.Responder.Messages.clear();
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    frmCadastro->Close();
+    EXPECT_EQ(Mensagens(), (std::vector<std::string>{pergunta, Alterada + "Do Curso: 2\r\nAno: 2025"}));
+    EXPECT_EQ(ValorSQL(consulta), "2|2025");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    ASSERT_EQ(Bases->Inf_Status->GetState(), dsEdit);
+    EXPECT_EQ(ano->GetText(), "2026");
+    EXPECT_EQ(frmCadastro->SemestreCurso->GetItemIndex(), 0);
+
+    Dialogos.Responder.Messages.clear();
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    frmCadastro->Close();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{pergunta});
+    EXPECT_EQ(ValorSQL(consulta), "1|2026");
+    EXPECT_FALSE(frmCadastro->GetVisible());
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dbc/DsDbcConnection.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsDecimal.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySql.h"

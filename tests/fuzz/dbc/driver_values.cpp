@@ -1,11 +1,14 @@
 // The drivers' decoders of the values their client libraries hand back, on
 // any bytes (the first byte picks the decoder): SQLite's stored binary text,
 // PostgreSQL's text form of binary data, the C-string escapes of MySQL and
-// the expressions, DB-Library's money and date-time, and catalogue patterns.
-// Each ends without a fault, and what an encoder writes decodes back exactly.
+// the expressions, DB-Library's money and date-time, catalogue patterns, and
+// the texts of moments and durations servers send (MariaDB TIME, PostgreSQL
+// intervals). Each ends without a fault, and what an encoder writes decodes
+// back exactly.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,6 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         "\3\x80\0\0\0\0\0\0\0"s,
         "\4\xff\xff\xff\xff\x01\0\0\0"s,
         "\5\\_a%b\\\\c_"s,
+        "\6-838:59:59.999999"s,
+        "\0061 year 2 mons -3 days +04:05:06.5"s,
+        "\0062020-02-30 10:00:00"s,
     });
     return 0;
 }
@@ -67,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const std::string value(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
         case 0:
             (void)DecodeSQLiteBinary(value);
             Check(DecodeSQLiteBinary(InsideLiteral(EncodeSQLiteBinary(value))) == value);
@@ -96,6 +102,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string escape = value.substr(0, value.empty() ? 0 : 1 + (value[0] & 1));
             const TDsCatalogPattern pattern = ParseCatalogPattern(value, escape);
             if (pattern.IsName) Check(pattern.Name.size() <= value.size());
+            break;
+        }
+        case 6: {
+            TDateTime moment = 0;
+            (void)TryTextToDateTime(value, moment);
+            (void)AnsiSqlDateToDateTime(value);
+            int64_t micros = 0;
+            if (DurationOf(value, micros)) {
+                // A duration spelled "[-]h:mm:ss.ffffff" reads back as itself.
+                const uint64_t size = micros < 0 ? 0 - static_cast<uint64_t>(micros) : static_cast<uint64_t>(micros);
+                const uint64_t hours = size / 3600000000u;
+                if (hours < 1000000000u) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "%s%llu:%02llu:%02llu.%06llu", micros < 0 ? "-" : "",
+                                  static_cast<unsigned long long>(hours),
+                                  static_cast<unsigned long long>(size / 60000000u % 60),
+                                  static_cast<unsigned long long>(size / 1000000u % 60),
+                                  static_cast<unsigned long long>(size % 1000000u));
+                    int64_t again = 0;
+                    Check(DurationOf(text, again) && again == micros);
+                }
+            }
             break;
         }
     }

@@ -419,9 +419,10 @@ std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>
                     // What was typed over is compared with the row as it was
                     // read before, not as it is read now.
                     std::vector<TAlteradoPorOutro> alterados;
-                    for (const auto& [campo, valor] : aberto.Valores) {
+                    for (const auto& par : aberto.Valores) {
+                        const std::string& campo = par.first;
                         const auto lido = std::find_if(aberto.Lidos.begin(), aberto.Lidos.end(),
-                                                       [&campo](const auto& par) { return par.first == campo; });
+                                                       [&campo](const auto& l) { return l.first == campo; });
                         TField* agora = dados->FindField(campo);
                         if (lido != aberto.Lidos.end() && agora && !(agora->GetValue() == lido->second))
                             alterados.push_back({campo, agora->GetValue(),

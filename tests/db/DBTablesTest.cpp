@@ -1917,3 +1917,167 @@ TEST(DBTablesIndexes, NumbersInATextColumnSortAsTheirTexts) {
     ExpectIndexFindsEachRow(table.get(), "SI", "S", "2,1,4,3", 4);
     ExpectIndexFindsEachRow(table.get(), "UI", "U", "2,1,4,3", 4);
 }
+
+// A table without an INTEGER PRIMARY KEY goes by the file's row ids, which
+// another program may give to other rows (VACUUM numbers the rows again, a
+// new row takes the id of a deleted last one): an edit or a delete of a row
+// whose id now names another row is refused and the file stays as the other
+// program left it, where the other row was changed or deleted and the post
+// told done.
+TEST(DBTablesTwoPrograms, ARowWhoseIdNowNamesAnotherRowIsNotReached) {
+    const struct {
+        const char* Other;   // what the other program does
+        int At;              // the row the table stands on
+        const char* Stored;
+    } cases[] = {
+        {"DELETE FROM T WHERE N = 'c'; INSERT INTO T VALUES ('x', 1);", 3, "a1|b1|x1"},
+        {"DELETE FROM T WHERE N = 'a'; VACUUM;", 2, "b1|c1"},
+    };
+    for (const auto& c : cases)
+        for (const bool erase : {false, true}) {
+            SCOPED_TRACE(std::string(c.Other) + (erase ? " delete" : " edit"));
+            TBDETestDatabase db("CREATE TABLE T (N VARCHAR(4), V INTEGER);"
+                                "INSERT INTO T VALUES ('a', 1), ('b', 1), ('c', 1);");
+            auto table = OpenTable(db, "T");
+            table->SetRecNo(c.At);
+            const std::string shown = table->FieldByName("N")->GetAsString();
+            db.Run(c.Other);
+            try {
+                if (erase) {
+                    table->Delete();
+                } else {
+                    table->Edit();
+                    table->FieldByName("V")->SetAsInteger(9);
+                    table->Post();
+                }
+                ADD_FAILURE() << "done";
+            } catch (const EDatabaseError& e) {
+                EXPECT_STREQ(e.what(), "Registro alterado por outro usuário");
+            }
+            EXPECT_EQ(table->GetState(), erase ? dsBrowse : dsEdit);
+            EXPECT_EQ(table->FieldByName("N")->GetAsString(), shown);
+            table->Cancel();
+            EXPECT_EQ(CommittedRows(db, "SELECT N || V FROM T ORDER BY rowid"), c.Stored);
+        }
+}
+
+// Rows of such a table that another program left as they were are edited
+// and deleted as before.
+TEST(DBTablesTwoPrograms, RowsOfATableWithoutAKeyAreEditedAndDeleted) {
+    TBDETestDatabase db("CREATE TABLE T (N VARCHAR(4), V INTEGER, D DATE, M MEMO);"
+                        "INSERT INTO T VALUES ('a', 1, '2024-01-02', 'um'), ('b', 1, NULL, NULL), ('c', 2.5, 'x', 3);");
+    auto table = OpenTable(db, "T");
+    table->Last();
+    table->Edit();
+    table->FieldByName("N")->SetAsString("C");
+    table->Post();
+    table->First();
+    table->Edit();
+    table->FieldByName("V")->SetAsInteger(7);
+    table->Post();
+    table->Next();
+    table->Delete();
+    EXPECT_EQ(CommittedRows(db, "SELECT N || V || quote(D) || quote(M) FROM T ORDER BY rowid"),
+              "a7'2024-01-02''um'|C2.5'x'3");
+}
+
+// The check that the row still holds what was read and the write are one:
+// a change another program stores between them (here, as the write begins)
+// waits for the edit or makes it refused, where the edit wrote over it
+// unseen and both were told stored.
+TEST(DBTablesTwoPrograms, TheCheckOfARowAndItsWriteAreOne) {
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        TBDETestDatabase db(std::string("PRAGMA journal_mode = ") + journal +
+                            "; CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4)); INSERT INTO T VALUES (1, 'a');");
+        auto table = OpenTable(db, "T");
+        struct Other {
+            const TBDETestDatabase* Db;
+            int Stored = -1;   // the other program's change was stored (-1: not tried)
+        } other{&db};
+        sqlite3* engine = table->GetHandle()->GetDatabase();
+        sqlite3_trace_v2(
+            engine, SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void* statement, void*) -> int {
+                auto* o = static_cast<Other*>(context);
+                const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                if (o->Stored >= 0 || !sql || std::string(sql).rfind("UPDATE", 0) != 0) return 0;
+                sqlite3* raw = nullptr;
+                sqlite3_open(o->Db->Name().c_str(), &raw);
+                o->Stored = sqlite3_exec(raw, "UPDATE T SET N = 'o'", nullptr, nullptr, nullptr) == SQLITE_OK;
+                sqlite3_close(raw);
+                return 0;
+            },
+            &other);
+        table->Edit();
+        table->FieldByName("N")->SetAsString("e");
+        bool posted = true;
+        try {
+            table->Post();
+        } catch (const EDatabaseError&) {
+            posted = false;
+        }
+        sqlite3_trace_v2(engine, 0, nullptr, nullptr);
+        ASSERT_GE(other.Stored, 0);
+        EXPECT_NE(posted, other.Stored == 1);
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T"), posted ? "e" : "o");
+        EXPECT_EQ(table->GetState(), posted ? dsBrowse : dsEdit);
+    }
+}
+
+// An edit the table does not store (a trigger of the file that ignores it)
+// is refused as such and the record stays open, where it was refused as a
+// row not found though the row was there.
+TEST(DBTablesDamagedFiles, AnEditTheTableIgnoresIsRefused) {
+    for (const char* key : {"ID INTEGER PRIMARY KEY, ", ""}) {
+        SCOPED_TRACE(key);
+        TBDETestDatabase db(std::string("CREATE TABLE T (") + key + "N VARCHAR(4));" +
+                            "INSERT INTO T (N) VALUES ('a'), ('b');"
+                            "CREATE TRIGGER T_Z BEFORE UPDATE ON T WHEN NEW.N = 'z' BEGIN SELECT RAISE(IGNORE); END;");
+        auto table = OpenTable(db, "T");
+        table->Last();
+        table->Edit();
+        table->FieldByName("N")->SetAsString("z");
+        try {
+            table->Post();
+            ADD_FAILURE() << "posted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_STREQ(e.what(), "Tabela 'T': a tabela não alterou a linha");
+        }
+        EXPECT_EQ(table->GetState(), dsEdit);
+        table->FieldByName("N")->SetAsString("y");
+        table->Post();
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY rowid"), "a|y");
+    }
+}
+
+// A post made while another program is writing the file waits for it as
+// before, now that the row is checked inside the change: the check's read
+// kept the engine from waiting, and the post was refused at once.
+TEST(DBTablesTwoPrograms, APostWaitsForAnotherProgramsWrite) {
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        TBDETestDatabase db(std::string("PRAGMA journal_mode = ") + journal +
+                            "; CREATE TABLE T (N VARCHAR(4), V INTEGER); INSERT INTO T VALUES ('a', 1), ('b', 2);");
+        auto table = OpenTable(db, "T");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db.Name().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE T SET V = 3 WHERE N = 'b'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // The other program ends its write while the engine waits for it.
+        sqlite3* engine = table->GetHandle()->GetDatabase();
+        sqlite3_busy_handler(
+            engine,
+            [](void* context, int) -> int {
+                return sqlite3_exec(static_cast<sqlite3*>(context), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            },
+            other);
+        table->Edit();
+        table->FieldByName("V")->SetAsInteger(9);
+        EXPECT_NO_THROW(table->Post());
+        sqlite3_busy_timeout(engine, 2000);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(CommittedRows(db, "SELECT N || V FROM T ORDER BY rowid"), "a9|b3");
+    }
+}

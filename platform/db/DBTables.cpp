@@ -555,9 +555,23 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
         cursor->FView = kind.Step() && sqlite3_column_type(kind.Stmt, 0) == SQLITE_TEXT &&
                         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(kind.Stmt, 0)), "view") == 0;
     }
-    // An INTEGER key alone is the row id itself.
+    // An INTEGER key alone is the row id itself, unless the file keeps an
+    // index of its own for it: declared "INTEGER PRIMARY KEY DESC" on its
+    // column it is an ordinary column, which another program may leave
+    // without a value, beside row ids VACUUM numbers again. Taken for the
+    // row id, a row appended without a key was refused as damaged, and an
+    // edit reached the row that had taken a deleted row's id.
+    bool ownIndex = false;
+    {
+        TStatement indexes(cursor->FDatabase.get(), "PRAGMA index_list(" + QuoteName(tableName) + ")");
+        while (indexes.Step()) {
+            const char* origin = reinterpret_cast<const char*>(sqlite3_column_text(indexes.Stmt, 3));
+            ownIndex = ownIndex || (origin && std::strcmp(origin, "pk") == 0);
+        }
+    }
     for (size_t c = 0; c < cursor->FColumns.size(); ++c)
-        cursor->FColumns[c].RowIdKey = cursor->FColumns[c].RowIdKey && keys.size() == 1 && keys[0] == c;
+        cursor->FColumns[c].RowIdKey =
+            cursor->FColumns[c].RowIdKey && keys.size() == 1 && keys[0] == c && !ownIndex;
     // The row id goes by the first of its names that no column of the table
     // takes (a column named "rowid" read for it made every row's id 0, and
     // the table was refused as damaged).

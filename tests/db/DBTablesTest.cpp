@@ -2081,3 +2081,36 @@ TEST(DBTablesTwoPrograms, APostWaitsForAnotherProgramsWrite) {
         EXPECT_EQ(CommittedRows(db, "SELECT N || V FROM T ORDER BY rowid"), "a9|b3");
     }
 }
+
+// A key declared "INTEGER PRIMARY KEY DESC" on its column is no row id for
+// the file but an ordinary column (declared apart, "PRIMARY KEY (ID DESC)",
+// it is the row id): the table went by it as by its rows' key, so that a
+// row appended without a key was refused as damaged, and an edit reached a
+// row that had taken a deleted row's id, told done.
+TEST(DBTablesTwoPrograms, AKeyThatIsNoRowIdIsAColumn) {
+    const struct {
+        const char* Key;
+        const char* Appended;   // the rows after one appended without a key
+    } cases[] = {
+        {"ID INTEGER PRIMARY KEY DESC, N VARCHAR(8)", "1:1a|2:2b|3:-n"},
+        {"ID INTEGER, N VARCHAR(8), PRIMARY KEY (ID DESC)", "1:1a|2:2b|3:3n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        TBDETestDatabase db(std::string("CREATE TABLE T (") + c.Key + "); INSERT INTO T VALUES (1, 'a'), (2, 'b');");
+        auto table = OpenTable(db, "T");
+        table->Append();
+        table->FieldByName("N")->SetAsString("n");
+        table->Post();
+        EXPECT_EQ(CommittedRows(db, "SELECT rowid || ':' || ifnull(ID, '-') || N FROM T ORDER BY rowid"), c.Appended);
+    }
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY DESC, N VARCHAR(8), V INTEGER);"
+                        "INSERT INTO T VALUES (1, 'a', 1), (2, 'b', 1), (3, 'c', 1);");
+    auto table = OpenTable(db, "T");
+    table->Last();
+    db.Run("DELETE FROM T WHERE ID = 3; INSERT INTO T VALUES (7, 'x', 1);");
+    table->Edit();
+    table->FieldByName("V")->SetAsInteger(9);
+    EXPECT_THROW(table->Post(), EDatabaseError);
+    EXPECT_EQ(CommittedRows(db, "SELECT rowid || ':' || ID || N || V FROM T ORDER BY rowid"), "1:1a1|2:2b1|3:7x1");
+}

@@ -555,6 +555,10 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
         cursor->FView = kind.Step() && sqlite3_column_type(kind.Stmt, 0) == SQLITE_TEXT &&
                         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(kind.Stmt, 0)), "view") == 0;
     }
+    // A view's rows have no row ids to reach them by (see ReadSelectedRows):
+    // an edit of one was refused as a row not found, and a delete was told
+    // done and left the row. A view is read only.
+    cursor->FReadOnly = readOnly || cursor->FView;
     // An INTEGER key alone is the row id itself, unless the file keeps an
     // index of its own for it: declared "INTEGER PRIMARY KEY DESC" on its
     // column it is an ordinary column, which another program may leave
@@ -1000,7 +1004,9 @@ std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
     std::vector<TBDERow> rows;
     std::unordered_set<int64_t> ids;
     while (statement.Step()) {
-        TBDERow row{sqlite3_column_int64(statement.Stmt, 0), {}};
+        // A view's rows read no row ids (each the same none), and a view of
+        // more than one row was refused as damaged: they are numbered as read.
+        TBDERow row{FView ? static_cast<int64_t>(rows.size()) + 1 : sqlite3_column_int64(statement.Stmt, 0), {}};
         if (!ids.insert(row.Id).second)
             EngineError(DBIERR_SQLERROR, Format("Tabela '%s' danificada: a linha %s aparece mais de uma vez",
                                                 FTableName, IntToStr(row.Id)));

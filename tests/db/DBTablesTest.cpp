@@ -2114,3 +2114,26 @@ TEST(DBTablesTwoPrograms, AKeyThatIsNoRowIdIsAColumn) {
     EXPECT_THROW(table->Post(), EDatabaseError);
     EXPECT_EQ(CommittedRows(db, "SELECT rowid || ':' || ID || N || V FROM T ORDER BY rowid"), "1:1a1|2:2b1|3:7x1");
 }
+
+// A view opened as a table reads all its rows, in the order asked, and is
+// read only: a view of more than one row was refused as damaged (its rows
+// have no row ids, each read the same none), an edit of a view's row was
+// refused as a row not found, and a delete was told done and left the row.
+TEST(DBTablesViews, AViewReadsItsRowsAndIsReadOnly) {
+    TBDETestDatabase db("CREATE TABLE B (ID INTEGER PRIMARY KEY, N VARCHAR(8));"
+                        "INSERT INTO B VALUES (1, 'b'), (2, 'c'), (3, 'a');"
+                        "CREATE VIEW V AS SELECT ID, N FROM B;"
+                        "CREATE TRIGGER VU INSTEAD OF UPDATE ON V BEGIN UPDATE B SET N = NEW.N WHERE ID = OLD.ID; END;"
+                        "CREATE TRIGGER VD INSTEAD OF DELETE ON V BEGIN DELETE FROM B WHERE ID = OLD.ID; END;");
+    auto view = OpenTable(db, "V");
+    EXPECT_EQ(Column(view.get(), "N"), "b,c,a");
+    view->SetFilter("N <> 'c'");
+    view->SetFiltered(true);
+    EXPECT_EQ(Column(view.get(), "ID"), "1,3");
+    view->Last();
+    EXPECT_EQ(view->FieldByName("N")->GetAsString(), "a");
+    EXPECT_FALSE(view->CanModify());
+    EXPECT_THROW(view->Edit(), EDatabaseError);
+    EXPECT_THROW(view->Delete(), EDatabaseError);
+    EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM B ORDER BY ID"), "1b|2c|3a");
+}

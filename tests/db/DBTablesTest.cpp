@@ -2051,9 +2051,9 @@ TEST(DBTablesDamagedFiles, AnEditTheTableIgnoresIsRefused) {
     }
 }
 
-// A post made while another program is writing the file waits for it as
-// before, now that the row is checked inside the change: the check's read
-// kept the engine from waiting, and the post was refused at once.
+// A post made while another program is writing the file waits for that
+// write to end: the read of the row's check, taken first, kept the engine
+// from waiting, and the post was refused at once.
 TEST(DBTablesTwoPrograms, APostWaitsForAnotherProgramsWrite) {
     for (const char* journal : {"DELETE", "WAL"}) {
         SCOPED_TRACE(journal);

@@ -555,7 +555,7 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
         cursor->FView = kind.Step() && sqlite3_column_type(kind.Stmt, 0) == SQLITE_TEXT &&
                         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(kind.Stmt, 0)), "view") == 0;
     }
-    // A view's rows have no row ids to reach them by (see ReadSelectedRows):
+    // A view's rows have no row ids to reach them by (see SelectText):
     // an edit of one was refused as a row not found, and a delete was told
     // done and left the row. A view is read only.
     cursor->FReadOnly = readOnly || cursor->FView;
@@ -929,7 +929,14 @@ std::string TBDECursor::SelectText() const {
     };
     std::string sql = "SELECT " + FRowIdName;
     for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);
-    sql += " FROM " + QuoteName(FTableName);
+    // A view's rows have no row ids (each reads the same none, and a view
+    // of more than one row was refused as damaged): they are numbered in
+    // the view's own order, before the filter, so that a row keeps its
+    // number in every cursor on the view, whatever each filters out.
+    if (FView)
+        sql += " FROM (SELECT row_number() OVER () AS " + FRowIdName + ", * FROM " + QuoteName(FTableName) + ")";
+    else
+        sql += " FROM " + QuoteName(FTableName);
     std::vector<std::string> where;
     if (!FFilterText.empty()) where.push_back("(" + FFilterText + "\n)");
     // Texts compare byte by byte unless the order ignores case, as the key
@@ -1004,9 +1011,7 @@ std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
     std::vector<TBDERow> rows;
     std::unordered_set<int64_t> ids;
     while (statement.Step()) {
-        // A view's rows read no row ids (each the same none), and a view of
-        // more than one row was refused as damaged: they are numbered as read.
-        TBDERow row{FView ? static_cast<int64_t>(rows.size()) + 1 : sqlite3_column_int64(statement.Stmt, 0), {}};
+        TBDERow row{sqlite3_column_int64(statement.Stmt, 0), {}};
         if (!ids.insert(row.Id).second)
             EngineError(DBIERR_SQLERROR, Format("Tabela '%s' danificada: a linha %s aparece mais de uma vez",
                                                 FTableName, IntToStr(row.Id)));

@@ -2136,4 +2136,17 @@ TEST(DBTablesViews, AViewReadsItsRowsAndIsReadOnly) {
     EXPECT_THROW(view->Edit(), EDatabaseError);
     EXPECT_THROW(view->Delete(), EDatabaseError);
     EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM B ORDER BY ID"), "1b|2c|3a");
+    // A cursor on the view that filters otherwise puts this one on the row
+    // it stands on, or on none.
+    auto all = view->GetHandle()->Clone(true);
+    all->SetFilterText("");
+    for (int position = 1; position <= all->GetRowCount(); ++position) {
+        all->Current = position;
+        const std::string n = all->GetRow(position).Values[1].ToString();
+        SCOPED_TRACE(n);
+        view->First();
+        EXPECT_EQ(view->GetHandle()->SetToCursor(*all), n == "c" ? DBIERR_NA : DBIERR_NONE);
+        view->Resync(TResyncMode{rmExact, rmCenter});
+        EXPECT_EQ(view->FieldByName("N")->GetAsString(), n == "c" ? "b" : n);
+    }
 }

@@ -555,9 +555,27 @@ std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseNam
         cursor->FView = kind.Step() && sqlite3_column_type(kind.Stmt, 0) == SQLITE_TEXT &&
                         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(kind.Stmt, 0)), "view") == 0;
     }
-    // An INTEGER key alone is the row id itself.
+    // A view's rows have no row ids to reach them by (see SelectText):
+    // an edit of one was refused as a row not found, and a delete was told
+    // done and left the row. A view is read only.
+    cursor->FReadOnly = readOnly || cursor->FView;
+    // An INTEGER key alone is the row id itself, unless the file keeps an
+    // index of its own for it: declared "INTEGER PRIMARY KEY DESC" on its
+    // column it is an ordinary column, which another program may leave
+    // without a value, beside row ids VACUUM numbers again. Taken for the
+    // row id, a row appended without a key was refused as damaged, and an
+    // edit reached the row that had taken a deleted row's id.
+    bool ownIndex = false;
+    {
+        TStatement indexes(cursor->FDatabase.get(), "PRAGMA index_list(" + QuoteName(tableName) + ")");
+        while (indexes.Step()) {
+            const char* origin = reinterpret_cast<const char*>(sqlite3_column_text(indexes.Stmt, 3));
+            ownIndex = ownIndex || (origin && std::strcmp(origin, "pk") == 0);
+        }
+    }
     for (size_t c = 0; c < cursor->FColumns.size(); ++c)
-        cursor->FColumns[c].RowIdKey = cursor->FColumns[c].RowIdKey && keys.size() == 1 && keys[0] == c;
+        cursor->FColumns[c].RowIdKey =
+            cursor->FColumns[c].RowIdKey && keys.size() == 1 && keys[0] == c && !ownIndex;
     // The row id goes by the first of its names that no column of the table
     // takes (a column named "rowid" read for it made every row's id 0, and
     // the table was refused as damaged).
@@ -911,7 +929,14 @@ std::string TBDECursor::SelectText() const {
     };
     std::string sql = "SELECT " + FRowIdName;
     for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);
-    sql += " FROM " + QuoteName(FTableName);
+    // A view's rows have no row ids (each reads the same none, and a view
+    // of more than one row was refused as damaged): they are numbered in
+    // the view's own order, before the filter, so that a row keeps its
+    // number in every cursor on the view, whatever each filters out.
+    if (FView)
+        sql += " FROM (SELECT row_number() OVER () AS " + FRowIdName + ", * FROM " + QuoteName(FTableName) + ")";
+    else
+        sql += " FROM " + QuoteName(FTableName);
     std::vector<std::string> where;
     if (!FFilterText.empty()) where.push_back("(" + FFilterText + "\n)");
     // Texts compare byte by byte unless the order ignores case, as the key
@@ -1006,19 +1031,26 @@ std::vector<TBDERow> TBDECursor::ReadSelectedRows() const {
 int64_t TBDECursor::StoreChange(const std::function<int64_t()>& change) {
     sqlite3* db = FDatabase.get();
     const bool outermost = sqlite3_get_autocommit(db) != 0;
-    ExecuteOn(db, "SAVEPOINT quorvia_change");
+    // Outside a transaction of the application's own the change takes the
+    // file's write lock first, waiting for another program's write to end:
+    // a change reads its row before it writes it (see UpdateRow), and
+    // holding a read the engine may not wait for the write lock, so that
+    // the post was refused at once.
+    if (outermost) ExecuteOn(db, "BEGIN IMMEDIATE");
     int64_t answer = 0;
     std::vector<TBDERow> rows;
     try {
+        ExecuteOn(db, "SAVEPOINT quorvia_change");
         answer = change();
         rows = ReadRows();
         ExecuteOn(db, "RELEASE quorvia_change");
+        if (outermost) ExecuteOn(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK TO quorvia_change; RELEASE quorvia_change", nullptr, nullptr, nullptr);
-        // The release that stores the change fails while another program
-        // reads the file, and the transaction the savepoint began stayed
-        // open: every later change was told stored and kept only in it,
-        // lost when the file was closed. It is ended here.
+        // The commit that stores the change fails while another program
+        // reads the file, and the transaction stayed open: every later
+        // change was told stored and kept only in it, lost when the file
+        // was closed. It is ended here.
         if (outermost && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
@@ -1115,6 +1147,47 @@ int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
     return id;
 }
 
+// Whether the row under id is still the one this cursor read; false where
+// no row has the id (see UpdateRow and DeleteRow). A table whose INTEGER
+// PRIMARY KEY is its row id finds its row by that key, and the columns
+// given (those an edit writes) are compared. Other tables go by row ids the
+// file may give to other rows (VACUUM numbers the rows again, a new row
+// takes the id of a deleted last one), so every column read is compared:
+// an edit or a delete reached the row that had taken the id, and was told
+// done. A value another table object (or program) stored meanwhile is not
+// written over unseen either: SRecordChanged.
+bool TBDECursor::CheckRowAsRead(int64_t id, std::vector<size_t> columns) const {
+    const int position = PositionOf(id);
+    static const std::vector<Variant> none;
+    const std::vector<Variant>& read = position == 0 ? none : GetRow(position).Values;
+    if (position == 0) {
+        columns.clear();   // a row this cursor did not read is only looked for
+    } else if (!RowIdIsKey()) {
+        columns.clear();
+        for (size_t i = 0; i < FColumns.size(); ++i) columns.push_back(i);
+    }
+    std::string names;
+    for (size_t i : columns) names += ", " + QuoteName(FColumns[i].Name);
+    TStatement current(FDatabase.get(),
+                       "SELECT " + FRowIdName + names + " FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName +
+                           " = ?",
+                       FTableName);
+    sqlite3_bind_int64(current.Stmt, 1, id);
+    if (!current.Step()) return false;
+    for (size_t k = 0; k < columns.size(); ++k)
+        if (columns[k] < read.size() &&
+            !SameStoredValue(ReadValue(current.Stmt, static_cast<int>(k) + 1, FColumns[columns[k]]),
+                             read[columns[k]]))
+            DatabaseError(SRecordChanged);
+    return true;
+}
+
+bool TBDECursor::RowIdIsKey() const {
+    for (const TBDEColumn& column : FColumns)
+        if (column.RowIdKey) return true;
+    return false;
+}
+
 void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
     // Only the columns whose value changed are written: the others stay as
@@ -1126,25 +1199,6 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
     std::vector<size_t> changed;
     for (size_t i = 0; i < FColumns.size(); ++i)
         if (!stored || i >= stored->size() || !SameStoredValue(values[i], (*stored)[i])) changed.push_back(i);
-    if (!changed.empty() && stored) {
-        // The columns the edit writes still hold what this cursor read of
-        // them: a value another table object (or program) stored there
-        // meanwhile is not written over unseen; the edit is refused. Its
-        // other columns are not looked at: their changes stay beside it.
-        std::string names;
-        for (size_t i : changed) names += ", " + QuoteName(FColumns[i].Name);
-        TStatement current(FDatabase.get(),
-                           "SELECT " + FRowIdName + names + " FROM " + QuoteName(FTableName) + " WHERE " +
-                               FRowIdName + " = ?",
-                           FTableName);
-        sqlite3_bind_int64(current.Stmt, 1, id);
-        if (!current.Step()) DatabaseError(SRecordNotFound);
-        for (size_t k = 0; k < changed.size(); ++k)
-            if (changed[k] < stored->size() &&
-                !SameStoredValue(ReadValue(current.Stmt, static_cast<int>(k) + 1, FColumns[changed[k]]),
-                                 (*stored)[changed[k]]))
-                DatabaseError(SRecordChanged);
-    }
     if (changed.empty()) {
         Reload();
     } else {
@@ -1155,14 +1209,22 @@ void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
         }
         const std::string sql = "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE " + FRowIdName +
                                 " = ? RETURNING " + FRowIdName + names;
+        // The row is checked under the savepoint of the write: another
+        // program's change stored between the check and the write was
+        // written over unseen. The other columns of a keyed table are not
+        // looked at: their changes stay beside the edit.
         id = StoreChange([&] {
+            // A row another table object (or program) deleted meanwhile takes
+            // no change: the edit is refused, not lost as if it were stored.
+            if (!CheckRowAsRead(id, changed)) DatabaseError(SRecordNotFound);
             TStatement statement(FDatabase.get(), sql, FTableName);
             int bind = 1;
             for (size_t i : changed) BindValue(statement.Stmt, bind++, values[i], FColumns[i].Type);
             sqlite3_bind_int64(statement.Stmt, bind, id);
-            // A row another table object (or program) deleted meanwhile takes
-            // no change: the edit is refused, not lost as if it were stored.
-            if (!statement.Step()) DatabaseError(SRecordNotFound);
+            // The row is there (checked above): a trigger of the file ignored
+            // the change, which was refused as a row not found.
+            if (!statement.Step())
+                EngineError(DBIERR_SQLERROR, Format("Tabela '%s': a tabela não alterou a linha", FTableName));
             // The row keeps its place under the id it now has (an edit of its
             // INTEGER PRIMARY KEY gives it another).
             const int64_t now = sqlite3_column_int64(statement.Stmt, 0);
@@ -1179,13 +1241,15 @@ void TBDECursor::DeleteRow(int64_t id) {
     if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
     const int at = Current;
     StoreChange([&] {
+        // A row another program deleted meanwhile is gone as asked; a table
+        // without a key deletes only the row it read (see CheckRowAsRead).
+        if (!RowIdIsKey() && !CheckRowAsRead(id, {})) return id;
         TStatement statement(FDatabase.get(),
                              "DELETE FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?", FTableName);
         sqlite3_bind_int64(statement.Stmt, 1, id);
         statement.Step();
-        // A row another program deleted meanwhile is gone as asked; one the
-        // table keeps (a trigger of the file that ignores the delete) is
-        // refused, where the delete was told done.
+        // One the table keeps (a trigger of the file that ignores the
+        // delete) is refused, where the delete was told done.
         if (sqlite3_changes(FDatabase.get()) == 0) {
             TStatement kept(FDatabase.get(),
                             "SELECT 1 FROM " + QuoteName(FTableName) + " WHERE " + FRowIdName + " = ?", FTableName);

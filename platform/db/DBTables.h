@@ -147,6 +147,11 @@ private:
     void WidenTextColumns();
     // Raises where the row's row-id key is beyond its field (see the source).
     void CheckRowIdKey(const TBDERow& row) const;
+    // Raises where the row under id no longer holds what this cursor read of
+    // it; false where no row has the id (see the source).
+    bool CheckRowAsRead(int64_t id, std::vector<size_t> columns) const;
+    // The table's INTEGER PRIMARY KEY is its row id.
+    bool RowIdIsKey() const;
     // Raises where a column made a number of a text given (see the source).
     void CheckStoredTexts(sqlite3_stmt* stmt, const std::vector<size_t>& columns,
                           const std::vector<Variant>& values) const;

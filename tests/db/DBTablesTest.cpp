@@ -1917,3 +1917,236 @@ TEST(DBTablesIndexes, NumbersInATextColumnSortAsTheirTexts) {
     ExpectIndexFindsEachRow(table.get(), "SI", "S", "2,1,4,3", 4);
     ExpectIndexFindsEachRow(table.get(), "UI", "U", "2,1,4,3", 4);
 }
+
+// A table without an INTEGER PRIMARY KEY goes by the file's row ids, which
+// another program may give to other rows (VACUUM numbers the rows again, a
+// new row takes the id of a deleted last one): an edit or a delete of a row
+// whose id now names another row is refused and the file stays as the other
+// program left it, where the other row was changed or deleted and the post
+// told done.
+TEST(DBTablesTwoPrograms, ARowWhoseIdNowNamesAnotherRowIsNotReached) {
+    const struct {
+        const char* Other;   // what the other program does
+        int At;              // the row the table stands on
+        const char* Stored;
+    } cases[] = {
+        {"DELETE FROM T WHERE N = 'c'; INSERT INTO T VALUES ('x', 1);", 3, "a1|b1|x1"},
+        {"DELETE FROM T WHERE N = 'a'; VACUUM;", 2, "b1|c1"},
+    };
+    for (const auto& c : cases)
+        for (const bool erase : {false, true}) {
+            SCOPED_TRACE(std::string(c.Other) + (erase ? " delete" : " edit"));
+            TBDETestDatabase db("CREATE TABLE T (N VARCHAR(4), V INTEGER);"
+                                "INSERT INTO T VALUES ('a', 1), ('b', 1), ('c', 1);");
+            auto table = OpenTable(db, "T");
+            table->SetRecNo(c.At);
+            const std::string shown = table->FieldByName("N")->GetAsString();
+            db.Run(c.Other);
+            try {
+                if (erase) {
+                    table->Delete();
+                } else {
+                    table->Edit();
+                    table->FieldByName("V")->SetAsInteger(9);
+                    table->Post();
+                }
+                ADD_FAILURE() << "done";
+            } catch (const EDatabaseError& e) {
+                EXPECT_STREQ(e.what(), "Registro alterado por outro usuário");
+            }
+            EXPECT_EQ(table->GetState(), erase ? dsBrowse : dsEdit);
+            EXPECT_EQ(table->FieldByName("N")->GetAsString(), shown);
+            table->Cancel();
+            EXPECT_EQ(CommittedRows(db, "SELECT N || V FROM T ORDER BY rowid"), c.Stored);
+        }
+}
+
+// Rows of such a table that another program left as they were are edited
+// and deleted as before.
+TEST(DBTablesTwoPrograms, RowsOfATableWithoutAKeyAreEditedAndDeleted) {
+    TBDETestDatabase db("CREATE TABLE T (N VARCHAR(4), V INTEGER, D DATE, M MEMO);"
+                        "INSERT INTO T VALUES ('a', 1, '2024-01-02', 'um'), ('b', 1, NULL, NULL), ('c', 2.5, 'x', 3);");
+    auto table = OpenTable(db, "T");
+    table->Last();
+    table->Edit();
+    table->FieldByName("N")->SetAsString("C");
+    table->Post();
+    table->First();
+    table->Edit();
+    table->FieldByName("V")->SetAsInteger(7);
+    table->Post();
+    table->Next();
+    table->Delete();
+    EXPECT_EQ(CommittedRows(db, "SELECT N || V || quote(D) || quote(M) FROM T ORDER BY rowid"),
+              "a7'2024-01-02''um'|C2.5'x'3");
+}
+
+// The check that the row still holds what was read and the write are one:
+// a change another program stores between them (here, as the write begins)
+// waits for the edit or makes it refused, where the edit wrote over it
+// unseen and both were told stored.
+TEST(DBTablesTwoPrograms, TheCheckOfARowAndItsWriteAreOne) {
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        TBDETestDatabase db(std::string("PRAGMA journal_mode = ") + journal +
+                            "; CREATE TABLE T (ID INTEGER PRIMARY KEY, N VARCHAR(4)); INSERT INTO T VALUES (1, 'a');");
+        auto table = OpenTable(db, "T");
+        struct Other {
+            const TBDETestDatabase* Db;
+            int Stored = -1;   // the other program's change was stored (-1: not tried)
+        } other{&db};
+        sqlite3* engine = table->GetHandle()->GetDatabase();
+        sqlite3_trace_v2(
+            engine, SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void* statement, void*) -> int {
+                auto* o = static_cast<Other*>(context);
+                const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                if (o->Stored >= 0 || !sql || std::string(sql).rfind("UPDATE", 0) != 0) return 0;
+                sqlite3* raw = nullptr;
+                sqlite3_open(o->Db->Name().c_str(), &raw);
+                o->Stored = sqlite3_exec(raw, "UPDATE T SET N = 'o'", nullptr, nullptr, nullptr) == SQLITE_OK;
+                sqlite3_close(raw);
+                return 0;
+            },
+            &other);
+        table->Edit();
+        table->FieldByName("N")->SetAsString("e");
+        bool posted = true;
+        try {
+            table->Post();
+        } catch (const EDatabaseError&) {
+            posted = false;
+        }
+        sqlite3_trace_v2(engine, 0, nullptr, nullptr);
+        ASSERT_GE(other.Stored, 0);
+        EXPECT_NE(posted, other.Stored == 1);
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T"), posted ? "e" : "o");
+        EXPECT_EQ(table->GetState(), posted ? dsBrowse : dsEdit);
+    }
+}
+
+// An edit the table does not store (a trigger of the file that ignores it)
+// is refused as such and the record stays open, where it was refused as a
+// row not found though the row was there.
+TEST(DBTablesDamagedFiles, AnEditTheTableIgnoresIsRefused) {
+    for (const char* key : {"ID INTEGER PRIMARY KEY, ", ""}) {
+        SCOPED_TRACE(key);
+        TBDETestDatabase db(std::string("CREATE TABLE T (") + key + "N VARCHAR(4));" +
+                            "INSERT INTO T (N) VALUES ('a'), ('b');"
+                            "CREATE TRIGGER T_Z BEFORE UPDATE ON T WHEN NEW.N = 'z' BEGIN SELECT RAISE(IGNORE); END;");
+        auto table = OpenTable(db, "T");
+        table->Last();
+        table->Edit();
+        table->FieldByName("N")->SetAsString("z");
+        try {
+            table->Post();
+            ADD_FAILURE() << "posted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_STREQ(e.what(), "Tabela 'T': a tabela não alterou a linha");
+        }
+        EXPECT_EQ(table->GetState(), dsEdit);
+        table->FieldByName("N")->SetAsString("y");
+        table->Post();
+        EXPECT_EQ(CommittedRows(db, "SELECT N FROM T ORDER BY rowid"), "a|y");
+    }
+}
+
+// A post made while another program is writing the file waits for that
+// write to end: the read of the row's check, taken first, kept the engine
+// from waiting, and the post was refused at once.
+TEST(DBTablesTwoPrograms, APostWaitsForAnotherProgramsWrite) {
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        TBDETestDatabase db(std::string("PRAGMA journal_mode = ") + journal +
+                            "; CREATE TABLE T (N VARCHAR(4), V INTEGER); INSERT INTO T VALUES ('a', 1), ('b', 2);");
+        auto table = OpenTable(db, "T");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db.Name().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE T SET V = 3 WHERE N = 'b'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // The other program ends its write while the engine waits for it.
+        sqlite3* engine = table->GetHandle()->GetDatabase();
+        sqlite3_busy_handler(
+            engine,
+            [](void* context, int) -> int {
+                return sqlite3_exec(static_cast<sqlite3*>(context), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            },
+            other);
+        table->Edit();
+        table->FieldByName("V")->SetAsInteger(9);
+        EXPECT_NO_THROW(table->Post());
+        sqlite3_busy_timeout(engine, 2000);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(CommittedRows(db, "SELECT N || V FROM T ORDER BY rowid"), "a9|b3");
+    }
+}
+
+// A key declared "INTEGER PRIMARY KEY DESC" on its column is no row id for
+// the file but an ordinary column (declared apart, "PRIMARY KEY (ID DESC)",
+// it is the row id): the table went by it as by its rows' key, so that a
+// row appended without a key was refused as damaged, and an edit reached a
+// row that had taken a deleted row's id, told done.
+TEST(DBTablesTwoPrograms, AKeyThatIsNoRowIdIsAColumn) {
+    const struct {
+        const char* Key;
+        const char* Appended;   // the rows after one appended without a key
+    } cases[] = {
+        {"ID INTEGER PRIMARY KEY DESC, N VARCHAR(8)", "1:1a|2:2b|3:-n"},
+        {"ID INTEGER, N VARCHAR(8), PRIMARY KEY (ID DESC)", "1:1a|2:2b|3:3n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        TBDETestDatabase db(std::string("CREATE TABLE T (") + c.Key + "); INSERT INTO T VALUES (1, 'a'), (2, 'b');");
+        auto table = OpenTable(db, "T");
+        table->Append();
+        table->FieldByName("N")->SetAsString("n");
+        table->Post();
+        EXPECT_EQ(CommittedRows(db, "SELECT rowid || ':' || ifnull(ID, '-') || N FROM T ORDER BY rowid"), c.Appended);
+    }
+    TBDETestDatabase db("CREATE TABLE T (ID INTEGER PRIMARY KEY DESC, N VARCHAR(8), V INTEGER);"
+                        "INSERT INTO T VALUES (1, 'a', 1), (2, 'b', 1), (3, 'c', 1);");
+    auto table = OpenTable(db, "T");
+    table->Last();
+    db.Run("DELETE FROM T WHERE ID = 3; INSERT INTO T VALUES (7, 'x', 1);");
+    table->Edit();
+    table->FieldByName("V")->SetAsInteger(9);
+    EXPECT_THROW(table->Post(), EDatabaseError);
+    EXPECT_EQ(CommittedRows(db, "SELECT rowid || ':' || ID || N || V FROM T ORDER BY rowid"), "1:1a1|2:2b1|3:7x1");
+}
+
+// A view opened as a table reads all its rows, in the order asked, and is
+// read only: a view of more than one row was refused as damaged (its rows
+// have no row ids, each read the same none), an edit of a view's row was
+// refused as a row not found, and a delete was told done and left the row.
+TEST(DBTablesViews, AViewReadsItsRowsAndIsReadOnly) {
+    TBDETestDatabase db("CREATE TABLE B (ID INTEGER PRIMARY KEY, N VARCHAR(8));"
+                        "INSERT INTO B VALUES (1, 'b'), (2, 'c'), (3, 'a');"
+                        "CREATE VIEW V AS SELECT ID, N FROM B;"
+                        "CREATE TRIGGER VU INSTEAD OF UPDATE ON V BEGIN UPDATE B SET N = NEW.N WHERE ID = OLD.ID; END;"
+                        "CREATE TRIGGER VD INSTEAD OF DELETE ON V BEGIN DELETE FROM B WHERE ID = OLD.ID; END;");
+    auto view = OpenTable(db, "V");
+    EXPECT_EQ(Column(view.get(), "N"), "b,c,a");
+    view->SetFilter("N <> 'c'");
+    view->SetFiltered(true);
+    EXPECT_EQ(Column(view.get(), "ID"), "1,3");
+    view->Last();
+    EXPECT_EQ(view->FieldByName("N")->GetAsString(), "a");
+    EXPECT_FALSE(view->CanModify());
+    EXPECT_THROW(view->Edit(), EDatabaseError);
+    EXPECT_THROW(view->Delete(), EDatabaseError);
+    EXPECT_EQ(CommittedRows(db, "SELECT ID || N FROM B ORDER BY ID"), "1b|2c|3a");
+    // A cursor on the view that filters otherwise puts this one on the row
+    // it stands on, or on none.
+    auto all = view->GetHandle()->Clone(true);
+    all->SetFilterText("");
+    for (int position = 1; position <= all->GetRowCount(); ++position) {
+        all->Current = position;
+        const std::string n = all->GetRow(position).Values[1].ToString();
+        SCOPED_TRACE(n);
+        view->First();
+        EXPECT_EQ(view->GetHandle()->SetToCursor(*all), n == "c" ? DBIERR_NA : DBIERR_NONE);
+        view->Resync(TResyncMode{rmExact, rmCenter});
+        EXPECT_EQ(view->FieldByName("N")->GetAsString(), n == "c" ? "b" : n);
+    }
+}

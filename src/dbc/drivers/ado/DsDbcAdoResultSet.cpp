@@ -178,14 +178,21 @@ bool TDsAdoResultSet::CheckNull(int32_t ColumnIndex) {
     return FLastWasNull;
 }
 
+// A decimal reads as SQL writes it, every digit and "." as the point: in
+// the locale's form ("1234,5") no reader took it for a number, and the row
+// kept it through a float.
 std::string TDsAdoResultSet::GetString(int32_t ColumnIndex) {
     if (CheckNull(ColumnIndex)) return {};
-    return TrimTrailingSpaces(Value(ColumnIndex).ToString());
+    const Variant& value = Value(ColumnIndex);
+    if (value.BaseType() == varDecimal) return DecimalText(value);
+    return TrimTrailingSpaces(value.ToString());
 }
 
 std::u16string TDsAdoResultSet::GetUnicodeString(int32_t ColumnIndex) {
     if (CheckNull(ColumnIndex)) return {};
-    return TrimTrailingSpaces(Value(ColumnIndex).ToWideString());
+    const Variant& value = Value(ColumnIndex);
+    if (value.BaseType() == varDecimal) return Utf8ToUtf16(DecimalText(value));
+    return TrimTrailingSpaces(value.ToWideString());
 }
 
 bool TDsAdoResultSet::GetBoolean(int32_t ColumnIndex) {

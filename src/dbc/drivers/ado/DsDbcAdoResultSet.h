@@ -34,7 +34,7 @@ public:
 
     // Null or empty.
     bool IsNull(int32_t ColumnIndex) override;
-    // Trailing spaces removed.
+    // Trailing spaces removed; a decimal with "." as its point.
     std::string GetString(int32_t ColumnIndex) override;
     std::u16string GetUnicodeString(int32_t ColumnIndex) override;
     // The numeric getters give 0 (false) where the value does not convert.

@@ -162,6 +162,30 @@ TEST_F(AdoServer, AnEditOfAnotherColumnKeepsADecimalOfEveryDigit) {
     connection.Disconnect();
 }
 
+// A decimal of up to 28 digits comes from the library as a decimal, not as
+// its text: it read in the locale's form ("12345678901234567890123456,01"),
+// which the row took for no number and kept through a float. A post
+// writing every column stored 12345678901234567890000000.00, and one
+// finding its row by every column found none. It reads with every digit
+// and "." as its point, and stays as stored.
+TEST_F(AdoServer, ADecimalTheLibraryHoldsKeepsEveryDigitThroughAnEdit) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const std::vector<TExactValueCase> cases = {
+        {"DECIMAL(28,2)", "12345678901234567890123456.01", "12345678901234567890123456.01"},
+        {"DECIMAL(28,0)", "-9999999999999999999999999999", "-9999999999999999999999999999"},
+        {"DECIMAL(20,10)", "0.0000000001", "0.0000000001"},
+        {"DECIMAL(10,2)", "12.50", "12.50"},
+    };
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::string(where == wmWhereAll ? "where all" : "where key") +
+                         (update == umUpdateAll ? ", every column" : ""));
+            ExactValues(connection, "ado_held").CheckUntouched(cases, where, update);
+        }
+    connection.Disconnect();
+}
+
 // An unsigned column's values past its signed kind read as their numbers
 // and stay as stored through an edit of another column: 4294967295 showed
 // -1 and 18446744073709551615 showed 0, which a post writing every column

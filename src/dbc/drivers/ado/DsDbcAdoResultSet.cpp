@@ -16,6 +16,12 @@ std::u16string TrimTrailingSpaces(std::u16string Text) {
     return Text;
 }
 
+// Whether a text Variant ends with a blank, which the text getters drop.
+bool EndsWithBlank(const Variant& Value) {
+    if (Value.BaseType() == varOleStr) return !Value.RawWide().empty() && Value.RawWide().back() == u' ';
+    return Value.BaseType() == varString && !Value.RawString().empty() && Value.RawString().back() == ' ';
+}
+
 // Reads with Convert; any failure gives Default.
 template <typename T, typename TConvert>
 T Converted(const Variant& Value, T Default, TConvert Convert) {
@@ -257,8 +263,23 @@ void TDsAdoResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Colu
     // A time beyond a day (the server's TIME holds hundreds of hours, and
     // times below zero) has no time of day to be read as: it reads as null
     // and stays as stored, never written back as null nor as another time.
-    for (int32_t i = 1; i <= Columns.GetCount() && i <= FColumnCount; ++i)
-        if (IsTextOfNoMoment(i, Value(i))) Row.MarkInexact(i);
+    // A text read without the blanks that end it is no longer the stored
+    // one: a post leaves it to the server while unchanged, where one
+    // writing every column stored it cut ('a  ' became 'a'). A long text
+    // is kept whole, as its blob reads.
+    for (int32_t i = 1; i <= Columns.GetCount() && i <= FColumnCount; ++i) {
+        const Variant& value = Value(i);
+        if (IsTextOfNoMoment(i, value)) {
+            Row.MarkInexact(i);
+            continue;
+        }
+        if (!value.IsStringType() || !EndsWithBlank(value)) continue;
+        const TDsSQLType type = Columns[i - 1].ColumnType;
+        if (type == stAsciiStream)
+            Row.SetBlobText(i, value.ToString());
+        else if (type == stString || type == stUnicodeString)
+            Row.MarkInexact(i);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -55,7 +55,8 @@ public:
     // A text or byte array as a blob; an empty blob for null.
     IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
     // A time the provider gives as its text, being no time of day, is null,
-    // marked in the row as read otherwise than stored.
+    // marked in the row as read otherwise than stored; so is a text read
+    // without the blanks that end it. A long text keeps them.
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
 
     // The ADO data type of each column.

@@ -279,6 +279,85 @@ TEST_F(AdoServer, AnEditOfAnotherColumnLeavesTimesAsStored) {
     connection.Disconnect();
 }
 
+// A text ending in blanks reads without them, but stays as stored through
+// an edit of another column: a post writing every column stored it without
+// them ('a  ' became 'a'). A long text reads whole, as its blob does.
+TEST_F(AdoServer, ATextEndingInBlanksStaysAsStoredThroughAnEdit) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"VARCHAR(10)", "a  ", "a"},
+        {"VARCHAR(10)", "   ", ""},
+        {"TEXT", "memo  ", "memo  "},
+        {"CHAR(5)", "ab", "ab"},
+    };
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
+            for (const auto& [type, stored, shown] : cases) {
+                SCOPED_TRACE(std::string(type) + " '" + stored + "'" + (where == wmWhereAll ? " where all" : "") +
+                             (update == umUpdateAll ? " update all" : ""));
+                Run("DROP TABLE IF EXISTS ado_blanks");
+                Run(std::string("CREATE TABLE ado_blanks (id INT PRIMARY KEY, v ") + type + ", n VARCHAR(10))");
+                Run(std::string("INSERT INTO ado_blanks VALUES (1, '") + stored + "', 'a')");
+                TDsQuery query(nullptr);
+                query.SetConnection(&connection);
+                query.SetWhereMode(where);
+                query.SetUpdateMode(update);
+                query.GetSQL()->SetText("SELECT id, v, n FROM ado_blanks");
+                query.Open();
+                EXPECT_EQ(query.FieldByName("v")->GetAsString(), shown);
+                query.Edit();
+                query.FieldByName("n")->SetAsString("b");
+                EXPECT_NO_THROW(query.Post());
+                query.Close();
+                EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT('[', v, ']', n) FROM ado_blanks"),
+                          (Strings{std::string("[") + stored + "]b"}));
+            }
+    // A key ending in blanks: where a text compares with its blanks, the
+    // key without them found the other row and changed it. Found by its
+    // key, the row is refused; found by every column, the right row is
+    // changed.
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "key, where all" : "key");
+        Run("DROP TABLE IF EXISTS ado_blank_keys");
+        Run("CREATE TABLE ado_blank_keys (k VARCHAR(10) COLLATE utf8mb4_nopad_bin PRIMARY KEY, n VARCHAR(10))");
+        Run("INSERT INTO ado_blank_keys VALUES ('a  ', '1'), ('a', '2')");
+        TDsQuery query(nullptr);
+        query.SetConnection(&connection);
+        query.SetWhereMode(where);
+        query.GetSQL()->SetText("SELECT k, n FROM ado_blank_keys ORDER BY n");
+        query.Open();
+        query.Edit();
+        query.FieldByName("n")->SetAsString("b");
+        if (where == wmWhereAll)
+            EXPECT_NO_THROW(query.Post());
+        else
+            EXPECT_THROW(query.Post(), std::exception);
+        query.Close();
+        EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT('[', k, ']', n) FROM ado_blank_keys ORDER BY k DESC"),
+                  (Strings{where == wmWhereAll ? "[a  ]b" : "[a  ]1", "[a]2"}));
+    }
+    Run("DROP TABLE IF EXISTS ado_blank_keys");
+    // A value set with blanks at its end is stored with them.
+    Run("DROP TABLE IF EXISTS ado_blanks");
+    Run("CREATE TABLE ado_blanks (id INT PRIMARY KEY, v VARCHAR(10))");
+    Run("INSERT INTO ado_blanks VALUES (1, 'x  ')");
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("SELECT id, v FROM ado_blanks");
+    query.Open();
+    query.Edit();
+    query.FieldByName("v")->SetAsString("x");
+    query.Post();
+    query.Edit();
+    query.FieldByName("v")->SetAsString("y  ");
+    query.Post();
+    query.Close();
+    EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT('[', v, ']') FROM ado_blanks"), (Strings{"[y  ]"}));
+    Run("DROP TABLE IF EXISTS ado_blanks");
+    connection.Disconnect();
+}
+
 // A blob or bytes column holding no bytes is no null: a post writing every
 // column stored a null in its place, and a field set to no bytes stored a
 // null. Each stays, and is stored, as no bytes.

@@ -1,8 +1,12 @@
 #include "dbc/drivers/ado/DsDbcAdoResultSet.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/ado/DsDbcAdoUtils.h"
+#include "rtl/DateUtils.h"
 
 namespace {
 
@@ -298,8 +302,16 @@ void TDsAdoCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                        TDsRowUpdateType UpdateType,
                                        TDsRowAccessor* OldRowAccessor,
                                        TDsRowAccessor* NewRowAccessor) {
+    // Told before the row changes.
+    std::vector<int32_t> finer;
+    if (UpdateType == utInserted || UpdateType == utModified)
+        finer = FinerThanKept(UpdateType, *OldRowAccessor, *NewRowAccessor);
     TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
-    if (UpdateType != utInserted) return;
+    if (UpdateType == utInserted) TakeIdentity(OldRowAccessor, NewRowAccessor);
+    if (!finer.empty()) ReadBackColumns(*NewRowAccessor, finer);
+}
+
+void TDsAdoCachedResolver::TakeIdentity(TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) {
     const int32_t column = GetAutoColumnIndex();
     if (column <= 0 || !OldRowAccessor->IsNull(column)) return;
     Variant affected;
@@ -307,5 +319,104 @@ void TDsAdoCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
     if (rows && rows->GetState() == adStateOpen && rows->GetRecordCount() > 0) {
         const Variant& value = rows->GetFields().Item(0)->GetValue();
         if (!value.IsNull()) NewRowAccessor->SetLong(column, value.ToInt64());
+    }
+}
+
+std::vector<int32_t> TDsAdoCachedResolver::FinerThanKept(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow,
+                                                         TDsRowAccessor& NewRow) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    std::vector<int32_t> columns;
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        if (!HasTable(i) || !HasName(i) || !metadata->IsWritable(i) || NewRow.IsNull(i)) continue;
+        if (UpdateType == utModified && !ColumnWritten(OldRow, NewRow, i)) continue;
+        const TDsSQLType type = metadata->GetColumnType(i);
+        const int32_t scale = metadata->GetScale(i);
+        bool isNull = false;
+        if (type == stBigDecimal) {
+            const std::string text = NewRow.GetString(i, isNull);
+            const size_t point = text.find('.');
+            if (point != std::string::npos && text.find_first_not_of("0123456789", point + 1) == std::string::npos &&
+                static_cast<int64_t>(text.size() - point - 1) > scale)
+                columns.push_back(i);
+        } else if (type == stDouble && static_cast<size_t>(i) <= FFieldTypes.size() &&
+                   FFieldTypes[static_cast<size_t>(i - 1)] == adSingle) {
+            const double value = NewRow.GetDouble(i, isNull);
+            if (std::isfinite(value) && static_cast<double>(static_cast<float>(value)) != value)
+                columns.push_back(i);
+        } else if ((type == stTime || type == stTimestamp) && scale < 3) {
+            int hour, minute, second, msec;
+            DecodeTime(type == stTime ? NewRow.GetTime(i, isNull) : NewRow.GetTimestamp(i, isNull), hour, minute,
+                       second, msec);
+            if (msec != 0) columns.push_back(i);
+        }
+    }
+    return columns;
+}
+
+void TDsAdoCachedResolver::ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    std::string selected;
+    for (const int32_t column : Columns)
+        selected += (selected.empty() ? "" : ",") + IdentifierConvertor()->Quote(metadata->GetColumnName(column));
+    if (Columns.empty()) return;
+    const auto markUnread = [&] {
+        for (const int32_t column : Columns) Row.MarkInexact(column);
+    };
+
+    // The row is found by its key, or by its other columns: the values
+    // read back are not yet those the row holds. The state of the last
+    // statement formed is kept.
+    const std::string roundedKey = FLastRoundedKey;
+    const char* const looseKeyMessage = FLastLooseKeyMessage;
+    const std::vector<int32_t> looseTexts = FLooseTexts;
+    const bool otherDoubt = FLastOtherDoubt;
+    TDsResolverParameters parameters;
+    std::string where;
+    try {
+        FLastRoundedKey.clear();
+        DefineWhereKeyColumns(parameters);
+        parameters.erase(std::remove_if(parameters.begin(), parameters.end(),
+                                        [&](const TDsResolverParameter& Parameter) {
+                                            return std::find(Columns.begin(), Columns.end(),
+                                                             Parameter.ColumnIndex) != Columns.end();
+                                        }),
+                         parameters.end());
+        if (!parameters.empty()) where = FormWhereClause(parameters, 0, &Row);
+    } catch (const EDsSQLException&) {
+        where.clear();
+    }
+    FLastRoundedKey = roundedKey;
+    FLastLooseKeyMessage = looseKeyMessage;
+    FLooseTexts = looseTexts;
+    FLastOtherDoubt = otherDoubt;
+    if (where.empty()) {
+        markUnread();
+        return;
+    }
+
+    try {
+        IDsPreparedStatementPtr statement =
+            GetConnection()->PrepareStatement("SELECT " + selected + " FROM " + DefineTableName() + where);
+        for (size_t i = 0; i < parameters.size(); ++i)
+            FillParameter(*statement, static_cast<int32_t>(i + 1), parameters[i], Row);
+        IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
+        try {
+            if (rows && rows->Next()) {
+                for (size_t i = 0; i < Columns.size(); ++i)
+                    CopyResultValue(*rows, static_cast<int32_t>(i + 1), Row, Columns[i],
+                                    metadata->GetColumnType(Columns[i]));
+                // Another row alike may hold other values.
+                if (rows->Next()) markUnread();
+            } else {
+                markUnread();
+            }
+        } catch (...) {
+            if (rows) rows->Close();
+            throw;
+        }
+        if (rows) rows->Close();
+        statement->Close();
+    } catch (const std::exception&) {
+        markUnread();
     }
 }

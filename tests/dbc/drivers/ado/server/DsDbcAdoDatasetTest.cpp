@@ -4,6 +4,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
+#include "rtl/DateUtils.h"
 
 namespace {
 
@@ -355,6 +356,71 @@ TEST_F(AdoServer, ATextEndingInBlanksStaysAsStoredThroughAnEdit) {
     query.Close();
     EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT('[', v, ']') FROM ado_blanks"), (Strings{"[y  ]"}));
     Run("DROP TABLE IF EXISTS ado_blanks");
+    connection.Disconnect();
+}
+
+// A value of more places than its column keeps is stored rounded: the next
+// change of its row, found by every column or (without a key) by them all
+// as well, looked for the value as given and was refused as not finding
+// its row. The row reads it back as stored, edited and added alike, also
+// through cached updates.
+TEST_F(AdoServer, AValueStoredRoundedIsFoundByTheNextChange) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    struct Case {
+        const char* Type;
+        std::function<void(TField&)> Set;
+        const char* Stored;
+    };
+    const Case cases[] = {
+        {"DECIMAL(10,2)", [](TField& F) { F.SetAsString("1.005"); }, "1.01"},
+        {"DECIMAL(65,30)", [](TField& F) { F.SetAsString("1.0000000000000000000000000000006"); },
+         "1.000000000000000000000000000001"},
+        {"FLOAT", [](TField& F) { F.SetAsFloat(0.1); }, "0.1"},
+        {"DATETIME", [](TField& F) { F.SetAsDateTime(EncodeDateTime(2020, 1, 1, 10, 0, 0, 700)); }, nullptr},
+        {"TIME", [](TField& F) { F.SetAsDateTime(EncodeTime(10, 0, 0, 700)); }, nullptr},
+    };
+    int tables = 0;
+    for (const Case& c : cases)
+        for (const bool key : {true, false})
+            for (const bool cached : {false, true})
+                for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+                    if (key && where == wmWhereKeyOnly) continue;
+                    SCOPED_TRACE(std::string(c.Type) + (key ? " keyed" : " no key") + (cached ? " cached" : "") +
+                                 (where == wmWhereAll ? " where all" : ""));
+                    const std::string table = "ado_rounded_" + std::to_string(++tables);
+                    Run("DROP TABLE IF EXISTS " + table);
+                    Run("CREATE TABLE " + table + " (id INT" + (key ? " PRIMARY KEY" : "") + ", v " + c.Type +
+                        ", n VARCHAR(10))");
+                    Run("INSERT INTO " + table + " VALUES (1, NULL, 'a')");
+                    TDsQuery query(nullptr);
+                    query.SetConnection(&connection);
+                    query.SetWhereMode(where);
+                    query.GetSQL()->SetText("SELECT id, v, n FROM " + table + " ORDER BY id");
+                    query.SetCachedUpdates(cached);
+                    query.Open();
+                    query.Edit();
+                    c.Set(*query.FieldByName("v"));
+                    query.Post();
+                    query.Append();
+                    query.FieldByName("id")->SetAsInteger(2);
+                    c.Set(*query.FieldByName("v"));
+                    query.FieldByName("n")->SetAsString("a");
+                    query.Post();
+                    if (cached) query.SetCachedUpdates(false);
+                    const Strings stored = ColumnTexts(*Connection, "SELECT CONCAT(id, ':', v) FROM " + table + " ORDER BY id");
+                    if (c.Stored)
+                        EXPECT_EQ(stored, (Strings{std::string("1:") + c.Stored, std::string("2:") + c.Stored}));
+                    for (query.First(); !query.GetEof(); query.Next()) {
+                        query.Edit();
+                        query.FieldByName("n")->SetAsString("b");
+                        EXPECT_NO_THROW(query.Post());
+                    }
+                    query.Close();
+                    EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT(id, ':', v) FROM " + table + " ORDER BY id"), stored);
+                    EXPECT_EQ(ColumnTexts(*Connection, "SELECT n FROM " + table + " ORDER BY id"), (Strings{"b", "b"}));
+                    Run("DROP TABLE IF EXISTS " + table);
+                }
     connection.Disconnect();
 }
 

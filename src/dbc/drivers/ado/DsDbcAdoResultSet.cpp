@@ -1,6 +1,5 @@
 #include "dbc/drivers/ado/DsDbcAdoResultSet.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "dbc/DsMessages.h"
@@ -354,69 +353,8 @@ std::vector<int32_t> TDsAdoCachedResolver::FinerThanKept(TDsRowUpdateType Update
 }
 
 void TDsAdoCachedResolver::ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) {
-    const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    std::string selected;
-    for (const int32_t column : Columns)
-        selected += (selected.empty() ? "" : ",") + IdentifierConvertor()->Quote(metadata->GetColumnName(column));
-    if (Columns.empty()) return;
-    const auto markUnread = [&] {
+    // Found by the key or by the other columns: the values read back are
+    // not yet those the row holds.
+    if (ReadColumnsBack(Row, Columns, Columns, "") != rbRead)
         for (const int32_t column : Columns) Row.MarkInexact(column);
-    };
-
-    // The row is found by its key, or by its other columns: the values
-    // read back are not yet those the row holds. The state of the last
-    // statement formed is kept.
-    const std::string roundedKey = FLastRoundedKey;
-    const char* const looseKeyMessage = FLastLooseKeyMessage;
-    const std::vector<int32_t> looseTexts = FLooseTexts;
-    const bool otherDoubt = FLastOtherDoubt;
-    TDsResolverParameters parameters;
-    std::string where;
-    try {
-        FLastRoundedKey.clear();
-        DefineWhereKeyColumns(parameters);
-        parameters.erase(std::remove_if(parameters.begin(), parameters.end(),
-                                        [&](const TDsResolverParameter& Parameter) {
-                                            return std::find(Columns.begin(), Columns.end(),
-                                                             Parameter.ColumnIndex) != Columns.end();
-                                        }),
-                         parameters.end());
-        if (!parameters.empty()) where = FormWhereClause(parameters, 0, &Row);
-    } catch (const EDsSQLException&) {
-        where.clear();
-    }
-    FLastRoundedKey = roundedKey;
-    FLastLooseKeyMessage = looseKeyMessage;
-    FLooseTexts = looseTexts;
-    FLastOtherDoubt = otherDoubt;
-    if (where.empty()) {
-        markUnread();
-        return;
-    }
-
-    try {
-        IDsPreparedStatementPtr statement =
-            GetConnection()->PrepareStatement("SELECT " + selected + " FROM " + DefineTableName() + where);
-        for (size_t i = 0; i < parameters.size(); ++i)
-            FillParameter(*statement, static_cast<int32_t>(i + 1), parameters[i], Row);
-        IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
-        try {
-            if (rows && rows->Next()) {
-                for (size_t i = 0; i < Columns.size(); ++i)
-                    CopyResultValue(*rows, static_cast<int32_t>(i + 1), Row, Columns[i],
-                                    metadata->GetColumnType(Columns[i]));
-                // Another row alike may hold other values.
-                if (rows->Next()) markUnread();
-            } else {
-                markUnread();
-            }
-        } catch (...) {
-            if (rows) rows->Close();
-            throw;
-        }
-        if (rows) rows->Close();
-        statement->Close();
-    } catch (const std::exception&) {
-        markUnread();
-    }
 }

@@ -37,6 +37,19 @@ void PostAnotherColumn(TDsConnection& Connection, const std::string& Table, TDsW
     query.Close();
 }
 
+// Editing another column leaves each of Cases as stored, whether a post
+// finds its row by the key or by every column, and writes the changed
+// columns or every one.
+void CheckUntouchedEveryWay(TDsConnection& Connection, const std::string& Prefix,
+                            const std::vector<TExactValueCase>& Cases) {
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::string(where == wmWhereAll ? "where all" : "where key") +
+                         (update == umUpdateAll ? ", every column" : ""));
+            ExactValues(Connection, Prefix).CheckUntouched(Cases, where, update);
+        }
+}
+
 TEST_F(AdoServer, AQueryReadsAndEditsATableThroughTheAdoProtocol) {
     Run("INSERT INTO ado_items (name, qty) VALUES ('one', 1), ('two', 2), ('three', 3)");
     TDsConnection connection(nullptr);
@@ -154,12 +167,7 @@ TEST_F(AdoServer, AnEditOfAnotherColumnKeepsADecimalOfEveryDigit) {
     const char* const wide = "12345678901234567890123456789012345.123456789012345678901234567891";
     const char* const whole = "-99999999999999999999999999999999999999999999999999999999999999999";
     const std::vector<TExactValueCase> cases = {{"DECIMAL(65,30)", wide, wide}, {"DECIMAL(65,0)", whole, whole}};
-    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
-        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
-            SCOPED_TRACE(std::string(where == wmWhereAll ? "where all" : "where key") +
-                         (update == umUpdateAll ? ", every column" : ""));
-            ExactValues(connection, "ado_wide").CheckUntouched(cases, where, update);
-        }
+    CheckUntouchedEveryWay(connection, "ado_wide", cases);
     connection.Disconnect();
 }
 
@@ -178,12 +186,7 @@ TEST_F(AdoServer, ADecimalTheLibraryHoldsKeepsEveryDigitThroughAnEdit) {
         {"DECIMAL(20,10)", "0.0000000001", "0.0000000001"},
         {"DECIMAL(10,2)", "12.50", "12.50"},
     };
-    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
-        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
-            SCOPED_TRACE(std::string(where == wmWhereAll ? "where all" : "where key") +
-                         (update == umUpdateAll ? ", every column" : ""));
-            ExactValues(connection, "ado_held").CheckUntouched(cases, where, update);
-        }
+    CheckUntouchedEveryWay(connection, "ado_held", cases);
     connection.Disconnect();
 }
 

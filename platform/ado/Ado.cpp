@@ -89,24 +89,6 @@ std::string DoubleText(double Value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string DecimalText(const Variant& Value) {
-    if (Value.IsStringType()) return Value.ToString();
-    if (Value.BaseType() == varDecimal) {
-        const TDecimal& d = Value.RawDecimal();
-        unsigned __int128 magnitude = (static_cast<unsigned __int128>(d.Hi32) << 64) | d.Lo64;
-        std::string digits;
-        do {
-            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-            magnitude /= 10;
-        } while (magnitude != 0);
-        while (digits.size() <= d.Scale) digits.insert(digits.begin(), '0');
-        if (d.Scale > 0) digits.insert(digits.end() - d.Scale, '.');
-        return d.Negative ? "-" + digits : digits;
-    }
-    if (Value.IsOrdinal()) return IntToStr(Value.ToInt64());
-    return DoubleText(Value.ToDouble());
-}
-
 template <typename T>
 void StoreStruct(TBoundParameter& Bound, const T& Value) {
     Bound.Buffer.assign(reinterpret_cast<const char*>(&Value), sizeof(T));
@@ -422,6 +404,24 @@ Recordset15Ptr TakeExecuted(const std::shared_ptr<TOdbcStatement>& Statement,
 }
 
 }  // namespace
+
+std::string DecimalText(const Variant& Value) {
+    if (Value.IsStringType()) return Value.ToString();
+    if (Value.BaseType() == varDecimal) {
+        const TDecimal& d = Value.RawDecimal();
+        unsigned __int128 magnitude = (static_cast<unsigned __int128>(d.Hi32) << 64) | d.Lo64;
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (digits.size() <= d.Scale) digits.insert(digits.begin(), '0');
+        if (d.Scale > 0) digits.insert(digits.end() - d.Scale, '.');
+        return d.Negative ? "-" + digits : digits;
+    }
+    if (Value.IsOrdinal()) return IntToStr(Value.ToInt64());
+    return DoubleText(Value.ToDouble());
+}
 
 // ---------------------------------------------------------------------------
 

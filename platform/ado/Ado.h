@@ -72,6 +72,10 @@ private:
 // Raises EOleException with the code and the text when Result is a failure.
 void OleCheck(HRESULT Result, const std::string& Message = {});
 
+// A number's text as SQL writes it, "." as the point: a decimal with every
+// digit of its scale, a text as it stands.
+std::string DecimalText(const Variant& Value);
+
 // ---------------------------------------------------------------------------
 // Enumerations
 

@@ -748,6 +748,68 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             }
 }
 
+TDsGenericCachedResolver::TReadBack TDsGenericCachedResolver::ReadColumnsBack(
+    TDsRowAccessor& Row, const std::vector<int32_t>& Columns, const std::vector<int32_t>& LeftOut,
+    const std::string& Tail) {
+    std::string selected;
+    for (const int32_t column : Columns)
+        selected += (selected.empty() ? "" : ",") + IdentifierConvertor()->Quote(FMetadata->GetColumnName(column));
+    if (Columns.empty()) return rbNoRow;
+
+    // The WHERE clause of an UPDATE by the row's values now; the columns
+    // marked unread are left out of a clause of every column.
+    const std::string roundedKey = FLastRoundedKey;
+    const char* const looseKeyMessage = FLastLooseKeyMessage;
+    const std::vector<int32_t> looseTexts = FLooseTexts;
+    const bool otherDoubt = FLastOtherDoubt;
+    TDsResolverParameters parameters;
+    std::string where;
+    try {
+        FLastRoundedKey.clear();
+        DefineWhereKeyColumns(parameters);
+        parameters.erase(std::remove_if(parameters.begin(), parameters.end(),
+                                        [&](const TDsResolverParameter& Parameter) {
+                                            return std::find(LeftOut.begin(), LeftOut.end(),
+                                                             Parameter.ColumnIndex) != LeftOut.end();
+                                        }),
+                         parameters.end());
+        if (!parameters.empty()) where = FormWhereClause(parameters, 0, &Row);
+    } catch (const EDsSQLException&) {
+        where.clear();
+    }
+    FLastRoundedKey = roundedKey;
+    FLastLooseKeyMessage = looseKeyMessage;
+    FLooseTexts = looseTexts;
+    FLastOtherDoubt = otherDoubt;
+    if (where.empty()) return rbNoRow;
+
+    TReadBack result = rbNoRow;
+    try {
+        IDsPreparedStatementPtr statement =
+            FConnection->PrepareStatement("SELECT " + selected + " FROM " + DefineTableName() + where + Tail);
+        for (size_t i = 0; i < parameters.size(); ++i)
+            FillParameter(*statement, static_cast<int32_t>(i + 1), parameters[i], Row);
+        IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
+        try {
+            if (rows && rows->Next()) {
+                for (size_t i = 0; i < Columns.size(); ++i)
+                    CopyResultValue(*rows, static_cast<int32_t>(i + 1), Row, Columns[i],
+                                    FMetadata->GetColumnType(Columns[i]));
+                // Another row alike may hold other values.
+                result = rows->Next() ? rbDoubt : rbRead;
+            }
+        } catch (...) {
+            if (rows) rows->Close();
+            throw;
+        }
+        if (rows) rows->Close();
+        statement->Close();
+    } catch (const std::exception&) {
+        return rbDoubt;
+    }
+    return result;
+}
+
 bool TDsGenericCachedResolver::RowStillMatches(const TDsResolverParameters& Parameters,
                                                TDsRowAccessor& OldRow) {
     // Some servers count the rows an UPDATE changed, not those it found: a

@@ -280,6 +280,16 @@ protected:
     // value is read of (a stream but a text).
     static bool CopyResultValue(IDsResultSet& Result, int32_t From, TDsRowAccessor& Row, int32_t To,
                                 TDsSQLType Type);
+    // How ReadColumnsBack ended: the values read from the one row found;
+    // no row to read (none found, or no WHERE clause to find it by); or
+    // values that may be another row's (a second row found, or a failure).
+    enum TReadBack { rbRead, rbNoRow, rbDoubt };
+    // Reads Columns (from 1) of Row, a row just written, back from the row
+    // the table holds, found by the WHERE clause of a change of Row now
+    // without the columns LeftOut; Tail ends the SELECT (" LIMIT 2"). The
+    // state of the last statement formed is kept.
+    TReadBack ReadColumnsBack(TDsRowAccessor& Row, const std::vector<int32_t>& Columns,
+                              const std::vector<int32_t>& LeftOut, const std::string& Tail);
     // The columns of the result the server makes (IsServerMade), from 1.
     const std::vector<int32_t>& ServerMadeColumns();
     // Raises SValueServerMade for a column the server makes that a new row

@@ -234,57 +234,8 @@ bool TDsMySQLCachedResolver::HoldsFraction(TDsRowAccessor& Row, int32_t ColumnIn
 }
 
 void TDsMySQLCachedResolver::ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) {
-    const std::vector<int32_t>& columns = Columns;
-    const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    std::string selected;
-    for (const int32_t column : columns)
-        selected += (selected.empty() ? "" : ",") + IdentifierConvertor()->Quote(metadata->GetColumnName(column));
-    if (columns.empty()) return;
-    const auto markUnread = [&] {
-        for (const int32_t column : columns) Row.MarkInexact(column);
-    };
-
-    // The WHERE clause of an UPDATE by the row's values now; the columns
-    // marked unread are left out of a clause of every column. The state of
-    // the last statement formed is kept.
-    const std::string roundedKey = FLastRoundedKey;
-    const char* const looseKeyMessage = FLastLooseKeyMessage;
-    TDsResolverParameters parameters;
-    std::string where;
-    try {
-        FLastRoundedKey.clear();
-        DefineWhereKeyColumns(parameters);
-        if (!parameters.empty()) where = FormWhereClause(parameters, 0, &Row);
-    } catch (const EDsSQLException&) {
-        where.clear();
-    }
-    FLastRoundedKey = roundedKey;
-    FLastLooseKeyMessage = looseKeyMessage;
-    if (where.empty()) return;
-
-    try {
-        IDsPreparedStatementPtr statement =
-            GetConnection()->PrepareStatement("SELECT " + selected + " FROM " + DefineTableName() + where + " LIMIT 2");
-        for (size_t i = 0; i < parameters.size(); ++i)
-            FillParameter(*statement, static_cast<int32_t>(i + 1), parameters[i], Row);
-        IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
-        try {
-            if (rows && rows->Next()) {
-                for (size_t i = 0; i < columns.size(); ++i)
-                    CopyResultValue(*rows, static_cast<int32_t>(i + 1), Row, columns[i],
-                                    metadata->GetColumnType(columns[i]));
-                // Another row alike may hold other values.
-                if (rows->Next()) markUnread();
-            }
-        } catch (...) {
-            if (rows) rows->Close();
-            throw;
-        }
-        if (rows) rows->Close();
-        statement->Close();
-    } catch (const std::exception&) {
-        markUnread();
-    }
+    if (ReadColumnsBack(Row, Columns, {}, " LIMIT 2") == rbDoubt)
+        for (const int32_t column : Columns) Row.MarkInexact(column);
 }
 
 std::string TDsMySQLCachedResolver::EmptyDateKeyCondition(const std::string& QuotedColumn,

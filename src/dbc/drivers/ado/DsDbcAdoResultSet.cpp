@@ -1,8 +1,11 @@
 #include "dbc/drivers/ado/DsDbcAdoResultSet.h"
 
+#include <cmath>
+
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/ado/DsDbcAdoUtils.h"
+#include "rtl/DateUtils.h"
 
 namespace {
 
@@ -14,6 +17,12 @@ std::string TrimTrailingSpaces(std::string Text) {
 std::u16string TrimTrailingSpaces(std::u16string Text) {
     while (!Text.empty() && Text.back() == u' ') Text.pop_back();
     return Text;
+}
+
+// Whether a text Variant ends with a blank, which the text getters drop.
+bool EndsWithBlank(const Variant& Value) {
+    if (Value.BaseType() == varOleStr) return !Value.RawWide().empty() && Value.RawWide().back() == u' ';
+    return Value.BaseType() == varString && !Value.RawString().empty() && Value.RawString().back() == ' ';
 }
 
 // Reads with Convert; any failure gives Default.
@@ -178,14 +187,21 @@ bool TDsAdoResultSet::CheckNull(int32_t ColumnIndex) {
     return FLastWasNull;
 }
 
+// A decimal reads as SQL writes it, every digit and "." as the point: in
+// the locale's form ("1234,5") no reader took it for a number, and the row
+// kept it through a float.
 std::string TDsAdoResultSet::GetString(int32_t ColumnIndex) {
     if (CheckNull(ColumnIndex)) return {};
-    return TrimTrailingSpaces(Value(ColumnIndex).ToString());
+    const Variant& value = Value(ColumnIndex);
+    if (value.BaseType() == varDecimal) return DecimalText(value);
+    return TrimTrailingSpaces(value.ToString());
 }
 
 std::u16string TDsAdoResultSet::GetUnicodeString(int32_t ColumnIndex) {
     if (CheckNull(ColumnIndex)) return {};
-    return TrimTrailingSpaces(Value(ColumnIndex).ToWideString());
+    const Variant& value = Value(ColumnIndex);
+    if (value.BaseType() == varDecimal) return Utf8ToUtf16(DecimalText(value));
+    return TrimTrailingSpaces(value.ToWideString());
 }
 
 bool TDsAdoResultSet::GetBoolean(int32_t ColumnIndex) {
@@ -250,8 +266,23 @@ void TDsAdoResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Colu
     // A time beyond a day (the server's TIME holds hundreds of hours, and
     // times below zero) has no time of day to be read as: it reads as null
     // and stays as stored, never written back as null nor as another time.
-    for (int32_t i = 1; i <= Columns.GetCount() && i <= FColumnCount; ++i)
-        if (IsTextOfNoMoment(i, Value(i))) Row.MarkInexact(i);
+    // A text read without the blanks that end it is no longer the stored
+    // one: a post leaves it to the server while unchanged, where one
+    // writing every column stored it cut ('a  ' became 'a'). A long text
+    // is kept whole, as its blob reads.
+    for (int32_t i = 1; i <= Columns.GetCount() && i <= FColumnCount; ++i) {
+        const Variant& value = Value(i);
+        if (IsTextOfNoMoment(i, value)) {
+            Row.MarkInexact(i);
+            continue;
+        }
+        if (!value.IsStringType() || !EndsWithBlank(value)) continue;
+        const TDsSQLType type = Columns[i - 1].ColumnType;
+        if (type == stAsciiStream)
+            Row.SetBlobText(i, value.ToString());
+        else if (type == stString || type == stUnicodeString)
+            Row.MarkInexact(i);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -270,8 +301,16 @@ void TDsAdoCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                        TDsRowUpdateType UpdateType,
                                        TDsRowAccessor* OldRowAccessor,
                                        TDsRowAccessor* NewRowAccessor) {
+    // Told before the row changes.
+    std::vector<int32_t> finer;
+    if (UpdateType == utInserted || UpdateType == utModified)
+        finer = FinerThanKept(UpdateType, *OldRowAccessor, *NewRowAccessor);
     TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
-    if (UpdateType != utInserted) return;
+    if (UpdateType == utInserted) TakeIdentity(OldRowAccessor, NewRowAccessor);
+    if (!finer.empty()) ReadBackColumns(*NewRowAccessor, finer);
+}
+
+void TDsAdoCachedResolver::TakeIdentity(TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) {
     const int32_t column = GetAutoColumnIndex();
     if (column <= 0 || !OldRowAccessor->IsNull(column)) return;
     Variant affected;
@@ -280,4 +319,42 @@ void TDsAdoCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         const Variant& value = rows->GetFields().Item(0)->GetValue();
         if (!value.IsNull()) NewRowAccessor->SetLong(column, value.ToInt64());
     }
+}
+
+std::vector<int32_t> TDsAdoCachedResolver::FinerThanKept(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow,
+                                                         TDsRowAccessor& NewRow) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    std::vector<int32_t> columns;
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        if (!HasTable(i) || !HasName(i) || !metadata->IsWritable(i) || NewRow.IsNull(i)) continue;
+        if (UpdateType == utModified && !ColumnWritten(OldRow, NewRow, i)) continue;
+        const TDsSQLType type = metadata->GetColumnType(i);
+        const int32_t scale = metadata->GetScale(i);
+        bool isNull = false;
+        if (type == stBigDecimal) {
+            const std::string text = NewRow.GetString(i, isNull);
+            const size_t point = text.find('.');
+            if (point != std::string::npos && text.find_first_not_of("0123456789", point + 1) == std::string::npos &&
+                static_cast<int64_t>(text.size() - point - 1) > scale)
+                columns.push_back(i);
+        } else if (type == stDouble && static_cast<size_t>(i) <= FFieldTypes.size() &&
+                   FFieldTypes[static_cast<size_t>(i - 1)] == adSingle) {
+            const double value = NewRow.GetDouble(i, isNull);
+            if (std::isfinite(value) && static_cast<double>(static_cast<float>(value)) != value)
+                columns.push_back(i);
+        } else if ((type == stTime || type == stTimestamp) && scale < 3) {
+            int hour, minute, second, msec;
+            DecodeTime(type == stTime ? NewRow.GetTime(i, isNull) : NewRow.GetTimestamp(i, isNull), hour, minute,
+                       second, msec);
+            if (msec != 0) columns.push_back(i);
+        }
+    }
+    return columns;
+}
+
+void TDsAdoCachedResolver::ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) {
+    // Found by the key or by the other columns: the values read back are
+    // not yet those the row holds.
+    if (ReadColumnsBack(Row, Columns, Columns, "") != rbRead)
+        for (const int32_t column : Columns) Row.MarkInexact(column);
 }

@@ -34,7 +34,7 @@ public:
 
     // Null or empty.
     bool IsNull(int32_t ColumnIndex) override;
-    // Trailing spaces removed.
+    // Trailing spaces removed; a decimal with "." as its point.
     std::string GetString(int32_t ColumnIndex) override;
     std::u16string GetUnicodeString(int32_t ColumnIndex) override;
     // The numeric getters give 0 (false) where the value does not convert.
@@ -55,7 +55,8 @@ public:
     // A text or byte array as a blob; an empty blob for null.
     IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
     // A time the provider gives as its text, being no time of day, is null,
-    // marked in the row as read otherwise than stored.
+    // marked in the row as read otherwise than stored; so is a text read
+    // without the blanks that end it. A long text keeps them.
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
 
     // The ADO data type of each column.
@@ -84,9 +85,29 @@ public:
     // After an INSERT that left the auto-increment column null, the new row
     // gets the value (in 64 bits) of "SELECT @@IDENTITY" on the same ADO
     // connection.
+    // A decimal of more places than its column keeps, a time of
+    // milliseconds in a column of whole seconds or a double in a column of
+    // single floats is stored rounded: the row reads it back as stored, so
+    // the next change of the row finds it.
     void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
+    // The ADO data type of each column of the result (a single-precision
+    // float is read as a double, and stored as the float nearest it).
+    void SetFieldTypes(const std::vector<int32_t>& FieldTypes) { FFieldTypes = FieldTypes; }
+
+protected:
+    // Reads Columns of Row, just written, back from the row the table
+    // holds; found by the other columns (or the key), only one row. Where
+    // they cannot be read, they are marked as read otherwise than stored.
+    void ReadBackColumns(TDsRowAccessor& Row, const std::vector<int32_t>& Columns) override;
 
 private:
+    // After an INSERT that left the auto-increment column null.
+    void TakeIdentity(TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor);
+    // The columns the post writes with finer values than they keep.
+    std::vector<int32_t> FinerThanKept(TDsRowUpdateType UpdateType, TDsRowAccessor& OldRow,
+                                       TDsRowAccessor& NewRow);
+
     _CommandPtr FIdentityCommand;
+    std::vector<int32_t> FFieldTypes;
 };

@@ -88,6 +88,7 @@ bool TDsAdoStatement::TakeCurrentRecordset(const Variant& RecordsAffected) {
         auto resolver = std::make_shared<TDsAdoCachedResolver>(GetComConnection(),
                                                                As<IDsStatement>(),
                                                                native->GetMetadata());
+        resolver->SetFieldTypes(native->GetFieldTypes());
         auto cached = std::make_shared<TDsCachedResultSet>(native, FSQL, resolver);
         cached->SetConcurrency(rcUpdatable);
         FLastResultSet = cached;

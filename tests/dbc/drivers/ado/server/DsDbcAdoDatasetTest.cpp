@@ -4,6 +4,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "components/ExactValueChecks.h"
+#include "rtl/DateUtils.h"
 
 namespace {
 
@@ -34,6 +35,19 @@ void PostAnotherColumn(TDsConnection& Connection, const std::string& Table, TDsW
     query.FieldByName("N")->SetAsString("b");
     EXPECT_NO_THROW(query.Post());
     query.Close();
+}
+
+// Editing another column leaves each of Cases as stored, whether a post
+// finds its row by the key or by every column, and writes the changed
+// columns or every one.
+void CheckUntouchedEveryWay(TDsConnection& Connection, const std::string& Prefix,
+                            const std::vector<TExactValueCase>& Cases) {
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::string(where == wmWhereAll ? "where all" : "where key") +
+                         (update == umUpdateAll ? ", every column" : ""));
+            ExactValues(Connection, Prefix).CheckUntouched(Cases, where, update);
+        }
 }
 
 TEST_F(AdoServer, AQueryReadsAndEditsATableThroughTheAdoProtocol) {
@@ -153,12 +167,26 @@ TEST_F(AdoServer, AnEditOfAnotherColumnKeepsADecimalOfEveryDigit) {
     const char* const wide = "12345678901234567890123456789012345.123456789012345678901234567891";
     const char* const whole = "-99999999999999999999999999999999999999999999999999999999999999999";
     const std::vector<TExactValueCase> cases = {{"DECIMAL(65,30)", wide, wide}, {"DECIMAL(65,0)", whole, whole}};
-    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
-        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
-            SCOPED_TRACE(std::string(where == wmWhereAll ? "where all" : "where key") +
-                         (update == umUpdateAll ? ", every column" : ""));
-            ExactValues(connection, "ado_wide").CheckUntouched(cases, where, update);
-        }
+    CheckUntouchedEveryWay(connection, "ado_wide", cases);
+    connection.Disconnect();
+}
+
+// A decimal of up to 28 digits comes from the library as a decimal, not as
+// its text: it read in the locale's form ("12345678901234567890123456,01"),
+// which the row took for no number and kept through a float. A post
+// writing every column stored 12345678901234567890000000.00, and one
+// finding its row by every column found none. It reads with every digit
+// and "." as its point, and stays as stored.
+TEST_F(AdoServer, ADecimalTheLibraryHoldsKeepsEveryDigitThroughAnEdit) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const std::vector<TExactValueCase> cases = {
+        {"DECIMAL(28,2)", "12345678901234567890123456.01", "12345678901234567890123456.01"},
+        {"DECIMAL(28,0)", "-9999999999999999999999999999", "-9999999999999999999999999999"},
+        {"DECIMAL(20,10)", "0.0000000001", "0.0000000001"},
+        {"DECIMAL(10,2)", "12.50", "12.50"},
+    };
+    CheckUntouchedEveryWay(connection, "ado_held", cases);
     connection.Disconnect();
 }
 
@@ -252,6 +280,150 @@ TEST_F(AdoServer, AnEditOfAnotherColumnLeavesTimesAsStored) {
                           (Strings{std::string(value) + "|b"}));
             }
     Run("DROP TABLE IF EXISTS ado_fine");
+    connection.Disconnect();
+}
+
+// A text ending in blanks reads without them, but stays as stored through
+// an edit of another column: a post writing every column stored it without
+// them ('a  ' became 'a'). A long text reads whole, as its blob does.
+TEST_F(AdoServer, ATextEndingInBlanksStaysAsStoredThroughAnEdit) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"VARCHAR(10)", "a  ", "a"},
+        {"VARCHAR(10)", "   ", ""},
+        {"TEXT", "memo  ", "memo  "},
+        {"CHAR(5)", "ab", "ab"},
+    };
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll})
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
+            for (const auto& [type, stored, shown] : cases) {
+                SCOPED_TRACE(std::string(type) + " '" + stored + "'" + (where == wmWhereAll ? " where all" : "") +
+                             (update == umUpdateAll ? " update all" : ""));
+                Run("DROP TABLE IF EXISTS ado_blanks");
+                Run(std::string("CREATE TABLE ado_blanks (id INT PRIMARY KEY, v ") + type + ", n VARCHAR(10))");
+                Run(std::string("INSERT INTO ado_blanks VALUES (1, '") + stored + "', 'a')");
+                TDsQuery query(nullptr);
+                query.SetConnection(&connection);
+                query.SetWhereMode(where);
+                query.SetUpdateMode(update);
+                query.GetSQL()->SetText("SELECT id, v, n FROM ado_blanks");
+                query.Open();
+                EXPECT_EQ(query.FieldByName("v")->GetAsString(), shown);
+                query.Edit();
+                query.FieldByName("n")->SetAsString("b");
+                EXPECT_NO_THROW(query.Post());
+                query.Close();
+                EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT('[', v, ']', n) FROM ado_blanks"),
+                          (Strings{std::string("[") + stored + "]b"}));
+            }
+    // A key ending in blanks: where a text compares with its blanks, the
+    // key without them found the other row and changed it. Found by its
+    // key, the row is refused; found by every column, the right row is
+    // changed.
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "key, where all" : "key");
+        Run("DROP TABLE IF EXISTS ado_blank_keys");
+        Run("CREATE TABLE ado_blank_keys (k VARCHAR(10) COLLATE utf8mb4_nopad_bin PRIMARY KEY, n VARCHAR(10))");
+        Run("INSERT INTO ado_blank_keys VALUES ('a  ', '1'), ('a', '2')");
+        TDsQuery query(nullptr);
+        query.SetConnection(&connection);
+        query.SetWhereMode(where);
+        query.GetSQL()->SetText("SELECT k, n FROM ado_blank_keys ORDER BY n");
+        query.Open();
+        query.Edit();
+        query.FieldByName("n")->SetAsString("b");
+        if (where == wmWhereAll)
+            EXPECT_NO_THROW(query.Post());
+        else
+            EXPECT_THROW(query.Post(), std::exception);
+        query.Close();
+        EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT('[', k, ']', n) FROM ado_blank_keys ORDER BY k DESC"),
+                  (Strings{where == wmWhereAll ? "[a  ]b" : "[a  ]1", "[a]2"}));
+    }
+    Run("DROP TABLE IF EXISTS ado_blank_keys");
+    // A value set with blanks at its end is stored with them.
+    Run("DROP TABLE IF EXISTS ado_blanks");
+    Run("CREATE TABLE ado_blanks (id INT PRIMARY KEY, v VARCHAR(10))");
+    Run("INSERT INTO ado_blanks VALUES (1, 'x  ')");
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("SELECT id, v FROM ado_blanks");
+    query.Open();
+    query.Edit();
+    query.FieldByName("v")->SetAsString("x");
+    query.Post();
+    query.Edit();
+    query.FieldByName("v")->SetAsString("y  ");
+    query.Post();
+    query.Close();
+    EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT('[', v, ']') FROM ado_blanks"), (Strings{"[y  ]"}));
+    Run("DROP TABLE IF EXISTS ado_blanks");
+    connection.Disconnect();
+}
+
+// A value of more places than its column keeps is stored rounded: the next
+// change of its row, found by every column or (without a key) by them all
+// as well, looked for the value as given and was refused as not finding
+// its row. The row reads it back as stored, edited and added alike, also
+// through cached updates.
+TEST_F(AdoServer, AValueStoredRoundedIsFoundByTheNextChange) {
+    TDsConnection connection(nullptr);
+    ConnectComponent(connection);
+    struct Case {
+        const char* Type;
+        std::function<void(TField&)> Set;
+        const char* Stored;
+    };
+    const Case cases[] = {
+        {"DECIMAL(10,2)", [](TField& F) { F.SetAsString("1.005"); }, "1.01"},
+        {"DECIMAL(65,30)", [](TField& F) { F.SetAsString("1.0000000000000000000000000000006"); },
+         "1.000000000000000000000000000001"},
+        {"FLOAT", [](TField& F) { F.SetAsFloat(0.1); }, "0.1"},
+        {"DATETIME", [](TField& F) { F.SetAsDateTime(EncodeDateTime(2020, 1, 1, 10, 0, 0, 700)); }, nullptr},
+        {"TIME", [](TField& F) { F.SetAsDateTime(EncodeTime(10, 0, 0, 700)); }, nullptr},
+    };
+    int tables = 0;
+    for (const Case& c : cases)
+        for (const bool key : {true, false})
+            for (const bool cached : {false, true})
+                for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+                    if (key && where == wmWhereKeyOnly) continue;
+                    SCOPED_TRACE(std::string(c.Type) + (key ? " keyed" : " no key") + (cached ? " cached" : "") +
+                                 (where == wmWhereAll ? " where all" : ""));
+                    const std::string table = "ado_rounded_" + std::to_string(++tables);
+                    Run("DROP TABLE IF EXISTS " + table);
+                    Run("CREATE TABLE " + table + " (id INT" + (key ? " PRIMARY KEY" : "") + ", v " + c.Type +
+                        ", n VARCHAR(10))");
+                    Run("INSERT INTO " + table + " VALUES (1, NULL, 'a')");
+                    TDsQuery query(nullptr);
+                    query.SetConnection(&connection);
+                    query.SetWhereMode(where);
+                    query.GetSQL()->SetText("SELECT id, v, n FROM " + table + " ORDER BY id");
+                    query.SetCachedUpdates(cached);
+                    query.Open();
+                    query.Edit();
+                    c.Set(*query.FieldByName("v"));
+                    query.Post();
+                    query.Append();
+                    query.FieldByName("id")->SetAsInteger(2);
+                    c.Set(*query.FieldByName("v"));
+                    query.FieldByName("n")->SetAsString("a");
+                    query.Post();
+                    if (cached) query.SetCachedUpdates(false);
+                    const Strings stored = ColumnTexts(*Connection, "SELECT CONCAT(id, ':', v) FROM " + table + " ORDER BY id");
+                    if (c.Stored)
+                        EXPECT_EQ(stored, (Strings{std::string("1:") + c.Stored, std::string("2:") + c.Stored}));
+                    for (query.First(); !query.GetEof(); query.Next()) {
+                        query.Edit();
+                        query.FieldByName("n")->SetAsString("b");
+                        EXPECT_NO_THROW(query.Post());
+                    }
+                    query.Close();
+                    EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT(id, ':', v) FROM " + table + " ORDER BY id"), stored);
+                    EXPECT_EQ(ColumnTexts(*Connection, "SELECT n FROM " + table + " ORDER BY id"), (Strings{"b", "b"}));
+                    Run("DROP TABLE IF EXISTS " + table);
+                }
     connection.Disconnect();
 }
 

@@ -554,6 +554,40 @@ TEST_P(PgExactValues, InfinitiesAndNotANumberOfANumericAreWrittenSortedAndFound)
     }
 }
 
+// A key the field reads as null though the server holds a date there
+// (infinity, -infinity, a date before Christ) matches no key: a master row
+// of such a key showed every detail row of a null key (and of any such
+// key); a null master key shows the details of a null key alone.
+TEST_P(PgExactValues, AnInfiniteDateKeyLinksNoDetailRows) {
+    for (const char* type : {"date", "timestamp"}) {
+        SCOPED_TRACE(type);
+        const std::string master = Values->NewTable(std::string("ID integer PRIMARY KEY, K ") + type);
+        const std::string detail = Values->NewTable(std::string("ID integer PRIMARY KEY, K ") + type);
+        Values->Run("INSERT INTO " + master + " VALUES (1, 'infinity'), (2, NULL), (3, '2020-01-01'), "
+                    "(4, '0044-03-15 BC'), (5, '-infinity')");
+        Values->Run("INSERT INTO " + detail + " VALUES (1, NULL), (2, 'infinity'), (3, '2020-01-01'), "
+                    "(4, '-infinity'), (5, '0044-03-15 BC'), (6, NULL)");
+        TDsQuery masterQuery(nullptr);
+        Values->Prepare(masterQuery, GetParam(), "SELECT ID, K FROM " + master + " ORDER BY ID");
+        TDataSource source(nullptr);
+        source.SetDataSet(&masterQuery);
+        TDsQuery byFields(nullptr);
+        Values->Prepare(byFields, GetParam(), "SELECT ID, K FROM " + detail + " ORDER BY ID");
+        byFields.SetMasterSource(&source);
+        byFields.SetMasterFields("K");
+        byFields.SetLinkedFields("K");
+        masterQuery.Open();
+        byFields.Open();
+        for (const char* expected : {"", "1,6", "3", "", ""}) {
+            std::string ids;
+            for (byFields.First(); !byFields.GetEof(); byFields.Next())
+                ids += (ids.empty() ? "" : ",") + byFields.FieldByName("ID")->GetAsString();
+            EXPECT_EQ(ids, expected) << "master " << masterQuery.FieldByName("ID")->GetAsString();
+            masterQuery.Next();
+        }
+    }
+}
+
 // A master whose key is not a number, or an infinity, in a float8, real or
 // numeric: a detail linked by fields shows the rows the server finds by a
 // parameter ("NaN" = "NaN" holds there), where it showed none under NaN,
@@ -870,6 +904,50 @@ TEST_P(PgExactValues, IntervalsAreOrderedByTheirLength) {
     EXPECT_TRUE(query.Locate("I", Variant("24:00:00"), {}));
     EXPECT_EQ(query.FieldByName("N")->GetAsString(), "d");
     EXPECT_EQ(Values->Plain("SELECT string_agg(N, '' ORDER BY I, N) FROM " + table + " WHERE I IS NOT NULL"), "gecadbf");
+}
+
+// Times with their zones are ordered, filtered and found by the instant
+// they name within the day, as the server compares them (then by zone,
+// equal only in the same zone): as texts '09:00:00+00' came before '10:00:00+05', an hour later in UTC,
+// and a filter "T > '08:30:00+00'" took '10:00:00+05'.
+TEST_P(PgExactValues, TimesWithZonesAreOrderedByTheirInstant) {
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, T timetz, N varchar(10)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '10:00:00+05', 'a'), (2, '09:00:00+00', 'b'), "
+                "(3, '07:00:00-03', 'c'), (4, '06:00:00+01', 'd'), (5, '05:00:00+00', 'e'), (6, NULL, 'f'), "
+                "(7, '23:30:00-05:30', 'g'), (8, '00:00:00.5+00', 'h')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    const auto names = [&] {
+        std::string text;
+        for (query.First(); !query.GetEof(); query.Next()) text += query.FieldByName("N")->GetAsString();
+        return text;
+    };
+    query.SetIndexFieldNames("T");
+    EXPECT_EQ(names(), "fhadebcg");
+    query.SetIndexFieldNames("T DESC");
+    EXPECT_EQ(names(), "gcbedahf");
+    query.SetIndexFieldNames("");
+    const struct {
+        const char* Filter;
+        const char* Names;
+    } filters[] = {
+        {"T > '08:30:00+00'", "bcg"},
+        {"T >= '10:00:00+05' AND T < '10:00:00+00'", "abde"},
+        {"T = '09:00:00+00'", "b"},
+        {"T = '07:00:00.000-03:00'", "c"},
+        {"T = '10:00:00+00'", ""},
+    };
+    for (const auto& f : filters) {
+        query.SetFilter(f.Filter);
+        query.SetFiltered(true);
+        EXPECT_EQ(names(), f.Names) << f.Filter;
+    }
+    query.SetFiltered(false);
+    EXPECT_TRUE(query.Locate("T", Variant("09:00:00.000+00"), {}));
+    EXPECT_EQ(query.FieldByName("N")->GetAsString(), "b");
+    EXPECT_EQ(Values->Plain("SELECT string_agg(N, '' ORDER BY T, N) FROM " + table + " WHERE T IS NOT NULL"),
+              "hadebcg");
 }
 
 // Dates and time stamps the calendar of a TDateTime lacks (infinities,

@@ -99,6 +99,17 @@ public:
             return false;
         return QueryAffectedRows(PlainDriver, *Handle, type) == 0;
     }
+    // Runs the statement with its one output row (a procedure, an INSERT,
+    // UPDATE or DELETE ... RETURNING), which comes with the execution: a
+    // result set of that row, of none where the change reached no row.
+    // Count takes the rows it changed.
+    IDsResultSetPtr ExecuteForOutputRow(const XSQLDA* In, const IDsStatementPtr& Statement, bool CachedBlob,
+                                        int32_t& Count) {
+        Execute2(In, Result->GetXSQLDA());
+        const bool noRow = ChangedNoRow();
+        Count = AffectedRows();
+        return MakeResultSet(Statement, std::string(), CachedBlob, SQL, noRow);
+    }
     // A result set over the open cursor; it owns the handle from now on.
     // With NoRow the row delivered is none.
     IDsResultSetPtr MakeResultSet(const IDsStatementPtr& Statement, const std::string& CursorName,
@@ -244,10 +255,8 @@ IDsResultSetPtr TDsInterbase6PreparedStatement::ExecuteQueryPrepared() {
         // The one output row comes with the execution (a procedure, an
         // INSERT or UPDATE ... RETURNING), and what it changed is stored
         // as any other change is.
-        run.Execute2(FParamsSQLData->GetXSQLDA(), run.Result->GetXSQLDA());
-        const bool noRow = run.ChangedNoRow();
-        FLastUpdateCount = run.AffectedRows();
-        SetLastResultSet(run.MakeResultSet(As<IDsStatement>(), std::string(), FCachedBlob, FSQL, noRow));
+        SetLastResultSet(
+            run.ExecuteForOutputRow(FParamsSQLData->GetXSQLDA(), As<IDsStatement>(), FCachedBlob, FLastUpdateCount));
         run.AutoCommit();
         run.Log(FSQL);
         return FLastResultSet;
@@ -286,10 +295,8 @@ bool TDsInterbase6PreparedStatement::ExecutePrepared() {
         // The one output row comes with the execution, as ExecuteQueryPrepared
         // takes it: none where an INSERT, UPDATE or DELETE ... RETURNING
         // changed no row (its caller counts the rows it wrote by them).
-        run.Execute2(FParamsSQLData->GetXSQLDA(), run.Result->GetXSQLDA());
-        const bool noRow = run.ChangedNoRow();
-        FLastUpdateCount = run.AffectedRows();
-        SetLastResultSet(run.MakeResultSet(As<IDsStatement>(), std::string(), FCachedBlob, FSQL, noRow));
+        SetLastResultSet(
+            run.ExecuteForOutputRow(FParamsSQLData->GetXSQLDA(), As<IDsStatement>(), FCachedBlob, FLastUpdateCount));
         run.AutoCommit();
         run.Log(FSQL);
         return true;

@@ -554,6 +554,28 @@ TEST_P(PgExactValues, InfinitiesAndNotANumberOfANumericAreWrittenSortedAndFound)
     }
 }
 
+// A master query and a detail query linked to it by their fields K.
+struct TLinkedByKey {
+    TLinkedByKey(ExactValues& Values, TDsWhereMode Where, const std::string& MasterSQL, const std::string& DetailSQL) {
+        Values.Prepare(Master, Where, MasterSQL);
+        Source.SetDataSet(&Master);
+        Values.Prepare(Detail, Where, DetailSQL);
+        Detail.SetMasterSource(&Source);
+        Detail.SetMasterFields("K");
+        Detail.SetLinkedFields("K");
+    }
+    TDsQuery Master{nullptr};
+    TDataSource Source{nullptr};
+    TDsQuery Detail{nullptr};
+};
+
+// The IDs of the rows Query shows, "1,5".
+std::string IdsOf(TDsQuery& Query) {
+    std::string text;
+    for (Query.First(); !Query.GetEof(); Query.Next()) text += (text.empty() ? "" : ",") + Query.FieldByName("ID")->GetAsString();
+    return text;
+}
+
 // A key the field reads as null though the server holds a date there
 // (infinity, -infinity, a date before Christ) matches no key: a master row
 // of such a key showed every detail row of a null key (and of any such
@@ -567,23 +589,13 @@ TEST_P(PgExactValues, AnInfiniteDateKeyLinksNoDetailRows) {
                     "(4, '0044-03-15 BC'), (5, '-infinity')");
         Values->Run("INSERT INTO " + detail + " VALUES (1, NULL), (2, 'infinity'), (3, '2020-01-01'), "
                     "(4, '-infinity'), (5, '0044-03-15 BC'), (6, NULL)");
-        TDsQuery masterQuery(nullptr);
-        Values->Prepare(masterQuery, GetParam(), "SELECT ID, K FROM " + master + " ORDER BY ID");
-        TDataSource source(nullptr);
-        source.SetDataSet(&masterQuery);
-        TDsQuery byFields(nullptr);
-        Values->Prepare(byFields, GetParam(), "SELECT ID, K FROM " + detail + " ORDER BY ID");
-        byFields.SetMasterSource(&source);
-        byFields.SetMasterFields("K");
-        byFields.SetLinkedFields("K");
-        masterQuery.Open();
-        byFields.Open();
+        TLinkedByKey linked(*Values, GetParam(), "SELECT ID, K FROM " + master + " ORDER BY ID",
+                            "SELECT ID, K FROM " + detail + " ORDER BY ID");
+        linked.Master.Open();
+        linked.Detail.Open();
         for (const char* expected : {"", "1,6", "3", "", ""}) {
-            std::string ids;
-            for (byFields.First(); !byFields.GetEof(); byFields.Next())
-                ids += (ids.empty() ? "" : ",") + byFields.FieldByName("ID")->GetAsString();
-            EXPECT_EQ(ids, expected) << "master " << masterQuery.FieldByName("ID")->GetAsString();
-            masterQuery.Next();
+            EXPECT_EQ(IdsOf(linked.Detail), expected) << "master " << linked.Master.FieldByName("ID")->GetAsString();
+            linked.Master.Next();
         }
     }
 }
@@ -600,31 +612,20 @@ TEST_P(PgExactValues, ADetailFollowsAMasterKeyThatIsNotANumber) {
         Values->Run("INSERT INTO " + master + " VALUES ('NaN'), ('Infinity'), ('-Infinity'), (0)");
         Values->Run("INSERT INTO " + detail + " VALUES (1, 'NaN'), (2, 'Infinity'), (3, '-Infinity'), (4, 0), "
                     "(5, 'NaN')");
-        TDsQuery masterQuery(nullptr);
-        Values->Prepare(masterQuery, GetParam(), "SELECT K FROM " + master + " ORDER BY K");
-        TDataSource source(nullptr);
-        source.SetDataSet(&masterQuery);
+        TLinkedByKey linked(*Values, GetParam(), "SELECT K FROM " + master + " ORDER BY K",
+                            "SELECT ID, K FROM " + detail + " ORDER BY ID");
+        TDsQuery& masterQuery = linked.Master;
+        TDsQuery& byFields = linked.Detail;
         TDsQuery byParam(nullptr);
         Values->Prepare(byParam, GetParam(), "SELECT ID, K FROM " + detail + " WHERE K = :K ORDER BY ID");
-        byParam.SetDataSource(&source);
-        TDsQuery byFields(nullptr);
-        Values->Prepare(byFields, GetParam(), "SELECT ID, K FROM " + detail + " ORDER BY ID");
-        byFields.SetMasterSource(&source);
-        byFields.SetMasterFields("K");
-        byFields.SetLinkedFields("K");
+        byParam.SetDataSource(&linked.Source);
         masterQuery.Open();
         byParam.Open();
         byFields.Open();
-        const auto ids = [](TDsQuery& Query) {
-            std::string text;
-            for (Query.First(); !Query.GetEof(); Query.Next())
-                text += (text.empty() ? "" : ",") + Query.FieldByName("ID")->GetAsString();
-            return text;
-        };
         // The server orders -Infinity, 0, Infinity, NaN.
         for (const char* expected : {"3", "4", "2", "1,5"}) {
-            EXPECT_EQ(ids(byParam), expected);
-            EXPECT_EQ(ids(byFields), expected);
+            EXPECT_EQ(IdsOf(byParam), expected);
+            EXPECT_EQ(IdsOf(byFields), expected);
             masterQuery.Next();
         }
         // A lookup finds the row of such a key too (it found none for NaN).
@@ -865,89 +866,88 @@ TEST_P(PgExactValues, ColumnsOfOtherTypesReadAsTheirTextAndStayAsStored) {
     }
 }
 
-// Intervals, read as the server spells them, are ordered, filtered and found
-// by their lengths of time, as the server compares them (a month of 30
-// days): the texts put '100:00:00' before '20:00:00' and '1 day' before
-// '20:00:00', and a filter "I > '20:00:00'" took none of the longer ones.
-TEST_P(PgExactValues, IntervalsAreOrderedByTheirLength) {
-    const std::string table = Values->NewTable("ID integer PRIMARY KEY, I interval, N varchar(10)");
-    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), (3, '-01:00:00', 'c'), "
-                "(4, '1 day', 'd'), (5, '-10:00:00', 'e'), (6, '1 mon -1 second', 'f'), (7, '-1 day +02:00:00', 'g'), "
-                "(8, NULL, 'h')");
+// A column of Type whose texts the server orders otherwise than as texts,
+// with the rows Rows ("(ID, V, N), ..."): the N of the rows in the index
+// order of V, ascending and descending, under each filter, the row Locate
+// finds for Located, and the server's own order.
+struct TServerOrderCase {
+    const char* Type;
+    const char* Rows;
+    const char* Ascending;
+    const char* Descending;
+    std::vector<std::pair<const char*, const char*>> Filters;
+    const char* Located;
+    const char* LocatedName;
+    const char* ServerOrder;
+};
+
+void ExpectOrderedAsTheServer(ExactValues& Values, TDsWhereMode Where, const TServerOrderCase& Case) {
+    const std::string table = Values.NewTable(std::string("ID integer PRIMARY KEY, V ") + Case.Type + ", N varchar(10)");
+    Values.Run("INSERT INTO " + table + " VALUES " + Case.Rows);
     TDsQuery query(nullptr);
-    Values->Prepare(query, GetParam(), "SELECT ID, I, N FROM " + table + " ORDER BY ID");
+    Values.Prepare(query, Where, "SELECT ID, V, N FROM " + table + " ORDER BY ID");
     query.Open();
     const auto names = [&] {
         std::string text;
         for (query.First(); !query.GetEof(); query.Next()) text += query.FieldByName("N")->GetAsString();
         return text;
     };
-    query.SetIndexFieldNames("I");
-    EXPECT_EQ(names(), "hgecadbf");
-    query.SetIndexFieldNames("I DESC");
-    EXPECT_EQ(names(), "fbdacegh");
+    query.SetIndexFieldNames("V");
+    EXPECT_EQ(names(), Case.Ascending);
+    query.SetIndexFieldNames("V DESC");
+    EXPECT_EQ(names(), Case.Descending);
     query.SetIndexFieldNames("");
-    const struct {
-        const char* Filter;
-        const char* Names;
-    } filters[] = {
-        {"I > '20:00:00'", "bdf"},
-        {"I >= '-10:00:00' AND I < '1 day'", "ace"},
-        {"I = '24:00:00'", "d"},
-    };
-    for (const auto& f : filters) {
-        query.SetFilter(f.Filter);
+    for (const auto& [filter, expected] : Case.Filters) {
+        query.SetFilter(filter);
         query.SetFiltered(true);
-        EXPECT_EQ(names(), f.Names) << f.Filter;
+        EXPECT_EQ(names(), expected) << filter;
     }
     query.SetFiltered(false);
-    EXPECT_TRUE(query.Locate("I", Variant("24:00:00"), {}));
-    EXPECT_EQ(query.FieldByName("N")->GetAsString(), "d");
-    EXPECT_EQ(Values->Plain("SELECT string_agg(N, '' ORDER BY I, N) FROM " + table + " WHERE I IS NOT NULL"), "gecadbf");
+    EXPECT_TRUE(query.Locate("V", Variant(Case.Located), {}));
+    EXPECT_EQ(query.FieldByName("N")->GetAsString(), Case.LocatedName);
+    EXPECT_EQ(Values.Plain("SELECT string_agg(N, '' ORDER BY V, N) FROM " + table + " WHERE V IS NOT NULL"),
+              Case.ServerOrder);
+}
+
+// Intervals, read as the server spells them, are ordered, filtered and found
+// by their lengths of time, as the server compares them (a month of 30
+// days): the texts put '100:00:00' before '20:00:00' and '1 day' before
+// '20:00:00', and a filter "V > '20:00:00'" took none of the longer ones.
+TEST_P(PgExactValues, IntervalsAreOrderedByTheirLength) {
+    ExpectOrderedAsTheServer(
+        *Values, GetParam(),
+        {"interval",
+         "(1, '20:00:00', 'a'), (2, '100:00:00', 'b'), (3, '-01:00:00', 'c'), (4, '1 day', 'd'), "
+         "(5, '-10:00:00', 'e'), (6, '1 mon -1 second', 'f'), (7, '-1 day +02:00:00', 'g'), (8, NULL, 'h')",
+         "hgecadbf",
+         "fbdacegh",
+         {{"V > '20:00:00'", "bdf"}, {"V >= '-10:00:00' AND V < '1 day'", "ace"}, {"V = '24:00:00'", "d"}},
+         "24:00:00",
+         "d",
+         "gecadbf"});
 }
 
 // Times with their zones are ordered, filtered and found by the instant
 // they name within the day, as the server compares them (then by zone,
-// equal only in the same zone): as texts '09:00:00+00' came before '10:00:00+05', an hour later in UTC,
-// and a filter "T > '08:30:00+00'" took '10:00:00+05'.
+// equal only in the same zone): as texts '09:00:00+00' came before
+// '10:00:00+05', an hour later in UTC, and a filter "V > '08:30:00+00'"
+// took '10:00:00+05'.
 TEST_P(PgExactValues, TimesWithZonesAreOrderedByTheirInstant) {
-    const std::string table = Values->NewTable("ID integer PRIMARY KEY, T timetz, N varchar(10)");
-    Values->Run("INSERT INTO " + table + " VALUES (1, '10:00:00+05', 'a'), (2, '09:00:00+00', 'b'), "
-                "(3, '07:00:00-03', 'c'), (4, '06:00:00+01', 'd'), (5, '05:00:00+00', 'e'), (6, NULL, 'f'), "
-                "(7, '23:30:00-05:30', 'g'), (8, '00:00:00.5+00', 'h')");
-    TDsQuery query(nullptr);
-    Values->Prepare(query, GetParam(), "SELECT ID, T, N FROM " + table + " ORDER BY ID");
-    query.Open();
-    const auto names = [&] {
-        std::string text;
-        for (query.First(); !query.GetEof(); query.Next()) text += query.FieldByName("N")->GetAsString();
-        return text;
-    };
-    query.SetIndexFieldNames("T");
-    EXPECT_EQ(names(), "fhadebcg");
-    query.SetIndexFieldNames("T DESC");
-    EXPECT_EQ(names(), "gcbedahf");
-    query.SetIndexFieldNames("");
-    const struct {
-        const char* Filter;
-        const char* Names;
-    } filters[] = {
-        {"T > '08:30:00+00'", "bcg"},
-        {"T >= '10:00:00+05' AND T < '10:00:00+00'", "abde"},
-        {"T = '09:00:00+00'", "b"},
-        {"T = '07:00:00.000-03:00'", "c"},
-        {"T = '10:00:00+00'", ""},
-    };
-    for (const auto& f : filters) {
-        query.SetFilter(f.Filter);
-        query.SetFiltered(true);
-        EXPECT_EQ(names(), f.Names) << f.Filter;
-    }
-    query.SetFiltered(false);
-    EXPECT_TRUE(query.Locate("T", Variant("09:00:00.000+00"), {}));
-    EXPECT_EQ(query.FieldByName("N")->GetAsString(), "b");
-    EXPECT_EQ(Values->Plain("SELECT string_agg(N, '' ORDER BY T, N) FROM " + table + " WHERE T IS NOT NULL"),
-              "hadebcg");
+    ExpectOrderedAsTheServer(
+        *Values, GetParam(),
+        {"timetz",
+         "(1, '10:00:00+05', 'a'), (2, '09:00:00+00', 'b'), (3, '07:00:00-03', 'c'), (4, '06:00:00+01', 'd'), "
+         "(5, '05:00:00+00', 'e'), (6, NULL, 'f'), (7, '23:30:00-05:30', 'g'), (8, '00:00:00.5+00', 'h')",
+         "fhadebcg",
+         "gcbedahf",
+         {{"V > '08:30:00+00'", "bcg"},
+          {"V >= '10:00:00+05' AND V < '10:00:00+00'", "abde"},
+          {"V = '09:00:00+00'", "b"},
+          {"V = '07:00:00.000-03:00'", "c"},
+          {"V = '10:00:00+00'", ""}},
+         "09:00:00.000+00",
+         "b",
+         "hadebcg"});
 }
 
 // Dates and time stamps the calendar of a TDateTime lacks (infinities,

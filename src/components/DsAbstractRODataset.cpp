@@ -1082,6 +1082,14 @@ bool TDsAbstractRODataset::MatchesMaster() {
         if (column >= 1 && column <= FResultSet->GetMetadata()->GetColumnCount()) {
             const bool masterNull = masterFields[i]->IsNull();
             const bool detailNull = FResultSet->IsNull(column);
+            // A key read as null that is no null on the server (an
+            // infinite date) matches no key: it took every row of a null
+            // key, and which rows are its own the field cannot tell.
+            if (masterNull) {
+                auto* master = dynamic_cast<TDsAbstractRODataset*>(masterFields[i]->GetDataSet());
+                if (master && master->FieldHoldsUnshownValue(masterFields[i])) return false;
+            }
+            if (detailNull && RowHoldsUnshownValue(column)) return false;
             if (masterNull || detailNull) {
                 if (masterNull != detailNull) return false;
                 continue;
@@ -2054,6 +2062,24 @@ void TDsAbstractRODataset::FieldDataWritten(TField* Field, TDataSetState State) 
         if (FOldRowBuffer) FOldRowBuffer->Index = -1;
         if (FNewRowBuffer) FNewRowBuffer->Index = -1;
     }
+}
+
+bool TDsAbstractRODataset::FieldHoldsUnshownValue(const TField* Field) {
+    const int32_t column = FRowAccessor && GetActive() ? ColumnOf(Field) : -1;
+    if (column < 1 || !TDsRowAccessor::IsMarkable(FRowAccessor->GetColumnType(column))) return false;
+    TDsRowBuffer* row = GetActiveRowBuffer();
+    if (!row) return false;
+    FRowAccessor->SetRowBuffer(row);
+    return FRowAccessor->IsNull(column) && !FRowAccessor->IsExact(column);
+}
+
+bool TDsAbstractRODataset::RowHoldsUnshownValue(int32_t Column) {
+    TDsAbstractCachedResultSet* cache = CachedRowsOf(FResultSet);
+    if (!cache) return false;
+    TDsRowAccessor& row = *cache->GetRowAccessor();
+    if (!row.GetRowBuffer() || Column > row.GetColumnCount() || !TDsRowAccessor::IsMarkable(row.ColumnTypeOf(Column)))
+        return false;
+    return row.IsNull(Column) && !row.IsExact(Column);
 }
 
 bool TDsAbstractRODataset::ReadFieldDecimalText(const TField* Field, std::string& Text) {

@@ -142,6 +142,10 @@ public:
     // as the point); false for other fields, a null value and a decimal of
     // more digits than a row keeps.
     bool ReadFieldDecimalText(const TField* Field, std::string& Text) override;
+    // Whether Field reads as null in the active record though the server
+    // holds a value there the field cannot show (an infinite date, one
+    // the calendar lacks; marked as read otherwise than stored).
+    bool FieldHoldsUnshownValue(const TField* Field);
 
     // --- Provider operations
     void ProviderStartTransaction() override;
@@ -522,6 +526,9 @@ private:
     bool RowKey(int32_t RowNo, std::string& KeyFields, Variant& KeyValues);
     // The row passes the master link: each linked field equals its master field.
     bool MatchesMaster();
+    // Whether Column of the result set's current row reads as null though
+    // the server holds a value there (see FieldHoldsUnshownValue).
+    bool RowHoldsUnshownValue(int32_t Column);
     // Result compares the detail field's value in the result set's current
     // row with the master field's, exactly, where one of them is a decimal
     // column and the other a decimal or a whole number; false otherwise.

@@ -880,7 +880,8 @@ void TDsSearchMatcher::TakeColumnTraits(IDsResultSetMetadata& Metadata) {
     for (TKey& key : FKeys) {
         if (key.Type == stString && !key.Null && !FPartialKey && key.Value->Kind == vtString &&
             key.Column >= 1 && key.Column <= Metadata.GetColumnCount() && Metadata.IsDuration(key.Column))
-            key.Duration = DurationOf(key.Value->StringValue, key.Micros);
+            key.Duration = DurationOf(key.Value->StringValue, key.Micros) ||
+                           (key.Zoned = TimeWithZoneOf(key.Value->StringValue, key.Micros));
         if (key.Type != stBigDecimal || key.Null || key.Exact || key.Wide) continue;
         const int32_t scale = Metadata.GetScale(key.Column);
         if (scale > 4 && scale <= MaxDecimalDigits)
@@ -999,7 +1000,8 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     std::string text = ResultSet.GetString(column);
                     if (FCaseInsensitive) text = qv_utf8::FoldCase(text);
                     equal = value.StringValue == text;
-                    if (int64_t micros = 0; !equal && key.Duration && DurationOf(text, micros))
+                    if (int64_t micros = 0;
+                        !equal && key.Duration && (key.Zoned ? TimeWithZoneOf(text, micros) : DurationOf(text, micros)))
                         equal = micros == key.Micros;
                     break;
                 }
@@ -1089,9 +1091,10 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
             const std::string master = MasterField.GetAsString();
             if (detail == master) return true;
             // Durations of other places of a second ('20:00:00' and
-            // '20:00:00.000') are the same length of time.
+            // '20:00:00.000') are the same length of time; so are times of
+            // a zone the same instant.
             int64_t detailMicros = 0, masterMicros = 0;
-            return DurationOf(detail, detailMicros) && DurationOf(master, masterMicros) &&
+            return OrderKeysOf(detail, master, detailMicros, masterMicros) &&
                    detailMicros == masterMicros && ResultSet.GetMetadata()->IsDuration(column);
         }
     }

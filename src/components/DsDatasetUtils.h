@@ -165,6 +165,8 @@ private:
         // microseconds.
         bool Duration = false;
         int64_t Micros = 0;
+        // Micros is the key of a time with its zone (TimeWithZoneOf).
+        bool Zoned = false;
     };
     template <typename Row>
     bool MatchesRow(Row& Reader) const;

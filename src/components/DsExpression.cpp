@@ -187,11 +187,12 @@ bool ReadsDurations(const TDsExpressionToken* Token, const std::vector<std::stri
 }
 
 // The order of two texts that are both durations, "[-]h:mm:ss[.f]", by
-// their lengths of time; false for any other pair of values.
+// their lengths of time, or both times with their zones, by the instants
+// (OrderKeysOf); false for any other pair of values.
 bool DurationOrder(const TDsVariant& Left, const TDsVariant& Right, int& Order) {
     int64_t left = 0, right = 0;
-    if (Left.Kind != vtString || Right.Kind != vtString || !DurationOf(Left.StringValue, left) ||
-        !DurationOf(Right.StringValue, right))
+    if (Left.Kind != vtString || Right.Kind != vtString ||
+        !OrderKeysOf(Left.StringValue, Right.StringValue, left, right))
         return false;
     Order = left > right ? 1 : (left < right ? -1 : 0);
     return true;

@@ -46,6 +46,16 @@ bool CountsRowsWritten(const std::string& SQL) {
     return false;
 }
 
+// The rows the answer of Statement holds, one a row it wrote (an UPDATE,
+// INSERT or DELETE ... RETURNING); -1 where it gave no answer to read.
+int64_t RowsReturned(IDsPreparedStatement& Statement) {
+    const IDsResultSetPtr rows = Statement.GetResultSet();
+    if (!rows) return -1;
+    int64_t count = 0;
+    while (rows->Next()) ++count;
+    return count;
+}
+
 // Drops a "NEW_" or "OLD_" prefix (any case) from Name; Old tells which.
 std::string ColumnOfMarker(const std::string& Name, bool& Old) {
     const std::string prefix = UpperCase(Name.substr(0, 4));
@@ -407,8 +417,9 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
                 if (!execute) continue;
                 const bool gaveRows = prepared->ExecutePrepared();
                 ++executed;
-                const int64_t count =
-                    gaveRows || !CountsRowsWritten(parsed.GetText()) ? -1 : prepared->GetUpdateCount();
+                const int64_t count = !CountsRowsWritten(parsed.GetText()) ? -1
+                                      : gaveRows ? RowsReturned(*prepared)
+                                                 : prepared->GetUpdateCount();
                 if (count < 0)
                     countsKnown = false;
                 else

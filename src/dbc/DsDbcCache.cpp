@@ -1186,8 +1186,8 @@ int TDsRowAccessor::CompareTexts(const TColumn& Column, TDsRowBuffer* Buffer1,
     }
     switch (Column.Type) {
         case stString:
-            if (int64_t a = 0, b = 0; Column.Duration && DurationOf(StringAt(Buffer1, Column, Slot1), a) &&
-                                      DurationOf(StringAt(Buffer2, Column, Slot2), b))
+            if (int64_t a = 0, b = 0;
+                Column.Duration && OrderKeysOf(StringAt(Buffer1, Column, Slot1), StringAt(Buffer2, Column, Slot2), a, b))
                 return a > b ? 1 : (a < b ? -1 : 0);
             return Sign(AnsiCompareStr(StringAt(Buffer1, Column, Slot1), StringAt(Buffer2, Column, Slot2)));
         case stUnicodeString:

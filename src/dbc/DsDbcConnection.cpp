@@ -154,6 +154,15 @@ std::string TDsAbstractConnection::EscapeString(const std::string& Value) {
 }
 
 // A session made or ended starts or leaves its settings anew.
+void TDsAbstractConnection::RefuseZeroBytesToConnectWith() const {
+    for (const auto& [value, name] : {std::pair<const std::string&, const char*>{FHostName, "host name"},
+                                      {FUser, "user name"},
+                                      {FPassword, "password"},
+                                      {FDatabase, "database name"}})
+        if (value.find('\0') != std::string::npos)
+            throw EDsSQLException(Format(SConnectValueHoldsZeroByte, name));
+}
+
 void TDsAbstractConnection::Open() {
     FClosed = false;
     ++FSessionChanges;

@@ -151,6 +151,12 @@ protected:
     const std::string& GetUser() const { return FUser; }
     const std::string& GetPassword() const { return FPassword; }
     TStrings* GetInfo() const { return FInfo.get(); }
+    // Refuses a host, user, password or database name holding a zero byte
+    // ("The ... to connect with holds a zero byte ..."): a client library
+    // that takes them as C strings would connect with the text before it (a
+    // password followed by anything at all would be let in). Every driver's
+    // Open asks it before it hands them on.
+    void RefuseZeroBytesToConnectWith() const;
     // A transaction begun by text that the server rolled back whole (after
     // a deadlock): its COMMIT sent as SQL is refused with Message, as
     // SetTextTransactionLost refuses it.

@@ -596,8 +596,9 @@ public:
     // with blanks ("ab " equals "ab"), for certain; false where the driver
     // cannot tell.
     virtual bool IgnoresTrailingBlanks(int32_t /*Column*/) { return false; }
-    // Whether the column's texts are signed durations, "[-]h:mm:ss[.f]"
-    // (TDsColumnInfo::Duration); false where the driver does not say so.
+    // Whether the column's texts are signed durations, "[-]h:mm:ss[.f]", or
+    // times with their zones, ordered so (TDsColumnInfo::Duration); false
+    // where the driver does not say so.
     virtual bool IsDuration(int32_t /*Column*/) { return false; }
 };
 

@@ -44,7 +44,8 @@ public:
     // The column default as SQL text.
     std::string DefaultValue;
     // A text column of signed durations, "[-]h:mm:ss[.f]" (a MySQL TIME,
-    // beyond a day and below zero): rows are ordered by the duration.
+    // beyond a day and below zero): rows are ordered by the duration; or
+    // of times with their zones, ordered by the instant (TimeWithZoneOf).
     bool Duration = false;
 
     // "Boolean" .. "BinaryStream", "Unknown".

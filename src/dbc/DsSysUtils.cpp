@@ -451,6 +451,40 @@ bool TimeOfDurationOf(std::string_view Text, int64_t& Micros) {
 
 }  // namespace
 
+bool TimeWithZoneOf(std::string_view Text, int64_t& Key) {
+    constexpr int64_t MicrosPerSecond = 1000000;
+    // The zone follows the time: its sign is the first after the time's.
+    const size_t sign = Text.find_first_of("+-", 1);
+    if (sign == std::string_view::npos || Text[0] == '+' || Text[0] == '-') return false;
+    int64_t time = 0;
+    if (!TimeOfDurationOf(Text.substr(0, sign), time) || time > int64_t{24} * 3600 * MicrosPerSecond) return false;
+    // "hh", "hh:mm" or "hh:mm:ss", up to 15:59:59 as the server keeps it.
+    const std::string_view zone = Text.substr(sign + 1);
+    int32_t parts[3] = {0, 0, 0};
+    size_t part = 0, at = 0;
+    while (true) {
+        if (part == 3 || at + 2 > zone.size() || zone[at] < '0' || zone[at] > '9' || zone[at + 1] < '0' ||
+            zone[at + 1] > '9')
+            return false;
+        parts[part++] = (zone[at] - '0') * 10 + (zone[at + 1] - '0');
+        at += 2;
+        if (at == zone.size()) break;
+        if (zone[at] != ':') return false;
+        ++at;
+    }
+    if (parts[0] > 15 || parts[1] > 59 || parts[2] > 59) return false;
+    // Seconds west of UTC, as the server keeps the zone.
+    const int64_t west = (Text[sign] == '+' ? -1 : 1) * (int64_t{parts[0]} * 3600 + parts[1] * 60 + parts[2]);
+    // The instant first; the zone (|west| < 2^16) breaks ties.
+    Key = (time + west * MicrosPerSecond) * (int64_t{1} << 17) + (west + (int64_t{1} << 16));
+    return true;
+}
+
+bool OrderKeysOf(std::string_view A, std::string_view B, int64_t& KeyA, int64_t& KeyB) {
+    if (DurationOf(A, KeyA) && DurationOf(B, KeyB)) return true;
+    return TimeWithZoneOf(A, KeyA) && TimeWithZoneOf(B, KeyB);
+}
+
 bool DurationOf(std::string_view Text, int64_t& Micros) {
     constexpr int64_t MicrosPerDay = int64_t{86400} * 1000000;
     __int128 total = 0;

@@ -151,6 +151,17 @@ bool TryTextToDateTime(std::string_view Str, TDateTime& Value);
 // them); false for any other text and for one beyond 64 bits.
 bool DurationOf(std::string_view Text, int64_t& Micros);
 
+// The order key of a PostgreSQL time of day with its zone,
+// "hh:mm:ss[.f]+hh[:mm[:ss]]" (or "-hh..."): keys compare as the server
+// compares such times, by the instant they name within the day (UTC), then
+// by the zone, equal only for the same time in the same zone; false for any
+// other text.
+bool TimeWithZoneOf(std::string_view Text, int64_t& Key);
+
+// The order keys of two texts that are both durations or both times with
+// their zones (see DurationOf, TimeWithZoneOf); false for any other pair.
+bool OrderKeysOf(std::string_view A, std::string_view B, int64_t& KeyA, int64_t& KeyB);
+
 namespace dbc_dates {
 
 // Eight characters where a pattern such as "0000-00-" wants a digit at each

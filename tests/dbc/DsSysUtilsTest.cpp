@@ -423,3 +423,33 @@ TEST(DsSysUtils, DurationsAreReadAsTheirLengthOfTime) {
         if (c.Read) EXPECT_EQ(micros, c.Micros) << c.Text;
     }
 }
+
+// Times with their zones are keyed as the server orders them: by the
+// instant within the day in UTC (not wrapped past midnight), then by the
+// zone west of UTC; another spelling of the same time and zone is equal.
+// A duration and a time with zone are not keyed against each other.
+TEST(DsSysUtilsTest, TimeWithZoneOfKeysByTheInstantThenTheZone) {
+    const char* const ascending[] = {"00:00:00+15:59:59", "00:00:00+00", "00:00:00.5+00",    "10:00:00+05",
+                                     "06:00:00+01",       "05:00:00-00", "09:00:00+00",      "07:00:00-03",
+                                     "04:30:00-05:30",    "23:30:00-05:30", "24:00:00-15:59:59"};
+    int64_t previous = 0;
+    for (size_t i = 0; i < std::size(ascending); ++i) {
+        int64_t key = 0;
+        ASSERT_TRUE(TimeWithZoneOf(ascending[i], key)) << ascending[i];
+        if (i > 0) EXPECT_LT(previous, key) << ascending[i];
+        previous = key;
+    }
+    for (const auto& [a, b] : {std::pair{"05:00:00+00", "05:00:00.000000-00:00:00"}, {"07:00:00-03", "07:00:00-03:00"}}) {
+        int64_t ka = 0, kb = 1;
+        EXPECT_TRUE(OrderKeysOf(a, b, ka, kb)) << a;
+        EXPECT_EQ(ka, kb) << a;
+    }
+    for (const char* text : {"10:00:00", "+10:00:00+01", "10:00:00+16", "10:00:00+01:60", "10:00:00+1", "25:00:00+00",
+                             "10:00:00+01:00:00:00", "10:00:00+01:", "10:00+01", "1 day+01", ""}) {
+        int64_t key = 0;
+        EXPECT_FALSE(TimeWithZoneOf(text, key)) << text;
+    }
+    int64_t a = 0, b = 0;
+    EXPECT_FALSE(OrderKeysOf("10:00:00", "10:00:00+00", a, b));
+    EXPECT_TRUE(OrderKeysOf("10:00:00", "1 day", a, b));
+}

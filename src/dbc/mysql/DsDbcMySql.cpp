@@ -212,15 +212,7 @@ unsigned long TDsMySQLConnection::ApplyClientOptions() {
 
 void TDsMySQLConnection::ConnectToServer(unsigned long ClientFlags,
                                          const std::string& LogMessageText) {
-    // The client library takes these as C strings: one cut at a zero byte
-    // would connect with another value than given (a password followed by
-    // anything at all was let in).
-    for (const auto& [value, name] : {std::pair<const std::string&, const char*>{FHostName, "host name"},
-                                      {FUser, "user name"},
-                                      {FPassword, "password"},
-                                      {FDatabase, "database name"}})
-        if (value.find('\0') != std::string::npos)
-            throw EDsSQLException(Format(SConnectValueHoldsZeroByte, name));
+    RefuseZeroBytesToConnectWith();
     if (!FPlainDriver->RealConnect(FHandle, FHostName.c_str(), FUser.c_str(), FPassword.c_str(),
                                    FDatabase.c_str(), static_cast<unsigned int>(FPort), nullptr,
                                    ClientFlags)) {

@@ -109,6 +109,7 @@ void TDsAdoConnection::Guarded(TDsLoggingCategory Category, const std::string& T
 
 void TDsAdoConnection::Open() {
     if (!IsClosed()) return;
+    RefuseZeroBytesToConnectWith();
     const std::string logText = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
     Guarded(lcConnect, logText, [&] {
         FAdoConnection->SetMode(FReadOnly ? adModeRead : adModeUnknown);

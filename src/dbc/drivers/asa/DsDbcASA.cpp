@@ -121,6 +121,7 @@ std::string TDsASAConnection::BuildConnectString() {
 
 void TDsASAConnection::Open() {
     if (!IsClosed()) return;
+    RefuseZeroBytesToConnectWith();
     FHandle = nullptr;
     std::string connectString = BuildConnectString();
     if (FPlainDriver->db_init(&FSQLCAArea) == 0) {

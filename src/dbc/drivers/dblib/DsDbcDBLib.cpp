@@ -154,6 +154,7 @@ void TDsDBLibConnection::InternalLogin() {
 
 void TDsDBLibConnection::Open() {
     if (!IsClosed()) return;
+    RefuseZeroBytesToConnectWith();
     InternalLogin();
     try {
         std::string logText = Format("USE %s", FDatabase);

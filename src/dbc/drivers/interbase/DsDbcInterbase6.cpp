@@ -169,6 +169,7 @@ std::string TDsInterbase6Connection::AttachName() const {
 
 void TDsInterbase6Connection::Open() {
     if (!IsClosed()) return;
+    RefuseZeroBytesToConnectWith();
     if (FTransactIsolationLevel == tiReadUncommitted)
         throw EDsSQLException(SIsolationNotCapable);
 

@@ -84,14 +84,31 @@ public:
         PlainDriver->isc_dsql_set_cursor_name(Status.data(), Handle.get(), CursorName.c_str(), 0);
         Check();
     }
-    // Whether the statement is an INSERT or UPDATE (with RETURNING, which
-    // the server runs as a procedure) that changed no row.
+    // Whether the statement is an INSERT, UPDATE or DELETE (with RETURNING,
+    // which the server runs as a procedure) that changed no row.
     bool ChangedNoRow() {
         // Its first word, after any comments.
-        const bool insert = BeginsWithWord(SQL, "INSERT");
-        if (!insert && !BeginsWithWord(SQL, "UPDATE")) return false;
-        return QueryAffectedRows(PlainDriver, *Handle, insert ? isc_info_sql_stmt_insert : isc_info_sql_stmt_update) ==
-               0;
+        int type = 0;
+        if (BeginsWithWord(SQL, "INSERT"))
+            type = isc_info_sql_stmt_insert;
+        else if (BeginsWithWord(SQL, "UPDATE"))
+            type = isc_info_sql_stmt_update;
+        else if (BeginsWithWord(SQL, "DELETE"))
+            type = isc_info_sql_stmt_delete;
+        else
+            return false;
+        return QueryAffectedRows(PlainDriver, *Handle, type) == 0;
+    }
+    // Runs the statement with its one output row (a procedure, an INSERT,
+    // UPDATE or DELETE ... RETURNING), which comes with the execution: a
+    // result set of that row, of none where the change reached no row.
+    // Count takes the rows it changed.
+    IDsResultSetPtr ExecuteForOutputRow(const XSQLDA* In, const IDsStatementPtr& Statement, bool CachedBlob,
+                                        int32_t& Count) {
+        Execute2(In, Result->GetXSQLDA());
+        const bool noRow = ChangedNoRow();
+        Count = AffectedRows();
+        return MakeResultSet(Statement, std::string(), CachedBlob, SQL, noRow);
     }
     // A result set over the open cursor; it owns the handle from now on.
     // With NoRow the row delivered is none.
@@ -238,10 +255,8 @@ IDsResultSetPtr TDsInterbase6PreparedStatement::ExecuteQueryPrepared() {
         // The one output row comes with the execution (a procedure, an
         // INSERT or UPDATE ... RETURNING), and what it changed is stored
         // as any other change is.
-        run.Execute2(FParamsSQLData->GetXSQLDA(), run.Result->GetXSQLDA());
-        const bool noRow = run.ChangedNoRow();
-        FLastUpdateCount = run.AffectedRows();
-        SetLastResultSet(run.MakeResultSet(As<IDsStatement>(), std::string(), FCachedBlob, FSQL, noRow));
+        SetLastResultSet(
+            run.ExecuteForOutputRow(FParamsSQLData->GetXSQLDA(), As<IDsStatement>(), FCachedBlob, FLastUpdateCount));
         run.AutoCommit();
         run.Log(FSQL);
         return FLastResultSet;
@@ -276,6 +291,16 @@ bool TDsInterbase6PreparedStatement::ExecutePrepared() {
         run.StatementType == isc_info_sql_stmt_exec_procedure)
         run.Describe();
     run.Bind(FInParamValues, FInParamTypes, FInParamCount, FParamsSQLData);
+    if (run.StatementType == isc_info_sql_stmt_exec_procedure && run.HasRows()) {
+        // The one output row comes with the execution, as ExecuteQueryPrepared
+        // takes it: none where an INSERT, UPDATE or DELETE ... RETURNING
+        // changed no row (its caller counts the rows it wrote by them).
+        SetLastResultSet(
+            run.ExecuteForOutputRow(FParamsSQLData->GetXSQLDA(), As<IDsStatement>(), FCachedBlob, FLastUpdateCount));
+        run.AutoCommit();
+        run.Log(FSQL);
+        return true;
+    }
     run.Execute2(FParamsSQLData->GetXSQLDA(), nullptr);
     FLastUpdateCount = run.AffectedRows();
     const bool result = run.ExecuteResult();

@@ -110,6 +110,7 @@ void TDsOracleConnection::FreeHandle(OCIHandle*& Handle, ub4 Type) {
 
 void TDsOracleConnection::Open() {
     if (!IsClosed()) return;
+    RefuseZeroBytesToConnectWith();
     const std::string logText = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
     if (!FEnvironmentHandle) FPlainDriver->OCIEnvInit(&FEnvironmentHandle, OCI_DEFAULT, 0, nullptr);
     FErrorHandle = nullptr;

@@ -224,6 +224,7 @@ void TDsPostgreSQLConnection::StartNextTransactionBlock() {
 
 void TDsPostgreSQLConnection::Open() {
     if (!IsClosed()) return;
+    RefuseZeroBytesToConnectWith();
     const std::string logMessage = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
     if (FHandle) {
         // A handle left by a connection that went bad.

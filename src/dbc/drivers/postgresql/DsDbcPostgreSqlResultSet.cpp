@@ -148,8 +148,9 @@ void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOi
     // Room for every spelling the server reads (a uuid in braces, a zone
     // of seconds), as for a text of a type not known.
     if (TypeOid == OidTimetz || TypeOid == OidUuid) ColumnInfo.Precision = 255;
-    // An interval's text is ordered by the length of time it spells.
-    ColumnInfo.Duration = TypeOid == OidInterval && ColumnInfo.ColumnType == stString;
+    // An interval's text is ordered by the length of time it spells, a time
+    // with its zone's by the instant it names.
+    ColumnInfo.Duration = (TypeOid == OidInterval || TypeOid == OidTimetz) && ColumnInfo.ColumnType == stString;
 }
 
 bool TDsPostgreSQLResultSet::IsMoney(int32_t ColumnIndex) {

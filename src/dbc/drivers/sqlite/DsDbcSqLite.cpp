@@ -119,6 +119,7 @@ void TDsSQLiteConnection::StartTransactionSupport() {
 
 void TDsSQLiteConnection::Open() {
     if (!IsClosed()) return;
+    RefuseZeroBytesToConnectWith();
     const std::string logText = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
     char* errorMessage = nullptr;
     FHandle = FPlainDriver->Open(FDatabase.c_str(), 0, errorMessage);

@@ -80,6 +80,21 @@ bool IsPastDaysEnd(std::string_view Text) {
     return true;
 }
 
+// Whether Text names the day's first moment: a time of day of zeros only
+// ("00:00", "00:00:00.000"), alone or after a date, or a date alone.
+bool NamesMidnight(std::string_view Text) {
+    const bool dated = Text.size() >= 10 && Text[4] == '-' && Text[7] == '-';
+    if (dated && Text.size() == 10) return true;
+    if (dated) {
+        if (Text[10] != ' ' && Text[10] != 'T') return false;
+        Text.remove_prefix(11);
+    }
+    if (!Text.starts_with("00:00")) return false;
+    for (const char c : Text)
+        if (c != '0' && c != ':' && c != '.') return false;
+    return true;
+}
+
 // A text that matches Pattern is read as an SQL date-time, any other as a
 // compact timestamp. A time past the day's last moment reads as its last
 // millisecond, in that day: read alone it would be the day's first moment.
@@ -532,9 +547,9 @@ bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Valu
 
 bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.IsNull(ColumnIndex); });
-    // A date or time stamp is null as its getter read it into the row.
+    // A date, time or time stamp is null as its getter read it into the row.
     const int held = Held(ColumnIndex);
-    if (held == stDate || held == stTimestamp) return Copied(ColumnIndex).IsNull(ColumnIndex);
+    if (held == stDate || held == stTime || held == stTimestamp) return Copied(ColumnIndex).IsNull(ColumnIndex);
     // A whole number beyond the 32 bits of its column is null too (NativeInt).
     if ((held == stByte || held == stShort || held == stInteger) && FTyped && Cell(ColumnIndex) == SQLiteInteger) {
         const int64_t number = FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
@@ -838,7 +853,12 @@ TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = ReadDateTime(value, TimePattern);
-    return result - std::trunc(result);
+    const TDateTime time = result - std::trunc(result);
+    // A time of day the clock lacks ("25:00:00", "10:61:00"), or a number
+    // or text that names none, reads as 0: null, as a date the calendar
+    // lacks is, not as midnight.
+    FLastWasNull = time == 0 && !NamesMidnight(value);
+    return time;
 }
 
 // With the reading of the text inline, as GetDate.

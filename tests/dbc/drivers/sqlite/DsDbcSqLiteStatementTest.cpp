@@ -675,6 +675,35 @@ TEST_F(SqLiteRowReaderTest, TheGettersReadATextWithItsZeroBytes) {
     rows.Close();
 }
 
+// A time of day the clock lacks, or a number or text that names none,
+// reads as null in a TIME column, where it read as midnight; midnight
+// itself, a time past the day's end and a time after a date read as they
+// are, every way the rows are read.
+TEST_F(SqLiteRowReaderTest, TimesTheClockLacksReadAsNull) {
+    Run("CREATE TABLE times (id INTEGER PRIMARY KEY, t TIME)");
+    const std::vector<std::pair<std::string, double>> cases{
+        {"'25:00:00'", -1},        {"'10:61:00'", -1},          {"'10:00:61'", -1},
+        {"36000", -1},             {"0", -1},                   {"'later'", -1},
+        {"'00:00:00'", 0},         {"'00:00'", 0},              {"'00:00:00.000'", 0},
+        {"'10:30:00'", EncodeTime(10, 30, 0, 0)},               {"'2020-01-01 10:30:00'", EncodeTime(10, 30, 0, 0)},
+        {"'24:00:00'", EncodeTime(23, 59, 59, 999)},            {"'2020-01-01 00:00:00'", 0},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        Run("INSERT INTO times VALUES (" + std::to_string(i + 1) + ", " + cases[i].first + ")");
+    for (const TReadWay& way : ReadWays) {
+        SCOPED_TRACE(testing::Message() << way.Type << way.Concurrency);
+        IDsResultSetPtr rows = WayStatement(Connection, way)->ExecuteQuery("SELECT t FROM times ORDER BY id");
+        for (const auto& [literal, time] : cases) {
+            SCOPED_TRACE(literal);
+            ASSERT_TRUE(rows->Next());
+            const TDateTime t = rows->GetTime(1);
+            EXPECT_EQ(rows->WasNull() ? -1 : t, time);
+            EXPECT_EQ(rows->IsNull(1), time == -1);
+        }
+        EXPECT_FALSE(rows->Next());
+    }
+}
+
 // Plain dates read in the one pass as the date reader reads them: a moment
 // of 0 (1899-12-30) is a date, a day outside the calendar gives 0 (null), a
 // time out of range is left out, an earlier day counts its time back. Rows

@@ -4,6 +4,7 @@
 
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/ZeroByteLoginChecks.h"
 #include "components/DsSqlUpdate.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsSysUtils.h"
@@ -350,6 +351,16 @@ TEST_F(SqLiteDriverTest, ErrorsCarryTheLibraryCodeAndAreLogged) {
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].ErrorCode, 1);
     EXPECT_EQ(log.Entries()[0].Message, "INSERT INTO nowhere VALUES (1)");
+}
+
+// A database name with a zero byte inside opened the file named by the text
+// before it; that and the other values to connect with are refused.
+TEST_F(SqLiteDriverTest, AValueToConnectWithHoldingAZeroByteIsRefused) {
+    ExpectZeroByteLoginRefused([this](TDsConnection& Connection) {
+        Connection.SetProtocol("sqlite-3");
+        Connection.SetDatabase((Folder / "login.db").string());
+    });
+    EXPECT_FALSE(std::filesystem::exists(Folder / "login.db"));
 }
 
 }  // namespace

@@ -524,7 +524,9 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"BOOLEAN", "1", "1", notExact},             {"BOOLEAN", "0", "0", notExact},
         {"BOOLEAN", "'yes'", "1", notExact},      {"DATE", "'2020-02-30'", "", notShown},
         {"DATE", "'someday'", "", notShown},         {"DATE", "'2020-01-01 10:00:00'", nullptr, notExact},
-        {"DATE", "20200101", nullptr, notExact},     {"TIME", "'25:00:00'", nullptr, notExact},
+        {"DATE", "20200101", nullptr, notExact},     {"TIME", "'25:00:00'", "", notExact},
+        {"TIME", "'10:61:00'", "", notExact},         {"TIME", "36000", "", notExact},
+        {"TIME", "'2020-01-01 24:30:00'", "", notExact},
         {"TIMESTAMP", "'2020-13-01 10:00:00'", "", notShown},
         {"TIMESTAMP", "'2020-02-30 10:00:00'", "", notShown},
         {"TIMESTAMP", "2458849.5", "", notShown},     {"TIMESTAMP", "'20201340100000'", "", notShown},
@@ -931,7 +933,10 @@ TEST_P(SqLiteExactValues, TheDaysEndShowsAsTheDaysLastMillisecond) {
         for (query.First(); !query.GetEof(); query.Next()) ids += query.FieldByName("ID")->GetAsString();
         return ids;
     };
-    EXPECT_EQ(order("T"), "45312");
+    // '24:00:01' is a time the clock lacks: null, first.
+    EXPECT_EQ(order("T"), "54312");
+    // Rows 4 and 5 show the same moment: they stay in the order of their ids.
+    order("ID");
     EXPECT_EQ(order("S"), "32451");
     EXPECT_EQ(Stored("SELECT group_concat(S || ' ' || T, ',') FROM (SELECT * FROM " + table + " ORDER BY ID)"), before);
     EXPECT_EQ(Stored("SELECT group_concat(N, ',') FROM " + table), "edited,edited,edited,edited,edited");

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "components/DsConnection.h"
+#include "components/ReturningChangeChecks.h"
+#include "components/ZeroByteLoginChecks.h"
 #include "components/DsDataset.h"
 #include "components/DsSqlUpdate.h"
 #include "dbc/DsDbcIntfs.h"
@@ -916,6 +918,22 @@ TEST_F(FirebirdServer, AKilledSessionStoresNothingHalfWay) {
     for (const char* variant : {"commit", "apply", "lastpost", "statements"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), fbexit::ChildFinished)
             << variant;
+}
+
+// A host, user, password or database name with a zero byte and more after
+// it is refused before the client library reads it to the zero byte.
+TEST(FirebirdLogin, AValueWithAZeroByteIsRefused) {
+    DsRegisterDrivers();
+    ExpectZeroByteLoginRefused(ConfigureServerComponent);
+}
+
+// An update object's UPDATE or DELETE ... RETURNING that reached no row (it
+// was moved away meanwhile) was told stored: the edit was lost unseen.
+TEST_F(FirebirdServer, AnUpdateObjectsChangeReturningRowsThatReachedNoRowIsToldNotFound) {
+    TDsConnection connection(nullptr);
+    ConfigureServerComponent(connection);
+    connection.Connect();
+    ExpectReturningChangeOfNoRowToldNotFound(connection, "QV_RETURNING");
 }
 
 }  // namespace

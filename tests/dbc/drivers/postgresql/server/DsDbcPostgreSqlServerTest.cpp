@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "components/DsDataset.h"
+#include "components/ReturningChangeChecks.h"
+#include "components/ZeroByteLoginChecks.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsSysUtils.h"
@@ -722,6 +724,24 @@ TEST_F(PostgreSqlServer, Capabilities) {
     auto versions = metadata->GetVersionColumns("", "", "no_such_table");
     ASSERT_TRUE(versions->Next());
     EXPECT_EQ(versions->GetStringByName("COLUMN_NAME"), "ctid");
+}
+
+// A host, user, password or database name with a zero byte and more after
+// it is refused: the client library was given the text before it, so the
+// right password followed by anything at all logged in.
+TEST(PgLogin, AValueWithAZeroByteIsRefused) {
+    DsRegisterDrivers();
+    ExpectZeroByteLoginRefused([](TDsConnection& Connection) { PointAtPgTestServer(Connection); });
+}
+
+// An update object's UPDATE or DELETE ... RETURNING that reached no row (it
+// was moved away meanwhile) was told stored: the edit was lost unseen.
+TEST(PgUpdateObject, AChangeReturningRowsThatReachedNoRowIsToldNotFound) {
+    DsRegisterDrivers();
+    TDsConnection connection(nullptr);
+    PointAtPgTestServer(connection);
+    connection.Connect();
+    ExpectReturningChangeOfNoRowToldNotFound(connection, "qv_returning");
 }
 
 }  // namespace

@@ -554,6 +554,52 @@ TEST_P(PgExactValues, InfinitiesAndNotANumberOfANumericAreWrittenSortedAndFound)
     }
 }
 
+// A master query and a detail query linked to it by their fields K.
+struct TLinkedByKey {
+    TLinkedByKey(ExactValues& Values, TDsWhereMode Where, const std::string& MasterSQL, const std::string& DetailSQL) {
+        Values.Prepare(Master, Where, MasterSQL);
+        Source.SetDataSet(&Master);
+        Values.Prepare(Detail, Where, DetailSQL);
+        Detail.SetMasterSource(&Source);
+        Detail.SetMasterFields("K");
+        Detail.SetLinkedFields("K");
+    }
+    TDsQuery Master{nullptr};
+    TDataSource Source{nullptr};
+    TDsQuery Detail{nullptr};
+};
+
+// The IDs of the rows Query shows, "1,5".
+std::string IdsOf(TDsQuery& Query) {
+    std::string text;
+    for (Query.First(); !Query.GetEof(); Query.Next()) text += (text.empty() ? "" : ",") + Query.FieldByName("ID")->GetAsString();
+    return text;
+}
+
+// A key the field reads as null though the server holds a date there
+// (infinity, -infinity, a date before Christ) matches no key: a master row
+// of such a key showed every detail row of a null key (and of any such
+// key); a null master key shows the details of a null key alone.
+TEST_P(PgExactValues, AnInfiniteDateKeyLinksNoDetailRows) {
+    for (const char* type : {"date", "timestamp"}) {
+        SCOPED_TRACE(type);
+        const std::string master = Values->NewTable(std::string("ID integer PRIMARY KEY, K ") + type);
+        const std::string detail = Values->NewTable(std::string("ID integer PRIMARY KEY, K ") + type);
+        Values->Run("INSERT INTO " + master + " VALUES (1, 'infinity'), (2, NULL), (3, '2020-01-01'), "
+                    "(4, '0044-03-15 BC'), (5, '-infinity')");
+        Values->Run("INSERT INTO " + detail + " VALUES (1, NULL), (2, 'infinity'), (3, '2020-01-01'), "
+                    "(4, '-infinity'), (5, '0044-03-15 BC'), (6, NULL)");
+        TLinkedByKey linked(*Values, GetParam(), "SELECT ID, K FROM " + master + " ORDER BY ID",
+                            "SELECT ID, K FROM " + detail + " ORDER BY ID");
+        linked.Master.Open();
+        linked.Detail.Open();
+        for (const char* expected : {"", "1,6", "3", "", ""}) {
+            EXPECT_EQ(IdsOf(linked.Detail), expected) << "master " << linked.Master.FieldByName("ID")->GetAsString();
+            linked.Master.Next();
+        }
+    }
+}
+
 // A master whose key is not a number, or an infinity, in a float8, real or
 // numeric: a detail linked by fields shows the rows the server finds by a
 // parameter ("NaN" = "NaN" holds there), where it showed none under NaN,
@@ -566,31 +612,20 @@ TEST_P(PgExactValues, ADetailFollowsAMasterKeyThatIsNotANumber) {
         Values->Run("INSERT INTO " + master + " VALUES ('NaN'), ('Infinity'), ('-Infinity'), (0)");
         Values->Run("INSERT INTO " + detail + " VALUES (1, 'NaN'), (2, 'Infinity'), (3, '-Infinity'), (4, 0), "
                     "(5, 'NaN')");
-        TDsQuery masterQuery(nullptr);
-        Values->Prepare(masterQuery, GetParam(), "SELECT K FROM " + master + " ORDER BY K");
-        TDataSource source(nullptr);
-        source.SetDataSet(&masterQuery);
+        TLinkedByKey linked(*Values, GetParam(), "SELECT K FROM " + master + " ORDER BY K",
+                            "SELECT ID, K FROM " + detail + " ORDER BY ID");
+        TDsQuery& masterQuery = linked.Master;
+        TDsQuery& byFields = linked.Detail;
         TDsQuery byParam(nullptr);
         Values->Prepare(byParam, GetParam(), "SELECT ID, K FROM " + detail + " WHERE K = :K ORDER BY ID");
-        byParam.SetDataSource(&source);
-        TDsQuery byFields(nullptr);
-        Values->Prepare(byFields, GetParam(), "SELECT ID, K FROM " + detail + " ORDER BY ID");
-        byFields.SetMasterSource(&source);
-        byFields.SetMasterFields("K");
-        byFields.SetLinkedFields("K");
+        byParam.SetDataSource(&linked.Source);
         masterQuery.Open();
         byParam.Open();
         byFields.Open();
-        const auto ids = [](TDsQuery& Query) {
-            std::string text;
-            for (Query.First(); !Query.GetEof(); Query.Next())
-                text += (text.empty() ? "" : ",") + Query.FieldByName("ID")->GetAsString();
-            return text;
-        };
         // The server orders -Infinity, 0, Infinity, NaN.
         for (const char* expected : {"3", "4", "2", "1,5"}) {
-            EXPECT_EQ(ids(byParam), expected);
-            EXPECT_EQ(ids(byFields), expected);
+            EXPECT_EQ(IdsOf(byParam), expected);
+            EXPECT_EQ(IdsOf(byFields), expected);
             masterQuery.Next();
         }
         // A lookup finds the row of such a key too (it found none for NaN).
@@ -831,45 +866,88 @@ TEST_P(PgExactValues, ColumnsOfOtherTypesReadAsTheirTextAndStayAsStored) {
     }
 }
 
-// Intervals, read as the server spells them, are ordered, filtered and found
-// by their lengths of time, as the server compares them (a month of 30
-// days): the texts put '100:00:00' before '20:00:00' and '1 day' before
-// '20:00:00', and a filter "I > '20:00:00'" took none of the longer ones.
-TEST_P(PgExactValues, IntervalsAreOrderedByTheirLength) {
-    const std::string table = Values->NewTable("ID integer PRIMARY KEY, I interval, N varchar(10)");
-    Values->Run("INSERT INTO " + table + " VALUES (1, '20:00:00', 'a'), (2, '100:00:00', 'b'), (3, '-01:00:00', 'c'), "
-                "(4, '1 day', 'd'), (5, '-10:00:00', 'e'), (6, '1 mon -1 second', 'f'), (7, '-1 day +02:00:00', 'g'), "
-                "(8, NULL, 'h')");
+// A column of Type whose texts the server orders otherwise than as texts,
+// with the rows Rows ("(ID, V, N), ..."): the N of the rows in the index
+// order of V, ascending and descending, under each filter, the row Locate
+// finds for Located, and the server's own order.
+struct TServerOrderCase {
+    const char* Type;
+    const char* Rows;
+    const char* Ascending;
+    const char* Descending;
+    std::vector<std::pair<const char*, const char*>> Filters;
+    const char* Located;
+    const char* LocatedName;
+    const char* ServerOrder;
+};
+
+void ExpectOrderedAsTheServer(ExactValues& Values, TDsWhereMode Where, const TServerOrderCase& Case) {
+    const std::string table = Values.NewTable(std::string("ID integer PRIMARY KEY, V ") + Case.Type + ", N varchar(10)");
+    Values.Run("INSERT INTO " + table + " VALUES " + Case.Rows);
     TDsQuery query(nullptr);
-    Values->Prepare(query, GetParam(), "SELECT ID, I, N FROM " + table + " ORDER BY ID");
+    Values.Prepare(query, Where, "SELECT ID, V, N FROM " + table + " ORDER BY ID");
     query.Open();
     const auto names = [&] {
         std::string text;
         for (query.First(); !query.GetEof(); query.Next()) text += query.FieldByName("N")->GetAsString();
         return text;
     };
-    query.SetIndexFieldNames("I");
-    EXPECT_EQ(names(), "hgecadbf");
-    query.SetIndexFieldNames("I DESC");
-    EXPECT_EQ(names(), "fbdacegh");
+    query.SetIndexFieldNames("V");
+    EXPECT_EQ(names(), Case.Ascending);
+    query.SetIndexFieldNames("V DESC");
+    EXPECT_EQ(names(), Case.Descending);
     query.SetIndexFieldNames("");
-    const struct {
-        const char* Filter;
-        const char* Names;
-    } filters[] = {
-        {"I > '20:00:00'", "bdf"},
-        {"I >= '-10:00:00' AND I < '1 day'", "ace"},
-        {"I = '24:00:00'", "d"},
-    };
-    for (const auto& f : filters) {
-        query.SetFilter(f.Filter);
+    for (const auto& [filter, expected] : Case.Filters) {
+        query.SetFilter(filter);
         query.SetFiltered(true);
-        EXPECT_EQ(names(), f.Names) << f.Filter;
+        EXPECT_EQ(names(), expected) << filter;
     }
     query.SetFiltered(false);
-    EXPECT_TRUE(query.Locate("I", Variant("24:00:00"), {}));
-    EXPECT_EQ(query.FieldByName("N")->GetAsString(), "d");
-    EXPECT_EQ(Values->Plain("SELECT string_agg(N, '' ORDER BY I, N) FROM " + table + " WHERE I IS NOT NULL"), "gecadbf");
+    EXPECT_TRUE(query.Locate("V", Variant(Case.Located), {}));
+    EXPECT_EQ(query.FieldByName("N")->GetAsString(), Case.LocatedName);
+    EXPECT_EQ(Values.Plain("SELECT string_agg(N, '' ORDER BY V, N) FROM " + table + " WHERE V IS NOT NULL"),
+              Case.ServerOrder);
+}
+
+// Intervals, read as the server spells them, are ordered, filtered and found
+// by their lengths of time, as the server compares them (a month of 30
+// days): the texts put '100:00:00' before '20:00:00' and '1 day' before
+// '20:00:00', and a filter "V > '20:00:00'" took none of the longer ones.
+TEST_P(PgExactValues, IntervalsAreOrderedByTheirLength) {
+    ExpectOrderedAsTheServer(
+        *Values, GetParam(),
+        {"interval",
+         "(1, '20:00:00', 'a'), (2, '100:00:00', 'b'), (3, '-01:00:00', 'c'), (4, '1 day', 'd'), "
+         "(5, '-10:00:00', 'e'), (6, '1 mon -1 second', 'f'), (7, '-1 day +02:00:00', 'g'), (8, NULL, 'h')",
+         "hgecadbf",
+         "fbdacegh",
+         {{"V > '20:00:00'", "bdf"}, {"V >= '-10:00:00' AND V < '1 day'", "ace"}, {"V = '24:00:00'", "d"}},
+         "24:00:00",
+         "d",
+         "gecadbf"});
+}
+
+// Times with their zones are ordered, filtered and found by the instant
+// they name within the day, as the server compares them (then by zone,
+// equal only in the same zone): as texts '09:00:00+00' came before
+// '10:00:00+05', an hour later in UTC, and a filter "V > '08:30:00+00'"
+// took '10:00:00+05'.
+TEST_P(PgExactValues, TimesWithZonesAreOrderedByTheirInstant) {
+    ExpectOrderedAsTheServer(
+        *Values, GetParam(),
+        {"timetz",
+         "(1, '10:00:00+05', 'a'), (2, '09:00:00+00', 'b'), (3, '07:00:00-03', 'c'), (4, '06:00:00+01', 'd'), "
+         "(5, '05:00:00+00', 'e'), (6, NULL, 'f'), (7, '23:30:00-05:30', 'g'), (8, '00:00:00.5+00', 'h')",
+         "fhadebcg",
+         "gcbedahf",
+         {{"V > '08:30:00+00'", "bcg"},
+          {"V >= '10:00:00+05' AND V < '10:00:00+00'", "abde"},
+          {"V = '09:00:00+00'", "b"},
+          {"V = '07:00:00.000-03:00'", "c"},
+          {"V = '10:00:00+00'", ""}},
+         "09:00:00.000+00",
+         "b",
+         "hadebcg"});
 }
 
 // Dates and time stamps the calendar of a TDateTime lacks (infinities,

@@ -1100,3 +1100,23 @@ TYPED_TEST(GdGridServices, WideListingsTurnToLandscape) {
         EXPECT_NE(fields.find(expected), std::string::npos) << expected;
     for (const char* absent : {"CURSO", "FIS", "OBS"}) EXPECT_EQ(fields.find(absent), std::string::npos) << absent;
 }
+
+// A column or field too wide for the page, even turned, is left out alone:
+// the narrower ones after it are still listed. The listing stopped at it,
+// so a wide name left out every column after the first.
+TYPED_TEST(GdGridServices, AColumnTooWideForThePageLeavesOutItAlone) {
+    this->Open();
+    this->Column("NOME")->SetWidth(2000);
+    PrintGridListing(this->Grid, "Larga", 0);
+    const std::string pdf = Printer()->OutputFileName;
+    const std::string grid = RunCommand("pdftotext -layout '" + pdf + "' -");
+    this->Table->FieldByName("NOME")->SetDisplayWidth(400);
+    PrintDataSetListing(this->Table, "Campos", 0);
+    const std::string fields = RunCommand("pdftotext -layout '" + pdf + "' -");
+    for (const std::string* text : {&grid, &fields}) {
+        for (const char* expected : {"ID", "CURSO", "FIS", "NOTA", "NASC", "20/10/2000"})
+            EXPECT_NE(text->find(expected), std::string::npos) << expected << " in\n" << *text;
+        for (const char* absent : {"NOME", "Daniel"})
+            EXPECT_EQ(text->find(absent), std::string::npos) << absent << " in\n" << *text;
+    }
+}

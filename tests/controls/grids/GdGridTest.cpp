@@ -1102,3 +1102,19 @@ TYPED_TEST(GdGridTest, ListingPrintsABooleanColumnAsWideAsItsText) {
     }
     EXPECT_EQ(vistas, 4);
 }
+// A memo of megabytes sizes its column to the whole client area, as a
+// narrower one does: measured whole, its width wrapped round to some forty
+// pixels.
+TYPED_TEST(GdGridTest, AMemoOfMegabytesSizesItsColumnToTheClientArea) {
+    this->Open(3);
+    this->Grid->SetOptions(this->Grid->GetOptions() + TDBGridOptions{dgColumnResize});
+    for (const size_t length : {size_t(4) << 20, size_t(1000)}) {
+        SCOPED_TRACE(length);
+        this->Data->Edit();
+        this->Field("NOTES")->SetAsString(std::string(length, 'W'));
+        this->Data->Post();
+        this->Grid->SetFullSizeMemo(false);
+        this->Grid->SetFullSizeMemo(true);
+        EXPECT_EQ(this->Column("NOTES")->GetWidth(), this->Grid->GetClientWidth());
+    }
+}

@@ -112,14 +112,17 @@ void LayOutColumns(TQuickRep* report, TCustomDBGrid* grid, TDataSet* dataSet, TQ
         try {
             int width = column->GetWidth();
             TField* field = column->GetField();
-            // A column without a field has nothing to list.
-            if (width == 0 || !field || IsBlobLike(field->GetDataType()) || !column->GetVisible()) continue;
+            // A column without a field has nothing to list; one of no width
+            // or less (a stored layout's) the grid does not show.
+            if (width <= 0 || !field || IsBlobLike(field->GetDataType()) || !column->GetVisible()) continue;
             // A boolean column prints its field's text where the grid may
             // draw a check box: it is printed as wide as that text.
             if (field->GetDataType() == ftBoolean)
                 width = std::max(width, BooleanTextWidth(detail->GetFont(), column->GetFont()->GetStyle()));
-            TurnWhenWide(report, header->GetWidth() < x + width);
-            if (header->GetWidth() < x + width) continue;
+            // Measured from the room left: a width near the largest one
+            // wrapped round past it and was laid out.
+            TurnWhenWide(report, header->GetWidth() - x < width);
+            if (header->GetWidth() - x < width) continue;
             auto* text = new TQRDBText(detail);
             text->DataSet = dataSet;
             text->AutoSize = false;

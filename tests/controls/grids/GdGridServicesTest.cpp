@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include <QScrollBar>
@@ -1102,21 +1104,29 @@ TYPED_TEST(GdGridServices, WideListingsTurnToLandscape) {
 }
 
 // A column or field too wide for the page, even turned, is left out alone:
-// the narrower ones after it are still listed. The listing stopped at it,
-// so a wide name left out every column after the first.
+// the narrower ones after it are still listed, in their places. The listing
+// stopped at it, so a wide name left out every column after the first; a
+// column of negative width (a stored layout's) was laid out, and the next
+// one drawn over the one before it; one near the largest width wrapped the
+// room left round and was listed.
 TYPED_TEST(GdGridServices, AColumnTooWideForThePageLeavesOutItAlone) {
     this->Open();
-    this->Column("NOME")->SetWidth(2000);
-    PrintGridListing(this->Grid, "Larga", 0);
     const std::string pdf = Printer()->OutputFileName;
-    const std::string grid = RunCommand("pdftotext -layout '" + pdf + "' -");
+    const std::regex titles("ID +CURSO +NOTA +NASC");
+    const auto check = [&](const std::string& text) {
+        EXPECT_TRUE(std::regex_search(text, titles)) << text;
+        for (const char* expected : {"FIS", "20/10/2000"})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+        for (const char* absent : {"NOME", "Daniel"})
+            EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in\n" << text;
+    };
+    for (const int width : {2000, -100, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(width);
+        this->Column("NOME")->SetWidth(width);
+        PrintGridListing(this->Grid, "Larga", 0);
+        check(RunCommand("pdftotext -layout '" + pdf + "' -"));
+    }
     this->Table->FieldByName("NOME")->SetDisplayWidth(400);
     PrintDataSetListing(this->Table, "Campos", 0);
-    const std::string fields = RunCommand("pdftotext -layout '" + pdf + "' -");
-    for (const std::string* text : {&grid, &fields}) {
-        for (const char* expected : {"ID", "CURSO", "FIS", "NOTA", "NASC", "20/10/2000"})
-            EXPECT_NE(text->find(expected), std::string::npos) << expected << " in\n" << *text;
-        for (const char* absent : {"NOME", "Daniel"})
-            EXPECT_EQ(text->find(absent), std::string::npos) << absent << " in\n" << *text;
-    }
+    check(RunCommand("pdftotext -layout '" + pdf + "' -"));
 }

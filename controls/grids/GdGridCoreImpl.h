@@ -1611,7 +1611,8 @@ void TGdGridCore<B, C>::SetGridAutoWidth(TAutoWidth value) {
                             if (n == 0) break;
                             int available = this->GetClientWidth() - line * n;
                             if (options.Contains(dgIndicator)) available -= IndicatorWidth + line;
-                            int sum = 0;
+                            // Widths near the largest int (a stored layout's) add up past it.
+                            int64_t sum = 0;
                             for (TColumn* column : visible) sum += column->GetWidth();
                             if (mode == awProportional && sum > 0) {
                                 const int whole = available;

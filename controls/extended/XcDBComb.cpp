@@ -37,6 +37,15 @@ bool IsTextStyle(TComboBoxStyle style) {
     return style == TComboBoxStyle::csDropDown || style == TComboBoxStyle::csSimple;
 }
 
+// The position of a field's text in a list: the entry equal to it, and only
+// where there is none the first that differs from it in case alone, so a
+// list holding both "a" and "A" shows and stores each as it is.
+int PositionOf(const TStrings* list, const std::string& value) {
+    for (int i = 0, n = list->GetCount(); i < n; ++i)
+        if (list->Get(i) == value) return i;
+    return list->IndexOf(value);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -86,7 +95,7 @@ std::string TCustomDBComboBox::GetComboText() {
 void TCustomDBComboBox::SetComboText(const std::string& value) {
     if (value == GetComboText()) return;
     if (GetStyle() != TComboBoxStyle::csDropDown) {
-        const int index = value.empty() ? -1 : GetItems()->IndexOf(value);
+        const int index = value.empty() ? -1 : PositionOf(GetItems(), value);
         SetItemIndex(index);
         Invalidate();
         if (index >= 0) return;
@@ -314,7 +323,7 @@ std::string TXcDBComboBox::GetComboText() {
 void TXcDBComboBox::SetComboText(const std::string& value) {
     if (value == GetComboText()) return;
     if (GetStyle() != TComboBoxStyle::csDropDown) {
-        int index = value.empty() ? -1 : FEnableValues ? FValues->IndexOf(value) : GetItems()->IndexOf(value);
+        int index = value.empty() ? -1 : PositionOf(FEnableValues ? FValues : GetItems(), value);
         if (index >= GetItems()->GetCount()) index = -1;
         SetItemIndex(index);
         Invalidate();
@@ -326,6 +335,6 @@ void TXcDBComboBox::SetComboText(const std::string& value) {
 std::string TXcDBComboBox::GetFieldText() {
     if (!FEnableValues) return TCustomDBComboBox::GetFieldText();
     bool kept = false;
-    const int index = FValues->IndexOf(FieldEditText(kept));
+    const int index = PositionOf(FValues, FieldEditText(kept));
     return index >= 0 && index < GetItems()->GetCount() ? GetItems()->Get(index) : std::string();
 }

@@ -1526,6 +1526,12 @@ template <class B, class C>
 int TGdGridCore<B, C>::ScanWidth(TColumn* column, int start) {
     TCanvas* canvas = this->GetCanvas();
     canvas->SetFont(column->GetFont());
+    // A column grows no wider than the client area: of each value only what
+    // a line that wide shows is measured. The whole of a memo of megabytes
+    // was laid out for each record, and past some millions of pixels its
+    // width came back wrapped round to a few.
+    const int lineHeight = std::max(1, canvas->TextHeight("Wg"));
+    const int clientWidth = this->GetClientWidth();
     int widest = start;
     DataScan([&] {
         TField* field = column->GetField();
@@ -1533,7 +1539,8 @@ int TGdGridCore<B, C>::ScanWidth(TColumn* column, int start) {
         const TFieldType type = field->GetDataType();
         const bool memoType = type == ftMemo || type == ftFmtMemo || type == ftBytes;
         const std::string text = FFullSizeMemo && memoType ? field->GetAsString() : field->GetDisplayText();
-        widest = std::max(widest, canvas->TextWidth(text));
+        const std::string_view shown = gdgrid::CellTextShown(text, clientWidth, lineHeight, lineHeight);
+        widest = std::max(widest, canvas->TextWidth(std::string(shown)));
     });
     return widest;
 }
@@ -1604,7 +1611,8 @@ void TGdGridCore<B, C>::SetGridAutoWidth(TAutoWidth value) {
                             if (n == 0) break;
                             int available = this->GetClientWidth() - line * n;
                             if (options.Contains(dgIndicator)) available -= IndicatorWidth + line;
-                            int sum = 0;
+                            // Widths near the largest int (a stored layout's) add up past it.
+                            int64_t sum = 0;
                             for (TColumn* column : visible) sum += column->GetWidth();
                             if (mode == awProportional && sum > 0) {
                                 const int whole = available;

@@ -62,7 +62,9 @@ int BooleanTextWidth(const TFont* font, TFontStyles style) {
     return std::max(canvas->TextWidth(STextTrue), canvas->TextWidth(STextFalse)) + 4;
 }
 
-// A portrait page turns to landscape for a column that does not fit.
+// A portrait page turns to landscape for a column that does not fit. One
+// that does not fit even so is left out alone: the narrower ones after it
+// may still fit.
 void TurnWhenWide(TQuickRep* report, bool tooWide) {
     if (tooWide && report->Orientation == TPrinterOrientation::poPortrait)
         report->Orientation = TPrinterOrientation::poLandscape;
@@ -77,7 +79,7 @@ void LayOutFields(TQuickRep* report, TDataSet* dataSet, TQRBand* detail, TQRBand
         const int width = field->GetDisplayWidth();
         if (width == 0 || !field->GetVisible() || IsBlobLike(field->GetDataType())) continue;
         TurnWhenWide(report, x + width > header->GetSize().Width);
-        if (x + width > header->GetSize().Width) break;
+        if (x + width > header->GetSize().Width) continue;
         auto* text = new TQRDBText(detail);
         text->DataSet = dataSet;
         text->AutoSize = false;
@@ -110,14 +112,17 @@ void LayOutColumns(TQuickRep* report, TCustomDBGrid* grid, TDataSet* dataSet, TQ
         try {
             int width = column->GetWidth();
             TField* field = column->GetField();
-            // A column without a field has nothing to list.
-            if (width == 0 || !field || IsBlobLike(field->GetDataType()) || !column->GetVisible()) continue;
+            // A column without a field has nothing to list; one of no width
+            // or less (a stored layout's) the grid does not show.
+            if (width <= 0 || !field || IsBlobLike(field->GetDataType()) || !column->GetVisible()) continue;
             // A boolean column prints its field's text where the grid may
             // draw a check box: it is printed as wide as that text.
             if (field->GetDataType() == ftBoolean)
                 width = std::max(width, BooleanTextWidth(detail->GetFont(), column->GetFont()->GetStyle()));
-            TurnWhenWide(report, header->GetWidth() < x + width);
-            if (header->GetWidth() < x + width) break;
+            // Measured from the room left: a width near the largest one
+            // wrapped round past it and was laid out.
+            TurnWhenWide(report, header->GetWidth() - x < width);
+            if (header->GetWidth() - x < width) continue;
             auto* text = new TQRDBText(detail);
             text->DataSet = dataSet;
             text->AutoSize = false;

@@ -26,6 +26,11 @@
 namespace {
 
 constexpr int kScrollBarExtent = 17;
+// A column or row is laid out no wider or higher than a window can be: one
+// near the largest int (a stored layout's) wrapped round when summed with
+// the others, and the cells after it were taken for shown.
+constexpr int kLargestCellExtent = 16777215;
+int CellExtent(int extent) { return std::min(extent, kLargestCellExtent); }
 // How near a line the pointer starts sizing a column or row.
 constexpr int kSizingMargin = 3;
 
@@ -673,8 +678,8 @@ void TCustomGrid::CalcFixedInfo(TGridDrawInfo& info) const {
     info.Vert.GridCellCount = FRowCount;
     info.Horz.FirstGridCell = FTopLeft.X;
     info.Vert.FirstGridCell = FTopLeft.Y;
-    info.Horz.GetExtent = [this](int i) { return GetColWidths(i); };
-    info.Vert.GetExtent = [this](int i) { return GetRowHeights(i); };
+    info.Horz.GetExtent = [this](int i) { return CellExtent(GetColWidths(i)); };
+    info.Vert.GetExtent = [this](int i) { return CellExtent(GetRowHeights(i)); };
     info.Horz.GridExtent = client.Width();
     info.Vert.GridExtent = client.Height();
 }
@@ -697,7 +702,8 @@ int TCustomGrid::AxisPosition(const TGridAxisDrawInfo& axis, int index, int& ext
         pos = axis.FixedBoundary;
         first = axis.FirstGridCell;
     }
-    for (int i = first; i < index; ++i) {
+    // A scrolling cell past the client area is not shown: the sum stops there.
+    for (int i = first; i < index && (index < axis.FixedCellCount || pos < axis.GridExtent); ++i) {
         const int e = axis.GetExtent(i);
         if (e > 0) pos += e + line;
     }
@@ -883,13 +889,13 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
     std::pmr::monotonic_buffer_resource arena(room, sizeof(room));
     std::pmr::vector<TSpan> cols(&arena), rows(&arena);
     for (int x = startX, c = col; x < stopX && c < FColCount; ++c) {
-        const int width = GetColWidths(c);
+        const int width = CellExtent(GetColWidths(c));
         if (width <= 0) continue;
         cols.push_back({c, x, width});
         x += width + vLine;
     }
     for (int y = startY, r = row; y < stopY && r < FRowCount; ++r) {
-        const int height = GetRowHeights(r);
+        const int height = CellExtent(GetRowHeights(r));
         if (height <= 0) continue;
         rows.push_back({r, y, height});
         y += height + hLine;

@@ -2,6 +2,7 @@
 // columns, the in-place editor and cell painting.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include <QScrollBar>
@@ -426,3 +427,29 @@ TEST_F(GridsTest, FixedCellsShowALightAndAShadowEdge) {
 }
 
 }   // namespace
+
+// A column as wide as an int can say (a stored layout's) is laid out as
+// wide as a window can be: summed with the others it wrapped round, and the
+// grid took a cell past it for one shown, never scrolling to it.
+TEST_F(GridsTest, AColumnOfTheLargestWidthLeavesTheOthersInTheirPlaces) {
+    for (const int width : {100000, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(width);
+        Grid->SetLeftCol(1);
+        Grid->SetCol(1);
+        Grid->SetColWidths(2, width);
+        const TRect wide = Grid->CellRect(2, 1);
+        EXPECT_EQ(wide.Left, 102);
+        EXPECT_GE(wide.Right, Grid->GetClientRect().Width());
+        Grid->SetCol(4);
+        const TRect cell = Grid->CellRect(4, 1);
+        ASSERT_FALSE(IsRectEmpty(cell));
+        EXPECT_GE(cell.Left, 51);
+        EXPECT_LE(cell.Right, Grid->GetClientRect().Width());
+        EXPECT_EQ(Grid->MouseCoord((cell.Left + cell.Right) / 2, 25), (TGridCoord{4, 1}));
+        PressKey(Grid, VK_LEFT);
+        EXPECT_EQ(Grid->GetCol(), 3);
+        PressKey(Grid, VK_LEFT);
+        EXPECT_EQ(Grid->GetCol(), 2);
+        EXPECT_EQ(Grid->GetLeftCol(), 2);
+    }
+}

@@ -214,3 +214,51 @@ TEST(XcDBComboBox, ANumberTypedIsReadWithTheFormatsSeparators) {
         }
     }
 }
+
+// Values (or items) that differ in case alone are each their own: a field
+// holding "A" showed the item of an "a" before it, and choosing that item
+// again stored "a". A value found in no case as it stands still shows the
+// item that differs from it in case alone; choosing that item stores the
+// item's own value.
+TEST(XcDBComboBox, ValuesDifferingInCaseAreEachTheirOwn) {
+    TBoxOverRow row({{"ST", ftString, 5}}, {Variant("A")});
+    TXcDBComboBox* box = row.Box;
+    TMemDataSet& data = row.Data;
+    box->SetStyle(TComboBoxStyle::csDropDownList);
+    box->SetDataField("ST");
+    auto* widget = static_cast<QComboBox*>(box->GetWidget());
+    struct TCase {
+        std::vector<std::string> Items, Values;
+        std::string Stored;
+        int Shown;
+        std::string Chosen;   // the field's value once the item shown is chosen
+    };
+    const TCase cases[] = {
+        {{"minúsculo", "maiúsculo"}, {"a", "A"}, "A", 1, "A"},
+        {{"minúsculo", "maiúsculo"}, {"a", "A"}, "a", 0, "a"},
+        {{"maiúsculo", "minúsculo"}, {"A", "a"}, "a", 1, "a"},
+        {{"maiúsculo"}, {"A"}, "a", 0, "A"},
+        {{"a", "A"}, {}, "A", 1, "A"},
+        {{"a", "A"}, {}, "a", 0, "a"},
+        {{"Ção", "ção"}, {}, "ção", 1, "ção"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored + " over " + std::to_string(c.Items.size()) + " items");
+        box->SetEnableValues(false);
+        box->GetItems()->Clear();
+        for (const std::string& item : c.Items) box->GetItems()->Add(item);
+        box->GetValues()->Clear();
+        for (const std::string& value : c.Values) box->GetValues()->Add(value);
+        box->SetEnableValues(!c.Values.empty());
+        data.Edit();
+        data.FieldByName("ST")->SetAsString(c.Stored);
+        data.Post();
+        EXPECT_EQ(box->GetItemIndex(), c.Shown);
+        // The user picks the item the box shows.
+        widget->setCurrentIndex(c.Shown);
+        widget->activated(c.Shown);
+        if (data.GetState() == dsEdit) data.Post();
+        EXPECT_EQ(data.FieldByName("ST")->GetAsString(), c.Chosen);
+        EXPECT_EQ(box->GetItemIndex(), c.Shown);
+    }
+}

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include <QScrollBar>
@@ -1099,4 +1101,32 @@ TYPED_TEST(GdGridServices, WideListingsTurnToLandscape) {
     for (const char* expected : {"Campos", "NOME", "NASC", "20/10/2000", "Page: 1"})
         EXPECT_NE(fields.find(expected), std::string::npos) << expected;
     for (const char* absent : {"CURSO", "FIS", "OBS"}) EXPECT_EQ(fields.find(absent), std::string::npos) << absent;
+}
+
+// A column or field too wide for the page, even turned, is left out alone:
+// the narrower ones after it are still listed, in their places. The listing
+// stopped at it, so a wide name left out every column after the first; a
+// column of negative width (a stored layout's) was laid out, and the next
+// one drawn over the one before it; one near the largest width wrapped the
+// room left round and was listed.
+TYPED_TEST(GdGridServices, AColumnTooWideForThePageLeavesOutItAlone) {
+    this->Open();
+    const std::string pdf = Printer()->OutputFileName;
+    const std::regex titles("ID +CURSO +NOTA +NASC");
+    const auto check = [&](const std::string& text) {
+        EXPECT_TRUE(std::regex_search(text, titles)) << text;
+        for (const char* expected : {"FIS", "20/10/2000"})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+        for (const char* absent : {"NOME", "Daniel"})
+            EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in\n" << text;
+    };
+    for (const int width : {2000, -100, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(width);
+        this->Column("NOME")->SetWidth(width);
+        PrintGridListing(this->Grid, "Larga", 0);
+        check(RunCommand("pdftotext -layout '" + pdf + "' -"));
+    }
+    this->Table->FieldByName("NOME")->SetDisplayWidth(400);
+    PrintDataSetListing(this->Table, "Campos", 0);
+    check(RunCommand("pdftotext -layout '" + pdf + "' -"));
 }

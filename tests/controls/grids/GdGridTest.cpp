@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <cmath>
 #include <regex>
@@ -529,6 +530,9 @@ TYPED_TEST(GdGridTest, AutoWidthShares) {
         {awProportional, {10, 10, 180}, {9, 9, 167}},
         {awUniform, {100, 50, 50}, {62, 62, 61}},
         {awProportional, {0, 0, 0}, {62, 62, 61}},   // nothing to share out: uniform
+        // Widths as large as an int holds (a stored layout's) share as they
+        // stand: summed in an int they wrapped round and were shared alike.
+        {awProportional, {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 0}, {92, 92, 1}},
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 3; ++i) columns->GetItem(i)->SetWidth(c.Before[i]);
@@ -1101,4 +1105,20 @@ TYPED_TEST(GdGridTest, ListingPrintsABooleanColumnAsWideAsItsText) {
         EXPECT_LE(p.Direita, seguinte->Esquerda) << p.Texto << " runs into " << seguinte->Texto;
     }
     EXPECT_EQ(vistas, 4);
+}
+// A memo of megabytes sizes its column to the whole client area, as a
+// narrower one does: measured whole, its width wrapped round to some forty
+// pixels.
+TYPED_TEST(GdGridTest, AMemoOfMegabytesSizesItsColumnToTheClientArea) {
+    this->Open(3);
+    this->Grid->SetOptions(this->Grid->GetOptions() + TDBGridOptions{dgColumnResize});
+    for (const size_t length : {size_t(4) << 20, size_t(1000)}) {
+        SCOPED_TRACE(length);
+        this->Data->Edit();
+        this->Field("NOTES")->SetAsString(std::string(length, 'W'));
+        this->Data->Post();
+        this->Grid->SetFullSizeMemo(false);
+        this->Grid->SetFullSizeMemo(true);
+        EXPECT_EQ(this->Column("NOTES")->GetWidth(), this->Grid->GetClientWidth());
+    }
 }

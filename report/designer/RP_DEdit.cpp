@@ -246,6 +246,7 @@ void TrpDesignerForm::PstBClick(TObject*)
         minX = std::min(minX, v->Left);
         minY = std::min(minY, v->Top);
     }
+    TrpObjectNames names(rpCurReport);
     for (TrpView* c : rpDesignerClipboard()) {
         if (IsUniqueBand(c) && rpBandExists(static_cast<TrpBandView*>(c)->GetBandType())) continue;
         const int surfaceLeft = PageView->GetLeft(), surfaceTop = PageView->GetTop();
@@ -258,7 +259,8 @@ void TrpDesignerForm::PstBClick(TObject*)
         else
             c->Top -= minY;
         TrpView* v = rpCopyView(c, false);
-        if (rpCurReport && rpCurReport->FindObject(v->Name)) v->CreateUniqueName();
+        if (rpCurReport && names.Contains(v->Name)) v->CreateUniqueName(&names);
+        names.Add(v->Name);
         v->Selected = 1;
         Page->Objects.push_back(v);
         ++SelNum;

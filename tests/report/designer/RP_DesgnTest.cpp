@@ -9,6 +9,8 @@
 #include <iterator>
 #include <functional>
 #include <map>
+#include <chrono>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -2797,5 +2799,39 @@ TEST_F(DesignerTest, MemoEditorKeepsUntouchedLinesOnOk)
             EXPECT_EQ(inside->Script->ToVector(), lines);
         }
         onDialog = nullptr;
+    });
+}
+
+// Ten thousand objects copied to another page: each pasted one whose name is
+// taken gets the lowest free number of its kind, none is left without a
+// name, and the paste takes a moment, not the hours of comparing every
+// candidate name with every object.
+TEST_F(DesignerTest, TenThousandObjectsPasteEachUnderANameOfItsOwn)
+{
+    for (int i = 3; i <= 10002; ++i)
+        Page0()->Objects.push_back(Memo(("Memo" + std::to_string(i)).c_str(), 10 + i % 500, 10 + i / 20, 20, 10));
+    Design([&] {
+        form->SelectAll();
+        form->CopyToClipboard();
+        form->SetCurrentPage(2);
+        EXPECT_EQ(childprocess::Run(
+                      [&] {
+                          form->PstBClick(form->PstB);
+                          const auto& pasted = report->Pages->GetPage(2)->Objects;
+                          if (pasted.size() != 10005) return 1;
+                          std::set<std::string> names;
+                          for (int p = 0; p < report->Pages->GetCount(); ++p)
+                              for (TrpView* v : report->Pages->GetPage(p)->Objects)
+                                  if (v->Name.empty() || !names.insert(UpperCase(v->Name)).second) return 2;
+                          // Memo1 .. Memo10002 were taken.
+                          if (pasted[2]->Name != "Memo10003" || pasted.back()->Name != "Memo20004") return 3;
+                          // One more memo inserted on the page is named after all of them.
+                          auto* more = new TrpMemoView;
+                          Page0()->Objects.push_back(more);
+                          more->CreateUniqueName();
+                          return more->Name == "Memo20005" ? 0 : 4;
+                      },
+                      60),
+                  0);
     });
 }

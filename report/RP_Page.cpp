@@ -893,7 +893,7 @@ void TrpPage::CreateRuntimeObjects()
         v->Selected = v->Typ == otBand ? 0 : 1;   // 1: not yet given to a band
         v->Parent = nullptr;
         PrepareObjectScript(v, v->Script);
-        if (auto* s = dynamic_cast<TrpSubReportView*>(v); s && rpCurReport &&
+        if (auto* s = dynamic_cast<TrpSubReportView*>(v); s && rpCurReport && s->SubPage >= 0 &&
                                                            s->SubPage < rpCurReport->Pages->GetCount())
             rpCurReport->Pages->GetPage(s->SubPage)->IsSubReportPage = true;
     }

@@ -408,10 +408,12 @@ void TrpView::LoadFromStream(TStream* stream)
 {
     const bool current = rpStreamVersion >= rpCurrentStreamVersion;
     if (!IsPrepared) {
+        // An older file holds no names: the page list names its objects
+        // once read.
         if (current)
             Name = rpReadString(stream);
         else
-            CreateUniqueName();
+            Name.clear();
     }
     Left = rpReadIntInRange(stream, -rpMaxCoordinate, rpMaxCoordinate);
     Top = rpReadIntInRange(stream, -rpMaxCoordinate, rpMaxCoordinate);

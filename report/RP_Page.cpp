@@ -1629,6 +1629,7 @@ void TrpPages::LoadFromStream(TStream* stream)
         const int i = p->Printers->IndexOf(printer);
         if (i >= 0) p->SetPrinterIndex(i);
     }
+    TrpObjectNames names(nullptr);   // of the objects read so far
     while (stream->GetPosition() < stream->GetSize()) {
         const uint8_t tag = rpReadByte(stream);
         if (tag == 255) {
@@ -1652,6 +1653,10 @@ void TrpPages::LoadFromStream(TStream* stream)
             TrpPage* page = GetPage(pageNo);
             rpCurPage = page;
             v->LoadFromStream(stream);
+            if (rpStreamVersion < rpCurrentStreamVersion) {
+                v->CreateUniqueName(&names);
+                names.Add(v->Name);
+            }
             if (framedMemo) {
                 uint8_t skipped[8];
                 stream->ReadBuffer(skipped, 8);

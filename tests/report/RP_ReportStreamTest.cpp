@@ -535,6 +535,70 @@ TEST(RpReportStream, OldVersionsReadTheirEncodings)
     EXPECT_TRUE(boxes.Messages.empty());
 }
 
+// A file of the oldest layout holds no names: its objects are named as they
+// are read, each kind counting from 1, a hundred thousand of them in a
+// moment rather than each compared with every name before it.
+TEST(RpReportStream, AnOldFileOfManyObjectsNamesEachOnce)
+{
+    rptest::RecordingResponder boxes;
+    TMemoryStream s;
+    rpWriteByte(&s, 21);
+    rpWriteBool16(&s, true);
+    rpWriteBool16(&s, false);
+    s.WriteBuffer("\0", 1);
+    rpWriteByte(&s, 255);
+    for (int32_t v : {9, 2100, 2970, 0, 0, 0, 0}) rpWriteInt(&s, v);
+    rpWriteByte(&s, 0);
+    s.WriteBuffer("\0\0\0\0\0\0", 6);
+    rpWriteBool16(&s, false);
+    rpWriteBool16(&s, true);
+    rpWriteInt(&s, 1);
+    rpWriteInt(&s, 0);
+    constexpr int count = 100000;
+    for (int i = 0; i < count; ++i) {
+        const bool line = i % 4 == 3;
+        rpWriteByte(&s, line ? otLine : otMemo);
+        rpWriteByte(&s, 0);   // page 0
+        for (int32_t v : {10, 20 + i % 1000, 100, 18}) rpWriteInt(&s, v);
+        rpWriteWord(&s, 0);
+        rpWriteWord(&s, 0);
+        rpWriteInt(&s, 1);
+        rpWriteInt(&s, 0);
+        rpWriteWord(&s, 0);
+        rpWriteInt(&s, clNone);
+        rpWriteInt(&s, 0);
+        s.WriteBuffer("\0", 1);      // FormatStr
+        s.WriteBuffer("x\0", 2);     // Memo
+        if (line) continue;
+        s.WriteBuffer("Arial\0", 6);
+        rpWriteInt(&s, 10);
+        rpWriteWord(&s, 0);
+        rpWriteInt(&s, 0);
+        rpWriteInt(&s, 0);
+        rpWriteWord(&s, 0);
+        rpWriteWord(&s, 0);
+        rpWriteInt(&s, 0);
+        rpWriteInt(&s, clWhite);
+        s.WriteBuffer("\0", 1);
+    }
+    s.SetPosition(0);
+    EXPECT_EQ(rptest::RunInChild([&] {
+                  TrpReport r(nullptr);
+                  r.LoadFromStream(&s);
+                  if (!r.LoadOK || r.Pages->GetCount() != 1) return false;
+                  const auto& objects = r.Pages->GetPage(0)->Objects;
+                  if (objects.size() != count) return false;
+                  for (int i = 0; i < count; ++i) {
+                      const bool line = i % 4 == 3;
+                      const int number = line ? i / 4 + 1 : i - i / 4 + 1;
+                      if (objects[i]->Name != (line ? "Line" : "Memo") + std::to_string(number)) return false;
+                  }
+                  return true;
+              }, 60),
+              "");
+    EXPECT_TRUE(boxes.Messages.empty());
+}
+
 TEST(RpReportStream, MetafilePicturesSurviveLoadAndSave)
 {
     // An enhanced metafile: record type 1, bounds 0,0 to 99,49; then bytes.

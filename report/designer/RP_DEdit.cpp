@@ -246,19 +246,17 @@ void TrpDesignerForm::PstBClick(TObject*)
         minX = std::min(minX, v->Left);
         minY = std::min(minY, v->Top);
     }
+    // The copies move; the clipboard keeps its objects where they were
+    // copied, also those left out here, so each paste lands alike.
+    const int surfaceLeft = PageView->GetLeft(), surfaceTop = PageView->GetTop();
+    const int dx = (surfaceLeft < 0 ? GridSize * ((-surfaceLeft) / GridSize) : 0) - minX;
+    const int dy = (surfaceTop < 0 ? GridSize * ((-surfaceTop) / GridSize) : 0) - minY;
     TrpObjectNames names(rpCurReport);
     for (TrpView* c : rpDesignerClipboard()) {
         if (IsUniqueBand(c) && rpBandExists(static_cast<TrpBandView*>(c)->GetBandType())) continue;
-        const int surfaceLeft = PageView->GetLeft(), surfaceTop = PageView->GetTop();
-        if (surfaceLeft < 0)
-            c->Left += GridSize * ((-surfaceLeft) / GridSize) - minX;
-        else
-            c->Left -= minX;
-        if (surfaceTop < 0)
-            c->Top += GridSize * ((-surfaceTop) / GridSize) - minY;
-        else
-            c->Top -= minY;
         TrpView* v = rpCopyView(c, false);
+        v->Left += dx;
+        v->Top += dy;
         if (rpCurReport && names.Contains(v->Name)) v->CreateUniqueName(&names);
         names.Add(v->Name);
         v->Selected = 1;

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <functional>
 #include <map>
-#include <chrono>
 #include <set>
 #include <memory>
 #include <sstream>
@@ -680,6 +679,36 @@ TEST_F(DesignerTest, PastedObjectsLandAtTheSamePlaceWhereverTheyWereCopiedFrom)
     }
     ASSERT_EQ(landed.size(), std::size(cases));
     for (const std::string& at : landed) EXPECT_EQ(at, landed.front());
+}
+
+// A page header copied with a memo and pasted where a page header already is
+// leaves the header out; pasted again on a page without one, the header
+// and the memo keep the places they had to each other when copied, as each
+// paste from the same copy lands the same.
+TEST_F(DesignerTest, APasteLeavingOutAUniqueBandKeepsTheLayoutForTheNext)
+{
+    Design([&] {
+        form->Unselect();
+        header->Selected = 1;   // 0,40
+        inside->Selected = 1;   // 40,170
+        SelNum = 2;
+        form->CopyToClipboard();
+        std::vector<std::string> landed;
+        for (int page : {0, 2, 2}) {
+            SCOPED_TRACE(page);
+            form->SetCurrentPage(page);
+            form->PstBClick(form->PstB);
+            std::string at;
+            for (const TrpView* v : form->Page->Objects)
+                if (v->Selected)
+                    at += std::string(rpIsBand(v) ? "band " : "memo ") + std::to_string(v->Left) + "," +
+                          std::to_string(v->Top) + " ";
+            landed.push_back(at);
+        }
+        EXPECT_EQ(landed[0], "memo 40,130 ") << "the header is left out";
+        EXPECT_EQ(landed[1], "band 0,0 memo 40,130 ");
+        EXPECT_EQ(landed[2], "memo 40,130 ");
+    });
 }
 
 TEST_F(DesignerTest, SelectionMarksDrawnTwiceLeaveTheSurfaceAsBefore)

@@ -145,13 +145,29 @@ void TrpDesignerForm::ApplyUndo(std::vector<TrpUndoEntry>& from, std::vector<Trp
             break;
     }
     AddAction(to, oppositeAction, opposite);
+    to.back().PageAdded = entry.PageAdded;
+    TrpPages* pages = rpCurReport ? rpCurReport->Pages : nullptr;
     switch (entry.Action) {
-        case acInsert:
+        case acInsert: {
+            int subPage = -1;
             for (const TrpUndoRecord& r : entry.Records) {
                 const int i = Page->FindObjectByID(r.ObjID);
-                if (i >= 0) Page->Delete(i);
+                if (i < 0) continue;
+                if (auto* s = dynamic_cast<TrpSubReportView*>(objs[i])) subPage = s->SubPage;
+                Page->Delete(i);
+            }
+            // The page the sub-report added goes, while it is the last, empty
+            // and shown by no other sub-report.
+            if (entry.PageAdded && pages && subPage > 0 && subPage == pages->GetCount() - 1 && subPage != CurPage &&
+                pages->GetPage(subPage)->Objects.empty()) {
+                bool shown = false;
+                for (int p = 0; p < pages->GetCount(); ++p)
+                    for (TrpView* v : pages->GetPage(p)->Objects)
+                        if (auto* s = dynamic_cast<TrpSubReportView*>(v); s && s->SubPage == subPage) shown = true;
+                if (!shown) pages->Delete(subPage);
             }
             break;
+        }
         case acDelete: {
             std::vector<TrpUndoRecord> records = entry.Records;
             std::stable_sort(records.begin(), records.end(),
@@ -161,7 +177,11 @@ void TrpDesignerForm::ApplyUndo(std::vector<TrpUndoEntry>& from, std::vector<Trp
                 objs.insert(objs.begin() + at, r.Copy);
             }
             // The copies are on the page now.
-            for (TrpUndoRecord& r : entry.Records) r.Copy = nullptr;
+            for (TrpUndoRecord& r : entry.Records) {
+                auto* s = dynamic_cast<TrpSubReportView*>(r.Copy);
+                if (entry.PageAdded && pages && s && s->SubPage == pages->GetCount()) pages->Add();
+                r.Copy = nullptr;
+            }
             break;
         }
         case acEdit:

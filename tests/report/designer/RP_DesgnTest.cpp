@@ -846,6 +846,53 @@ TEST_F(DesignerTest, RemovingAPageDropsItsSubReportAndTheOnlyPageEmpties)
     });
 }
 
+// A sub-report inserted adds its page; the insertion undone takes that page
+// away again (it would print as a blank sheet of its own) and redone brings
+// it back. A sub-report deleted keeps its page, undone and redone alike.
+TEST_F(DesignerTest, UndoingASubReportInsertionTakesItsPageAway)
+{
+    Design([&] {
+        const auto tabs = form->PageTabs->Tabs;
+        ASSERT_EQ(report->Pages->GetCount(), 3);
+        Click(form->OB5);
+        Hover(297, 597);
+        Hover(300, 600);
+        Press(300, 600);
+        Release(300, 600);
+        // The new sub-report's page shows; the page it is on comes back.
+        form->SetCurrentPage(0);
+        auto* added = dynamic_cast<TrpSubReportView*>(Page0()->Objects.back());
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->SubPage, 3);
+        ASSERT_EQ(report->Pages->GetCount(), 4);
+        EXPECT_EQ(form->PageTabs->Tabs.back(), added->Name);
+        const std::string name = added->Name;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            form->Undo();
+            EXPECT_EQ(report->Pages->GetCount(), 3);
+            EXPECT_EQ(form->PageTabs->Tabs, tabs);
+            form->Redo();
+            ASSERT_EQ(report->Pages->GetCount(), 4);
+            auto* back = dynamic_cast<TrpSubReportView*>(Page0()->FindObject(name));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->SubPage, 3);
+            EXPECT_EQ(form->PageTabs->Tabs.back(), name);
+        }
+        // Deleting keeps the page: also its undo and redo.
+        form->Unselect();
+        Page0()->FindObject(name)->Selected = 1;
+        SelNum = 1;
+        form->DeleteObjects();
+        EXPECT_EQ(report->Pages->GetCount(), 4);
+        form->Undo();
+        EXPECT_EQ(report->Pages->GetCount(), 4);
+        form->Redo();
+        EXPECT_EQ(report->Pages->GetCount(), 4);
+        EXPECT_EQ(Page0()->FindObject(name), nullptr);
+    });
+}
+
 TEST_F(DesignerTest, SplitLinesPopupMenuAndEditors)
 {
     Design([&] {

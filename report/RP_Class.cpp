@@ -125,16 +125,70 @@ void TrpView::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height
     Height = height;
 }
 
-void TrpView::CreateUniqueName()
+namespace {
+
+bool IsAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string AsciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+TrpObjectNames::TrpObjectNames(const TrpReport* report)
+{
+    if (!report) return;
+    for (int i = 0; i < report->Pages->GetCount(); ++i)
+        for (const TrpView* v : report->Pages->GetPage(i)->Objects) Add(v->Name);
+}
+
+void TrpObjectNames::Add(const std::string& name)
+{
+    FAll.push_back(name);
+    if (IsAscii(name))
+        FAscii.insert(AsciiLower(name));
+    else
+        FOther.push_back(name);
+}
+
+bool TrpObjectNames::Contains(const std::string& name) const
+{
+    // Two names of ASCII only are the same when they agree but for the case
+    // of their letters; a name holding other bytes is compared in full.
+    if (!IsAscii(name))
+        return std::any_of(FAll.begin(), FAll.end(), [&](const std::string& n) { return AnsiSameText(n, name); });
+    return FAscii.count(AsciiLower(name)) > 0 ||
+           std::any_of(FOther.begin(), FOther.end(), [&](const std::string& n) { return AnsiSameText(n, name); });
+}
+
+std::string TrpObjectNames::Unique(const std::string& baseName) const
+{
+    // Each name takes at most one number, so one of the first count + 1 is
+    // free.
+    std::size_t& first = FFirstFree.try_emplace(baseName, 1).first->second;
+    for (std::size_t n = first; n <= FAll.size() + 1; ++n) {
+        std::string candidate = baseName + std::to_string(n);
+        if (!Contains(candidate)) {
+            first = n;
+            return candidate;
+        }
+    }
+    return {};
+}
+
+void TrpView::CreateUniqueName(const TrpObjectNames* names)
 {
     Name.clear();
-    if (!rpCurReport) return;
-    for (int n = 1; n <= 10000; ++n) {
-        const std::string candidate = BaseName + std::to_string(n);
-        if (!rpCurReport->FindObject(candidate)) {
-            Name = candidate;
-            return;
-        }
+    if (names) {
+        Name = names->Unique(BaseName);
+    } else if (rpCurReport) {
+        Name = TrpObjectNames(rpCurReport).Unique(BaseName);
     }
 }
 
@@ -354,10 +408,12 @@ void TrpView::LoadFromStream(TStream* stream)
 {
     const bool current = rpStreamVersion >= rpCurrentStreamVersion;
     if (!IsPrepared) {
+        // An older file holds no names: the page list names its objects
+        // once read.
         if (current)
             Name = rpReadString(stream);
         else
-            CreateUniqueName();
+            Name.clear();
     }
     Left = rpReadIntInRange(stream, -rpMaxCoordinate, rpMaxCoordinate);
     Top = rpReadIntInRange(stream, -rpMaxCoordinate, rpMaxCoordinate);

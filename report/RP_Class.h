@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gui/Forms.h"
@@ -34,6 +36,26 @@ class TDataSet;
 class TrpBand;
 class TrpPage;
 class TrpReport;
+
+// The names of a report's objects, compared as the report's FindObject
+// compares them, looked up without going through every object: a page of
+// thousands of objects pasted or read names each in constant time.
+class TrpObjectNames {
+public:
+    explicit TrpObjectNames(const TrpReport* report);
+    bool Contains(const std::string& name) const;
+    void Add(const std::string& name);
+    // baseName and the lowest number from 1 that no name holds.
+    std::string Unique(const std::string& baseName) const;
+
+private:
+    std::unordered_set<std::string> FAscii;   // names of ASCII only, in lower case
+    std::vector<std::string> FOther;          // names holding other bytes
+    std::vector<std::string> FAll;
+    // Per base name, the number below which every one is taken: names are
+    // only added, so the next search starts there.
+    mutable std::unordered_map<std::string, std::size_t> FFirstFree;
+};
 class TrpView;
 class TPopupMenu;
 class TMenuItem;
@@ -221,7 +243,9 @@ public:
     void AttachCanvas(TCanvas* canvas);
     // The gap above the text that ScaleCoordinates sets (gapy) at a scale.
     static int32_t GapY(double scaleY, float frameWidth);
-    void CreateUniqueName();
+    // The base name and the lowest number no object of the report is named
+    // by; names is the report's names when the caller has them gathered.
+    void CreateUniqueName(const TrpObjectNames* names = nullptr);
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
 
 protected:

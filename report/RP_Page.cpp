@@ -893,7 +893,7 @@ void TrpPage::CreateRuntimeObjects()
         v->Selected = v->Typ == otBand ? 0 : 1;   // 1: not yet given to a band
         v->Parent = nullptr;
         PrepareObjectScript(v, v->Script);
-        if (auto* s = dynamic_cast<TrpSubReportView*>(v); s && rpCurReport &&
+        if (auto* s = dynamic_cast<TrpSubReportView*>(v); s && rpCurReport && s->SubPage >= 0 &&
                                                            s->SubPage < rpCurReport->Pages->GetCount())
             rpCurReport->Pages->GetPage(s->SubPage)->IsSubReportPage = true;
     }
@@ -1629,6 +1629,7 @@ void TrpPages::LoadFromStream(TStream* stream)
         const int i = p->Printers->IndexOf(printer);
         if (i >= 0) p->SetPrinterIndex(i);
     }
+    TrpObjectNames names(nullptr);   // of the objects read so far
     while (stream->GetPosition() < stream->GetSize()) {
         const uint8_t tag = rpReadByte(stream);
         if (tag == 255) {
@@ -1652,6 +1653,10 @@ void TrpPages::LoadFromStream(TStream* stream)
             TrpPage* page = GetPage(pageNo);
             rpCurPage = page;
             v->LoadFromStream(stream);
+            if (rpStreamVersion < rpCurrentStreamVersion) {
+                v->CreateUniqueName(&names);
+                names.Add(v->Name);
+            }
             if (framedMemo) {
                 uint8_t skipped[8];
                 stream->ReadBuffer(skipped, 8);

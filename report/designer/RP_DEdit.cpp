@@ -145,13 +145,29 @@ void TrpDesignerForm::ApplyUndo(std::vector<TrpUndoEntry>& from, std::vector<Trp
             break;
     }
     AddAction(to, oppositeAction, opposite);
+    to.back().PageAdded = entry.PageAdded;
+    TrpPages* pages = rpCurReport ? rpCurReport->Pages : nullptr;
     switch (entry.Action) {
-        case acInsert:
+        case acInsert: {
+            int subPage = -1;
             for (const TrpUndoRecord& r : entry.Records) {
                 const int i = Page->FindObjectByID(r.ObjID);
-                if (i >= 0) Page->Delete(i);
+                if (i < 0) continue;
+                if (auto* s = dynamic_cast<TrpSubReportView*>(objs[i])) subPage = s->SubPage;
+                Page->Delete(i);
+            }
+            // The page the sub-report added goes, while it is the last, empty
+            // and shown by no other sub-report.
+            if (entry.PageAdded && pages && subPage > 0 && subPage == pages->GetCount() - 1 && subPage != CurPage &&
+                pages->GetPage(subPage)->Objects.empty()) {
+                bool shown = false;
+                for (int p = 0; p < pages->GetCount(); ++p)
+                    for (TrpView* v : pages->GetPage(p)->Objects)
+                        if (auto* s = dynamic_cast<TrpSubReportView*>(v); s && s->SubPage == subPage) shown = true;
+                if (!shown) pages->Delete(subPage);
             }
             break;
+        }
         case acDelete: {
             std::vector<TrpUndoRecord> records = entry.Records;
             std::stable_sort(records.begin(), records.end(),
@@ -161,7 +177,11 @@ void TrpDesignerForm::ApplyUndo(std::vector<TrpUndoEntry>& from, std::vector<Trp
                 objs.insert(objs.begin() + at, r.Copy);
             }
             // The copies are on the page now.
-            for (TrpUndoRecord& r : entry.Records) r.Copy = nullptr;
+            for (TrpUndoRecord& r : entry.Records) {
+                auto* s = dynamic_cast<TrpSubReportView*>(r.Copy);
+                if (entry.PageAdded && pages && s && s->SubPage == pages->GetCount()) pages->Add();
+                r.Copy = nullptr;
+            }
             break;
         }
         case acEdit:
@@ -246,19 +266,19 @@ void TrpDesignerForm::PstBClick(TObject*)
         minX = std::min(minX, v->Left);
         minY = std::min(minY, v->Top);
     }
+    // The copies move; the clipboard keeps its objects where they were
+    // copied, also those left out here, so each paste lands alike.
+    const int surfaceLeft = PageView->GetLeft(), surfaceTop = PageView->GetTop();
+    const int dx = (surfaceLeft < 0 ? GridSize * ((-surfaceLeft) / GridSize) : 0) - minX;
+    const int dy = (surfaceTop < 0 ? GridSize * ((-surfaceTop) / GridSize) : 0) - minY;
+    TrpObjectNames names(rpCurReport);
     for (TrpView* c : rpDesignerClipboard()) {
         if (IsUniqueBand(c) && rpBandExists(static_cast<TrpBandView*>(c)->GetBandType())) continue;
-        const int surfaceLeft = PageView->GetLeft(), surfaceTop = PageView->GetTop();
-        if (surfaceLeft < 0)
-            c->Left += GridSize * ((-surfaceLeft) / GridSize) - minX;
-        else
-            c->Left -= minX;
-        if (surfaceTop < 0)
-            c->Top += GridSize * ((-surfaceTop) / GridSize) - minY;
-        else
-            c->Top -= minY;
         TrpView* v = rpCopyView(c, false);
-        if (rpCurReport && rpCurReport->FindObject(v->Name)) v->CreateUniqueName();
+        v->Left += dx;
+        v->Top += dy;
+        if (rpCurReport && names.Contains(v->Name)) v->CreateUniqueName(&names);
+        names.Add(v->Name);
         v->Selected = 1;
         Page->Objects.push_back(v);
         ++SelNum;

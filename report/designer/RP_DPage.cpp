@@ -880,6 +880,7 @@ void TrpDesignerPage::Insert()
         Draw(rpTopSelected());
         Form->SelectionChanged();
         Form->AddUndoAction(acInsert);
+        if (v->Typ == otSubReport && !Form->UndoList.empty()) Form->UndoList.back().PageAdded = true;
         if (Form->EditAfterInsert) Form->ShowEditor();
     }
     if (StickyInsert) {

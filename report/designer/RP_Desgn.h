@@ -85,6 +85,9 @@ struct TrpUndoEntry {
     TrpUndoAction Action = acEdit;
     int Page = 0;
     std::vector<TrpUndoRecord> Records;
+    // An inserted sub-report added its page, the last: the page goes with
+    // the object when the insertion is undone and comes back on redo.
+    bool PageAdded = false;
 };
 
 constexpr int rpMaxUndoActions = 100;

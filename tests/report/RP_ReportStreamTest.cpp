@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -460,46 +461,67 @@ TEST(RpReportStream, TagsThatEndOrSkipRecords)
     EXPECT_EQ(d.Pages->GetPage(0)->Objects[1]->Height, 4);
 }
 
+namespace {
+
+// The start of a report of version 21 (older strings and memos, no name,
+// script or visibility, 6 extra page bytes): the header, the printer's
+// name as given, and one A4 page.
+void WriteVersion21Start(TStream* s, const std::string& printer)
+{
+    rpWriteByte(s, 21);
+    rpWriteBool16(s, true);
+    rpWriteBool16(s, false);
+    s->WriteBuffer(printer.data(), static_cast<int64_t>(printer.size()));
+    rpWriteByte(s, 255);
+    for (int32_t v : {9, 2100, 2970, 0, 0, 0, 0}) rpWriteInt(s, v);
+    rpWriteByte(s, 0);
+    s->WriteBuffer("\0\0\0\0\0\0", 6);
+    rpWriteBool16(s, false);
+    rpWriteBool16(s, true);
+    rpWriteInt(s, 1);
+    rpWriteInt(s, 0);
+}
+
+// One object of such a report on its page: place, flags and text as the
+// file holds it; a memo goes on with its font (bold Arial 10, charset 204)
+// and highlight.
+void WriteVersion21Object(TStream* s, uint8_t type, std::array<int32_t, 4> bounds, uint16_t flags,
+                          const std::string& memo)
+{
+    rpWriteByte(s, type);
+    rpWriteByte(s, 0);   // page 0
+    for (int32_t v : bounds) rpWriteInt(s, v);
+    rpWriteWord(s, flags);
+    rpWriteWord(s, 0);
+    rpWriteInt(s, 1);
+    rpWriteInt(s, 0);
+    rpWriteWord(s, 0);
+    rpWriteInt(s, clNone);
+    rpWriteInt(s, 0);
+    s->WriteBuffer("\0", 1);   // FormatStr
+    s->WriteBuffer(memo.data(), static_cast<int64_t>(memo.size()));
+    if (type != otMemo) return;
+    s->WriteBuffer("Arial\0", 6);
+    rpWriteInt(s, 10);
+    rpWriteWord(s, 2);
+    rpWriteInt(s, 0);
+    rpWriteInt(s, 0);
+    rpWriteWord(s, 204);
+    rpWriteWord(s, 2);
+    rpWriteInt(s, 0);
+    rpWriteInt(s, clWhite);
+    s->WriteBuffer("\0", 1);
+}
+
+}  // namespace
+
 TEST(RpReportStream, OldVersionsReadTheirEncodings)
 {
     rptest::RecordingResponder boxes;
-    // Version 21: older strings and memos, no name, script or visibility,
-    // 6 extra page bytes; the memo gets word wrap.
+    // Version 21: the memo gets word wrap.
     TMemoryStream s;
-    rpWriteByte(&s, 21);
-    rpWriteBool16(&s, true);
-    rpWriteBool16(&s, false);
-    s.WriteBuffer("PRN\0", 4);
-    rpWriteByte(&s, 255);
-    for (int32_t v : {9, 2100, 2970, 0, 0, 0, 0}) rpWriteInt(&s, v);
-    rpWriteByte(&s, 0);
-    s.WriteBuffer("\0\0\0\0\0\0", 6);
-    rpWriteBool16(&s, false);
-    rpWriteBool16(&s, true);
-    rpWriteInt(&s, 1);
-    rpWriteInt(&s, 0);
-    rpWriteByte(&s, 0);   // memo
-    rpWriteByte(&s, 0);   // page 0
-    for (int32_t v : {10, 20, 100, 18}) rpWriteInt(&s, v);
-    rpWriteWord(&s, 1);   // Flags: stretched only
-    rpWriteWord(&s, 0);
-    rpWriteInt(&s, 1);
-    rpWriteInt(&s, 0);
-    rpWriteWord(&s, 0);
-    rpWriteInt(&s, clNone);
-    rpWriteInt(&s, 0);
-    s.WriteBuffer("\0", 1);             // FormatStr
-    s.WriteBuffer("a\rbc\0", 5);        // Memo
-    s.WriteBuffer("Arial\0", 6);
-    rpWriteInt(&s, 10);
-    rpWriteWord(&s, 2);
-    rpWriteInt(&s, 0);
-    rpWriteInt(&s, 0);
-    rpWriteWord(&s, 204);
-    rpWriteWord(&s, 2);
-    rpWriteInt(&s, 0);
-    rpWriteInt(&s, clWhite);
-    s.WriteBuffer("\0", 1);
+    WriteVersion21Start(&s, std::string("PRN\0", 4));
+    WriteVersion21Object(&s, otMemo, {10, 20, 100, 18}, 1, std::string("a\rbc\0", 5));   // Flags: stretched only
     s.SetPosition(0);
     TrpReport r(nullptr);
     r.LoadFromStream(&s);
@@ -532,6 +554,35 @@ TEST(RpReportStream, OldVersionsReadTheirEncodings)
     ASSERT_EQ(o.Pages->GetCount(), 1);
     EXPECT_EQ(o.Pages->GetPage(0)->Orientation, 1);
     EXPECT_EQ(o.Pages->GetPage(0)->PaperWidth, 2970);
+    EXPECT_TRUE(boxes.Messages.empty());
+}
+
+// A file of the oldest layout holds no names: its objects are named as they
+// are read, each kind counting from 1, a hundred thousand of them in a
+// moment rather than each compared with every name before it.
+TEST(RpReportStream, AnOldFileOfManyObjectsNamesEachOnce)
+{
+    rptest::RecordingResponder boxes;
+    TMemoryStream s;
+    WriteVersion21Start(&s, std::string(1, '\0'));
+    constexpr int count = 100000;
+    for (int i = 0; i < count; ++i)
+        WriteVersion21Object(&s, i % 4 == 3 ? otLine : otMemo, {10, 20 + i % 1000, 100, 18}, 0, std::string("x\0", 2));
+    s.SetPosition(0);
+    EXPECT_EQ(rptest::RunInChild([&] {
+                  TrpReport r(nullptr);
+                  r.LoadFromStream(&s);
+                  if (!r.LoadOK || r.Pages->GetCount() != 1) return false;
+                  const auto& objects = r.Pages->GetPage(0)->Objects;
+                  if (objects.size() != count) return false;
+                  for (int i = 0; i < count; ++i) {
+                      const bool line = i % 4 == 3;
+                      const int number = line ? i / 4 + 1 : i - i / 4 + 1;
+                      if (objects[i]->Name != (line ? "Line" : "Memo") + std::to_string(number)) return false;
+                  }
+                  return true;
+              }, 60),
+              "");
     EXPECT_TRUE(boxes.Messages.empty());
 }
 

@@ -493,3 +493,44 @@ TEST_F(RobustnessTest, ScriptsOverLongTextsStopInLittleMemoryAndTime)
               }, 30, rlim_t(2) << 30),
               "");
 }
+
+// A sub-report object read from a file names any page number: one of no
+// page (below the first, past the last) shows nothing, and the report beside
+// it prints; one whose page shows itself ends in the report's error, not in
+// pages without end.
+TEST_F(RobustnessTest, SubReportsOfNoPageOrOfThemselvesEndTheReport)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> links;   // the page of a sub-report object, the page it shows
+        bool prints;
+    };
+    for (const Case& c : std::vector<Case>{{"below the first page", {{0, -3}}, true},
+                                           {"past the last page", {{0, 7}}, true},
+                                           {"a page showing itself", {{0, 1}, {1, 1}}, false},
+                                           {"two pages showing each other", {{0, 1}, {1, 2}, {2, 1}}, false}}) {
+        SCOPED_TRACE(c.name);
+        page->Clear();
+        while (report->Pages->GetCount() > 1) report->Pages->Delete(1);
+        while (report->Pages->GetCount() < 3) report->Pages->Add();
+        for (auto [from, to] : c.links) {
+            TrpPage* p = report->Pages->GetPage(from);
+            rptest::AddBand(p, btMasterData, 20, 40, "2");
+            auto* s = new TrpSubReportView;
+            s->SetBounds(20, 22, 300, 20);
+            s->SubPage = to;
+            p->Objects.push_back(s);
+        }
+        Band(btReportSummary, 200, 20);
+        Text(20, 202, "fim");
+        EXPECT_EQ(RunInChild([&] {
+                      if (report->PrepareReport() != c.prints) return false;
+                      if (!c.prints) return !rpErrorText.empty();
+                      report->EMFPages->ObjectsToPage(0);
+                      for (TrpView* v : report->EMFPages->GetPageInfo(0)->Page->Objects)
+                          if (v->Memo1->GetText().rfind("fim", 0) == 0) return true;
+                      return false;
+                  }, 20),
+                  "");
+    }
+}

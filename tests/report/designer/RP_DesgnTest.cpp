@@ -9,6 +9,7 @@
 #include <iterator>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -680,6 +681,36 @@ TEST_F(DesignerTest, PastedObjectsLandAtTheSamePlaceWhereverTheyWereCopiedFrom)
     for (const std::string& at : landed) EXPECT_EQ(at, landed.front());
 }
 
+// A page header copied with a memo and pasted where a page header already is
+// leaves the header out; pasted again on a page without one, the header
+// and the memo keep the places they had to each other when copied, as each
+// paste from the same copy lands the same.
+TEST_F(DesignerTest, APasteLeavingOutAUniqueBandKeepsTheLayoutForTheNext)
+{
+    Design([&] {
+        form->Unselect();
+        header->Selected = 1;   // 0,40
+        inside->Selected = 1;   // 40,170
+        SelNum = 2;
+        form->CopyToClipboard();
+        std::vector<std::string> landed;
+        for (int page : {0, 2, 2}) {
+            SCOPED_TRACE(page);
+            form->SetCurrentPage(page);
+            form->PstBClick(form->PstB);
+            std::string at;
+            for (const TrpView* v : form->Page->Objects)
+                if (v->Selected)
+                    at += std::string(rpIsBand(v) ? "band " : "memo ") + std::to_string(v->Left) + "," +
+                          std::to_string(v->Top) + " ";
+            landed.push_back(at);
+        }
+        EXPECT_EQ(landed[0], "memo 40,130 ") << "the header is left out";
+        EXPECT_EQ(landed[1], "band 0,0 memo 40,130 ");
+        EXPECT_EQ(landed[2], "memo 40,130 ");
+    });
+}
+
 TEST_F(DesignerTest, SelectionMarksDrawnTwiceLeaveTheSurfaceAsBefore)
 {
     Design([&] {
@@ -812,6 +843,53 @@ TEST_F(DesignerTest, RemovingAPageDropsItsSubReportAndTheOnlyPageEmpties)
         form->RemovePage(0);
         ASSERT_EQ(report->Pages->GetCount(), 1);
         EXPECT_TRUE(report->Pages->GetPage(0)->Objects.empty());
+    });
+}
+
+// A sub-report inserted adds its page; the insertion undone takes that page
+// away again (it would print as a blank sheet of its own) and redone brings
+// it back. A sub-report deleted keeps its page, undone and redone alike.
+TEST_F(DesignerTest, UndoingASubReportInsertionTakesItsPageAway)
+{
+    Design([&] {
+        const auto tabs = form->PageTabs->Tabs;
+        ASSERT_EQ(report->Pages->GetCount(), 3);
+        Click(form->OB5);
+        Hover(297, 597);
+        Hover(300, 600);
+        Press(300, 600);
+        Release(300, 600);
+        // The new sub-report's page shows; the page it is on comes back.
+        form->SetCurrentPage(0);
+        auto* added = dynamic_cast<TrpSubReportView*>(Page0()->Objects.back());
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->SubPage, 3);
+        ASSERT_EQ(report->Pages->GetCount(), 4);
+        EXPECT_EQ(form->PageTabs->Tabs.back(), added->Name);
+        const std::string name = added->Name;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            form->Undo();
+            EXPECT_EQ(report->Pages->GetCount(), 3);
+            EXPECT_EQ(form->PageTabs->Tabs, tabs);
+            form->Redo();
+            ASSERT_EQ(report->Pages->GetCount(), 4);
+            auto* back = dynamic_cast<TrpSubReportView*>(Page0()->FindObject(name));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->SubPage, 3);
+            EXPECT_EQ(form->PageTabs->Tabs.back(), name);
+        }
+        // Deleting keeps the page: also its undo and redo.
+        form->Unselect();
+        Page0()->FindObject(name)->Selected = 1;
+        SelNum = 1;
+        form->DeleteObjects();
+        EXPECT_EQ(report->Pages->GetCount(), 4);
+        form->Undo();
+        EXPECT_EQ(report->Pages->GetCount(), 4);
+        form->Redo();
+        EXPECT_EQ(report->Pages->GetCount(), 4);
+        EXPECT_EQ(Page0()->FindObject(name), nullptr);
     });
 }
 
@@ -2797,5 +2875,39 @@ TEST_F(DesignerTest, MemoEditorKeepsUntouchedLinesOnOk)
             EXPECT_EQ(inside->Script->ToVector(), lines);
         }
         onDialog = nullptr;
+    });
+}
+
+// Ten thousand objects copied to another page: each pasted one whose name is
+// taken gets the lowest free number of its kind, none is left without a
+// name, and the paste takes a moment, not the hours of comparing every
+// candidate name with every object.
+TEST_F(DesignerTest, TenThousandObjectsPasteEachUnderANameOfItsOwn)
+{
+    for (int i = 3; i <= 10002; ++i)
+        Page0()->Objects.push_back(Memo(("Memo" + std::to_string(i)).c_str(), 10 + i % 500, 10 + i / 20, 20, 10));
+    Design([&] {
+        form->SelectAll();
+        form->CopyToClipboard();
+        form->SetCurrentPage(2);
+        EXPECT_EQ(childprocess::Run(
+                      [&] {
+                          form->PstBClick(form->PstB);
+                          const auto& pasted = report->Pages->GetPage(2)->Objects;
+                          if (pasted.size() != 10005) return 1;
+                          std::set<std::string> names;
+                          for (int p = 0; p < report->Pages->GetCount(); ++p)
+                              for (TrpView* v : report->Pages->GetPage(p)->Objects)
+                                  if (v->Name.empty() || !names.insert(UpperCase(v->Name)).second) return 2;
+                          // Memo1 .. Memo10002 were taken.
+                          if (pasted[2]->Name != "Memo10003" || pasted.back()->Name != "Memo20004") return 3;
+                          // One more memo inserted on the page is named after all of them.
+                          auto* more = new TrpMemoView;
+                          Page0()->Objects.push_back(more);
+                          more->CreateUniqueName();
+                          return more->Name == "Memo20005" ? 0 : 4;
+                      },
+                      60),
+                  0);
     });
 }

@@ -890,8 +890,8 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
             continue;
         } catch (const std::exception& e) {
             if (!ConexaoPerdida(e)) throw;
+            AvisaNaoGravado(e);
         }
-        AvisaNaoGravado();
         dados->MantemDigitado = true;
     }
     AtualizaFiguras(NumeroAluno());

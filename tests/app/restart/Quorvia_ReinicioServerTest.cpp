@@ -72,6 +72,16 @@ std::string Guardado(const std::string& Sql) {
                                                                        : query.GetFields()->GetField(0)->GetAsString();
 }
 
+// The transfer-in window filled in for "Rui Novo", registered on 10/03/2024
+// in Matemática (number 24M004).
+void PreencheTransferencia() {
+    TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+    TypeText(janela->Edit1, "Rui Novo");
+    janela->DataMatricula->SetText("10/03/2024");
+    janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+    janela->CursoSelChange(janela->CursoSel);
+}
+
 // The program's connection made through a relay that can cut the answer of
 // one statement, for its life; Corta arms the cut, and with Para the server
 // goes down with the answer, until Retoma.
@@ -744,13 +754,7 @@ TEST_F(ReinicioTest, ADialogConfirmedWhileTheServerIsDownKeepsWhatWasTypedUntilI
     };
     const Caso casos[] = {
         {"transfer-in", &TJan_Inicial::MatriculaExOficio, nullptr,
-         [] {
-             TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-             TypeText(janela->Edit1, "Rui Novo");
-             janela->DataMatricula->SetText("10/03/2024");
-             janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-             janela->CursoSelChange(janela->CursoSel);
-         },
+         PreencheTransferencia,
          [] {
              TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
              return std::vector<std::string>{janela->Edit1->GetText(), janela->DataMatricula->GetText(),
@@ -1602,10 +1606,7 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
              NaJanela = [&](TCustomForm* form) {
                  ASSERT_EQ(form, frmMatriculaExOficio);
                  TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-                 TypeText(janela->Edit1, "Rui Novo");
-                 janela->DataMatricula->SetText("10/03/2024");
-                 janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-                 janela->CursoSelChange(janela->CursoSel);
+                 PreencheTransferencia();
                  Arma();
                  Click(janela->BitBtn1);
                  if (form->GetModalResult() != mrNone) return;
@@ -1706,10 +1707,7 @@ TEST_F(ReinicioTest, ATransferInWhoseAnswerWasLostIsRegisteredOnceWhateverIsDone
         NaJanela = [&](TCustomForm* form) {
             ASSERT_EQ(form, frmMatriculaExOficio);
             TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-            TypeText(janela->Edit1, "Rui Novo");
-            janela->DataMatricula->SetText("10/03/2024");
-            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-            janela->CursoSelChange(janela->CursoSel);
+            PreencheTransferencia();
             corte.Corta("INSERT INTO quorvdb.CAD_ALUNOS", true);
             Click(janela->BitBtn1);
             ASSERT_EQ(form->GetModalResult(), mrNone);

@@ -43,6 +43,7 @@ constexpr int32_t ErroEsperaPorTrava = 1205;
 constexpr int32_t ErroForaDaFaixa = 1264;
 
 int32_t CodigoDoErro(const std::exception& E) {
+    if (const auto* erro = dynamic_cast<const EGravacaoIncerta*>(&E)) return erro->Codigo();
     if (const auto* erro = dynamic_cast<const EDsDatabaseError*>(&E)) return erro->ErrorCode;
     if (const auto* erro = dynamic_cast<const EDsSQLThrowable*>(&E)) return erro->GetErrorCode();
     return 0;
@@ -1392,6 +1393,14 @@ void AvisaNaoGravado() {
                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
 }
 
+void AvisaNaoGravado(const std::exception& E) {
+    if (!dynamic_cast<const EGravacaoIncerta*>(&E)) return AvisaNaoGravado();
+    MessageDlg("A alteração pode ter sido gravada: a conexão com o servidor do banco de dados caiu enquanto ela "
+               "era enviada, e o servidor ainda não responde.\r\nO que foi digitado continua na janela; quando o "
+               "servidor responder, grave de novo: o que já estiver gravado não será gravado outra vez.",
+               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
 void AvisaNaoLido() {
     MessageDlg("Os dados não puderam ser lidos: não há conexão com o servidor do banco de dados.\r\nRepita o "
                "comando quando o servidor responder.",
@@ -1595,7 +1604,8 @@ bool GravaUmaVez(TDsAbstractRODataset* Query, const std::string& Conta, const st
             if (JaGravada(Query, Conta)) return false;
         } catch (const std::exception&) {
             // The server does not answer yet: the change stays in mind for
-            // its next run.
+            // its next run, and may have been stored.
+            throw EGravacaoIncerta(e.what(), CodigoDoErro(e));
         }
         throw;
     }

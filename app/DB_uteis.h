@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Funcoes_Uteis.h"
+#include "rtl/SysUtils.h"
 
-class Exception;
 class TDataSet;
 class TDsAbstractRODataset;
 class TDsConnection;
@@ -116,6 +116,24 @@ bool GravaEdicao(TDsAbstractRODataset* Dados);
 // Tells the user that a change was not saved because the server cannot be
 // reached, and that what was typed is still in the window.
 void AvisaNaoGravado();
+// The same after E, the error of a save; where E is an EGravacaoIncerta the
+// user is told instead that the change may have been stored, and that
+// saving again once the server answers does not store it twice.
+void AvisaNaoGravado(const std::exception& E);
+
+// The error of a change that reached the server while the connection was
+// lost (the server may have stored it, only its answer lost) and whose
+// outcome could not be known since (the server does not answer): it stays
+// kept in mind (see GravaUmaVez). It tells a lost connection
+// (ConexaoPerdida) as the error it comes from does.
+class EGravacaoIncerta : public Exception {
+public:
+    EGravacaoIncerta(std::string Mensagem, int32_t Codigo) : Exception(std::move(Mensagem)), FCodigo(Codigo) {}
+    int32_t Codigo() const { return FCodigo; }
+
+private:
+    int32_t FCodigo;
+};
 
 // Leaves the edit of Dados as a window that is given up (closed without
 // saving) does: a record put back in edit after a save whose commit lost
@@ -287,7 +305,8 @@ bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql);
 // server does not answer yet, the error reaches the caller and the change
 // is kept in mind: the next run of the same change (the same Conta), and
 // JaGravada, find it stored instead of storing it again. True when Grava
-// stored it, false when it was found stored.
+// stored it, false when it was found stored. Not known to be stored or not
+// while the server does not answer, the error is an EGravacaoIncerta.
 bool GravaUmaVez(TDsAbstractRODataset* Query, const std::string& Conta, const std::function<void()>& Grava);
 // Whether the change of Conta, kept in mind by GravaUmaVez with its outcome
 // unknown, is now found stored; it is forgotten once this is known. False

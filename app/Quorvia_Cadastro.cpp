@@ -389,7 +389,7 @@ void TfrmCadastro::AtualizaMenuPrincipal() {
 
 void TfrmCadastro::FormCloseQuery(TObject* Sender, bool& CanClose) { CanClose = ConfirmaAlteracoes(); }
 
-bool TfrmCadastro::ConfirmaAlteracoes() {
+bool TfrmCadastro::ConfirmaAlteracoes(const char* Pergunta) {
     bool alterado = false;
     try {
         for (TDsQuery* dados : Editaveis()) {
@@ -406,7 +406,7 @@ bool TfrmCadastro::ConfirmaAlteracoes() {
     TModalResult resposta = mrNo;
     if (alterado)
         resposta =
-            MessageDlg("As alterações do cadastro do aluno ainda não foram gravadas.\r\nGravar antes de sair?",
+            MessageDlg(std::string("As alterações do cadastro do aluno ainda não foram gravadas.\r\n") + Pergunta,
                        TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
     if (resposta == mrNo) {
         // The details first: a record that leaves its edit moves them on,
@@ -533,6 +533,10 @@ bool TfrmCadastro::GaranteConexaoDoCadastro(bool Gravando) {
 
 void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {
     if (Button != nbPost && Button != nbRefresh) return;
+    // What is being edited in the details is saved or given up as the user
+    // says, never posted unasked by reading the record again.
+    if (Button == nbRefresh && !ConfirmaAlteracoes("Gravar antes de ler os dados de novo?"))
+        throw EAbort("Alterações mantidas");
     GaranteConexaoDoCadastro(Button == nbPost);
     if (Button != nbPost) return;
     // A photo the server cannot take in one statement would make it drop

@@ -59,8 +59,9 @@ public:
     // entrance-exam rows and not yet saved are asked about. Yes saves them,
     // No drops them, Cancel keeps them. True when the record may be left;
     // false when the user cancelled or they could not be saved (the user
-    // was told, and what was typed stays in the window).
-    bool ConfirmaAlteracoes();
+    // was told, and what was typed stays in the window). Pergunta ends the
+    // question (what is about to happen).
+    bool ConfirmaAlteracoes(const char* Pergunta = "Gravar antes de sair?");
     void FormHide(TObject* Sender) {}
     // The record navigator is hidden on the internship tab.
     void PageControl1Change(TObject* Sender);
@@ -68,7 +69,9 @@ public:
     // Cell editing in the entrance-exam grid while a row is inserted or edited.
     // The record's Post and Refresh first make sure of the connection; Post
     // goes through GravaEdicao (a record the server cannot take now stays
-    // in edit with what was typed).
+    // in edit with what was typed). Reading the record again would post
+    // its course status and entrance-exam rows being edited: Refresh asks
+    // about them first, as leaving the record does (ConfirmaAlteracoes).
     void DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button);
     // The entrance-exam rows post the same way (GravaEdicao); a deletion
     // after a new connection waits until the row is selected again.

@@ -123,7 +123,7 @@ bool TfrmCadDisciplinas::GravaDisciplina(const std::function<bool()>& Grava, con
         // Without the server the dialog opens again on what was typed, to
         // be saved once the server answers.
         if (ConexaoPerdida(e)) {
-            AvisaNaoGravado();
+            AvisaNaoGravado(e);
             return false;
         }
         if (!ChaveDuplicada(e)) throw;

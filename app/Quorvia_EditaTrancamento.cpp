@@ -61,8 +61,8 @@ bool GravaJuntos(F Comandos, const std::function<std::string()>& Conta = nullptr
         });
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
+        AvisaNaoGravado(e);
     }
-    AvisaNaoGravado();
     return false;
 }
 

@@ -362,6 +362,13 @@ void TfrmHistorico::MontaRelatorio() {
         figura->Format = (1 << 24) | (4 << 16) | (3 << 8) | ',';
         figura->FormatStr = "0.###";
     }
+    // So are the grades: one of many decimals printed broken over several
+    // lines of its row. Up to two decimals fit the column.
+    for (const char* nome : {"Memo24", "Memo42"}) {
+        auto* nota = static_cast<TrpMemoView*>(pagina->FindObject(nome));
+        nota->Format = (1 << 24) | (4 << 16) | (2 << 8) | ',';
+        nota->FormatStr = "0.##";
+    }
 }
 
 std::string TfrmHistorico::NumeroAluno() const { return FNumero; }
@@ -890,8 +897,8 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
             continue;
         } catch (const std::exception& e) {
             if (!ConexaoPerdida(e)) throw;
+            AvisaNaoGravado(e);
         }
-        AvisaNaoGravado();
         dados->MantemDigitado = true;
     }
     AtualizaFiguras(NumeroAluno());

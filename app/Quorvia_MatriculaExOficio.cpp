@@ -138,7 +138,24 @@ void TfrmMatriculaExOficio::FormShow(TObject* Sender) {
     AnoMatricula.clear();
 }
 
-void TfrmMatriculaExOficio::FormClose(TObject* Sender, TCloseAction& Action) { Bases->Cad_Curso->Close(); }
+void TfrmMatriculaExOficio::FormClose(TObject* Sender, TCloseAction& Action) {
+    Bases->Cad_Curso->Close();
+    // Given up with a registration sent whose answer was lost: found
+    // stored, its student gets his figures and the user is told his number;
+    // while the server does not answer it stays in mind for the next OK.
+    if (FContaIncerta.empty()) return;
+    try {
+        const std::string numero = IncertaGravada();
+        if (numero.empty()) return;
+        CriaFiguras(numero);
+        MessageDlg(Format("O cadastro enviado antes, quando a conexão com o servidor caiu, foi gravado com o "
+                          "número de matrícula \"%s\".",
+                          numero),
+                   TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    } catch (const std::exception& e) {
+        if (!ConexaoPerdida(e)) throw;
+    }
+}
 
 void TfrmMatriculaExOficio::CursoSelChange(TObject* Sender) {
     const int escolhido = CursoSel->GetItemIndex();
@@ -171,11 +188,15 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
         // may be stored already: its record is the one to open.
         numero = GravadaSemResposta();
     } catch (const std::exception& e) {
-        // Nothing was stored: the window stays open on what was typed (the
-        // button has already set the window's result), the user told.
+        // Nothing was stored now: the window stays open on what was typed
+        // (the button has already set the window's result), the user told,
+        // also that what was sent before may have been stored.
         SetModalResult(mrNone);
         if (!ConexaoPerdida(e)) throw;
-        AvisaNaoGravado();
+        if (FContaIncerta.empty())
+            AvisaNaoGravado();
+        else
+            AvisaNaoGravado(EGravacaoIncerta(e.what(), 0));
         return;
     }
     // A record without a number, a name or a real date is refused; the
@@ -225,7 +246,7 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
             return;
         }
         if (!gravada) {
-            numero = NumeroGravado();
+            numero = NumeroGravado(CondicaoDosDados());
             Edit2->SetText(numero);
         }
     } catch (const std::exception& e) {
@@ -243,7 +264,13 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
             return;
         }
         if (!ConexaoPerdida(e)) throw;
-        AvisaNaoGravado();
+        // Sent with its answer lost, it is looked for by the data sent,
+        // whatever is typed over them before the next OK.
+        if (dynamic_cast<const EGravacaoIncerta*>(&e)) {
+            FContaIncerta = ContaDosDados();
+            FCondicaoIncerta = CondicaoDosDados();
+        }
+        AvisaNaoGravado(e);
         return;
     }
     CriaFiguras(numero);
@@ -269,16 +296,39 @@ std::string TfrmMatriculaExOficio::ContaDosDados() const {
     return "SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS WHERE " + CondicaoDosDados();
 }
 
-std::string TfrmMatriculaExOficio::NumeroGravado() {
+std::string TfrmMatriculaExOficio::NumeroGravado(const std::string& Condicao) {
     // The latest number of the students of these data: the one just stored.
-    AbreSQL(Bases->Query, "SELECT MAX(MATRICULA) AS MATRICULA FROM quorvdb.CAD_ALUNOS WHERE " + CondicaoDosDados());
+    AbreSQL(Bases->Query, "SELECT MAX(MATRICULA) AS MATRICULA FROM quorvdb.CAD_ALUNOS WHERE " + Condicao);
     const std::string numero = Bases->Query->FieldByName("MATRICULA")->GetAsString();
     Bases->Query->Close();
     return numero;
 }
 
+std::string TfrmMatriculaExOficio::IncertaGravada() {
+    if (FContaIncerta.empty()) return "";
+    const std::string numero = JaGravada(Bases->Query, FContaIncerta) ? NumeroGravado(FCondicaoIncerta) : "";
+    FContaIncerta.clear();
+    FCondicaoIncerta.clear();
+    return numero;
+}
+
 std::string TfrmMatriculaExOficio::GravadaSemResposta() {
+    // The registration sent before, found stored, is the one made: the
+    // user is told when it holds other data than those typed now, which
+    // its record, opening, lets him correct.
+    // (Data that cannot be registered are told as other data, before any
+    // statement is built of them.)
+    const bool outrosDados = !FContaIncerta.empty() && (!DadosInvalidos().empty() || FContaIncerta != ContaDosDados());
+    if (std::string numero = IncertaGravada(); !numero.empty()) {
+        if (outrosDados)
+            MessageDlg(Format("O cadastro enviado antes, quando a conexão com o servidor caiu, foi gravado com o "
+                              "número de matrícula \"%s\".\r\nO cadastro desse aluno será aberto: corrija nele o "
+                              "que for preciso.",
+                              numero),
+                       TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+        return numero;
+    }
     // Data that cannot be registered were never sent.
     if (!DadosInvalidos().empty()) return "";
-    return JaGravada(Bases->Query, ContaDosDados()) ? NumeroGravado() : std::string();
+    return JaGravada(Bases->Query, ContaDosDados()) ? NumeroGravado(CondicaoDosDados()) : std::string();
 }

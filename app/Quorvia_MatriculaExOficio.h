@@ -64,11 +64,21 @@ private:
     // the condition of a statement, and their count.
     std::string CondicaoDosDados() const;
     std::string ContaDosDados() const;
-    // The number of the latest of them.
-    std::string NumeroGravado();
-    // The number of the registration of the typed data whose answer the
-    // server never sent, when it was stored after all; empty otherwise.
+    // The number of the latest of the students of Condicao.
+    std::string NumeroGravado(const std::string& Condicao);
+    // The number of the registration whose answer the server never sent,
+    // when it was stored after all: the one sent last with its outcome not
+    // known (whatever the window holds now), or one of the typed data;
+    // empty otherwise. Errors (the server not answering) reach the caller.
     std::string GravadaSemResposta();
+    // The registration sent last whose outcome is not known, its answer
+    // lost with the server: its count (see GravaUmaVez) and its condition;
+    // empty when none.
+    std::string FContaIncerta;
+    std::string FCondicaoIncerta;
+    // Its number once it is found stored, empty otherwise; it is forgotten
+    // once its outcome is known.
+    std::string IncertaGravada();
     // The stored student's CRA row.
     void CriaFiguras(const std::string& Numero);
 };

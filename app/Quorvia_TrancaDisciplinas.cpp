@@ -301,7 +301,7 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         // Without the server nothing was locked: the user is told, and the
         // list stays as checked, to be locked once the server answers.
         if (!ConexaoPerdida(e)) throw;
-        AvisaNaoGravado();
+        AvisaNaoGravado(e);
         return;
     }
     // Another station held one of the rows locked past a short wait: the

@@ -14,6 +14,7 @@
 #include "db/DBConsts.h"
 #include "gui/DBGrids.h"
 #include "gui/Dialogs.h"
+#include "gui/Forms.h"
 #include "gui/Jpeg.h"
 #include "gui/KeptPictures.h"
 #include "rtl/Utf8.h"
@@ -473,6 +474,12 @@ std::string TDBMemo::StoredText(const TField* field) {
 int64_t TDBMemo::StoredTextLength(const std::string& text) const {
     const TField* field = FDataLink->GetField();
     return TCustomMemo::StoredTextLength(field ? KeepLineBreaks(StoredText(field), text) : text);
+}
+
+void TDBMemo::TextRefused() {
+    const TField* field = FDataLink->GetField();
+    if (!field) return;
+    Application->ShowException(EDatabaseError(Format(SFieldTextTooLong, field->GetDisplayName(), GetMaxLength())));
 }
 
 void TDBMemo::UpdateData() {

@@ -161,6 +161,9 @@ public:
     // The text as the memo writes it: with the line breaks of the field's
     // text (KeepLineBreaks).
     int64_t StoredTextLength(const std::string& text) const override;
+    // Told as a text too long for the field is (SFieldTextTooLong); what
+    // the memo held stays.
+    void TextRefused() override;
 
 protected:
     void Change() override;

@@ -126,7 +126,10 @@ protected:
         QPlainTextEdit::inputMethodEvent(event);
     }
     void insertFromMimeData(const QMimeData* source) override {
-        if (source && source->hasText() && !Fits(source->text())) return;
+        if (source && source->hasText() && !Fits(source->text())) {
+            if (auto* memo = static_cast<TCustomMemo*>(Control)) memo->TextRefused();
+            return;
+        }
         if (source && source->hasText()) WrapFor(source->text());
         QPlainTextEdit::insertFromMimeData(source);
     }
@@ -734,7 +737,10 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
                 // Past a memo's limit the text is refused whole, as the
                 // line edit's validator refuses it.
                 auto* limited = dynamic_cast<TMemoWidget*>(memo);
-                if (limited && !limited->Fits(text)) return;
+                if (limited && !limited->Fits(text)) {
+                    if (auto* self = dynamic_cast<TCustomMemo*>(this)) self->TextRefused();
+                    return;
+                }
                 if (limited) limited->WrapFor(text);
                 memo->insertPlainText(text);
             } else {

@@ -206,6 +206,9 @@ public:
     // takes against MaxLength as the memo stores it: its bytes of UTF-8, or
     // its characters where MaxLengthInCharacters is set.
     virtual int64_t StoredTextLength(const std::string& text) const;
+    // A pasted or dropped text refused whole for taking the memo past
+    // MaxLength: nothing by default (the text stays as it was).
+    virtual void TextRefused() {}
     // Counts what may have changed the text: each message to the memo but a
     // read of its text, and each change of its window's document.
     uint64_t TextChanges() const { return FTextChanges; }

@@ -72,6 +72,16 @@ std::string Guardado(const std::string& Sql) {
                                                                        : query.GetFields()->GetField(0)->GetAsString();
 }
 
+// The transfer-in window filled in for "Rui Novo", registered on 10/03/2024
+// in Matemática (number 24M004).
+void PreencheTransferencia() {
+    TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+    TypeText(janela->Edit1, "Rui Novo");
+    janela->DataMatricula->SetText("10/03/2024");
+    janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+    janela->CursoSelChange(janela->CursoSel);
+}
+
 // The program's connection made through a relay that can cut the answer of
 // one statement, for its life; Corta arms the cut, and with Para the server
 // goes down with the answer, until Retoma.
@@ -744,13 +754,7 @@ TEST_F(ReinicioTest, ADialogConfirmedWhileTheServerIsDownKeepsWhatWasTypedUntilI
     };
     const Caso casos[] = {
         {"transfer-in", &TJan_Inicial::MatriculaExOficio, nullptr,
-         [] {
-             TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-             TypeText(janela->Edit1, "Rui Novo");
-             janela->DataMatricula->SetText("10/03/2024");
-             janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-             janela->CursoSelChange(janela->CursoSel);
-         },
+         PreencheTransferencia,
          [] {
              TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
              return std::vector<std::string>{janela->Edit1->GetText(), janela->DataMatricula->GetText(),
@@ -1309,6 +1313,12 @@ TEST_F(ReinicioTest, ARemovalWhileTheServerIsDownIsToldAndTheRowRemovedOnceItAns
 const char* const NaoGravada =
     "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\nO que foi digitado continua "
     "na janela; grave de novo quando o servidor responder.";
+// The message of a change sent as the connection fell, the server not
+// answering since: it may have been stored.
+const char* const TalvezGravada =
+    "A alteração pode ter sido gravada: a conexão com o servidor do banco de dados caiu enquanto ela era enviada, e "
+    "o servidor ainda não responde.\r\nO que foi digitado continua na janela; quando o servidor responder, grave de "
+    "novo: o que já estiver gravado não será gravado outra vez.";
 
 // Works a dialog that opens again after each failed confirmation: the first
 // time Preenche fills it (and arms what is to happen), the second time Retoma
@@ -1550,7 +1560,9 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
                 Arma();
                 Comando();
                 const std::vector<std::string> mensagens = Mensagens();
-                if (std::find(mensagens.begin(), mensagens.end(), naoGravada) == mensagens.end()) return;
+                if (std::find(mensagens.begin(), mensagens.end(), naoGravada) == mensagens.end() &&
+                    std::find(mensagens.begin(), mensagens.end(), TalvezGravada) == mensagens.end())
+                    return;
                 Retoma();
                 Comando();
             });
@@ -1594,10 +1606,7 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
              NaJanela = [&](TCustomForm* form) {
                  ASSERT_EQ(form, frmMatriculaExOficio);
                  TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
-                 TypeText(janela->Edit1, "Rui Novo");
-                 janela->DataMatricula->SetText("10/03/2024");
-                 janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
-                 janela->CursoSelChange(janela->CursoSel);
+                 PreencheTransferencia();
                  Arma();
                  Click(janela->BitBtn1);
                  if (form->GetModalResult() != mrNone) return;
@@ -1669,11 +1678,62 @@ TEST_F(ReinicioTest, AChangeWhoseAnswerWasLostIsStoredOnce) {
             corte.Retoma();
             EXPECT_EQ(corte.Corte.Cuts(), cortes + 1);
             const std::vector<std::string> mensagens = Mensagens();
-            EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), caiu ? 1 : 0);
+            // Sent as the connection fell, the change may have been stored:
+            // the user is not told that it was not.
+            EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), 0);
+            EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), std::string(TalvezGravada)), caiu ? 1 : 0);
             // Nor is the change refused as one already there.
             for (const std::string& mensagem : mensagens) EXPECT_EQ(mensagem.find("Já existe"), std::string::npos);
             EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
         }
+    }
+}
+
+// A transfer-in sent as the connection fell, the server down since, is
+// told as maybe stored; once the server is back it is registered once,
+// whatever the user does next: the name corrected and OK again opens the
+// student stored (the user told his number), not a second one under the
+// next number; the window given up tells the number of the student stored
+// and computes his figures.
+TEST_F(ReinicioTest, ATransferInWhoseAnswerWasLostIsRegisteredOnceWhateverIsDoneNext) {
+    TConexaoPeloCorte corte;
+    const std::string aberto = "O cadastro enviado antes, quando a conexão com o servidor caiu, foi gravado com o "
+                               "número de matrícula \"24M004\".";
+    for (const bool corrige : {true, false}) {
+        SCOPED_TRACE(corrige ? "name corrected, OK again" : "window given up");
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmMatriculaExOficio);
+            TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+            PreencheTransferencia();
+            corte.Corta("INSERT INTO quorvdb.CAD_ALUNOS", true);
+            Click(janela->BitBtn1);
+            ASSERT_EQ(form->GetModalResult(), mrNone);
+            EXPECT_EQ(Mensagens().back(), TalvezGravada);
+            corte.Retoma();
+            if (!corrige) {
+                Click(janela->BitBtn2);
+                return;
+            }
+            janela->Edit1->SetText("");
+            TypeText(janela->Edit1, "Rui Novo Filho");
+            Dialogos.Responder.MessageAnswers = {mrYes};
+            Click(janela->BitBtn1);
+            if (form->GetModalResult() == mrNone) form->SetModalResult(mrCancel);
+        };
+        Escolhe(Jan_Inicial->MatriculaExOficio);
+        NaJanela = nullptr;
+        const std::vector<std::string> mensagens = Mensagens();
+        EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), std::string(NaoGravada)), 0);
+        ASSERT_FALSE(mensagens.empty());
+        EXPECT_EQ(mensagens.back().substr(0, aberto.size()), aberto);
+        EXPECT_EQ(Guardado("SELECT GROUP_CONCAT(CONCAT_WS('|', MATRICULA, NOME) ORDER BY MATRICULA) FROM "
+                           "quorvdb.CAD_ALUNOS WHERE NOME LIKE 'RUI NOVO%'"),
+                  "24M004|RUI NOVO");
+        EXPECT_EQ(Guardado("SELECT COUNT(*) FROM quorvdb.CRA WHERE MATRICULA = '24M004'"), "1");
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
     }
 }
 

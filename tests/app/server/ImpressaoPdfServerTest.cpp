@@ -199,6 +199,43 @@ std::vector<TPalavraPdf> PalavrasPdf(const std::filesystem::path& Pdf) {
     return palavras;
 }
 
+// A grade stored with many decimals (the row editor takes any real from 0
+// to 10) prints whole on its row's one line, with up to two decimals as the
+// column holds, where its digits wrapped over several lines of the column;
+// grades of two decimals or fewer print as they always did.
+TEST_F(ImpressaoPdfTest, AGradeOfManyDecimalsPrintsWholeOnItsLine) {
+    const struct {
+        const char *Nota, *Impressa;
+    } casos[] = {{"7.1234567891", "7,12"}, {"9.99999", "10"}, {"7.25", "7,25"}, {"8.5", "8,5"}, {"6", "6"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Nota);
+        ExecutaSQLTeste(std::string("UPDATE quorvdb.NOTAS SET NOTA = ") + caso.Nota + ", NOTA2 = " + caso.Nota +
+                        " WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        const std::filesystem::path pdf = RespondeArquivo("nota.pdf");
+        Click(frmHistorico->BitBtn4);
+        frmHistorico->Close();
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const std::vector<TPalavraPdf> palavras = PalavrasPdf(pdf);
+        const auto codigo = std::find_if(palavras.begin(), palavras.end(),
+                                         [](const TPalavraPdf& p) { return p.Texto == "MAT101"; });
+        ASSERT_NE(codigo, palavras.end());
+        // The words printed right of the subject's name, within its row's
+        // height: both grades whole; no piece of one anywhere.
+        std::vector<std::string> naLinha;
+        for (const TPalavraPdf& p : palavras) {
+            if (p.XMin > codigo->XMax + 140 && p.YMin >= codigo->YMin - 1 && p.YMax <= codigo->YMax + 1)
+                naLinha.push_back(p.Texto);
+            EXPECT_EQ(p.Texto.find("4567"), std::string::npos) << p.Texto;
+        }
+        EXPECT_EQ(std::count(naLinha.begin(), naLinha.end(), std::string(caso.Impressa)), 2);
+        std::filesystem::remove(pdf);
+    }
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA = 7.0, NOTA2 = NULL WHERE MATRICULA = '23C003' AND COD_DISC = "
+                    "'MAT101'");
+}
+
 // A name as long as its column prints whole in the transcript's header, on
 // the lines it takes, left of the figures and above the list: on one line
 // it ran under the figures, cut at the edge of its box.

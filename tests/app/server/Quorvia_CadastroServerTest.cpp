@@ -301,4 +301,58 @@ TEST_F(CadastroTest, APastedPhotoTheServerCannotTakeIsRefusedByTheWindow) {
     ExecutaSQL(Bases->Query, "UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA = \"24C002\"");
 }
 
+// Refresh on the record's navigator while the course year or an
+// entrance-exam row is being edited asks about them, as leaving the record
+// does: No gives them up, Cancel keeps them in edit as typed, Yes saves
+// them; nothing is stored unasked.
+TEST_F(CadastroTest, RefreshAsksBeforeStoringWhatIsBeingEditedInTheDetails) {
+    const std::string pergunta =
+        "As alterações do cadastro do aluno ainda não foram gravadas.\r\nGravar antes de ler os dados de novo?";
+    const struct {
+        const char* Nome;
+        TDsQuery* TBases::*Dados;
+        const char* Coluna;
+        const char* Digitado;
+        const char* Consulta;
+        const char* Antes;
+        const char* Restaura;
+    } casos[] = {
+        {"course year", &TBases::Inf_Status, "ANO", "2019",
+         "SELECT ANO FROM quorvdb.INF_STATUS WHERE MATRICULA = '23C004'", "2025",
+         "UPDATE quorvdb.INF_STATUS SET ANO = '2025' WHERE MATRICULA = '23C004'"},
+        {"entrance-exam row", &TBases::INF_VEST, "PONTOS", "12",
+         "SELECT CAST(PONTOS AS CHAR) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C004' AND PROVA = 'Matemática'", "95.50",
+         "UPDATE quorvdb.INF_VEST SET PONTOS = 95.50 WHERE MATRICULA = '23C004' AND PROVA = 'Matemática'"},
+    };
+    for (const auto& caso : casos) {
+        for (const TModalResult resposta : {mrNo, mrCancel, mrYes}) {
+            SCOPED_TRACE(std::string(caso.Nome) + ", answer " + std::to_string(static_cast<int>(resposta)));
+            Abre("23C004");
+            TDsQuery* dados = Bases->*caso.Dados;
+            if (dados == Bases->INF_VEST) ASSERT_TRUE(dados->Locate("PROVA", Variant("Matemática"), {}));
+            dados->Edit();
+            dados->FieldByName(caso.Coluna)->SetAsString(caso.Digitado);
+            Dialogos.Responder.Messages.clear();
+            Dialogos.Responder.MessageAnswers = {resposta};
+            Click(frmCadastro->DBNavigator1->GetButton(nbRefresh));
+            ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+            EXPECT_EQ(Dialogos.Responder.Messages[0].Text, pergunta);
+            const std::string guardado = ValorSQL(caso.Consulta);
+            if (resposta == mrYes) {
+                EXPECT_EQ(std::stod(guardado), std::stod(caso.Digitado));
+                EXPECT_EQ(dados->GetState(), dsBrowse);
+            } else {
+                EXPECT_EQ(guardado, caso.Antes);
+                EXPECT_EQ(dados->GetState(), resposta == mrCancel ? dsEdit : dsBrowse);
+                EXPECT_EQ(dados->FieldByName(caso.Coluna)->GetAsFloat(),
+                          std::stod(resposta == mrCancel ? caso.Digitado : caso.Antes));
+            }
+            if (dados->GetState() == dsEdit) dados->Cancel();
+            Dialogos.Responder.MessageAnswers.clear();
+            frmCadastro->Close();
+            ExecutaSQLTeste(caso.Restaura);
+        }
+    }
+}
+
 }  // namespace

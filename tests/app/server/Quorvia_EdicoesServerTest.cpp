@@ -2192,4 +2192,37 @@ TEST_F(EdicoesTest, ATransferInRegistersTheCourseChosenAfterTheCoursesAreReadAga
     EXPECT_TRUE(frmCadastro->GetVisible());
 }
 
+// A text pasted into the record's "Observações" that would take it past
+// what its column holds (65,535 bytes) is refused whole and the user is
+// told so, as a text too long for a field is; what the memo held stays,
+// and a paste that fits is stored.
+TEST_F(EdicoesTest, ATextPastedPastWhatTheNotesHoldIsToldAndTheNotesKept) {
+    const std::string longo = "Texto longo demais para o campo 'Observações'. O tamanho máximo é de 65535 caracteres.";
+    Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    auto* obs = dynamic_cast<TDBMemo*>(frmCadastro->ControleDoCampo("OBS"));
+    ASSERT_NE(obs, nullptr);
+    obs->SetText("");
+    TypeText(obs, "antes");
+    for (const bool comTeclas : {false, true}) {
+        SCOPED_TRACE(comTeclas ? "Ctrl+V" : "paste command");
+        Dialogos.Responder.Messages.clear();
+        QGuiApplication::clipboard()->setText(QString(65531, QChar('x')));
+        if (comTeclas)
+            PressKey(obs, 'V', Qt::ControlModifier);
+        else
+            obs->PasteFromClipboard();
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{longo});
+        EXPECT_EQ(obs->GetText(), "antes");
+    }
+    Dialogos.Responder.Messages.clear();
+    QGuiApplication::clipboard()->setText(QString(65530, QChar('x')));
+    obs->PasteFromClipboard();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(ValorSQL("SELECT LENGTH(OBS) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'"), "65535");
+    frmCadastro->Close();
+}
+
 }  // namespace

@@ -36,7 +36,11 @@ inline int Run(const std::function<int()>& body, unsigned seconds, size_t extraM
         int code = 254;
         try {
             code = body();
+        } catch (const std::exception& e) {
+            // Said, so that a failing test shows what stopped its child.
+            std::fprintf(stderr, "child process: %s\n", e.what());
         } catch (...) {
+            std::fprintf(stderr, "child process: an exception of no known type\n");
         }
         std::fflush(nullptr);
         _exit(code);

@@ -1212,6 +1212,28 @@ void CopiaSemTravar(TDsConnection* Conexao, const std::function<void()>& Copia) 
         GuardaIsolamento(Conexao, anterior);
 }
 
+TTravaDoAluno::TTravaDoAluno(TDsConnection* Conexao, const std::string& Assunto, const std::string& Numero,
+                             const std::string& Recusada)
+    : FQuery(std::make_unique<TDsQuery>(nullptr)),
+      FNome(Format("CONCAT(\"quorvdb.%s.\", MD5(\"%s\"))", Assunto, TextoSQL(Conexao, Numero))) {
+    FQuery->SetConnection(Conexao);
+    if (!AbreSQL(FQuery.get(), Format("SELECT GET_LOCK(%s, %d) AS TRAVA", FNome, EsperaPorLinhaTravada)) ||
+        FQuery->FieldByName("TRAVA")->IsNull()) {
+        if (!Recusada.empty()) throw Exception(Recusada);
+        return;
+    }
+    FObtida = FQuery->FieldByName("TRAVA")->GetAsInteger() == 1;
+}
+
+TTravaDoAluno::~TTravaDoAluno() {
+    if (!FObtida) return;
+    try {
+        AbreSQL(FQuery.get(), Format("SELECT RELEASE_LOCK(%s) AS TRAVA", FNome));
+    } catch (const std::exception&) {
+        // The session is gone, and the server let the lock go with it.
+    }
+}
+
 bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const std::function<void()>& Transacao) {
     const std::string anterior = EsperaDaSessao(Conexao);
     MudaEspera(Conexao, IntToStr(EsperaPorLinhaTravada));

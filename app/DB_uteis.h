@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -18,6 +19,7 @@
 class TDataSet;
 class TDsAbstractRODataset;
 class TDsConnection;
+class TDsQuery;
 class TEdit;
 class TField;
 class TObject;
@@ -224,6 +226,32 @@ bool TransacaoComEsperaCurta(TDsConnection* Conexao, TOperacao Operacao, const s
 // store was not stored; of figures: that they stay owed), as
 // TransacaoComEsperaCurta does when its wait runs out.
 void AvisaGravacaoEmCurso(TOperacao Operacao);
+
+// While it lives, the session of Conexao holds the server's lock named after
+// one student (the number Numero) and Assunto, what it guards ("CRA": the
+// computation of his figures; "NOTAS": the check and the write of a subject
+// added to his transcript), so that no other station runs the same work on
+// him meanwhile: the later one waits for it, then finds what it stored. It
+// waits as a save waits for a row another station holds locked,
+// EsperaPorLinhaTravada seconds at most; then it holds nothing (Obtida
+// false). A lock the server does not grant at all throws Recusada, or holds
+// nothing either when Recusada is empty.
+class TTravaDoAluno {
+public:
+    TTravaDoAluno(TDsConnection* Conexao, const std::string& Assunto, const std::string& Numero,
+                  const std::string& Recusada = {});
+    ~TTravaDoAluno();
+    TTravaDoAluno(const TTravaDoAluno&) = delete;
+    TTravaDoAluno& operator=(const TTravaDoAluno&) = delete;
+
+    // False when another station kept the lock past the wait.
+    bool Obtida() const { return FObtida; }
+
+private:
+    std::unique_ptr<TDsQuery> FQuery;
+    std::string FNome;
+    bool FObtida = false;
+};
 
 // Runs Copia, statements that copy rows of the database into temporary
 // tables of Conexao (CREATE TEMPORARY TABLE ... SELECT, INSERT ... SELECT),

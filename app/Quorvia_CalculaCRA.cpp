@@ -16,54 +16,18 @@ int64_t CreditosFaltantes(int64_t TotalCurriculo, int64_t CreditosCursados, bool
     return std::max<int64_t>(faltante, 0);
 }
 
-namespace {
-
-// While it lives, no other computation of the same student's figures runs
-// on the server, from this station or another: the session holds a lock
-// named after the student. So a computation that read the rows before a
-// change stored elsewhere cannot store its figures after those computed
-// from the change: the later one waits, and reads the change. It waits as
-// a save waits for a row another station holds locked, EsperaPorLinhaTravada
-// seconds at most; then it holds nothing (Obtida false).
-class TTravaDasFiguras {
-public:
-    TTravaDasFiguras(TDsQuery* Query, const std::string& NumeroSQL)
-        : FQuery(Query), FNome(Format("CONCAT(\"quorvdb.CRA.\", MD5(\"%s\"))", NumeroSQL)) {
-        if (!AbreSQL(FQuery, Format("SELECT GET_LOCK(%s, %d) AS TRAVA", FNome, EsperaPorLinhaTravada)) ||
-            FQuery->FieldByName("TRAVA")->IsNull())
-            throw Exception("O CRA do aluno não pôde ser calculado: outro cálculo do mesmo aluno não terminou. "
-                            "Tente de novo.");
-        FObtida = FQuery->FieldByName("TRAVA")->GetAsInteger() == 1;
-    }
-    ~TTravaDasFiguras() {
-        if (!FObtida) return;
-        try {
-            AbreSQL(FQuery, Format("SELECT RELEASE_LOCK(%s) AS TRAVA", FNome));
-        } catch (const std::exception&) {
-            // The session is gone, and the server let the lock go with it.
-        }
-    }
-    TTravaDasFiguras(const TTravaDasFiguras&) = delete;
-    TTravaDasFiguras& operator=(const TTravaDasFiguras&) = delete;
-
-    // False when another computation of the student kept the lock past the
-    // wait.
-    bool Obtida() const { return FObtida; }
-
-private:
-    TDsQuery* FQuery;
-    std::string FNome;
-    bool FObtida = false;
-};
-
-}  // namespace
-
 bool CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
     const TConexaoGarantida garantida(Conexao);
     auto query = std::make_unique<TDsQuery>(nullptr);
     query->SetConnection(Conexao);
     const std::string n = TextoSQL(Conexao, Matricula);
-    const TTravaDasFiguras trava(query.get(), n);
+    // No other computation of the same student's figures runs meanwhile, from
+    // this station or another: one that read the rows before a change stored
+    // elsewhere cannot store its figures after those computed from the
+    // change; the later one waits, and reads the change.
+    const TTravaDoAluno trava(Conexao, "CRA", Matricula,
+                              "O CRA do aluno não pôde ser calculado: outro cálculo do mesmo aluno não terminou. "
+                              "Tente de novo.");
     // Another station computing the same student's figures past the wait:
     // they stay owed, and the user is told.
     if (!trava.Obtida()) {

@@ -884,14 +884,28 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
             const TConexaoGarantida garantida(conexao);
             // Looked for again as it is stored: another station may have
             // added the subject to the semester while the user answered
-            // the questions above.
-            bool segunda = false;
+            // the questions above. The look and the write are one: held
+            // from the look to the write (and let go before anything is
+            // shown), the student's lock keeps another station from adding
+            // the same subject in between; one adding to the student
+            // meanwhile is waited for a few seconds, as a locked row is,
+            // and its row then found.
+            bool obtida = false, segunda = false;
             if (TransacaoComEsperaCurta(conexao, TOperacao::Gravacao, [&] {
-                    segunda = SegundaCursando(Codigo, Nome);
+                    const TTravaDoAluno trava(conexao, "NOTAS", NumeroAluno());
+                    obtida = trava.Obtida();
+                    if (!obtida) return;
+                    segunda = SegundaCursando(Codigo);
                     if (!segunda) InsereNota(Query, Codigo);
                 })) {
-                if (segunda) return false;
-                break;
+                if (!obtida) {
+                    AvisaGravacaoEmCurso(TOperacao::Gravacao);
+                } else if (segunda) {
+                    AvisaSegundaCursando(Nome);
+                    return false;
+                } else {
+                    break;
+                }
             }
             dados->MantemDigitado = true;
             continue;
@@ -908,20 +922,25 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
 bool TfrmHistorico::VerificaAdicao(const std::string& Codigo, const std::string& Nome) {
     const int turma = ConfirmaTurma(Codigo);
     if (turma == 0 || turma == 2) return false;
-    if (SegundaCursando(Codigo, Nome)) return false;
+    if (SegundaCursando(Codigo)) {
+        AvisaSegundaCursando(Nome);
+        return false;
+    }
     return ConfirmaLimiteCreditos(Codigo, frmInsereDadosTurma->SemestreEscolhido(),
                                   frmInsereDadosTurma->AnoDigitado());
 }
 
-bool TfrmHistorico::SegundaCursando(const std::string& Codigo, const std::string& Nome) {
+bool TfrmHistorico::SegundaCursando(const std::string& Codigo) {
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
-    const std::string semestre = dados->SemestreEscolhido();
-    const std::string ano = dados->AnoDigitado();
     // A second "Cursando" row of the same subject in one semester is refused.
-    if (dados->Equiv->GetChecked() || !JaMatriculada(Codigo, semestre, ano)) return false;
-    MessageDlg(Format("A disciplina \"%s\" já está sendo cursada no %sº semestre de %s.", Nome, semestre, ano),
+    return !dados->Equiv->GetChecked() && JaMatriculada(Codigo, dados->SemestreEscolhido(), dados->AnoDigitado());
+}
+
+void TfrmHistorico::AvisaSegundaCursando(const std::string& Nome) {
+    TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+    MessageDlg(Format("A disciplina \"%s\" já está sendo cursada no %sº semestre de %s.", Nome,
+                      dados->SemestreEscolhido(), dados->AnoDigitado()),
                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-    return true;
 }
 
 bool TfrmHistorico::JaMatriculada(const std::string& Codigo, const std::string& Semestre, const std::string& Ano) {

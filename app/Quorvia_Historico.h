@@ -138,10 +138,13 @@ public:
     // True when the student already takes the subject ("Cursando") in that
     // semester and year.
     bool JaMatriculada(const std::string& Codigo, const std::string& Semestre, const std::string& Ano);
-    // True, the user told, when the addition the class-data dialog
-    // describes (not an equivalence) would be a second "Cursando" row of
-    // the subject in its semester.
-    bool SegundaCursando(const std::string& Codigo, const std::string& Nome);
+    // True when the addition the class-data dialog describes (not an
+    // equivalence) would be a second "Cursando" row of the subject in its
+    // semester.
+    bool SegundaCursando(const std::string& Codigo);
+    // Tells the user that the subject Nome is taken already in the semester
+    // of the class-data dialog.
+    void AvisaSegundaCursando(const std::string& Nome);
     // An addition after the user agreed, shared by both ways to add:
     // prerequisites, the class-data dialog, the checks of VerificaAdicao and
     // InsereNota with Query, then the student's figures recomputed and the

@@ -744,7 +744,8 @@ void CadaCasoNumFilho(const TCaso (&Casos)[N], const F& Confere) {
 // then showed its English error; so does a new row (a subject added to the
 // catalogue, a transfer-in registration, the class data of a subject added
 // to a transcript, an entrance-exam score) whose place another station
-// holds locked; nothing is stored, a record keeps what was
+// holds locked, and a subject added to a transcript while another station
+// adds one to the same student; nothing is stored, a record keeps what was
 // typed in edit, and once the other station committed the next try stores
 // it, once, on that row. Each case runs in a child process under a time
 // limit (a wait that never ends must not hang the tests).
@@ -770,6 +771,38 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
             const TNotaGravada gravada = Salva(Salvamento, Trava, Solta);
             return TDuasTentativas{gravada.AoGravar, gravada.Mostrada, gravada.Depois};
         };
+    };
+    // DCC401 added to 24C004's transcript from "Seleciona Disciplina
+    // Optativa", semester 1 of 2020, class B.
+    const auto optativa = [this](const TTentativa& Trava, const TTentativa& Solta) {
+        TDuasTentativas tentativas;
+        Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
+        int dialogos = 0;
+        NaJanela = [&](TCustomForm* form) {
+            if (form == frmSelecionaDisciplina) {
+                if (Bases->Query3->Locate("COD_DISC", Variant(std::string("DCC401")), {})) {
+                    frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+                    Dialogos.Responder.MessageAnswers = {mrYes};
+                    Click(frmSelecionaDisciplina->BitBtn1);
+                }
+                Click(frmSelecionaDisciplina->BitBtn2);
+                return;
+            }
+            TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+            AbreDeNovoAteGravar(
+                dialogos, tentativas,
+                [dados] {
+                    dados->Semestre->SetItemIndex(0);
+                    TypeText(dados->Ano, "2020");
+                    TypeText(dados->Turma, "B");
+                },
+                [dados] { return dados->Ano->GetText() + "/" + dados->Turma->GetText(); }, Trava, Solta,
+                dados->BitBtn1, dados->BitBtn2);
+        };
+        Escolhe(Jan_Inicial->Optativa1);
+        NaJanela = nullptr;
+        if (dialogos == 2) tentativas.Segunda = Mensagens();
+        return tentativas;
     };
     const Caso casos[] = {
         {"registration record", "SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002' FOR UPDATE", false,
@@ -868,36 +901,15 @@ TEST_F(DoisUsuariosTest, ARowAnotherStationHoldsLockedIsWaitedForBrieflyThenTold
         // The class data of a subject added to a transcript whose rows
         // another station holds locked (its own change of them under way).
         {"class data of a subject added", "SELECT * FROM quorvdb.NOTAS WHERE MATRICULA = '24C004' FOR UPDATE", false,
-         [this](const TTentativa& Trava, const TTentativa& Solta) {
-             TDuasTentativas tentativas;
-             Escolhe(Jan_Inicial->HistricoEscolar1, "24C004");
-             int dialogos = 0;
-             NaJanela = [&](TCustomForm* form) {
-                 if (form == frmSelecionaDisciplina) {
-                     if (Bases->Query3->Locate("COD_DISC", Variant(std::string("DCC401")), {})) {
-                         frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
-                         Dialogos.Responder.MessageAnswers = {mrYes};
-                         Click(frmSelecionaDisciplina->BitBtn1);
-                     }
-                     Click(frmSelecionaDisciplina->BitBtn2);
-                     return;
-                 }
-                 TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
-                 AbreDeNovoAteGravar(
-                     dialogos, tentativas,
-                     [dados] {
-                         dados->Semestre->SetItemIndex(0);
-                         TypeText(dados->Ano, "2020");
-                         TypeText(dados->Turma, "B");
-                     },
-                     [dados] { return dados->Ano->GetText() + "/" + dados->Turma->GetText(); }, Trava, Solta,
-                     dados->BitBtn1, dados->BitBtn2);
-             };
-             Escolhe(Jan_Inicial->Optativa1);
-             NaJanela = nullptr;
-             if (dialogos == 2) tentativas.Segunda = Mensagens();
-             return tentativas;
-         },
+         optativa,
+         "2020/B",
+         "SELECT GROUP_CONCAT(CONCAT_WS(':', COD_DISC, SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE "
+         "MATRICULA = '24C004' AND COD_DISC = 'DCC401'",
+         "DCC401:1:2020:B:C"},
+        // ... or holds the student's lock (its own addition to his transcript
+        // under way).
+        {"subject added while another is being added",
+         "SELECT GET_LOCK(CONCAT('quorvdb.NOTAS.', MD5('24C004')), 0)", false, optativa,
          "2020/B",
          "SELECT GROUP_CONCAT(CONCAT_WS(':', COD_DISC, SEMESTRE, ANO, TURMA, STATUS)) FROM quorvdb.NOTAS WHERE "
          "MATRICULA = '24C004' AND COD_DISC = 'DCC401'",
@@ -1428,6 +1440,175 @@ TEST_F(DoisUsuariosTest, ALockAnotherUserRemovedOrReopenedMeanwhileIsNotReopened
         FechaJanelas();
         CarregaBaseDemo();
     }
+}
+
+// Two stations adding the same subject to one student's transcript at once,
+// for the same semester: each looked for the subject being taken just
+// before its write, but the look and the write were apart, so the other
+// station's addition, made between them, was not seen and the subject was
+// stored twice. Here the other station (a thread on a connection of its
+// own, doing what the program does: the student's lock, the look, the
+// write) adds the subject when this one has looked and not yet written: it
+// now waits for this one's write, then finds the subject and adds nothing;
+// the subject is stored once. Walked from the menu, by the transcript's
+// addition and by the optional subjects' window.
+struct TAdicaoDupla {
+    const char* Nome;
+    const char* Matricula;
+    const char* Codigo;
+    TMenuItem* TJan_Inicial::*Menu;   // the window that adds it; none: the transcript's addition
+};
+const TAdicaoDupla AdicoesDuplas[] = {
+    {"transcript's addition", "23C003", "MAT110", nullptr},
+    {"Seleciona Disciplina Optativa", "24C004", "DCC401", &TJan_Inicial::Optativa1},
+};
+
+class TOutraEstacaoAdicionando {
+public:
+    TOutraEstacaoAdicionando(const std::string& Matricula, const std::string& Codigo)
+        : FConexao(NovaConexao()), FObserva(NovaConexao()),
+          FTrava("CONCAT(\"quorvdb.NOTAS.\", MD5(\"" + Matricula + "\"))"),
+          FConta("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '" + Matricula + "' AND COD_DISC = '" +
+                 Codigo + "' AND SEMESTRE = '1' AND ANO = '2020' AND STATUS = 'C'"),
+          FInsere("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) VALUES ('" +
+                  Matricula + "', '" + Codigo + "', '1', '2020', 'A', 'C')") {}
+    ~TOutraEstacaoAdicionando() {
+        if (FEstacao.joinable()) FEstacao.join();
+    }
+    // Starts the addition, and returns once it stored or waits for the
+    // student's lock.
+    void Adiciona() {
+        FEstacao = std::thread([this] {
+            try {
+                if (Valor(FConexao.get(), "SELECT GET_LOCK(" + FTrava + ", 60)") == "1") {
+                    FAchou = Valor(FConexao.get(), FConta);
+                    if (FAchou == "0") {
+                        TDsQuery query(nullptr);
+                        query.SetConnection(FConexao.get());
+                        ExecutaSQL(&query, FInsere);
+                    }
+                    Valor(FConexao.get(), "SELECT RELEASE_LOCK(" + FTrava + ")");
+                }
+            } catch (const std::exception& e) {
+                FAchou = e.what();
+            }
+            FTerminou = true;
+        });
+        for (int i = 0; i < 2000 && !FEsperou && !FTerminou; ++i) {
+            FEsperou = Valor(FObserva.get(), "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = "
+                                             "'User lock' AND INFO LIKE '%GET_LOCK%'") == "1";
+            if (!FEsperou) ::usleep(10000);
+        }
+    }
+    // Waits for the end of the addition: how many rows of the subject it
+    // found once it held the lock ("" when it never held it).
+    std::string Achou() {
+        if (FEstacao.joinable()) FEstacao.join();
+        return FAchou;
+    }
+    bool Esperou() const { return FEsperou; }
+    std::string Conta() { return Valor(FObserva.get(), FConta); }
+
+private:
+    std::unique_ptr<TDsConnection> FConexao, FObserva;
+    const std::string FTrava, FConta, FInsere;
+    std::thread FEstacao;
+    std::atomic<bool> FTerminou{false};
+    bool FEsperou = false;
+    std::string FAchou;
+};
+
+TEST_F(DoisUsuariosTest, ASubjectTwoStationsAddToOneStudentAtOnceIsStoredOnce) {
+    CadaCasoNumFilho(AdicoesDuplas, [this](const TAdicaoDupla& Caso) {
+        TOutraEstacaoAdicionando outra(Caso.Matricula, Caso.Codigo);
+        // This station has looked for the subject and is about to write it:
+        // it counts the rows its write is to add to.
+        const std::string conta = std::string("SELECT COUNT(*) FROM QUORVDB.NOTAS WHERE MATRICULA = \"") +
+                                  Caso.Matricula + "\" AND COD_DISC = \"" + Caso.Codigo + "\"";
+        std::atomic<bool> adicionou{false};
+        const TSondaDeComandos sonda([conta](const std::string& Texto) { return Texto.rfind(conta, 0) == 0; },
+                                     [&] {
+                                         if (!adicionou.exchange(true)) outra.Adiciona();
+                                     });
+        Escolhe(Jan_Inicial->HistricoEscolar1, Caso.Matricula);
+        NaJanela = [&Caso](TCustomForm* form) {
+            if (form == frmSelecionaDisciplina) {
+                if (Bases->Query3->Locate("COD_DISC", Variant(std::string(Caso.Codigo)), {})) {
+                    frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+                    Click(frmSelecionaDisciplina->BitBtn1);
+                }
+                Click(frmSelecionaDisciplina->BitBtn2);
+                return;
+            }
+            if (form != frmInsereDadosTurma) return;
+            frmInsereDadosTurma->Semestre->SetItemIndex(0);
+            TypeText(frmInsereDadosTurma->Ano, "2020");
+            TypeText(frmInsereDadosTurma->Turma, "A");
+            Click(frmInsereDadosTurma->BitBtn1);
+        };
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes, mrYes, mrYes, mrYes};
+        if (Caso.Menu) {
+            Escolhe(Jan_Inicial->*Caso.Menu);
+        } else {
+            if (!Bases->Query2->Locate("COD_DISC", Variant(std::string(Caso.Codigo)), {})) return 10;
+            Click(frmHistorico->BitBtn3);
+        }
+        NaJanela = nullptr;
+        const std::string achou = outra.Achou();
+        const std::string guardadas = outra.Conta();
+        std::string mensagens;
+        for (const std::string& m : Mensagens()) mensagens += m + "\n";
+        if (adicionou && outra.Esperou() && achou == "1" && guardadas == "1" &&
+            mensagens.find("já está sendo cursada") == std::string::npos)
+            return 0;
+        std::fprintf(stderr, "adicionou: %d\nesperou: %d\nachou: %s\nguardadas: %s\nmensagens:\n%s",
+                     adicionou.load(), outra.Esperou(), achou.c_str(), guardadas.c_str(), mensagens.c_str());
+        return 20;
+    });
+}
+
+// A subject another station added to the student's semester after the
+// checks of the class dialog, found as it is about to be stored: the user
+// is told it is taken already, with the student's lock let go (the other
+// stations' additions to him are not held up while the message is open),
+// and it stays stored once.
+TEST_F(DoisUsuariosTest, ASubjectFoundAddedMeanwhileIsToldWithTheStudentsLockLetGo) {
+    const std::string cursada = "A disciplina \"Álgebra Linear\" já está sendo cursada no 1º semestre de 2020.";
+    const std::string conta = "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = "
+                              "'MAT110' AND SEMESTRE = '1' AND ANO = '2020' AND STATUS = 'C'";
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(std::string("MAT110")), {}));
+    ASSERT_EQ(ValorSQL(conta), "0");
+    bool adicionou = false;
+    const TSondaDeComandos sonda(
+        [](const std::string& Texto) { return Texto.rfind("SELECT GET_LOCK(CONCAT(\"QUORVDB.NOTAS.", 0) == 0; },
+        [&] {
+            if (adicionou) return;
+            adicionou = true;
+            OutroUsuario("INSERT INTO NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) VALUES ('23C003', "
+                         "'MAT110', '1', '2020', 'B', 'C')");
+        });
+    NaJanela = [](TCustomForm* form) {
+        if (form != frmInsereDadosTurma) return;
+        frmInsereDadosTurma->Semestre->SetItemIndex(0);
+        TypeText(frmInsereDadosTurma->Ano, "2020");
+        TypeText(frmInsereDadosTurma->Turma, "A");
+        Click(frmInsereDadosTurma->BitBtn1);
+    };
+    std::string livre = "(not told)";
+    Dialogos.Responder.Messages.clear();
+    Dialogos.Responder.MessageAnswers = {mrYes, mrYes, mrYes, mrYes};
+    Dialogos.Responder.OnMessage = [&](const TMessageRequest& Pedido) {
+        if (Pedido.Text == cursada) livre = ValorSQL("SELECT IS_FREE_LOCK(CONCAT('quorvdb.NOTAS.', MD5('23C003')))");
+    };
+    Click(frmHistorico->BitBtn3);
+    Dialogos.Responder.OnMessage = nullptr;
+    NaJanela = nullptr;
+    EXPECT_TRUE(adicionou);
+    EXPECT_EQ(Mensagens().back(), cursada);
+    EXPECT_EQ(livre, "1");
+    EXPECT_EQ(ValorSQL(conta), "1");
 }
 
 // The course status (semester and year of the course) of a student who has

@@ -36,8 +36,10 @@ bool BlankDriverIn(const std::string& Text, bool DoubledBraces) {
             continue;
         }
         const std::string_view key = std::string_view(Text).substr(at, eq - at);
-        const size_t first = key.find_first_not_of(' ');
-        const size_t last = key.find_last_not_of(' ');
+        // The driver manager passes over any white space before a key
+        // ("\r\nDRIVER=/" names a driver too).
+        const size_t first = key.find_first_not_of(" \t\n\v\f\r");
+        const size_t last = key.find_last_not_of(" \t\n\v\f\r");
         const bool driver = first != std::string_view::npos &&
                             SameText(std::string(key.substr(first, last - first + 1)), "DRIVER");
         size_t v = eq + 1;

@@ -166,7 +166,8 @@ TEST_F(AdoSqlite, ConnectionStringsTheDriverManagerCannotTakeAreRefused) {
 
 // Driver names that name no library, which the driver manager (with no
 // driver registered) stopped the program on: a path ending in "/" or ":"
-// (the separator of library search paths), and an empty name right after a
+// (the separator of library search paths), also after white space before
+// the key, and an empty name right after a
 // braced value's closing brace, where the driver manager reads the next
 // attribute with no ";" between (whichever way a doubled closing brace is
 // read).
@@ -178,7 +179,8 @@ TEST_F(AdoSqlite, DriverNamesOfNoLibraryAreRefused) {
     std::ofstream(folder / "odbc.ini").close();
     for (const std::string text : {"DRIVer={Q}DRIVer={", "X={Q}DRIVER={", "DRIVER={Q}DRIVER={}", "DRIVER={Q}DRIVER=;Y=1",
                                    "DRIVER={a}}}DRIVER=", "X={x}};DRIVER=", "DRIVER=/", "DRIVER={//};UID=a",
-                                   "DRIVER=/usr/lib/ ", "DRIVER=:", "X={Q}DRIVer={:", "DRIVER=/::"}) {
+                                   "DRIVER=/usr/lib/ ", "DRIVER=:", "X={Q}DRIVer={:", "DRIVER=/::", "\nDRIVER=/",
+                                   " \tDRIVER=/", "x=1;\r\nDRIVER=/"}) {
         SCOPED_TRACE(text);
         const int code = childprocess::Run(
             [&] {

@@ -3,8 +3,8 @@
 // PostgreSQL's text form of binary data, the C-string escapes of MySQL and
 // the expressions, DB-Library's money and date-time, catalogue patterns, and
 // the texts of moments and durations servers send (MariaDB TIME, PostgreSQL
-// intervals). Each ends without a fault, and what an encoder writes decodes
-// back exactly.
+// intervals and times with zones). Each ends without a fault, and what an
+// encoder writes decodes back exactly.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         "\6-838:59:59.999999"s,
         "\0061 year 2 mons -3 days +04:05:06.5"s,
         "\0062020-02-30 10:00:00"s,
+        "\00623:59:59.999999-14:59:59"s,
     });
     return 0;
 }
@@ -108,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TDateTime moment = 0;
             (void)TryTextToDateTime(value, moment);
             (void)AnsiSqlDateToDateTime(value);
+            // A time with its zone, and the keys of a text set beside itself.
+            int64_t key = 0, keyA = 0, keyB = 0;
+            (void)TimeWithZoneOf(value, key);
+            if (OrderKeysOf(value, value, keyA, keyB)) Check(keyA == keyB);
             int64_t micros = 0;
             if (DurationOf(value, micros)) {
                 // A duration spelled "[-]h:mm:ss.ffffff" reads back as itself.
